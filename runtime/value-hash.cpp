@@ -1,0 +1,119 @@
+// value-hash.cpp: the hash of each datatype, one row per group of types.
+#include "runtime/value-hash.h"
+
+#include <array>
+
+#include "runtime/murmur-hash.h"
+#include "runtime/series-buffer.h"
+#include "runtime/symbols.h"
+
+namespace qel {
+
+namespace {
+
+Cell money_as_is(const Cell& money) { return money; }
+MoneyNormaliser money_normaliser = money_as_is;
+
+// Payload words p to q (1-based) of a cell, hashed as bytes.
+template <int p, int q>
+uint32_t payload_bytes(const Cell& value) {
+  const uint32_t words[] = {value.w1, value.w2, value.w3};
+  return hash_bytes(words + (p - 1), (q - p + 1) * sizeof(uint32_t));
+}
+
+// Bytes of a series value from its index to its tail.
+uint32_t series_bytes(const Cell& value) {
+  SeriesBuffer* buffer = series_buffer(value.w2);
+  uint32_t length = buffer->tail - buffer->head;
+  uint32_t index = value.w1 < length ? value.w1 : length;
+  return hash_bytes(buffer->head_address() + index, length - index);
+}
+
+// tuple!: its bytes, their count in header bits 19-22, from payload word 1 on.
+uint32_t tuple_bytes(const Cell& value) {
+  uint32_t length = (value.header >> 19) & 0xF;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value.w1);
+  return hash_bytes(bytes, length <= 12 ? length : 12);
+}
+
+uint32_t money_bytes(const Cell& value) {
+  Cell normal = money_normaliser(value);
+  return hash_bytes(&normal, sizeof normal);
+}
+
+enum class Rule : uint8_t { zero, unset, none, word1, word2, word3, canonical, symbol, bytes12, bytes23, bytes123,
+                            tuple, binary, text, money };
+
+struct RuleRow {
+  Type type;
+  Rule rule;
+};
+
+constexpr RuleRow kRuleRows[] = {
+    {Type::unset, Rule::unset},        {Type::none, Rule::none},
+    {Type::datatype, Rule::word1},     {Type::logic, Rule::word1},      {Type::object, Rule::word1},
+    {Type::error, Rule::word1},        {Type::port, Rule::word1},
+    {Type::char_, Rule::word2},        {Type::integer, Rule::word2},    {Type::map, Rule::word2},
+    {Type::handle, Rule::word2},       {Type::event, Rule::word2},
+    {Type::native, Rule::word3},       {Type::action, Rule::word3},
+    {Type::word, Rule::canonical},     {Type::set_word, Rule::canonical},  {Type::lit_word, Rule::canonical},
+    {Type::get_word, Rule::canonical}, {Type::refinement, Rule::canonical}, {Type::issue, Rule::canonical},
+    {Type::symbol, Rule::symbol},
+    {Type::block, Rule::bytes12},      {Type::paren, Rule::bytes12},    {Type::path, Rule::bytes12},
+    {Type::lit_path, Rule::bytes12},   {Type::set_path, Rule::bytes12}, {Type::get_path, Rule::bytes12},
+    {Type::hash, Rule::bytes12},       {Type::point2d, Rule::bytes12},  {Type::image, Rule::bytes12},
+    {Type::float_, Rule::bytes23},     {Type::pair, Rule::bytes23},     {Type::percent, Rule::bytes23},
+    {Type::time, Rule::bytes23},
+    {Type::op, Rule::bytes123},        {Type::function, Rule::bytes123}, {Type::triple, Rule::bytes123},
+    {Type::typeset, Rule::bytes123},   {Type::date, Rule::bytes123},    {Type::point3d, Rule::bytes123},
+    {Type::tuple, Rule::tuple},        {Type::binary, Rule::binary},
+    {Type::string, Rule::text},        {Type::file, Rule::text},        {Type::url, Rule::text},
+    {Type::tag, Rule::text},           {Type::email, Rule::text},       {Type::ref, Rule::text},
+    {Type::money, Rule::money},
+};
+
+constexpr std::array<Rule, kTypeTableRows> rule_table() {
+  std::array<Rule, kTypeTableRows> table{};
+  table.fill(Rule::zero);
+  for (const RuleRow& row : kRuleRows) table[type_index(row.type)] = row.rule;
+  return table;
+}
+
+constexpr std::array<Rule, kTypeTableRows> kRules = rule_table();
+
+}  // namespace
+
+void set_money_hash_normaliser(MoneyNormaliser normaliser) { money_normaliser = normaliser; }
+
+uint32_t hash_string_value(const Cell& string, bool case_sensitive) {
+  SeriesBuffer* buffer = series_buffer(string.w2);
+  const unsigned unit = buffer->unit();
+  const uint32_t shift = unit_shift(unit);  // a unit other than 1, 2 or 4 is error 101
+  const uint32_t length = (buffer->tail - buffer->head) >> shift;
+  const uint32_t index = string.w1 < length ? string.w1 : length;
+  return hash_text({buffer->head_address() + (size_t{index} << shift), length - index, unit}, case_sensitive);
+}
+
+uint32_t value_hash(const Cell& value, bool case_sensitive) {
+  uint32_t type = value.header & kTypeByteMask;
+  switch (type < kTypeTableRows ? kRules[type] : Rule::zero) {
+    case Rule::zero: return 0;
+    case Rule::unset: return static_cast<uint32_t>(-2);
+    case Rule::none: return static_cast<uint32_t>(-1);
+    case Rule::word1: return word_hash(value.w1);
+    case Rule::word2: return word_hash(value.w2);
+    case Rule::word3: return word_hash(value.w3);
+    case Rule::canonical: return word_hash(symbol_canonical(value.w2));
+    case Rule::symbol: return hash_symbol_name(value);
+    case Rule::bytes12: return payload_bytes<1, 2>(value);
+    case Rule::bytes23: return payload_bytes<2, 3>(value);
+    case Rule::bytes123: return payload_bytes<1, 3>(value);
+    case Rule::tuple: return tuple_bytes(value);
+    case Rule::binary: return series_bytes(value);
+    case Rule::text: return hash_string_value(value, case_sensitive);
+    case Rule::money: return money_bytes(value);
+  }
+  return 0;
+}
+
+}  // namespace qel
