@@ -1,0 +1,702 @@
+// block.cpp: the actions of block! (make, to, form, mold, compare, path steps, find, select,
+// put, append, insert, change, sort, take, swap, trim, copy) and the set operations of blocks.
+#include "datatypes/series/block.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "datatypes/scalars/none.h"
+#include "datatypes/scalars/output-text.h"
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/series.h"
+#include "datatypes/series/sort.h"
+#include "datatypes/series/string-unit.h"
+#include "runtime/action-lookup.h"
+#include "runtime/cycle-guard.h"
+#include "runtime/datatype-registry.h"
+#include "runtime/error-raise.h"
+#include "runtime/gc-root.h"
+#include "runtime/language-thread.h"
+#include "runtime/runtime-symbols.h"
+#include "runtime/series.h"
+#include "runtime/services.h"
+#include "runtime/value-hash.h"
+#include "runtime/value-stack.h"
+
+namespace qel {
+
+namespace {
+
+constexpr int64_t kCellBytes = sizeof(Cell);
+
+// --- make and to ----------------------------------------------------------------------------------
+
+// The conversions that the object!, map!, vector! and string! datatypes bring with them: until
+// they do, asking for one is internal not-done rather than a wrong block.
+bool conversion_of_another_type(Type type) {
+  return type == Type::object || type == Type::map || type == Type::vector || type == Type::string;
+}
+
+// make of the block family: a block-like spec copied, or a number giving the room of a new
+// empty block (percent! too for paths).
+Cell* make_block_family(const Cell& spec, Type type_id, bool percent_size) {
+  Type spec_type = cell_type(spec);
+  if (any_block_type(spec_type)) return block_make_from(spec, type_id);
+  if (spec_type == Type::integer || spec_type == Type::float_ || (percent_size && spec_type == Type::percent)) {
+    Cell* made = block_push_new(std::max(number_to_int32(spec), 1));
+    set_value_type_byte(*made, type_id);
+    return made;
+  }
+  if (conversion_of_another_type(spec_type)) raise_error(error_id("internal", "not-done"));
+  raise_error(error_id("script", "bad-make-arg"), datatype_cell(type_id), spec);
+}
+
+Cell* block_make(Cell&, Cell& spec, Type type_id) { return make_block_family(spec, type_id, false); }
+
+// The datatype! values of the registered types a typeset holds, in id order.
+Cell* block_from_typeset(const Cell& types) {
+  Cell* made = block_push_new(1);
+  for (size_t id = 1; id <= type_index(highest_type_id()); ++id)
+    if (datatype_registered(static_cast<Type>(id)) && types_select(types, static_cast<Type>(id)))
+      block_append_copy(*made, datatype_cell(static_cast<Type>(id)));
+  return made;
+}
+
+// --- form, mold and compare -----------------------------------------------------------------------
+
+int32_t block_mold(const Cell& value, Cell& buffer, bool only, bool all, bool flat, bool part, int32_t limit,
+                   int32_t indent) {
+  return block_mold_bracketed(value, buffer, "[", "]", only, all, flat, part, limit, indent);
+}
+
+// Whether the last code point of a text output is a tab, line feed or carriage return.
+bool ends_in_break(const Cell& buffer) {
+  SeriesBuffer* text = series_buffer_of(buffer);
+  if (text->tail == text->head) return false;
+  uint32_t last = code_point_read(text->tail_address() - text->unit(), text->unit());
+  return last == '\t' || last == '\n' || last == '\r';
+}
+
+// compare: blocks of one type; path! and lit-path! also with each other under the path
+// equalities 10 and 11; other pairs are not comparable.
+int32_t block_compare(const Cell& a, const Cell& b, int32_t op) {
+  if (cell_type(a) != cell_type(b)) {
+    auto path_kind = [](Type t) { return t == Type::path || t == Type::lit_path; };
+    bool path_pair = (op == kComparePathCase || op == kComparePath) && path_kind(cell_type(a)) && path_kind(cell_type(b));
+    if (!path_pair) return kNotComparable;
+  }
+  return block_compare_cells(a, b, op);
+}
+
+// --- find and select ------------------------------------------------------------------------------
+
+struct FindOptions {
+  const Cell* part = nullptr;
+  const Cell* skip = nullptr;
+  bool only = false, case_ = false, same = false, last = false, reverse = false, match = false;
+};
+
+// A match: where it starts and how many cells it covers (position -1: none).
+struct Match {
+  int64_t position = -1;
+  int64_t length = 1;
+};
+
+// How a cell matches the value: by type, by typeset, as the start of a sequence, or by value.
+class Matcher {
+ public:
+  Matcher(const Cell& value, const FindOptions& options) : value_(value) {
+    Type type = cell_type(value);
+    op_ = options.case_ ? kCompareStrictEqual : options.same ? kCompareSame : kCompareFind;
+    if (!options.only && type == Type::datatype) kind_ = Kind::type;
+    else if (!options.only && type == Type::typeset) kind_ = Kind::typeset;
+    else if (!options.only && any_block_type(type)) kind_ = Kind::sequence;
+    if (kind_ == Kind::sequence) length_ = series_length_after(value);
+  }
+  int64_t length() const { return length_; }
+
+  // Whether the cells from position p of the block match.
+  bool at(const Cell& block, int64_t p) const {
+    switch (kind_) {
+      case Kind::type: return cell_type(*block_cell_at(block, p)) == static_cast<Type>(value_.w1 & kTypeByteMask);
+      case Kind::typeset: return types_select(value_, cell_type(*block_cell_at(block, p)));
+      case Kind::value: return compare_values(*block_cell_at(block, p), value_, op_);
+      case Kind::sequence: break;
+    }
+    int64_t from = series_clamped_index(value_);
+    for (int64_t k = 0; k < length_; ++k)
+      if (!compare_values(*block_cell_at(block, p + k), *block_cell_at(value_, from + k), op_)) return false;
+    return true;
+  }
+
+ private:
+  enum class Kind : uint8_t { type, typeset, sequence, value };
+  const Cell& value_;
+  Kind kind_ = Kind::value;
+  int32_t op_;
+  int64_t length_ = 1;
+};
+
+// The search of find and select: forward from the index up to the /part limit, backward from
+// the limit (/last) or from before the index (/reverse), by /skip steps; /match tries the
+// first position only.
+Match find_in_block(const Cell& series, const Cell& value, const FindOptions& options) {
+  int64_t total = block_total_cells(series);
+  if (total == 0 || (series_index(series) >= total && !options.reverse)) return {};
+  int64_t index = series_clamped_index(series);
+  int64_t step = 1;
+  if (options.skip) {
+    if (cell_type(*options.skip) != Type::integer) raise_invalid_refine_arg(ref_skip, *options.skip);
+    step = payload_i32(*options.skip, 2);
+    if (step < 1) raise_error(error_id("script", "out-of-range"), *options.skip);
+  }
+  int64_t last_cell = total - 1;  // the last cell searched
+  if (options.part) {
+    if (cell_type(*options.part) == Type::integer) {
+      int64_t n = payload_i32(*options.part, 2);
+      if (n < 1) return {};
+      last_cell = std::min(index + n - 1, last_cell);
+    } else if (series_same(series, *options.part)) {
+      last_cell = std::min(series_clamped_index(*options.part), last_cell);
+    } else {
+      raise_invalid_refine_arg(ref_part, *options.part);
+    }
+  }
+  Matcher matcher(value, options);
+  int64_t length = matcher.length();
+  if (length < 1) return {};
+  bool backward = options.last || options.reverse;
+  int64_t from = options.last ? last_cell - length + 1 : options.reverse ? index - length : index;
+  int64_t to = backward ? 0 : last_cell - length + 1;  // the last start tried, inclusive
+  for (int64_t p = from; backward ? p >= to : p <= to; p += backward ? -step : step) {
+    if (matcher.at(series, p)) return {p, length};
+    if (options.match) break;
+  }
+  return {};
+}
+
+Cell* block_find(Cell& series, Cell& value, Cell* part, bool only, bool case_, bool same, bool, Cell*, Cell* skip,
+                 bool last, bool reverse, bool tail, bool match) {
+  FindOptions options{part, skip, only, case_, same, last, reverse, match};
+  Match found = find_in_block(series, value, options);
+  if (found.position < 0) {
+    value = kNoneCell;
+    return &value;
+  }
+  series_set_index(series, found.position + (tail ? found.length : 0));
+  return &series;
+}
+
+// The cell after a match (after the whole sequence), copied; none at or past the tail.
+Cell selected_after(const Cell& series, const Match& found) {
+  if (found.position < 0) return kNoneCell;
+  int64_t after = found.position + found.length;
+  return after < block_total_cells(series) ? *block_cell_at(series, after) : kNoneCell;
+}
+
+Cell* block_select(Cell& series, Cell& value, Cell* part, bool only, bool case_, bool same, bool, Cell*, Cell* skip,
+                   bool last, bool reverse) {
+  FindOptions options{part, skip, only, case_, same, last, reverse, false};
+  value = selected_after(series, find_in_block(series, value, options));
+  return &value;
+}
+
+// --- path steps and put ---------------------------------------------------------------------------
+
+// The answer of a path get, valid until the next step (the caller copies it at once).
+Cell path_answer;
+
+// A key is one cell: found as find /only does, with /case as given.
+Match find_key(const Cell& series, const Cell& key, bool case_) {
+  FindOptions options;
+  options.only = true;
+  options.case_ = case_;
+  return find_in_block(series, key, options);
+}
+
+Cell* block_eval_path(Cell& value, Cell& element, Cell* new_value, const PathStep& step) {
+  if (cell_type(element) == Type::integer) {
+    if (!new_value) {
+      path_answer = series_pick_value(value, payload_i32(element, 2));
+      return &path_answer;
+    }
+    series_poke_value(value, payload_i32(element, 2), *new_value);
+    return new_value;
+  }
+  if (!new_value) {
+    if (cell_type(element) == Type::word && cell_type(value) != Type::hash)
+      path_answer = block_find_word(value, element, step.case_sensitive);
+    else
+      path_answer = selected_after(value, find_key(value, element, step.case_sensitive));
+    return &path_answer;
+  }
+  Match found = find_key(value, element, step.case_sensitive);
+  if (found.position < 0) raise_error(error_id("script", "bad-path-set"), element, step.path ? *step.path : value);
+  series_poke_value(value, found.position + 1 - series_clamped_index(value) + 1, *new_value);
+  return new_value;
+}
+
+// put: the value after the key, or the key and the value appended when the key is absent.
+Cell* block_put(Cell& series, Cell& key, Cell& value, bool case_) {
+  Match found = find_key(series, key, case_);
+  if (found.position < 0) {
+    series_notify_before(series, SeriesChange::put, value, block_total_cells(series), 1);
+    block_append_copy(series, key);
+    block_append_copy(series, value);
+    return &value;
+  }
+  if (series_notify_before(series, SeriesChange::put, value, found.position + 1, 1))
+    found = find_key(series, key, case_);  // the handler may have moved it
+  if (found.position >= 0) {
+    int64_t after = found.position + 1;
+    if (after == block_total_cells(series)) block_append_copy(series, value);
+    else if (!compare_values(*block_cell_at(series, after), value, kCompareFind)) *block_cell_at(series, after) = value;
+  }
+  series_notify_after(series, SeriesChange::put, value, found.position + 1, 1);
+  return &value;
+}
+
+// --- append, insert and change --------------------------------------------------------------------
+
+// How many cells a value contributes to append, insert and change: a block-like value without
+// /only its cells from its index (at most `part` when part >= 0), any other value one.
+int64_t contributed_cells(const Cell& value, bool only, int64_t part) {
+  if (!any_block_type(cell_type(value)) || only) return 1;
+  int64_t cells = series_length_after(value);
+  return part >= 0 ? std::min(cells, part) : cells;
+}
+
+// The cells a value contributes, taken before the target moves anything: when they lie in the
+// target's own buffer they are copied aside, so opening the gap cannot shift them.
+class Contribution {
+ public:
+  Contribution(const Cell& target, const Cell& value, bool only, int64_t part)
+      : value_(value), spread_(any_block_type(cell_type(value)) && !only), count_(contributed_cells(value, only, part)) {
+    if (spread_ && value.w2 == target.w2 && count_ > 0) {
+      const Cell* first = block_cell_at(value, series_clamped_index(value));
+      aside_.assign(first, first + count_);
+    }
+  }
+  int64_t count() const { return count_; }
+
+  // Writes the cells at `position` of the target, repeated `dup` times.
+  void write(const Cell& target, int64_t position, int64_t dup) const {
+    if (count_ == 0) return;
+    Cell* at = block_cell_at(target, position);
+    const Cell* from = !spread_ ? &value_ : aside_.empty() ? block_cell_at(value_, series_clamped_index(value_))
+                                                         : aside_.data();
+    std::memcpy(at, from, static_cast<size_t>(count_ * kCellBytes));
+    repeat_bytes_fill(reinterpret_cast<uint8_t*>(at), static_cast<size_t>(count_ * kCellBytes), static_cast<size_t>(dup));
+  }
+
+ private:
+  Cell value_;
+  bool spread_;
+  int64_t count_;
+  std::vector<Cell> aside_;
+};
+
+// The cells inserted: the contribution times /dup; more than a series can hold is no-memory.
+int64_t inserted_cells(int64_t contributed, int64_t dup) {
+  int64_t cells = contributed * dup;
+  if (cells > INT32_MAX || cells * kCellBytes > static_cast<int64_t>(kSeriesMaxBytes))
+    raise_error(error_id("internal", "no-memory"));
+  return cells;
+}
+
+// Replaces `replaced` cells at `position` by the contribution `dup` times.
+void splice(const Cell& series, int64_t position, int64_t replaced, const Contribution& contribution, int64_t dup,
+            Growth growth) {
+  int64_t inserted = contribution.count() * dup;
+  if (inserted > replaced) series_open_gap(series, position + replaced, inserted - replaced, growth);
+  else if (inserted < replaced) series_cut_units(series, position + inserted, replaced - inserted);
+  contribution.write(series, position, dup);
+}
+
+// append and insert: at the tail (append, which answers the series at its head) or at the
+// index (insert, which answers the position after what it inserted).
+void block_append(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool append) {
+  int64_t cells = inserted_cells(contributed_cells(value, only, part), dup);
+  if (cells == 0) return;
+  SeriesChange change = append ? SeriesChange::append : SeriesChange::insert;
+  int64_t position = append ? block_total_cells(series) : series_clamped_index(series);
+  bool told = series_notify_before(series, change, value, position, cells);
+  position = append ? block_total_cells(series) : series_clamped_index(series);
+  Contribution contribution(series, value, only, part);
+  cells = inserted_cells(contribution.count(), dup);
+  splice(series, position, 0, contribution, dup, dup < 5 ? Growth::doubled : Growth::exact);
+  if (told) series_notify_after(series, change, value, position, cells);
+  series_set_index(series, append ? 0 : std::min(position + cells, block_total_cells(series)));
+}
+
+// change: the cells from the index (/part of them, else as many as are inserted) replaced by
+// the contribution; answers the position after it.
+void block_change(Cell& series, Cell& value, int32_t part, bool only, int32_t dup) {
+  auto replaced_cells = [&](int64_t inserted) {
+    return std::min<int64_t>(part >= 0 ? part : inserted, series_length_after(series));
+  };
+  int64_t inserted = inserted_cells(contributed_cells(value, only, -1), dup);
+  bool told = series_notify_before(series, SeriesChange::change, value, series_clamped_index(series),
+                                   replaced_cells(inserted));
+  int64_t position = series_clamped_index(series);
+  Contribution contribution(series, value, only, -1);
+  inserted = inserted_cells(contribution.count(), dup);
+  int64_t replaced = replaced_cells(inserted);
+  splice(series, position, replaced, contribution, dup, Growth::exact);
+  if (told) series_notify_after(series, SeriesChange::change, value, position, replaced);
+  series_set_index(series, std::min(position + inserted, block_total_cells(series)));
+}
+
+// --- sort -----------------------------------------------------------------------------------------
+
+// What a sort compares: records of `size` cells, whole (all) or by the cell at `offset`, under
+// the order code, with the operands exchanged for /reverse.
+struct SortKey {
+  int32_t op;
+  bool reverse;
+  bool all;
+  int64_t size;
+  int64_t offset;
+};
+
+// The default order of two cells: the first one's compare action; cells it cannot compare are
+// ordered by their type ids.
+int32_t order_cells(const Cell& a, const Cell& b, int32_t op) {
+  int32_t answer = dispatch_compare(a, b, op);
+  return answer == kNotComparable ? static_cast<int32_t>(cell_type(a)) - static_cast<int32_t>(cell_type(b)) : answer;
+}
+
+// The default comparator over records in place.
+struct RecordOrder {
+  SortKey key;
+  int32_t operator()(const std::byte* x, const std::byte* y) const {
+    auto a = reinterpret_cast<const Cell*>(x), b = reinterpret_cast<const Cell*>(y);
+    if (key.reverse) std::swap(a, b);
+    if (!key.all) return order_cells(a[key.offset], b[key.offset], key.op);
+    for (int64_t k = 0; k < key.size; ++k)
+      if (int32_t answer = order_cells(a[k], b[k], key.op)) return answer;
+    return 0;
+  }
+};
+
+// What a /compare function's answer means: true 1, false -1, an integer! as it is, a float!
+// by its sign (0.0 and NaN 0), none -1, anything else 1.
+int32_t function_answer(const Cell& answer) {
+  switch (cell_type(answer)) {
+    case Type::logic: return answer.w1 ? 1 : -1;
+    case Type::integer: return payload_i32(answer, 2);
+    case Type::float_: {
+      double x = payload_f64(answer);
+      return x > 0.0 ? 1 : x < 0.0 ? -1 : 0;
+    }
+    case Type::none: return -1;
+    default: return 1;
+  }
+}
+
+// The /compare function's comparator over record numbers: the records stay in a rooted copy
+// (the function may reach safe points and change the series), each argument a fresh value (a
+// block of the record's cells under /all).
+struct FunctionOrder {
+  SortKey key;
+  NodeId records;
+  Cell function;
+
+  // The argument for record r.
+  Cell argument(uint32_t r) const {
+    const int64_t first = int64_t{r} * key.size;
+    if (!key.all) return *block_cell_at(make_cell(Type::block, 0, records), first + key.offset);
+    NodeId record = new_cell_series(key.size);
+    std::memcpy(series_buffer(record)->data(), series_buffer(records)->head_cell() + first,
+                static_cast<size_t>(key.size * kCellBytes));
+    series_buffer(record)->tail = static_cast<uint32_t>(key.size * kCellBytes);
+    return make_cell(Type::block, 0, record);
+  }
+  int32_t operator()(const std::byte* x, const std::byte* y) const {
+    uint32_t rx, ry;
+    std::memcpy(&rx, x, sizeof rx);
+    std::memcpy(&ry, y, sizeof ry);
+    std::array<Cell, 2> args = key.reverse ? std::array{argument(rx), argument(ry)}
+                                           : std::array{argument(ry), argument(rx)};
+    return function_answer(services().eval_function_body(function, args));
+  }
+};
+
+// Sorts `count` elements of `width` bytes in place, stably or not.
+template <class Compare>
+void sort_elements(void* base, size_t count, size_t width, bool stable, Compare compare) {
+  if (stable) merge_sort(base, count, width, compare);
+  else quick_sort(base, count, width, compare);
+}
+
+// Sorts the records through the /compare function: their order is worked out on a rooted copy,
+// then written back when the range is still there.
+void sort_by_function(const Cell& series, int64_t start, int64_t records, const SortKey& key, const Cell& function,
+                      bool stable) {
+  Cell range = series;
+  series_set_index(range, start);
+  Cell copy;
+  series_copy_into(range, nullptr, copy);
+  GcRoot<NodeId> kept(copy.w2);
+  std::vector<uint32_t> order(static_cast<size_t>(records));
+  for (size_t r = 0; r < order.size(); ++r) order[r] = static_cast<uint32_t>(r);
+  sort_elements(order.data(), order.size(), sizeof(uint32_t), stable, FunctionOrder{key, kept.get(), function});
+  if (block_total_cells(series) < start + records * key.size) return;  // the function cut the range
+  for (size_t k = 0; k < order.size(); ++k)
+    std::memcpy(block_cell_at(series, start + static_cast<int64_t>(k) * key.size),
+                series_buffer(kept.get())->head_cell() + int64_t{order[k]} * key.size,
+                static_cast<size_t>(key.size * kCellBytes));
+}
+
+// sort: the cells from the index (/part of them; a negative /part sorts the cells before the
+// index, which moves there) as records of /skip cells, by the default order or /compare.
+Cell* block_sort(Cell& series, bool case_, Cell* skip, Cell* compare, Cell* part, bool all, bool reverse,
+                 bool stable) {
+  int64_t count = series_length_after(series);
+  if (part) {
+    int64_t n = series_part_count(series, *part);
+    if (n < 0) {
+      int64_t index = series_clamped_index(series);
+      int64_t start = std::max<int64_t>(index + n, 0);
+      series_set_index(series, start);
+      count = index - start;
+    } else {
+      count = std::min(count, n);
+    }
+  }
+  if (count == 0) return &series;
+  SortKey key{case_ ? kCompareSortCase : kCompareSort, reverse, false, 1, 0};
+  if (skip) {
+    if (cell_type(*skip) != Type::integer) raise_invalid_refine_arg(ref_skip, *skip);
+    key.size = payload_i32(*skip, 2);
+    if (key.size < 1 || key.size > count || count % key.size != 0) raise_invalid_refine_arg(ref_skip, *skip);
+  }
+  if (all && !skip) raise_error(error_id("script", "bad-refines"));
+  key.all = all;
+  if (compare && cell_type(*compare) == Type::integer) {
+    if (all || !skip) raise_error(error_id("script", "bad-refines"));
+    int64_t i = payload_i32(*compare, 2);
+    if (i < 1 || i > key.size) raise_error(error_id("script", "out-of-range"), *compare);
+    key.offset = i - 1;
+  } else if (compare && cell_type(*compare) != Type::function) {
+    raise_invalid_refine_arg(ref_compare, *compare);
+  }
+  bool told = series_notify_before(series, SeriesChange::sort, kNoneCell, series_clamped_index(series), count);
+  int64_t start = series_clamped_index(series);
+  int64_t records = std::min(count, block_total_cells(series) - start) / key.size;
+  if (compare && cell_type(*compare) == Type::function)
+    sort_by_function(series, start, records, key, *compare, stable);
+  else
+    sort_elements(block_cell_at(series, start), static_cast<size_t>(records), static_cast<size_t>(key.size * kCellBytes),
+                  stable, RecordOrder{key});
+  if (told) series_notify_after(series, SeriesChange::sort, kNoneCell, start, records * key.size);
+  return &series;
+}
+
+// --- take, swap, trim and copy ----------------------------------------------------------------------
+
+// take: the series take; /deep copies the series in the result deeply; without /part a single
+// taken cell is answered as itself.
+Cell* block_take(Cell& series, Cell* part, bool deep, bool last) {
+  Cell* taken = series_take(series, part, last);
+  if (cell_type(*taken) == Type::none) return taken;
+  if (deep) block_copy_nested(*taken, DeepCopy::series);
+  if (!part && block_total_cells(*taken) == 1) *taken = *block_cell_at(*taken, 0);
+  return taken;
+}
+
+// swap: exchanges the cells at the two positions (the second value must be block-like).
+void block_swap(Cell& a, Cell& b) {
+  if (!any_block_type(cell_type(b))) raise_error(error_id("script", "invalid-arg"), b);
+  if (series_at_tail(a) || series_at_tail(b)) return;
+  bool told_a = series_notify_before(a, SeriesChange::swap, b, series_index(a), 1);
+  bool told_b = series_notify_before(b, SeriesChange::swap, a, series_index(b), 1);
+  if (series_at_tail(a) || series_at_tail(b)) return;  // a handler cut a position away
+  std::swap(*block_cell_at(a, series_index(a)), *block_cell_at(b, series_index(b)));
+  if (told_a) series_notify_after(a, SeriesChange::swap, b, series_index(a), 1);
+  if (told_b) series_notify_after(b, SeriesChange::swap, a, series_index(b), 1);
+}
+
+// trim: removes every none! cell from the index to the tail; its refinements do nothing here.
+void block_trim(Cell& series, bool, bool, bool, bool, bool, Cell*) {
+  bool told = series_notify_before(series, SeriesChange::trim, kNoneCell, series_clamped_index(series),
+                                   series_length_after(series));
+  int64_t index = series_clamped_index(series);
+  int64_t kept = index;
+  for (int64_t i = index; i < block_total_cells(series); ++i)
+    if (cell_type(*block_cell_at(series, i)) != Type::none) *block_cell_at(series, kept++) = *block_cell_at(series, i);
+  int64_t removed = block_total_cells(series) - kept;
+  block_truncate(series, kept);
+  if (told) series_notify_after(series, SeriesChange::trim, kNoneCell, index, removed);
+}
+
+// --- set operations ---------------------------------------------------------------------------------
+
+// An index of the records of a block by the hash of their first cells; block-like first cells
+// are found by a walk instead, as find /only finds them.
+class RecordIndex {
+ public:
+  RecordIndex(const Cell& block, int64_t size, bool case_sensitive)
+      : block_(block), size_(size), case_(case_sensitive) {}
+
+  // Adds the record starting at position p of the indexed block.
+  void add(int64_t p) {
+    const Cell& first = *block_cell_at(block_, p);
+    if (any_block_type(cell_type(first))) walked_.push_back(p);
+    else positions_.emplace(value_hash(first, case_), p);
+  }
+  // Whether a record whose first cell equals the key is indexed.
+  bool contains(const Cell& key) const {
+    if (any_block_type(cell_type(key))) {
+      return std::any_of(walked_.begin(), walked_.end(), [&](int64_t p) { return equal(key, p); });
+    }
+    auto [first, last] = positions_.equal_range(value_hash(key, case_));
+    return std::any_of(first, last, [&](const auto& entry) { return equal(key, entry.second); });
+  }
+  // Indexes every record of the block from its index.
+  void add_all() {
+    for (int64_t p = series_clamped_index(block_); p < block_total_cells(block_); p += size_) add(p);
+  }
+
+ private:
+  bool equal(const Cell& key, int64_t p) const {
+    return compare_values(*block_cell_at(block_, p), key, case_ ? kCompareStrictEqual : kCompareFind);
+  }
+  Cell block_;
+  int64_t size_;
+  bool case_;
+  std::unordered_multimap<uint32_t, int64_t> positions_;
+  std::vector<int64_t> walked_;
+};
+
+// Appends the records of `source` that pass the test (and are not in the result yet).
+template <class Test>
+void add_records(const Cell& result, RecordIndex& seen, const Cell& source, int64_t size, Test&& test) {
+  for (int64_t p = series_clamped_index(source); p < block_total_cells(source); p += size) {
+    Cell key = *block_cell_at(source, p);
+    if (!test(key) || seen.contains(key)) continue;
+    int64_t at = block_total_cells(result);
+    int64_t cells = std::min(size, block_total_cells(source) - p);
+    uint8_t* into = series_reserve_tail_bytes(result.w2, cells * kCellBytes);
+    std::memcpy(into, block_cell_at(source, p), static_cast<size_t>(cells * kCellBytes));
+    seen.add(at);
+  }
+}
+
+}  // namespace
+
+int32_t number_to_int32(const Cell& number) {
+  if (cell_type(number) == Type::integer) return payload_i32(number, 2);
+  double x = std::trunc(payload_f64(number));
+  if (!(x >= INT32_MIN && x <= INT32_MAX)) raise_error(error_id("script", "out-of-range"), number);
+  return static_cast<int32_t>(x);
+}
+
+Cell* block_make_from(const Cell& spec, Type type) {
+  Cell* made = block_copy_deep(spec, DeepCopy::none);
+  set_value_type_byte(*made, type);
+  return made;
+}
+
+int32_t block_mold_bracketed(const Cell& value, Cell& buffer, const char* open, const char* close, bool only,
+                             bool all, bool flat, bool part, int32_t limit, int32_t indent) {
+  if (mold_cycle_marker(value, buffer.w2, limit, true)) return limit;
+  if (!only) limit = output_text(buffer, open, limit);
+  limit = block_mold_cells(value, buffer, only, all, flat, part, limit, indent);
+  if (!only) limit = output_text(buffer, close, limit);
+  return limit;
+}
+
+int32_t block_form(const Cell& value, Cell& buffer, bool part, int32_t limit) {
+  check_stack_headroom();
+  if (mold_cycle_marker(value, buffer.w2, limit, false)) return limit;
+  CyclePush level(value.w2);
+  for (int64_t i = series_clamped_index(value); i < block_total_cells(value); ++i) {
+    if (part && limit < 1) break;
+    Cell cell = *block_cell_at(value, i);
+    limit = lookup_action_for_value<Act::Form>(cell)(cell, buffer, part, limit);
+    if (i + 1 < block_total_cells(value) && !ends_in_break(buffer)) limit = output_text(buffer, " ", limit);
+  }
+  return limit;
+}
+
+Cell* block_to(Cell&, Cell& spec, Type type_id) {
+  Type spec_type = cell_type(spec);
+  if (conversion_of_another_type(spec_type)) raise_error(error_id("internal", "not-done"));
+  if (any_block_type(spec_type)) return block_make_from(spec, type_id);
+  Cell* made = spec_type == Type::typeset ? block_from_typeset(spec) : block_push_new(1);
+  if (spec_type != Type::typeset) block_append_copy(*made, spec);
+  set_value_type_byte(*made, type_id);
+  return made;
+}
+
+Cell* block_copy(Cell& value, Cell* part, bool deep, Cell* types, Cell& result) {
+  series_copy_into(value, part, result);
+  if ((deep || types) && cell_type(result) == Type::hash) set_value_type_byte(result, Type::block);
+  if (types) {
+    block_copy_by_types(result, 1, deep, *types);
+  } else if (deep) {
+    if (cycle_stack_contains(value.w2)) raise_error(error_id("internal", "no-cycle"));
+    CyclePush on_path(value.w2);
+    block_copy_nested(result, DeepCopy::series);
+  }
+  return &result;
+}
+
+Cell block_set_operation(int32_t op, const Cell& first, const Cell& second, bool case_sensitive, const Cell* skip) {
+  int64_t size = 1;
+  if (skip) {
+    if (cell_type(*skip) != Type::integer || payload_i32(*skip, 2) < 1) raise_invalid_refine_arg(ref_skip, *skip);
+    size = payload_i32(*skip, 2);
+  }
+  int64_t room = series_length_after(first) + (op == kSetUnion ? series_length_after(second) : 0);
+  Cell result = make_cell(cell_type(op == kSetUnion ? second : first), 0, new_cell_series(std::max<int64_t>(room, 1)));
+  RecordIndex seen(result, size, case_sensitive);
+  auto any = [](const Cell&) { return true; };
+  if (op == kSetUnique || op == kSetUnion) {
+    add_records(result, seen, first, size, any);
+    if (op == kSetUnion) add_records(result, seen, second, size, any);
+    return result;
+  }
+  RecordIndex in_second(second, size, case_sensitive);
+  in_second.add_all();
+  bool keep_found = op == kSetIntersect;
+  add_records(result, seen, first, size, [&](const Cell& key) { return in_second.contains(key) == keep_found; });
+  if (op == kSetDifference) {
+    RecordIndex in_first(first, size, case_sensitive);
+    in_first.add_all();
+    add_records(result, seen, second, size, [&](const Cell& key) { return !in_first.contains(key); });
+  }
+  return result;
+}
+
+void block_init() {
+  ActionRow row;
+  row.inherit_all()
+      .set<Act::Make>(block_make)
+      .set<Act::To>(block_to)
+      .set<Act::Form>(block_form)
+      .set<Act::Mold>(block_mold)
+      .set<Act::PathStep>(block_eval_path)
+      .set<Act::Compare>(block_compare)
+      .set<Act::Append>(block_append)
+      .set<Act::Change>(block_change)
+      .set<Act::Copy>(block_copy)
+      .set<Act::Find>(block_find)
+      .set<Act::Insert>(block_append)
+      .set<Act::Put>(block_put)
+      .set<Act::Select>(block_select)
+      .set<Act::Sort>(block_sort)
+      .set<Act::Swap>(block_swap)
+      .set<Act::Take>(block_take)
+      .set<Act::Trim>(block_trim);
+  register_datatype(Type::block, Type::series, "block!", row);
+  block_register_element_hooks(Type::block);
+}
+
+}  // namespace qel
