@@ -1,0 +1,297 @@
+// library-routines.cpp: the routines under the library (process exit, quiet sets, shifts, the
+// current directory, tuples from integers, UTF-8 counting, value-stack peeks, clipboard and
+// standard output) and the boot-only routine maker.
+#include "evaluator/library-routines.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "datatypes/scalars/handle.h"
+#include "datatypes/scalars/integer.h"
+#include "datatypes/scalars/tuple.h"
+#include "datatypes/series/binary.h"
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/string-convert.h"
+#include "datatypes/series/url.h"
+#include "datatypes/series/utf8-decode.h"
+#include "evaluator/print-natives.h"
+#include "evaluator/routine.h"
+#include "evaluator/spec-table.h"
+#include "evaluator/trace.h"
+#include "evaluator/type-predicates.h"
+#include "loader/file-entries.h"
+#include "loader/platform-info.h"
+#include "runtime/call-trace.h"
+#include "runtime/contexts.h"
+#include "runtime/datatype-registry.h"
+#include "runtime/error-raise.h"
+#include "runtime/gc-root.h"
+#include "runtime/exits.h"
+#include "runtime/os-environment.h"
+#include "runtime/quit.h"
+#include "runtime/runtime-symbols.h"
+#include "runtime/services.h"
+#include "runtime/symbols.h"
+#include "runtime/value-stack.h"
+
+namespace qel {
+
+namespace {
+
+using Arguments = std::span<const RoutineArgument>;
+
+// The routine's own result, for those whose return type code is -1.
+void set_result(const Cell& value) { *value_stack.base = value; }
+
+[[noreturn]] void refuse_argument(const Cell& value, std::string_view argument) {
+  raise_error(error_id("script", "expect-arg"), stack_caller_name(), datatype_cell(cell_type(value)),
+              word_from_c_string(std::string(argument).c_str()));
+}
+
+// --- The process and words ------------------------------------------------------------------
+
+RoutineResult quit_return_routine(Arguments arguments) { quit_return(arguments[0].integer); }
+
+// The word's slot written without the owner's on-change*; a word of a function that is not
+// running has no slot to write, so it is refused as `set` refuses it.
+RoutineResult set_quiet(Arguments arguments) {
+  const Cell& word = *arguments[0].cell;
+  if (!is_any_word(cell_type(word))) refuse_argument(word, "word");
+  Cell target = word;
+  word_set_core(target, *arguments[1].cell, word.w1, false);
+  set_result(*arguments[1].cell);
+  return {};
+}
+
+// The cell at the series' position overwritten, telling no owner; nothing at the tail.
+RoutineResult set_slot_quiet(Arguments arguments) {
+  Cell& series = *arguments[0].cell;
+  const Type type = cell_type(series);
+  const bool slotted = type == Type::block || type == Type::paren || type == Type::path || type == Type::lit_path ||
+                       type == Type::set_path || type == Type::get_path;
+  if (!slotted) refuse_argument(series, "series");
+  if (block_length(series) > 0) *block_cell_at(series, series.w1) = *arguments[1].cell;
+  return {};
+}
+
+// --- Shifts -----------------------------------------------------------------------------------
+
+template <bool left, bool logical>
+RoutineResult shift_routine(Arguments arguments) {
+  Cell result;
+  integer_make_at(result, integer_shift(static_cast<int32_t>(arguments[0].integer),
+                                        static_cast<int32_t>(arguments[1].integer), left, logical));
+  set_result(result);
+  return {};
+}
+
+// --- Output state, directories, the system ----------------------------------------------------
+
+RoutineResult last_lf(Arguments) {
+  set_result(make_cell(Type::logic, print_last_line_flag()));
+  return {};
+}
+
+// The OS's text for the current directory (its bytes kept as a file name keeps them); none when
+// the OS cannot tell.
+RoutineResult get_current_dir(Arguments) {
+  const std::optional<std::string> directory = os_get_current_dir();
+  if (!directory) {
+    set_result(make_cell(Type::none));
+    return {};
+  }
+  Cell text = file_from_os_name(*directory);
+  set_value_type_byte(text, Type::string);
+  set_result(text);
+  return {};
+}
+
+RoutineResult set_current_dir(Arguments arguments) {
+  if (!change_current_dir(*arguments[0].cell)) raise_error(error_id("access", "cannot-open"), *arguments[0].cell);
+  return {};
+}
+
+RoutineResult create_dir(Arguments arguments) {
+  if (!os_make_dir(*arguments[0].cell)) raise_error(error_id("access", "no-create"), *arguments[0].cell);
+  return {};
+}
+
+RoutineResult exists(Arguments arguments) { return {os_file_exists(*arguments[0].cell), 0}; }
+
+// The null handle of the constants (and of the GUI's back end).
+RoutineResult make_null_handle(Arguments) {
+  Cell handle;
+  handle_make_at(handle, 0, HandleClass::none);
+  set_result(handle);
+  return {};
+}
+
+RoutineResult os_info(Arguments) {
+  set_result(os_info_version());
+  return {};
+}
+
+// --- Tuples from integers ---------------------------------------------------------------------
+
+// A negative component is refused first, then one a tuple byte cannot hold when `wrap` is off
+// (each is taken modulo 256 when it is on); the first offender is named.
+void tuple_from_components(Arguments arguments, bool wrap) {
+  for (const RoutineArgument& component : arguments)
+    if (component.integer < 0) raise_error(error_id("script", "invalid-arg"), *component.cell);
+  std::array<uint8_t, 4> bytes{};
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (!wrap && arguments[i].integer > 255) raise_error(error_id("script", "invalid-arg"), *arguments[i].cell);
+    bytes[i] = static_cast<uint8_t>(arguments[i].integer & 0xFF);
+  }
+  Cell tuple;
+  tuple_make_at(tuple, std::span(bytes.data(), arguments.size()));
+  set_result(tuple);
+}
+
+RoutineResult as_color(Arguments arguments) {
+  tuple_from_components(arguments, true);
+  return {};
+}
+
+RoutineResult as_ipv4(Arguments arguments) {
+  tuple_from_components(arguments, false);
+  return {};
+}
+
+// The characters from `start` up to `pos`, in `start`'s buffer: a position in another buffer is
+// refused (it says nothing about this one), and one past the tail counts to the tail.
+RoutineResult count_chars(Arguments arguments) {
+  const Cell& start = *arguments[0].cell;
+  const Cell& pos = *arguments[1].cell;
+  if (pos.w2 != start.w2) raise_error(error_id("script", "invalid-arg"), pos);
+  const uint8_t* from = binary_head_address(start);
+  const uint8_t* tail = binary_tail_address(start);
+  const uint8_t* to = binary_head_address(pos);
+  if (to > tail) to = tail;
+  return {to > from ? static_cast<int64_t>(utf8_count_chars(from, to)) : 0, 0};
+}
+
+// --- The value stack and the calls --------------------------------------------------------------
+
+int64_t stack_size() { return value_stack.top - stack_begin(); }
+
+RoutineResult stack_size_routine(Arguments) { return {stack_size(), 0}; }
+
+RoutineResult pick_stack(Arguments arguments) {
+  const int64_t index = arguments[0].integer;
+  set_result(index > 0 && index < stack_size() ? stack_begin()[index - 1] : make_cell(Type::none));
+  return {};
+}
+
+RoutineResult frame_index(Arguments) { return {value_stack.base - stack_begin(), 0}; }
+
+RoutineResult collect_calls(Arguments arguments) {
+  stack_trace_block(*arguments[0].cell);
+  return {};
+}
+
+RoutineResult tracing(Arguments) {
+  set_result(make_cell(Type::logic, trace_enabled != 0));
+  return {};
+}
+
+// --- Clipboard and standard output --------------------------------------------------------------
+
+RoutineResult read_clipboard(Arguments) {
+  set_result(services().clipboard_read());
+  return {};
+}
+
+RoutineResult write_clipboard(Arguments arguments) { return {services().clipboard_write(*arguments[0].cell), 0}; }
+
+// Through the file layer's write with no destination, which lets the console's pending output out
+// first.
+RoutineResult write_stdout(Arguments arguments) {
+  services().file_write_dispatch(make_cell(Type::none), *arguments[0].cell, WriteRefinements{});
+  return {};
+}
+
+// --- The maker ----------------------------------------------------------------------------------
+
+RoutineResult make_routine(Arguments arguments) {
+  const Cell& spec = *arguments[0].cell;
+  const Cell& entry = *arguments[1].cell;
+  const std::optional<uint32_t> index = find_routine(string_to_utf8(entry));
+  if (!index) raise_error(error_id("script", "invalid-arg"), entry);
+  set_result(routine_value_build(spec, make_cell(Type::none), *index, routine_return_code(spec), false));
+  return {};
+}
+
+struct LibraryRoutine {
+  std::string_view name;
+  RoutineFunction function;
+};
+
+constexpr LibraryRoutine kLibraryRoutines[] = {
+    {"quit-return", quit_return_routine},
+    {"set-quiet", set_quiet},
+    {"set-slot-quiet", set_slot_quiet},
+    {"shift-right", shift_routine<false, false>},
+    {"shift-left", shift_routine<true, false>},
+    {"shift-logical", shift_routine<false, true>},
+    {"last-lf?", last_lf},
+    {"get-current-dir", get_current_dir},
+    {"set-current-dir", set_current_dir},
+    {"create-dir", create_dir},
+    {"exists?", exists},
+    {"os-info", os_info},
+    {"as-color", as_color},
+    {"as-ipv4", as_ipv4},
+    {"as-rgba", as_ipv4},
+    {"count-chars", count_chars},
+    {"stack-size?", stack_size_routine},
+    {"pick-stack", pick_stack},
+    {"frame-index?", frame_index},
+    {"collect-calls", collect_calls},
+    {"tracing?", tracing},
+    {"read-clipboard", read_clipboard},
+    {"write-clipboard", write_clipboard},
+    {"write-stdout", write_stdout},
+    {"make-null-handle", make_null_handle},
+    {"make-routine", make_routine},
+};
+
+constexpr std::string_view kMakerSpec =
+    R"~("Makes a routine from its spec and the name of its entry" spec [block!] entry [string!])~";
+
+Cell maker_word() { return make_cell(Type::word, 0, symbol_intern_bytes("make-routine"), kUnresolved); }
+
+}  // namespace
+
+void register_library_routines() {
+  for (const LibraryRoutine& routine : kLibraryRoutines)
+    if (!find_routine(routine.name)) register_routine(routine.name, routine.function);
+  register_type_predicates();
+}
+
+int32_t routine_return_code(const Cell& spec) {
+  for (int64_t i = spec.w1; i + 1 < block_total_cells(spec); ++i) {
+    const Cell& cell = *block_cell_at(spec, i);
+    if (cell_type(cell) != Type::set_word || symbol_canonical(cell.w2) != symbol_canonical(sym_return)) continue;
+    const Cell types = *block_cell_at(spec, i + 1);
+    if (cell_type(types) != Type::block || block_length(types) < 1) return kReturnNothing;
+    const uint32_t first = symbol_canonical(block_cell_at(types, types.w1)->w2);
+    if (first == symbol_canonical(sym_logic_type)) return kReturnLogic;
+    if (first == symbol_canonical(sym_integer_type)) return kReturnInteger;
+    return kReturnNothing;
+  }
+  return kReturnNothing;
+}
+
+void open_routine_maker(NodeId library) {
+  register_library_routines();
+  GcRoot<Cell> spec(spec_block_from_text(kMakerSpec));
+  GcRoot<Cell> maker(
+      routine_value_build(*spec, make_cell(Type::none), *find_routine("make-routine"), kReturnNothing, false));
+  context_set_value(library, maker_word(), *maker);
+}
+
+void close_routine_maker(NodeId library) { context_set_value(library, maker_word(), make_cell(Type::unset)); }
+
+}  // namespace qel
