@@ -27,7 +27,9 @@ void file_init();
 // make and to: a url! from a block!, paren! or hash! is joined from its formed elements:
 // element 1 "://" element 2, ":" and an integer! third element as the port, then "/" before
 // each further element ("#" before an issue!). An empty block raises script bad-to-arg. Any
-// other spec, and every file! target, is string!'s make and to.
+// other spec, and every file! target, is string!'s make and to; a url! made from the text of a
+// string!, tag!, email! or ref! then reads its %-escapes as a url literal's are read (an escaped
+// run that is no UTF-8 raises access invalid-utf8 with its bytes).
 Cell* url_make(Cell& type, Cell& spec, Type type_id);
 Cell* url_to(Cell& type, Cell& spec, Type type_id);
 // The text percent-encoded by the locator table, "(" and ")" escaped too (they end a url!
