@@ -11,6 +11,7 @@
 #include "loader/process/child-reaper.h"
 #include "loader/process/command-words.h"
 #include "loader/process/process-spawn.h"
+#include "runtime/console-output.h"
 
 namespace qel {
 
@@ -75,6 +76,7 @@ int32_t os_run_process(ProcessRequest& request) {
     streams[k] = ends[k].child.get();
     redirected |= redirects[k]->kind != StreamKind::none;
   }
+  console_flush();  // what was printed comes before anything the child writes or waits for
   pid_t pid = start(request, streams);
   for (StreamEnds& stream : ends) stream.child.close();
   if (pid < 0) return -1;
