@@ -43,8 +43,10 @@ bool open_stream(const StreamRedirect& redirect, int number, StreamEnds& ends) {
   return ::fcntl(ends.parent.get(), F_SETFL, O_NONBLOCK) == 0;
 }
 
-pid_t start(const ProcessRequest& request, const StandardStreams& streams) {
-  int error = 0;
+// Starts the child; a failed start leaves its reason in the request.
+pid_t start(ProcessRequest& request, const StandardStreams& streams) {
+  int& error = request.start_error;
+  if (request.program) return spawn_file(request.command, streams, error);
   if (!request.shell) {
     CommandWords words = command_words(request.command);
     if (!words.needs_shell()) {
