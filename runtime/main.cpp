@@ -3,9 +3,11 @@
 #include "runtime/boot-image.h"
 #include "runtime/fault-signals.h"
 #include "runtime/language-thread.h"
+#include "runtime/os.h"
 #include "runtime/startup.h"
 
 int main(int argc, char** argv) {
+  qel::open_missing_standard_handles();
   qel::install_fault_handlers();
   qel::carry_linked_boot_image();
   return qel::run_on_language_thread([argc, argv]() -> int { qel::program_entry(argc, argv); });
