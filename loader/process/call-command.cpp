@@ -53,13 +53,13 @@ void redirect_output(StreamRedirect& redirect, const Cell* value) {
   }
 }
 
-// The capture cap's error: internal limit-hit with the command, the refinement whose capture
-// passed the cap, and the cap.
-[[noreturn]] void raise_capture_cap(std::string_view command, const char* refinement, uint64_t cap) {
+// The capture cap's error: internal limit-hit with the command (its file! when it names a
+// program), the refinement whose capture passed the cap, and the cap.
+[[noreturn]] void raise_capture_cap(const CallRequest& request, const char* refinement, uint64_t cap) {
   GcRoot<Cell> named;
   block_make_at(*named, 3);
-  GcRoot<Cell> text(string_from_os_text(command));
-  block_append_copy(*named, *text);
+  GcRoot<Cell> command(request.program ? *request.program : string_from_os_text(request.command));
+  block_append_copy(*named, *command);
   block_append_copy(*named, make_cell(Type::refinement, 0, symbol_intern_cstring(refinement), kUnresolved));
   integer_make_in(*named, static_cast<int32_t>(std::min<uint64_t>(cap, INT32_MAX)));
   raise_error(error_id("internal", "limit-hit"), *named);
@@ -67,12 +67,12 @@ void redirect_output(StreamRedirect& redirect, const Cell* value) {
 
 // Puts what a memory stream collected into its target; past the cap the target keeps nothing
 // of it and the error names the command.
-void deliver(const Cell* target, const StreamRedirect& redirect, std::string_view command, const char* refinement) {
+void deliver(const Cell* target, const StreamRedirect& redirect, const CallRequest& request, const char* refinement) {
   if (!target || redirect.kind != StreamKind::memory) return;
   const Capture& capture = redirect.captured;
   if (capture.overflowed) {
     if (capture.bytes.series) series_buffer(capture.bytes.series)->tail -= static_cast<uint32_t>(capture.bytes.size);
-    raise_capture_cap(command, refinement, capture.cap);
+    raise_capture_cap(request, refinement, capture.cap);
   }
   insert_captured_output(*target, capture);
 }
@@ -85,14 +85,16 @@ int32_t call_command(const CallRequest& request) {
   if (request.console) raise_error(error_id("internal", "not-done"));
   ProcessRequest process;
   process.command = request.command;
+  process.program = request.program != nullptr;
   process.wait = request.wait;
   process.shell = request.shell;
   redirect_input(process.input, request.input);
   redirect_output(process.output, request.output);
   redirect_output(process.error, request.error);
   int32_t result = os_run_process(process);
-  deliver(request.output, process.output, request.command, "output");
-  deliver(request.error, process.error, request.command, "error");
+  if (process.start_error && request.program) raise_error(error_id("access", "cannot-open"), *request.program);
+  deliver(request.output, process.output, request, "output");
+  deliver(request.error, process.error, request, "error");
   return result;
 }
 
