@@ -229,9 +229,11 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
 // A complaint about an ancillary chunk ignores the chunk; one about a critical chunk refuses the
 // image.
 TEST(PngChunks, AncillaryComplaintsAreWarningsCriticalOnesErrors) {
-  DecodedImage image;
-  ASSERT_TRUE(png_decode(read_bytes(kImageFixtures / "png-icc-profile-length-disagrees.png"), image));
-  EXPECT_EQ(words_of(image.pixels), (std::vector<uint32_t>{0xFFFF0000u, 0x800000FFu}));
+  for (const char* name : {"png-icc-profile-length-disagrees.png", "png-trns-beside-an-alpha-channel.png"}) {
+    DecodedImage image;
+    ASSERT_TRUE(png_decode(read_bytes(kImageFixtures / name), image)) << name;
+    EXPECT_EQ(words_of(image.pixels), (std::vector<uint32_t>{0xFFFF0000u, 0x800000FFu})) << name;
+  }
   DecodedImage longer;
   EXPECT_FALSE(png_decode(read_bytes(kImageFixtures / "png-idat-longer-than-the-image.png"), longer));
   EXPECT_TRUE(longer.pixels.empty());

@@ -69,6 +69,9 @@ int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   }
   /* Benign errors come to the warning handler, which keeps those of critical chunks errors. */
   libpng.png_set_benign_errors(png, 1);
+  /* The pixels need no ancillary chunk but tRNS: the others (profiles, gamma, text) are skipped
+   * unread, so none costs memory or inflating. */
+  libpng.png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
   libpng.png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
   libpng.png_set_chunk_malloc_max(png, kPngChunkCap);
   libpng.png_set_read_fn(png, &reader, read_from_memory);
