@@ -90,6 +90,14 @@ std::string_view with_ending(std::string_view text, FloatTextMode mode, FloatTex
   return {buffer.chars, size};
 }
 
+// A percent's mold text for the lexer, which takes no exponent in a percent but "E" and digits
+// right after whole digits: the plain layout however small the value ("0.00000001"); past the
+// precision the digits, "E" and the zeros after them ("12E30").
+std::string_view lay_out_percent(const DoubleDigits& digits, int precision, FloatTextBuffer& buffer) {
+  if (digits.point >= kPointZero || digits.point - 1 < precision) return lay_out_digits(digits, false, false, buffer);
+  return lay_out_whole_exponent(digits, buffer);
+}
+
 }  // namespace
 
 bool float_pretty_print() { return pretty_print; }
@@ -109,7 +117,12 @@ std::string_view float_to_text(double value, FloatTextMode mode, FloatTextBuffer
 }
 
 std::string_view float_to_mold_text(double value, FloatTextMode mode, FloatTextBuffer& buffer) {
-  if (float_not_finite(value)) return float_format_general(value, 1, buffer);  // the special texts
+  if (float_not_finite(value)) {
+    // "1.#INF%" is no percent literal: an infinite percent is text that reads past the largest
+    // double. A NaN has no percent text at all and keeps float!'s.
+    if (is_percent_mode(mode) && std::isinf(value)) return place(value < 0 ? "-1E999%" : "1E999%", buffer);
+    return float_format_general(value, 1, buffer);  // the special texts
+  }
   // A bare coordinate reads "-0" as the integer 0: its zero is written as the equal 0.
   if (mode == FloatTextMode::float32_bare && value == 0.0) return place("0", buffer);
   const bool narrow = is_float32_mode(mode);
@@ -120,7 +133,9 @@ std::string_view float_to_mold_text(double value, FloatTextMode mode, FloatTextB
   for (int count = static_cast<int>(shortest.text.size());; ++count) {
     DoubleDigits digits = double_to_digits(value, count, false, scratch);
     if (is_percent_mode(mode) && digits.point < kPointZero) digits.point += 2;
-    std::string_view text = lay_out_general(digits, std::max(count, mode_precision(mode)), scratch);
+    const int precision = std::max(count, mode_precision(mode));
+    std::string_view text = is_percent_mode(mode) ? lay_out_percent(digits, precision, scratch)
+                                                  : lay_out_general(digits, precision, scratch);
     if (count >= most || reads_back(text, value, mode)) return with_ending(text, mode, buffer);
   }
 }

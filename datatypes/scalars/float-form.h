@@ -33,8 +33,10 @@ std::string_view float_to_text(double value, FloatTextMode mode, FloatTextBuffer
 // fewest significant digits that read back to the same value (the same float32 in the float32
 // modes) and none of the pretty adjustments, so a mold loads back as it was. A percent is given
 // as the fraction it holds, not x 100 as float_to_text takes it: its digits are the fraction's,
-// shown with the point two places on, so that they read back through the "%" exactly. Not for
-// mode 4: a time's seconds read back within its clock.
+// shown with the point two places on, so that they read back through the "%" exactly, and laid
+// out as a percent literal takes them: plain however small ("0.00000001%"), past the precision
+// as digits, "E" and a count of zeros ("12E30%"), an infinity as "1E999%" (a NaN has no percent
+// text: "1.#NaN"). Not for mode 4: a time's seconds read back within its clock.
 std::string_view float_to_mold_text(double value, FloatTextMode mode, FloatTextBuffer& buffer);
 
 }  // namespace qel

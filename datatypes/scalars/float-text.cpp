@@ -30,15 +30,19 @@ constexpr uint64_t kQuietNaN = 0x7FF8000000000000;
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// Where double_to_digits puts the first digit: room ahead for a sign, "0." and six zeros, so
-// float_format_digits lays its text out in place around the digits.
-constexpr size_t kDigitsAt = 9;
+// Where double_to_digits puts the first digit: room ahead for a sign, "0." and the zeros of the
+// plain text of the smallest percent (its fraction's digits x 100: 5e-322), so every layout is
+// made in place around the digits.
+constexpr int kMostFractionZeros = 321;
+constexpr size_t kDigitsAt = 3 + kMostFractionZeros;
 constexpr size_t kBufferSize = sizeof(FloatTextBuffer::chars);
 
 // The longest scientific text of a magnitude: 30 digits, ".", "e-324".
 static_assert(kDigitsAt + kMaxFloatDigits + 1 + 5 <= kBufferSize);
 // The longest general text: "-0.0001" and 30 digits.
 static_assert(7 + kMaxFloatDigits <= kBufferSize);
+// The longest plain text, the smallest percent's: the room ahead, 17 digits and "%".
+static_assert(kDigitsAt + 17 + 1 <= kBufferSize);
 
 // The text of infinity or NaN (by the double's bits).
 std::string_view not_finite_text(uint64_t bits) {
@@ -100,9 +104,10 @@ char* lay_out_scientific(char* first, size_t count, int point, bool keep_point) 
   return write_exponent(end, point - 1);
 }
 
-// Layout of a value below 1 (point -6 to 0): "0.", -point zeros, then the digits at first.
-// Answers the new start.
+// Layout of a value below 1 (point -kMostFractionZeros to 0): "0.", -point zeros, then the
+// digits at first. Answers the new start.
 char* lay_out_fraction(char* first, int point) {
+  if (point < -kMostFractionZeros) fatal_assertion();  // no double's text needs more zeros
   first -= -point;
   std::fill_n(first, -point, '0');
   *--first = '.';
@@ -416,6 +421,15 @@ std::string_view float_format_digits(double value, int ndigits, bool keep_point,
 
 std::string_view lay_out_general(const DoubleDigits& digits, int precision, FloatTextBuffer& buffer) {
   return lay_out_digits(digits, digits.point - 1 < -4 || digits.point - 1 >= precision, false, buffer);
+}
+
+std::string_view lay_out_whole_exponent(const DoubleDigits& digits, FloatTextBuffer& buffer) {
+  char* first = buffer.chars + kDigitsAt;
+  char* end = first + digits.text.size();
+  *end++ = 'E';
+  end = std::to_chars(end, end + 5, digits.point - static_cast<int>(digits.text.size())).ptr;
+  if (digits.negative) *--first = '-';
+  return {first, end};
 }
 
 std::string_view float_format_general(double value, int precision, FloatTextBuffer& buffer) {

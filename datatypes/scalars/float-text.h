@@ -20,10 +20,11 @@ inline constexpr int kMaxFloatDigits = 30;
 inline constexpr int kPointNotFinite = 9999;  // infinity or NaN
 inline constexpr int kPointZero = 9998;
 
-// Caller-owned room for the text of one double. Sized for the longest layout: a sign, "0.",
-// six zeros and 30 digits, or a sign, 30 digits, a point and "e-324".
+// Caller-owned room for the text of one double. Sized for the longest layout: a sign, "0." and
+// the 321 zeros of the smallest percent's plain text ahead of the digits, then 30 digits, a
+// point and "e-324".
 struct FloatTextBuffer {
-  char chars[48];
+  char chars[360];
 };
 
 // The decimal digits of a double: the value is 0.d1d2... x 10^point.
@@ -58,6 +59,11 @@ std::string_view lay_out_digits(const DoubleDigits& digits, bool scientific, boo
 // Lays out digits as the general form of precision significant digits lays out a value of
 // those digits (below): scientific below 1e-4 or from 10^precision on, else plain.
 std::string_view lay_out_general(const DoubleDigits& digits, int precision, FloatTextBuffer& buffer);
+
+// Lays out digits whose point lies past them as whole digits, "E" and the count of the zeros
+// after them ("12E30" for 1.2e31), with the sign first: the one exponent form a percent literal
+// takes.
+std::string_view lay_out_whole_exponent(const DoubleDigits& digits, FloatTextBuffer& buffer);
 
 // The general form of value with precision significant digits (1 to kMaxFloatDigits), as the
 // "%.Ng" of a C-locale printf (trailing zeros dropped, exponent form below 1e-4 or from 10^N

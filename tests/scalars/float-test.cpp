@@ -139,7 +139,7 @@ TEST_F(Floats, MoldTextKeepsTheLayoutWithTheDigitsThatReadBack) {
   struct Row {
     double value;
     FloatTextMode mode;
-    const char* text;
+    std::string text;
   };
   const Row rows[] = {
       {0.1 + 0.7, float_form, "0.7999999999999999"},
@@ -149,7 +149,15 @@ TEST_F(Floats, MoldTextKeepsTheLayoutWithTheDigitsThatReadBack) {
       {-0.0, float_form, "-0.0"},
       {0.1 * 3, percent_form, "30.000000000000004%"},
       {0.07, percent_form, "7%"},
-      {1e-22, percent_form, "1e-20%"},
+      {1e-22, percent_form, "0.00000000000000000001%"},
+      {-1e20, percent_form, "-1E22%"},
+      {1e11, percent_form, "1E13%"},
+      {1e10, percent_form, "1000000000000%"},
+      {5e-324, percent_form, "0." + std::string(321, '0') + "5%"},
+      {-kInf, percent_form, "-1E999%"},
+      {kInf, float32_percent, "1E999%"},
+      {static_cast<float>(1e-9), float32_percent, "0.0000001%"},
+      {1.25e9, float32_percent, "125E9%"},
       {-0.0, percent_form, "-0%"},
       {16777216.0, float32, "16777216.0"},
       {static_cast<float>(0.1), float32, "0.1"},
@@ -449,7 +457,10 @@ TEST_F(Floats, SignActionsRandomFormAndMold) {
       {percent_cell(-0.0), "0%", "-0%"},
       {percent_cell(0.1 * 3), "30%", "30.000000000000004%"},
       {percent_cell(0.123456789012345678), "12.34567890123%", "12.345678901234568%"},
-      {percent_cell(1e-22), "1e-20%", "1e-20%"},
+      // a percent molds as a percent literal reads: no exponent but "E" after whole digits
+      {percent_cell(1e-22), "1e-20%", "0.00000000000000000001%"},
+      {percent_cell(1.5e20), "1.5e22%", "15E21%"},
+      {percent_cell(kInf), "1.#INF", "1E999%"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(form(row.value), row.form);
