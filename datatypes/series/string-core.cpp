@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "datatypes/scalars/float-text.h"
 #include "datatypes/series/case-map.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/memory.h"
@@ -238,15 +237,6 @@ uint32_t string_write_text(NodeId node, uint32_t offset, UnitText text, TextMode
 
 void swap_adjacent_spans(uint8_t* first, size_t length_a, size_t length_b, size_t gap) {
   std::rotate(first, first + length_a, first + length_a + length_b + gap);
-}
-
-// --- Numbers in text ---------------------------------------------------------------------------------
-
-double decimal_span_to_float(UnitText text, bool& error) {
-  size_t unconsumed = 0;
-  double value = visit_units(text, [&](auto units) { return decimal_text_to_double(units, 0, unconsumed); });
-  error = text.length == 0 || unconsumed != 0;
-  return value;
 }
 
 }  // namespace qel

@@ -188,9 +188,4 @@ uint32_t string_splice(NodeId node, uint32_t offset, uint32_t replaced, UnitText
 // across a gap of `gap` bytes after the second: A B gap becomes B gap A.
 void swap_adjacent_spans(uint8_t* first, size_t length_a, size_t length_b, size_t gap);
 
-// --- Numbers in text ---------------------------------------------------------------------------------
-
-// The decimal number in the text as a double; `error` is set when the text is not wholly one.
-double decimal_span_to_float(UnitText text, bool& error);
-
 }  // namespace qel

@@ -81,7 +81,6 @@ inline constexpr uint32_t kFlagColon = 0x04000000;
 inline constexpr uint32_t kFlagPoint = 0x10000000;
 inline constexpr uint32_t kFlagCaret = 0x20000000;
 inline constexpr uint32_t kFlagNonAscii = 0xC0000000;
-inline constexpr uint32_t kFlagFourByte = 0x80000000;
 // Added to the brace flags when a newline preceded a braced string.
 inline constexpr uint32_t kFlagBraceNewLine = 0x00020000;
 

@@ -215,20 +215,5 @@ TEST(SwapAdjacentSpans, EqualsARotation) {
   }
 }
 
-TEST(DecimalSpan, ReadsWholeNumbersOnly) {
-  struct Row {
-    std::u16string text;
-    double value;
-    bool error;
-  };
-  const Row rows[] = {{u"1.5", 1.5, false}, {u"-2e3", -2000.0, false}, {u"1.5x", 1.5, true}, {u"", 0.0, true}};
-  for (const Row& row : rows) {
-    bool error = false;
-    UnitText text{reinterpret_cast<const uint8_t*>(row.text.data()), row.text.size(), 2};
-    EXPECT_EQ(decimal_span_to_float(text, error), row.value);
-    EXPECT_EQ(error, row.error);
-  }
-}
-
 }  // namespace
 }  // namespace qel
