@@ -18,10 +18,10 @@ namespace qel {
 
 namespace {
 
-// A variable's name: a word's spelling or a text's UTF-8.
+// A variable's name: a word's spelling or a text's OS bytes.
 std::string name_of(const Cell& var) {
   if (any_word_type(cell_type(var))) return std::string(symbol_name(var.w2));
-  return string_to_utf8(var);
+  return string_to_os_bytes(var);
 }
 
 }  // namespace
@@ -33,9 +33,7 @@ Status native_set_env(const int32_t*) {
   if (cell_type(value) == Type::none) {
     if (!os_set_env(name, std::nullopt)) raise_error(error_id("script", "invalid-arg"), var);
   } else {
-    const std::string text = string_to_utf8(value);
-    if (text.find('\0') != std::string::npos) raise_error(error_id("script", "invalid-arg"), value);
-    if (!os_set_env(name, text)) raise_error(error_id("script", "invalid-arg"), var);
+    if (!os_set_env(name, string_to_os_name(value))) raise_error(error_id("script", "invalid-arg"), var);
   }
   stack_set_result_only(value_stack.base[1]);
   return {};
