@@ -94,7 +94,7 @@ ClipContents prepared(const Cell& value) {
   ClipContents contents;
   switch (cell_type(value)) {
     case Type::none: break;
-    case Type::string: contents.text = string_to_utf8(value); break;
+    case Type::string: contents.text = string_to_well_formed_utf8(value); break;
     case Type::block: contents.files = file_paths(value); break;
     case Type::image: contents.png = image_png(value); break;
     default: raise_invalid_arg(value);

@@ -13,6 +13,10 @@ std::string string_to_utf8(const Cell& value, int64_t limit, bool crlf) {
   return utf8_from_units(string_text_part(value, limit), crlf);
 }
 
+std::string string_to_well_formed_utf8(const Cell& value) {
+  return well_formed_utf8_from_units(string_text_part(value, -1));
+}
+
 std::string string_to_os_bytes(const Cell& value, int64_t limit) {
   UnitText text = string_text_part(value, limit);
   std::string bytes(utf8_size_bound(text), '\0');

@@ -9,9 +9,22 @@ namespace {
 
 constexpr uint64_t kAsciiMask = 0x8080808080808080;
 
-// What a surrogate in the text becomes: its three bytes, or for the OS the byte a name byte stands
-// for (any other ends the encoding with kNoOsForm).
-enum class SurrogateForm { kept, os_bytes };
+// What a surrogate in the text becomes: its three bytes; U+FFFD, for readers of well-formed
+// UTF-8 alone; or for the OS the byte a name byte stands for (any other ends the encoding with
+// kNoOsForm).
+enum class SurrogateForm { kept, replaced, os_bytes };
+
+// Writes a lone surrogate at out in the form's way, moving out on; false when it has none.
+template <SurrogateForm form>
+bool encode_surrogate(uint32_t code_point, uint8_t*& out) {
+  if constexpr (form == SurrogateForm::replaced) {
+    out += utf8_encode_char(kReplacementCharacter, out);
+    return true;
+  }
+  if (!is_name_byte(code_point)) return false;
+  *out++ = static_cast<uint8_t>(code_point - kNameByteBase);
+  return true;
+}
 
 // Encodes units of one type; 1-byte text copies runs of ASCII eight bytes at a time.
 template <SurrogateForm form, class U>
@@ -29,10 +42,9 @@ size_t encode_kernel(std::span<const U> units, bool crlf, uint8_t* out) {
     }
     uint32_t code_point = units[i++];
     if (code_point == '\n' && crlf) *out++ = '\r';
-    if constexpr (form == SurrogateForm::os_bytes && sizeof(U) > 1) {
+    if constexpr (form != SurrogateForm::kept && sizeof(U) > 1) {
       if (is_surrogate(code_point)) {
-        if (!is_name_byte(code_point)) return kNoOsForm;
-        *out++ = static_cast<uint8_t>(code_point - kNameByteBase);
+        if (!encode_surrogate<form>(code_point, out)) return kNoOsForm;
         continue;
       }
     }
@@ -75,6 +87,14 @@ size_t os_encode_units(UnitText text, uint8_t* out) {
 std::string utf8_from_units(UnitText text, bool crlf) {
   std::string bytes(utf8_size_bound(text), '\0');
   bytes.resize(utf8_encode_units(text, crlf, reinterpret_cast<uint8_t*>(bytes.data())));
+  return bytes;
+}
+
+std::string well_formed_utf8_from_units(UnitText text) {
+  std::string bytes(utf8_size_bound(text), '\0');
+  bytes.resize(visit_units(text, [&](auto units) {
+    return encode_kernel<SurrogateForm::replaced>(units, false, reinterpret_cast<uint8_t*>(bytes.data()));
+  }));
   return bytes;
 }
 

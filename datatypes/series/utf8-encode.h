@@ -1,8 +1,9 @@
 // utf8-encode.h: encoding code points and runs of text units as UTF-8.
 //
 // Every code point up to U+10FFFF has a form: a surrogate held in a string is written as its
-// three bytes (which the decoders refuse on the way back). A code point above U+10FFFF raises
-// script invalid-char, in the encoders and in the sizes alike.
+// three bytes (which the decoders refuse on the way back), except where the reader takes only
+// well-formed UTF-8 (U+FFFD) or bytes for the OS (a name byte as its byte). A code point above
+// U+10FFFF raises script invalid-char, in the encoders and in the sizes alike.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,10 @@ size_t utf8_encode_units(UnitText text, bool crlf, uint8_t* out);
 
 // The UTF-8 of a text as a string, with crlf every LF as CR LF.
 std::string utf8_from_units(UnitText text, bool crlf);
+
+// The well-formed UTF-8 of a text as a string, for readers that take nothing else: each lone
+// surrogate as U+FFFD.
+std::string well_formed_utf8_from_units(UnitText text);
 
 // What os_encode_units answers for a text that has no OS form.
 inline constexpr size_t kNoOsForm = SIZE_MAX;

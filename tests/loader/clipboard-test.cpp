@@ -45,6 +45,18 @@ TEST_F(ClipboardTest, TextRoundTripsWithLineFeeds) {
   EXPECT_EQ(utf8_of(clipboard_read()), "ip");
 }
 
+// Text goes out as the well-formed UTF-8 that other programs read: a lone surrogate, a name
+// byte from a name outside UTF-8 among them, as U+FFFD, as printed text shows one.
+TEST_F(ClipboardTest, LoneSurrogatesGoOutAsReplacement) {
+  const Cell named = make_cell(Type::string, 0, file_value("a\xFF" "b").w2);
+  const Cell high = text_value("a");
+  string_append_char(high.w2, 0xD800);
+  for (const Cell& text : {named, high}) {
+    EXPECT_TRUE(clipboard_write(text));
+    EXPECT_EQ(store_.held().text.value_or("").substr(0, 4), "a\xEF\xBF\xBD");
+  }
+}
+
 // Text another program left that is no UTF-8 reads with U+FFFD, never failing.
 TEST_F(ClipboardTest, IllFormedTextReadsAsReplacement) {
   store_.write({std::string("a\xFF\r\nb"), std::nullopt, std::nullopt});
