@@ -50,7 +50,7 @@ void redirect_output(StreamRedirect& redirect, const Cell* value) {
   }
 }
 
-void deliver(const Cell* target, const StreamRedirect& redirect) {
+void deliver(const Cell* target, StreamRedirect& redirect) {
   if (target && redirect.kind == StreamKind::memory) insert_captured_output(*target, redirect.captured);
 }
 
@@ -75,9 +75,9 @@ int32_t call_command(const CallRequest& request) {
   return result;
 }
 
-void insert_captured_output(const Cell& target, const Capture& capture) {
+void insert_captured_output(const Cell& target, Capture& capture) {
   if (capture.overflowed) {
-    if (capture.bytes.series) series_buffer(capture.bytes.series)->tail -= static_cast<uint32_t>(capture.bytes.size);
+    capture.bytes.take_back();
     raise_error(error_id("internal", "limit-hit"), target);
   }
   std::span<const uint8_t> bytes = capture.bytes.bytes();

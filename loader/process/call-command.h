@@ -25,6 +25,6 @@ int32_t call_command(const CallRequest& request);
 // insert-captured-output: a binary! takes the bytes at its index; a string! takes them as text
 // at its tail (bytes outside UTF-8 as U+FFFD, line ends as a file's text reads them). More than
 // the capture cap raises internal limit-hit naming the target.
-void insert_captured_output(const Cell& target, const Capture& capture);
+void insert_captured_output(const Cell& target, Capture& capture);
 
 }  // namespace qel
