@@ -14,7 +14,7 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-convert.h"
 #include "datatypes/series/url.h"
-#include "loader/file-descriptor.h"
+#include "loader/file-open.h"
 #include "loader/refinement-integers.h"
 #include "loader/text-from-bytes.h"
 #include "runtime/action-entries.h"
@@ -71,7 +71,7 @@ WriteOutcome write_file(const Cell& file, std::string_view bytes, const WriteRef
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   if (refinements.append) flags |= O_APPEND;
   else if (!offset) flags |= O_TRUNC;
-  FileDescriptor out(::open(path.c_str(), flags, 0666));
+  FileDescriptor out = open_file(path.c_str(), flags, 0666);
   if (!out.is_open()) return {errno, true};
   std::optional<off_t> length_before = refinements.append ? regular_length(out.get()) : std::nullopt;
   int reason = offset && !refinements.append && ::lseek(out.get(), *offset, SEEK_SET) < 0
