@@ -1,6 +1,7 @@
 // text-search.cpp: substring search over text units.
 #include "datatypes/series/text-search.h"
 
+#include <emmintrin.h>
 #include <string.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "datatypes/scalars/bitset.h"
 #include "datatypes/series/case-map.h"
 #include "datatypes/series/string-compare.h"
 #include "runtime/action-lookup.h"
@@ -33,18 +35,22 @@ std::optional<uint8_t> byte_of(uint32_t c, bool fold) {
   return std::nullopt;
 }
 
-// The needle as the bytes it matches in a 1-byte text, or none when no byte text holds it.
-std::optional<std::vector<uint8_t>> needle_bytes(UnitText needle, bool fold) {
-  std::vector<uint8_t> bytes(needle.length);
-  bool found_all = visit_units(needle, [&](auto units) {
+// Writes the bytes the needle matches in a 1-byte text to `out`; false when no byte text holds it.
+bool needle_into_bytes(UnitText needle, bool fold, uint8_t* out) {
+  return visit_units(needle, [&](auto units) {
     for (size_t i = 0; i < units.size(); ++i) {
       std::optional<uint8_t> b = byte_of(units[i], fold);
       if (!b) return false;
-      bytes[i] = *b;
+      out[i] = *b;
     }
     return true;
   });
-  if (!found_all) return std::nullopt;
+}
+
+// The needle as the bytes it matches in a 1-byte text, or none when no byte text holds it.
+std::optional<std::vector<uint8_t>> needle_bytes(UnitText needle, bool fold) {
+  std::vector<uint8_t> bytes(needle.length);
+  if (!needle_into_bytes(needle, fold, bytes.data())) return std::nullopt;
   return bytes;
 }
 
@@ -52,19 +58,31 @@ int64_t offset_in(const void* found, const uint8_t* base) {
   return found ? static_cast<const uint8_t*>(found) - base : -1;
 }
 
-// Folds n bytes into `out`, sixteen at a time where it can (the same rule as fold_latin1).
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// The 16 bytes at `in`, folded by the rule of fold_latin1 when asked.
+inline Bytes16 load_bytes16(const uint8_t* in, bool fold) {
+  Bytes16 b;
+  std::memcpy(&b, in, 16);
+  if (!fold) return b;
+  auto lower_ascii = static_cast<Bytes16>(b - 'a') < 26;
+  auto lower_latin1 = (static_cast<Bytes16>(b - 0xE0) < 31) & (b != 0xF7);
+  return b - (reinterpret_cast<Bytes16>(lower_ascii | lower_latin1) & 0x20);
+}
+
+// Folds n bytes into `out`, sixteen at a time where it can.
 void fold_bytes(const uint8_t* in, size_t n, uint8_t* out) {
-  using Bytes16 = uint8_t __attribute__((vector_size(16)));
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    Bytes16 b;
-    std::memcpy(&b, in + i, 16);
-    auto lower_ascii = static_cast<Bytes16>(b - 'a') < 26;
-    auto lower_latin1 = (static_cast<Bytes16>(b - 0xE0) < 31) & (b != 0xF7);
-    Bytes16 folded = b - (reinterpret_cast<Bytes16>(lower_ascii | lower_latin1) & 0x20);
+    Bytes16 folded = load_bytes16(in + i, true);
     std::memcpy(out + i, &folded, 16);
   }
   for (; i < n; ++i) out[i] = fold_latin1(in[i]);
+}
+
+// One bit a byte of the 16 whose two sides are equal.
+inline unsigned equal_mask(Bytes16 a, Bytes16 b) {
+  return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(a == b)));
 }
 
 // A folded search of a 1-byte text: each chunk (overlapping the last by the needle's length
@@ -127,6 +145,63 @@ int64_t text_find_forward(UnitText text, UnitText needle, bool fold) {
 bool text_matches_at(UnitText text, size_t offset, UnitText needle, bool fold) {
   UnitText here{text.data + (offset << unit_shift(text.unit)), needle.length, text.unit};
   return compare_text(here, needle, fold ? kCompareFind : kCompareStrictEqual, true) == 0;
+}
+
+TextScan::TextScan(UnitText needle, unsigned text_unit, bool fold) : needle_(needle), fold_(fold) {
+  if (text_unit != 1 || needle.length == 0 || needle.length > kScanNeedleUnits) return;
+  bytes_ = true;
+  impossible_ = !needle_into_bytes(needle, fold, needle_bytes_);
+}
+
+int64_t TextScan::next(UnitText text, size_t from) const {
+  if (from > text.length) return -1;
+  if (bytes_ && text.unit == 1) {
+    if (needle_.length > 1 || fold_ || impossible_) return next_bytes(text, from);
+    const void* found = std::memchr(text.data + from, needle_bytes_[0], text.length - from);
+    return offset_in(found, text.data);
+  }
+  const UnitText rest{text.data + (from << unit_shift(text.unit)), text.length - from, text.unit};
+  const int64_t at = text_find_forward(rest, needle_, fold_);
+  return at < 0 ? -1 : at + static_cast<int64_t>(from);
+}
+
+// Starts whose first and last bytes match, sixteen at a time; the bytes between are compared
+// only there, so a needle of m bytes costs at most m compares a start.
+int64_t TextScan::next_bytes(UnitText text, size_t from) const {
+  const size_t m = needle_.length;
+  if (impossible_ || from + m > text.length) return -1;
+  const uint8_t* bytes = text.data;
+  const size_t last_start = text.length - m;
+  auto between_match = [&](size_t at) {
+    for (size_t j = 1; j + 1 < m; ++j)
+      if ((fold_ ? fold_latin1(bytes[at + j]) : bytes[at + j]) != needle_bytes_[j]) return false;
+    return true;
+  };
+  const Bytes16 first = Bytes16{} + needle_bytes_[0], last = Bytes16{} + needle_bytes_[m - 1];
+  size_t at = from;
+  for (; at + 15 <= last_start; at += 16) {
+    unsigned mask = equal_mask(load_bytes16(bytes + at, fold_), first) &
+                    equal_mask(load_bytes16(bytes + at + m - 1, fold_), last);
+    for (; mask != 0; mask &= mask - 1) {
+      const size_t start = at + static_cast<size_t>(__builtin_ctz(mask));
+      if (between_match(start)) return static_cast<int64_t>(start);
+    }
+  }
+  for (; at <= last_start; ++at) {
+    const uint8_t head = fold_ ? fold_latin1(bytes[at]) : bytes[at];
+    const uint8_t tail = fold_ ? fold_latin1(bytes[at + m - 1]) : bytes[at + m - 1];
+    if (head == needle_bytes_[0] && tail == needle_bytes_[m - 1] && between_match(at)) return static_cast<int64_t>(at);
+  }
+  return -1;
+}
+
+int64_t text_find_in_bitset(UnitText text, const Cell& bitset) {
+  const BitsetBits set(bitset);
+  return visit_units(text, [&](auto units) {
+    for (size_t n = 0; n < units.size(); ++n)
+      if (set.has(units[n])) return static_cast<int64_t>(n);
+    return int64_t{-1};
+  });
 }
 
 }  // namespace qel

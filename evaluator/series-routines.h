@@ -1,0 +1,13 @@
+// series-routines.h: the routines under the library's series functions, which do in one pass
+// over the text what the functions' own loops would do a step at a time. Each function keeps its
+// spec, checks and errors in the library and calls its routine from a private context.
+#pragma once
+
+namespace qel {
+
+// Adds to the routine table (once):
+//   split-text [text [any-string!] delimiter [string! char! bitset!]]: split's pieces, or none
+//     for an empty string delimiter (split raises the error itself).
+void register_series_routines();
+
+}  // namespace qel
