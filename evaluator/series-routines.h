@@ -7,7 +7,10 @@ namespace qel {
 
 // Adds to the routine table (once):
 //   split-text [text [any-string!] delimiter [string! char! bitset!]]: split's pieces, or none
-//     for an empty string delimiter (split raises the error itself).
+//     for an empty string delimiter (split raises the error itself);
+//   replace-all-text [series pattern value case]: replace/all of a text pattern in text in one
+//     pass, true; none, changing nothing, where replace's own loop must run (a function value,
+//     a value that could hold the series, an owned series, any other series).
 void register_series_routines();
 
 }  // namespace qel

@@ -17,16 +17,20 @@ UnitText slice(UnitText text, size_t from, size_t count) {
   return {text.data + (from << unit_shift(text.unit)), count, text.unit};
 }
 
-// The pieces around the matches `next(from)` finds (their offsets, or -1), each `width` units
-// long: the matches found first, so that the block is made at its size and filled in place. No
-// buffer moves while the pieces are made: the text's units are read where they lie.
-template <class Next>
-Cell pieces_between(UnitText text, size_t width, Next next) {
-  // the offsets of the last split, kept for the next one (only the language thread splits)
-  static std::vector<size_t> matches;
-  matches.clear();
-  for (int64_t at = 0; (at = next(static_cast<size_t>(at))) >= 0; at += static_cast<int64_t>(width))
-    matches.push_back(static_cast<size_t>(at));
+// Every code point that is a member of the bitset.
+void members(UnitText text, const Cell& bitset, std::vector<size_t>& matches) {
+  for (size_t from = 0;;) {
+    const int64_t at = text_find_in_bitset(slice(text, from, text.length - from), bitset);
+    if (at < 0) return;
+    matches.push_back(from + static_cast<size_t>(at));
+    from = matches.back() + 1;
+  }
+}
+
+// The pieces around the matches (their offsets, each `width` units long): the block made at its
+// size and filled in place. No buffer moves while the pieces are made: the text's units are read
+// where they lie.
+Cell pieces_between(UnitText text, size_t width, const std::vector<size_t>& matches) {
   Cell block;
   block_make_at(block, static_cast<int64_t>(matches.size() + 1));
   Cell* piece = reinterpret_cast<Cell*>(
@@ -43,19 +47,20 @@ Cell pieces_between(UnitText text, size_t width, Next next) {
 }  // namespace
 
 Cell string_split(const Cell& text, const Cell& delimiter) {
+  // the offsets of the last split, kept for the next one (only the language thread splits)
+  static std::vector<size_t> matches;
+  matches.clear();
   const UnitText units = string_text(text);
   if (cell_type(delimiter) == Type::bitset) {
-    return pieces_between(units, 1, [&](size_t from) {
-      const int64_t at = text_find_in_bitset(slice(units, from, units.length - from), delimiter);
-      return at < 0 ? at : at + static_cast<int64_t>(from);
-    });
+    members(units, delimiter, matches);
+    return pieces_between(units, 1, matches);
   }
   const uint32_t code_point = delimiter.w2;
   const UnitText needle = cell_type(delimiter) == Type::char_
                               ? UnitText{reinterpret_cast<const uint8_t*>(&code_point), 1, 4}
                               : string_text(delimiter);
-  const TextScan scan(needle, units.unit, false);
-  return pieces_between(units, needle.length, [&](size_t from) { return scan.next(units, from); });
+  TextScan(needle, units.unit, false).all(units, matches);
+  return pieces_between(units, needle.length, matches);
 }
 
 }  // namespace qel

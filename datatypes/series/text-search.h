@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "datatypes/series/string-unit.h"
 #include "runtime/cell.h"
@@ -34,11 +35,12 @@ class TextScan {
   // The offset of the first match at or after `from`, or -1. Finds the same matches as
   // text_find_forward of the text from `from`.
   int64_t next(UnitText text, size_t from) const;
+  // Appends to `matches` the offset of every match, left to right, each search starting after
+  // the last match (the matches of next from 0, then from each match's end), in one pass.
+  void all(UnitText text, std::vector<size_t>& matches) const;
   size_t length() const { return needle_.length; }
 
  private:
-  int64_t next_bytes(UnitText text, size_t from) const;
-
   UnitText needle_;
   bool fold_;
   bool bytes_ = false;       // a 1-byte text and a short needle: the vector scan
