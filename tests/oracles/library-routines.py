@@ -29,10 +29,10 @@ def random_text(most):
     return "".join(rng.choice(alphabet) for _ in range(rng.randrange(most + 1)))
 
 
-def text_value(most):
-    """A text value of a random type, at a random index."""
+def text_value(most, fresh=""):
+    """A text value of a random type, at a random index; `fresh` ("copy ") makes one to change."""
     text = random_text(most)
-    value = f"{rng.choice(TEXT_TYPES)}{qel_string(text)}"
+    value = f"{fresh}{rng.choice(TEXT_TYPES)}{qel_string(text)}"
     return f"skip {value} {rng.randrange(3)}" if text and rng.random() < 0.3 else value
 
 
@@ -49,13 +49,6 @@ def delimiter():
 def split_lines():
     return [f"agree [split {value} {dlm}] [loop-split {value} {dlm}]"
             for value, dlm in ((text_value(rng.choice([6, 20, 70])), delimiter()) for _ in range(ROUNDS))]
-
-
-def text_series():
-    """A new text value to change, at a random index."""
-    text = random_text(rng.choice([6, 30, 80]))
-    value = f"copy {rng.choice(TEXT_TYPES)}{qel_string(text)}"
-    return f"skip {value} {rng.randrange(3)}" if text and rng.random() < 0.3 else value
 
 
 def pattern():
@@ -87,7 +80,7 @@ def replacement():
 def replace_lines():
     lines = []
     for _ in range(ROUNDS):
-        series, pat, value = text_series(), pattern(), replacement()
+        series, pat, value = text_value(rng.choice([6, 30, 80]), "copy "), pattern(), replacement()
         call = rng.choice(["replace/all", "replace/all/case", "replace"])
         run = f"s: {series} r: {{call}} s {pat} {value} reduce [r head r]"
         lines.append(f"agree [{run.format(call=call)}] [{run.format(call='loop-' + call)}]")
