@@ -6,6 +6,7 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/time.h"
 #include "runtime/action-entries.h"
+#include "runtime/console-output.h"
 #include "runtime/error-raise.h"
 #include "runtime/halt-exit.h"
 #include "runtime/interrupt.h"
@@ -73,6 +74,7 @@ Status native_wait(const int32_t*) {
     case Type::float_: case Type::percent: case Type::time: seconds = payload_f64(value); break;
     default: raise_error(error_id("script", "invalid-arg"), value);
   }
+  console_flush();  // what was printed before the wait shows while it sleeps
   // Ctrl+C ends the wait, to the console's catch; a request that waits for such a catch to open
   // lets the wait sleep, or every wait until then would end at once.
   if (interrupt_pending() && !halt_target_open())

@@ -28,7 +28,9 @@ std::string os_text(const Cell& value) {
 }  // namespace
 
 Status native_call(const int32_t* refinements) {
-  CallRequest request{os_text(value_stack.base[0]),
+  const Cell& command = value_stack.base[0];
+  CallRequest request{os_text(command),
+                      cell_type(command) == Type::file ? &command : nullptr,
                       refinement_flag(refinements[kWait]),
                       refinement_flag(refinements[kShow]),
                       refinement_flag(refinements[kConsole]),

@@ -87,8 +87,9 @@ Wake await_input(int timeout_ms) {
 }
 
 // Reads more of standard input into pending, waiting at most timeout_ms: ended at its end or on a
-// read failure.
+// read failure. What is staged for standard output goes out first.
 InputWait read_more(int timeout_ms = -1) {
+  console_flush();  // whoever types the input sees what was printed before it is asked for
   const Wake wake = await_input(timeout_ms);
   if (wake != Wake::input) return wake == Wake::interrupt ? InputWait::interrupted : InputWait::idle;
   char chunk[kReadChunk];

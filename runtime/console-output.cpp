@@ -310,6 +310,10 @@ void console_flush() {
   os_write_all(staged.fd, staged.bytes, staged.length);
 }
 
+void console_flush_if_terminal() {
+  if (out.target.terminal) console_flush();
+}
+
 ConsoleTarget console_output_set_target(ConsoleTarget target) {
   console_flush();
   ConsoleTarget previous = out.target;

@@ -1,7 +1,10 @@
 // console-output.h: the lowest output layer: diagnostics and printed text to standard output.
 //
 // Output is UTF-8 with LF line ends, staged in a small buffer and written with write(2) when
-// the buffer fills, on console_flush and at exit. On a terminal, escape sequences in the text
+// the buffer fills, on console_flush and at exit. Printed text reaches a terminal at once
+// (console_flush_if_terminal after each print); elsewhere the callers that hand the run to
+// someone else flush first: a read of standard input, a wait, the start of a child process. On
+// a terminal, escape sequences in the text
 // are interpreted against a screen model and re-emitted in xterm form (runtime/ansi-escape.h).
 // The typed print primitives write byte text as it is and also hand every line they write to
 // the byte-string print hooks. Only the language thread writes here.
@@ -20,6 +23,9 @@ void console_output_init();
 
 // Writes out whatever is staged.
 void console_flush();
+
+// Writes out what is staged when the output is a terminal: a person watches it as it comes.
+void console_flush_if_terminal();
 
 // Where output goes: a file descriptor and whether escape sequences are interpreted there.
 struct ConsoleTarget {

@@ -60,10 +60,12 @@ struct HttpRequest {
   Cell* part;  // write /part
 };
 
-// What call hands the process layer: the command as the OS takes it (bytes, no U+0000), its
-// flags, and the /input, /output and /error values (null: absent; valid during the call).
+// What call hands the process layer: the command as the OS takes it (bytes, no U+0000), the
+// file! it came from (one program's path, never a command line; null for a string!), its flags,
+// and the /input, /output and /error values (null: absent; valid during the call).
 struct CallRequest {
   std::string command;
+  const Cell* program;
   bool wait;
   bool show;
   bool console;

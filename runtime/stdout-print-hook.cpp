@@ -13,6 +13,7 @@ void stdout_print_hook(const Cell& text, bool newline) {
   uint32_t length = series_buffer_length(text.w2);
   uint32_t index = text.w1 < length ? text.w1 : length;
   console_write_units(buffer->head_address() + uint64_t{index} * unit, length - index, static_cast<int>(unit), newline);
+  console_flush_if_terminal();  // each print shows before the next expression runs
 }
 
 void stdout_print_hook_install() {

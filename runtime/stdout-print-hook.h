@@ -5,7 +5,8 @@
 
 namespace qel {
 
-// Writes a text value from its index to standard output, then a line end when asked.
+// Writes a text value from its index to standard output, then a line end when asked; on a
+// terminal it shows at once.
 void stdout_print_hook(const Cell& text, bool newline);
 
 // Registers the hook once; later calls change nothing.

@@ -2,6 +2,7 @@
 #include "runtime/value-hash.h"
 
 #include <array>
+#include <bit>
 
 #include "datatypes/series/string-core.h"
 #include "runtime/murmur-hash.h"
@@ -55,8 +56,24 @@ uint32_t date_bytes(const Cell& value) {
   return hash_bytes(words, sizeof words);
 }
 
+// float!, percent! and time!: the double of words 2 and 3 with negative zero folded to zero,
+// since -0.0 equals 0.0 (adding 0.0 leaves every other value as it is).
+uint32_t double_bytes(const Cell& value) {
+  const double folded = payload_f64(value) + 0.0;
+  return hash_bytes(&folded, sizeof folded);
+}
+
+// point2D! and point3D!: the float32 coordinates from word 1, negative zero folded as above.
+template <int count>
+uint32_t point_bytes(const Cell& value) {
+  const uint32_t words[] = {value.w1, value.w2, value.w3};
+  float folded[count];
+  for (int i = 0; i < count; ++i) folded[i] = std::bit_cast<float>(words[i]) + 0.0f;
+  return hash_bytes(folded, sizeof folded);
+}
+
 enum class Rule : uint8_t { zero, unset, none, word1, word2, word3, canonical, symbol, bytes12, bytes23, bytes123,
-                            tuple, binary, text, money, date };
+                            real, point2, point3, tuple, binary, text, money, date };
 
 constexpr TypeRow<Rule> kRuleRows[] = {
     {Type::unset, Rule::unset},        {Type::none, Rule::none},
@@ -70,11 +87,11 @@ constexpr TypeRow<Rule> kRuleRows[] = {
     {Type::symbol, Rule::symbol},
     {Type::block, Rule::bytes12},      {Type::paren, Rule::bytes12},    {Type::path, Rule::bytes12},
     {Type::lit_path, Rule::bytes12},   {Type::set_path, Rule::bytes12}, {Type::get_path, Rule::bytes12},
-    {Type::hash, Rule::bytes12},       {Type::point2d, Rule::bytes12},  {Type::image, Rule::bytes12},
-    {Type::float_, Rule::bytes23},     {Type::pair, Rule::bytes23},     {Type::percent, Rule::bytes23},
-    {Type::time, Rule::bytes23},
+    {Type::hash, Rule::bytes12},       {Type::point2d, Rule::point2},   {Type::image, Rule::bytes12},
+    {Type::float_, Rule::real},        {Type::pair, Rule::bytes23},     {Type::percent, Rule::real},
+    {Type::time, Rule::real},
     {Type::op, Rule::bytes123},        {Type::function, Rule::bytes123}, {Type::triple, Rule::bytes123},
-    {Type::typeset, Rule::bytes123},   {Type::date, Rule::date},    {Type::point3d, Rule::bytes123},
+    {Type::typeset, Rule::bytes123},   {Type::date, Rule::date},    {Type::point3d, Rule::point3},
     {Type::tuple, Rule::tuple},        {Type::binary, Rule::binary},
     {Type::string, Rule::text},        {Type::file, Rule::text},        {Type::url, Rule::text},
     {Type::tag, Rule::text},           {Type::email, Rule::text},       {Type::ref, Rule::text},
@@ -105,6 +122,9 @@ uint32_t value_hash(const Cell& value, bool case_sensitive) {
     case Rule::bytes12: return payload_bytes<1, 2>(value);
     case Rule::bytes23: return payload_bytes<2, 3>(value);
     case Rule::bytes123: return payload_bytes<1, 3>(value);
+    case Rule::real: return double_bytes(value);
+    case Rule::point2: return point_bytes<2>(value);
+    case Rule::point3: return point_bytes<3>(value);
     case Rule::tuple: return tuple_bytes(value);
     case Rule::binary: return series_bytes(value);
     case Rule::text: return hash_string_value(value, case_sensitive);

@@ -408,7 +408,7 @@ int32_t date_form(const Cell& date, Cell& output, bool, int32_t budget) {
   budget = output_text(output, {year_text, static_cast<size_t>(at - year_text)}, budget);
   if (!date_has_time(word)) return budget;
   budget = output_text(output, "/", budget);
-  budget = time_output_text(local_time_of_day(date), output, budget);
+  budget = time_output_text(local_time_of_day(date), output, budget, true);
   uint32_t zone = date_zone(word);
   if (!zone) return budget;
   char hours[2], minutes[2];

@@ -87,12 +87,20 @@ struct SecondsText {
   std::string_view view() const { return {chars, length}; }
 };
 
+// The largest six-digit seconds field below a whole minute.
+constexpr std::string_view kLastFormedSeconds = "59.9999";
+
 // The seconds field of s (0 <= s < 60) to six significant digits, "00" below 1e-6; true when the
-// digits round up to a whole minute (the field then reads "00").
-bool seconds_field(double s, SecondsText& text) {
+// digits round up to a whole minute: the field then reads "00", or with cut its largest text
+// below the minute.
+bool seconds_field(double s, bool cut, SecondsText& text) {
   FloatTextBuffer buffer;
   DoubleDigits digits = s < 1e-6 ? DoubleDigits{} : double_to_digits(s, 6, false, buffer);
   bool carry = digits.point == 2 && digits.text == "6";
+  if (carry && cut) {
+    for (char c : kLastFormedSeconds) text.add(c);
+    return false;
+  }
   if (s < 1e-6 || carry) {
     text.add('0');
     text.add('0');
@@ -118,7 +126,7 @@ bool seconds_field(double s, SecondsText& text) {
 
 }  // namespace
 
-int32_t time_output_text(double t, Cell& output, int32_t budget) {
+int32_t time_output_text(double t, Cell& output, int32_t budget, bool cut) {
   if (!std::isfinite(t)) {
     FloatTextBuffer special;
     return output_text(output, double_to_digits(t, 0, false, special).text, budget);
@@ -128,7 +136,7 @@ int32_t time_output_text(double t, Cell& output, int32_t budget) {
   double hours = std::floor(a / kSecondsPerHour);
   int minutes = static_cast<int>(std::floor(std::fmod(a, kSecondsPerHour) / kSecondsPerMinute));
   SecondsText seconds;
-  if (seconds_field(std::fmod(a, kSecondsPerMinute), seconds) && ++minutes == 60) {
+  if (seconds_field(std::fmod(a, kSecondsPerMinute), cut, seconds) && ++minutes == 60) {
     minutes = 0;
     hours += 1.0;
   }
@@ -148,7 +156,7 @@ double time_checked_result(double result, double divisor, int32_t op) {
 namespace {
 
 int32_t time_form(const Cell& value, Cell& output, bool, int32_t budget) {
-  return time_output_text(time_value(value), output, budget);
+  return time_output_text(time_value(value), output, budget, false);
 }
 
 int32_t time_mold(const Cell& value, Cell& output, bool, bool, bool, bool, int32_t budget, int32_t) {

@@ -43,9 +43,10 @@ Cell time_field_value(double t, int32_t field);
 double time_with_field(double t, int32_t field, const Cell& value);
 
 // Appends the text of t ("-1:02:03.5", "100:00:00") and answers the budget less what was
-// written after the sign. Seconds are written to six significant digits and carry into the
-// minutes and hours when they round to 60.
-int32_t time_output_text(double t, Cell& output, int32_t budget);
+// written after the sign. Seconds are written to six significant digits; when they round up to
+// a whole minute they carry into the minutes and hours, or, with cut, are written as the largest
+// six-digit seconds below it, so that a date's time of day never reads as the next day's hour 24.
+int32_t time_output_text(double t, Cell& output, int32_t budget, bool cut);
 
 // A finite result of time arithmetic, else math zero-divide (a divide or remainder by zero) or
 // overflow.

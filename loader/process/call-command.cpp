@@ -62,12 +62,14 @@ int32_t call_command(const CallRequest& request) {
   if (request.console) raise_error(error_id("internal", "not-done"));
   ProcessRequest process;
   process.command = request.command;
+  process.program = request.program != nullptr;
   process.wait = request.wait;
   process.shell = request.shell;
   redirect_input(process.input, request.input);
   redirect_output(process.output, request.output);
   redirect_output(process.error, request.error);
   int32_t result = os_run_process(process);
+  if (process.start_error && request.program) raise_error(error_id("access", "cannot-open"), *request.program);
   deliver(request.output, process.output);
   deliver(request.error, process.error);
   return result;

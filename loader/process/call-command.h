@@ -13,7 +13,9 @@ namespace qel {
 // init-call: the process layer's start-up step: children left to run are reaped once they end.
 void init_call();
 
-// call-command: runs the request (see os_run_process). /console raises internal not-done. The
+// call-command: runs the request (see os_run_process). /console raises internal not-done. A
+// file! command that cannot be started (missing, not executable) raises access cannot-open
+// naming it. The
 // input may be a string! (its UTF-8 from its index, line ends as they stand), a binary! (its
 // bytes from its index) or a file! (read); output and error a string! or binary! (collected) or
 // a file! (appended to); anything else raises script invalid-arg. All of that is checked before

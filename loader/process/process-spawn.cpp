@@ -66,6 +66,10 @@ pid_t spawn_program(const std::vector<std::string>& argv, const StandardStreams&
   return SpawnSetup(streams).start(argv, true, error);
 }
 
+pid_t spawn_file(const std::string& path, const StandardStreams& streams, int& error) {
+  return SpawnSetup(streams).start({path}, false, error);
+}
+
 pid_t spawn_shell(const std::string& command, const StandardStreams& streams, int& error) {
   return SpawnSetup(streams).start({kShellPath, "-c", command}, false, error);
 }

@@ -17,6 +17,10 @@ using StandardStreams = std::array<int, 3>;
 // Answers its id, or -1 with the reason in `error` (ENOENT: no such program).
 pid_t spawn_program(const std::vector<std::string>& argv, const StandardStreams& streams, int& error);
 
+// Starts the program at `path` (as a path: relative to the current directory, never searched on
+// PATH) with no argument, the streams and signals as above.
+pid_t spawn_file(const std::string& path, const StandardStreams& streams, int& error);
+
 // Starts the command interpreter on the command line.
 pid_t spawn_shell(const std::string& command, const StandardStreams& streams, int& error);
 

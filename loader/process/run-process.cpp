@@ -11,6 +11,7 @@
 #include "loader/process/child-reaper.h"
 #include "loader/process/command-words.h"
 #include "loader/process/process-spawn.h"
+#include "runtime/console-output.h"
 
 namespace qel {
 
@@ -42,8 +43,10 @@ bool open_stream(const StreamRedirect& redirect, int number, StreamEnds& ends) {
   return ::fcntl(ends.parent.get(), F_SETFL, O_NONBLOCK) == 0;
 }
 
-pid_t start(const ProcessRequest& request, const StandardStreams& streams) {
-  int error = 0;
+// Starts the child; a failed start leaves its reason in the request.
+pid_t start(ProcessRequest& request, const StandardStreams& streams) {
+  int& error = request.start_error;
+  if (request.program) return spawn_file(request.command, streams, error);
   if (!request.shell) {
     CommandWords words = command_words(request.command);
     if (!words.needs_shell()) {
@@ -75,6 +78,7 @@ int32_t os_run_process(ProcessRequest& request) {
     streams[k] = ends[k].child.get();
     redirected |= redirects[k]->kind != StreamKind::none;
   }
+  console_flush();  // what was printed comes before anything the child writes or waits for
   pid_t pid = start(request, streams);
   for (StreamEnds& stream : ends) stream.child.close();
   if (pid < 0) return -1;

@@ -23,15 +23,19 @@ struct StreamRedirect {
 };
 
 struct ProcessRequest {
-  std::string command;  // UTF-8, no U+0000
+  std::string command;   // UTF-8, no U+0000
+  bool program = false;  // the command is one program's path: started as it is, with no argument
   bool wait = false;
-  bool shell = false;   // through the command interpreter whatever the command holds
+  bool shell = false;    // through the command interpreter whatever the command holds
   StreamRedirect input, output, error;
+  int start_error = 0;   // the OS's reason when the start itself failed
 };
 
-// Starts the command: directly when it is one program with plain words, else through
-// /bin/sh -c, and through it too when no such program is found (the interpreter's own commands,
-// or its "not found" and status 127). Waits when asked or when any stream is redirected, feeding
+// Starts the command. A program's path is started as it is (relative to the current directory,
+// never searched for, never read by the interpreter, whatever characters it holds). A command
+// line starts directly when it is one program with plain words, else through /bin/sh -c, and
+// through it too when no such program is found (the interpreter's own commands, or its "not
+// found" and status 127). Waits when asked or when any stream is redirected, feeding
 // and collecting the streams meanwhile, and answers the exit status (128 + n after signal n);
 // otherwise answers the child's id at once and reaps it later. -1 when a redirect file cannot be
 // opened, a pipe cannot be made or nothing could be started: nothing runs then.

@@ -9,6 +9,7 @@ namespace {
 
 struct SeenCall {
   std::string command;
+  std::optional<std::string> program;  // molded
   bool wait, show, console, shell;
   std::optional<std::string> input, output, error;  // molded
 };
@@ -22,7 +23,7 @@ std::optional<std::string> molded(const Cell* value) {
 }
 
 int32_t recording_call(const CallRequest& request) {
-  calls.push_back({request.command, request.wait, request.show, request.console, request.shell,
+  calls.push_back({request.command, molded(request.program), request.wait, request.show, request.console, request.shell,
                    molded(request.input), molded(request.output), molded(request.error)});
   return 42;
 }
@@ -53,6 +54,7 @@ TEST_F(ProcessNatives, CallPassesItsRefinementsOn) {
   });
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].command, "ls -l");
+  EXPECT_FALSE(calls[0].program);
   EXPECT_FALSE(calls[0].wait || calls[0].show || calls[0].console || calls[0].shell);
   EXPECT_FALSE(calls[0].input || calls[0].output || calls[0].error);
   EXPECT_TRUE(calls[1].wait && calls[1].show && calls[1].shell && !calls[1].console);
@@ -63,8 +65,8 @@ TEST_F(ProcessNatives, CallPassesItsRefinementsOn) {
   EXPECT_EQ(calls[2].output, "\"o\"");
 }
 
-// An empty command answers 0 and reaches nothing; a file! goes as its OS path; U+0000 cannot
-// reach the OS.
+// An empty command answers 0 and reaches nothing; a file! goes as its OS path, marked as one
+// program's path; U+0000 cannot reach the OS.
 TEST_F(ProcessNatives, CallCommandForms) {
   expect_molds({
       {R"(call "")", "0"},
@@ -73,6 +75,7 @@ TEST_F(ProcessNatives, CallCommandForms) {
   });
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].command, "/bin/t x");
+  EXPECT_EQ(calls[0].program, "%\"/bin/t x\"");
   expect_errors({{R"(call append "a" to char! 0)", "script/invalid-arg", {"\"a^@\""}}});
   EXPECT_EQ(calls.size(), 1u);
 }

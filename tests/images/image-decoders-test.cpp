@@ -3,6 +3,10 @@
 // runs and palette indexes), which must be refused without an image.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <cstring>
 #include <set>
@@ -168,6 +172,71 @@ TEST(HostileInput, IsRefusedWithoutAnImage) {
     EXPECT_EQ(image_decode_bytes(c.bytes, image), DecodeOutcome::failed) << c.what;
     EXPECT_TRUE(image.pixels.empty()) << c.what;
   }
+}
+
+// Hostile and odd files kept for the fuzzers' seed corpora too.
+const std::filesystem::path kImageFixtures = QEL_SOURCE_DIR "/tests/fixtures/images";
+
+// What decoding one file came to in a child process: the outcome, whether pixels were kept, and
+// how far the child's peak resident size rose past where it stood (kB).
+struct ChildDecode {
+  DecodeOutcome outcome;
+  bool pixels_kept;
+  long peak_rise_kb;
+};
+
+long peak_resident_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Decodes in a child, so the parent's peak stays out of the reading.
+ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
+  int channel[2];
+  if (pipe(channel) != 0) return {DecodeOutcome::unknown, true, -1};
+  pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const long before = peak_resident_kb();
+    DecodedImage image;
+    ChildDecode report{image_decode_bytes(bytes, image), !image.pixels.empty(), 0};
+    report.peak_rise_kb = peak_resident_kb() - before;
+    _exit(write(channel[1], &report, sizeof report) == sizeof report ? 0 : 1);
+  }
+  close(channel[1]);
+  ChildDecode report{DecodeOutcome::unknown, true, -1};
+  if (read(channel[0], &report, sizeof report) != sizeof report) report.peak_rise_kb = -1;
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return report;
+}
+
+// Files that declare far more pixels than their data can fill are refused before the pixels
+// are allocated; a strip that decodes short refuses the whole image.
+TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
+  constexpr long kFewMegabytes = 32 * 1024;
+  for (const char* name : {"gif-screen-without-image.gif", "gif-image-larger-than-its-data.gif",
+                           "tiff-strips-shorter-than-the-image.tif", "tiff-strip-shorter-than-its-rows.tif"}) {
+    ChildDecode report = decode_in_child(read_bytes(kImageFixtures / name));
+    EXPECT_EQ(report.outcome, DecodeOutcome::failed) << name;
+    EXPECT_FALSE(report.pixels_kept) << name;
+    EXPECT_GE(report.peak_rise_kb, 0) << name;
+    EXPECT_LT(report.peak_rise_kb, kFewMegabytes) << name;
+  }
+}
+
+// A complaint about an ancillary chunk ignores the chunk; one about a critical chunk refuses the
+// image.
+TEST(PngChunks, AncillaryComplaintsAreWarningsCriticalOnesErrors) {
+  for (const char* name : {"png-icc-profile-length-disagrees.png", "png-trns-beside-an-alpha-channel.png"}) {
+    DecodedImage image;
+    ASSERT_TRUE(png_decode(read_bytes(kImageFixtures / name), image)) << name;
+    EXPECT_EQ(words_of(image.pixels), (std::vector<uint32_t>{0xFFFF0000u, 0x800000FFu})) << name;
+  }
+  DecodedImage longer;
+  EXPECT_FALSE(png_decode(read_bytes(kImageFixtures / "png-idat-longer-than-the-image.png"), longer));
+  EXPECT_TRUE(longer.pixels.empty());
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(ProcessTest, CapturesPastTheCap) {
   binary_make_at(target, 0);
   GcRoot<Cell> rooted(target);
   StandInError error = raised_error([&] {
-    call_command({"head -c 2000 /dev/zero", true, false, false, false, nullptr, &*rooted, nullptr});
+    call_command({"head -c 2000 /dev/zero", nullptr, true, false, false, false, nullptr, &*rooted, nullptr});
   });
   EXPECT_EQ(error.id, error_id("internal", "limit-hit"));
   EXPECT_EQ(cell_type(error.args[0]), Type::binary);

@@ -22,7 +22,8 @@
   X(png_get_image_height) X(png_set_expand) X(png_set_strip_16) X(png_set_gray_to_rgb) X(png_set_bgr)  \
   X(png_set_add_alpha) X(png_set_interlace_handling) X(png_read_update_info) X(png_get_rowbytes)        \
   X(png_read_image) X(png_create_write_struct) X(png_destroy_write_struct) X(png_set_write_fn)          \
-  X(png_set_IHDR) X(png_write_info) X(png_write_row) X(png_write_end)
+  X(png_set_IHDR) X(png_write_info) X(png_write_row) X(png_write_end)                                  \
+  X(png_get_io_chunk_type) X(png_set_keep_unknown_chunks)
 
 #define QEL_LIBJPEG_FUNCTIONS(X)                                                                       \
   X(jpeg_std_error) X(jpeg_CreateDecompress) X(jpeg_destroy_decompress) X(jpeg_mem_src)                  \
@@ -40,7 +41,9 @@
   X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetMaxSingleMemAlloc)                  \
   X(TIFFOpenOptionsSetErrorHandlerExtR) X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFClientOpenExt)    \
   X(TIFFClose) X(TIFFFlush) X(TIFFGetField) X(TIFFSetField) X(TIFFDefaultStripSize) X(TIFFWriteScanline) \
-  X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)
+  X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)                       \
+  X(TIFFGetFieldDefaulted) X(TIFFIsTiled) X(TIFFNumberOfTiles) X(TIFFNumberOfStrips)                     \
+  X(TIFFGetStrileOffset) X(TIFFGetStrileByteCount)
 
 /* A table member: a pointer typed as the library declares the function. */
 #define QEL_LIBRARY_POINTER(function) __typeof__(function)* function;

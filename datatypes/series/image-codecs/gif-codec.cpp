@@ -1,8 +1,9 @@
 // gif-codec.cpp: GIF through giflib. Decoding reads up to the first image descriptor: its
 // graphic control extension gives the transparent index (alpha 0 over its palette colour), an
 // interlaced image is put back in row order, the image lies on the logical screen (pixels it
-// does not cover are transparent black). Encoding writes an exact palette for at most 255
-// colours, else the library's quantiser; alpha below 128 becomes one transparent index.
+// does not cover are transparent black). The screen is allocated only once an image is there
+// whose size the data left can fill. Encoding writes an exact palette for at most 255 colours,
+// else the library's quantiser; alpha below 128 becomes one transparent index.
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -60,11 +61,35 @@ std::vector<int64_t> row_order(int64_t height, bool interlaced) {
   return rows;
 }
 
-bool read_image(GifFileType* gif, int transparent, DecodedImage& image) {
+// The most pixels one LZW code stands for: the longest string of a 4,096-entry table.
+constexpr int64_t kMostPixelsPerCode = 4096;
+// The widest LZW code.
+constexpr int64_t kWidestCode = 12;
+
+// The most pixels the LZW data left after an image descriptor can make: no code is narrower than
+// the first (the code size giflib has just read, plus one) and none makes more than
+// kMostPixelsPerCode pixels.
+int64_t most_pixels_left(const MemoryReader& reader) {
+  if (reader.at == 0) return 0;
+  const int64_t code_width = std::min<int64_t>(reader.bytes[reader.at - 1] + 1, kWidestCode);
+  const auto bits = static_cast<int64_t>(reader.bytes.size() - reader.at) * 8;
+  return bits / code_width * kMostPixelsPerCode;
+}
+
+// The logical screen, transparent black: the first image may cover only part of it.
+bool allocate_screen(const GifFileType* gif, DecodedImage& image) {
+  PixelSink sink = decoded_image_sink(image);
+  if (!sink.allocate(sink.context, gif->SWidth, gif->SHeight)) return false;
+  std::fill(image.pixels.begin(), image.pixels.end(), 0u);
+  return true;
+}
+
+bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, DecodedImage& image) {
   if (giflib.DGifGetImageDesc(gif) != GIF_OK) return false;
   const GifImageDesc& desc = gif->Image;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return false;
+  if (int64_t{desc.Width} * desc.Height > most_pixels_left(reader) || !allocate_screen(gif, image)) return false;
   std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
   for (int64_t y : row_order(desc.Height, desc.Interlace)) {
     if (giflib.DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return false;
@@ -88,15 +113,11 @@ bool decode_first_frame(std::span<const uint8_t> bytes, DecodedImage& image) {
   DecoderCloser closer{giflib.DGifOpen(&reader, read_from_memory, &error)};
   GifFileType* gif = closer.gif;
   if (!gif) return false;
-  PixelSink sink = decoded_image_sink(image);
-  if (!sink.allocate(sink.context, gif->SWidth, gif->SHeight)) return false;
-  // The first frame may cover only part of the screen: the rest stays transparent black.
-  std::fill(image.pixels.begin(), image.pixels.end(), 0u);
   int transparent = -1;
   for (;;) {
     GifRecordType type;
     if (giflib.DGifGetRecordType(gif, &type) != GIF_OK) return false;
-    if (type == IMAGE_DESC_RECORD_TYPE) return read_image(gif, transparent, image);
+    if (type == IMAGE_DESC_RECORD_TYPE) return read_image(gif, reader, transparent, image);
     if (type == EXTENSION_RECORD_TYPE) {
       if (!read_extension(gif, transparent)) return false;
     } else {

@@ -35,6 +35,16 @@ static void silent_warning(png_structp png, png_const_charp message) {
   (void)message;
 }
 
+/* A chunk name's ancillary bit: the case bit of its first letter. */
+enum { kPngAncillaryBit = 0x20000000 };
+
+/* Reading, a complaint about an ancillary chunk (a colour profile libpng finds wrong, say) is a
+ * warning and the chunk is ignored; one while a critical chunk is read is an error, so the
+ * image is whole or refused. */
+static void reading_warning(png_structp png, png_const_charp message) {
+  if (!(libpng.png_get_io_chunk_type(png) & kPngAncillaryBit)) libpng.png_error(png, message);
+}
+
 /* Palette and tRNS expanded, grey to RGB, 16-bit samples to their high byte, opaque alpha added
  * where the file has none, BGRA in memory; gamma is ignored. */
 static void set_plain_transforms(png_structp png) {
@@ -48,7 +58,7 @@ static void set_plain_transforms(png_structp png) {
 
 int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   MemoryReader reader = {data, size, 0};
-  png_structp png = libpng.png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, silent_error, silent_warning);
+  png_structp png = libpng.png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, silent_error, reading_warning);
   if (!png) return kCodecFailed;
   png_infop info = libpng.png_create_info_struct(png);
   png_bytep* volatile rows = NULL;
@@ -57,8 +67,11 @@ int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
     libpng.png_destroy_read_struct(&png, info ? &info : NULL, NULL);
     return kCodecFailed;
   }
-  /* Data that runs out early is an error, not a warning: never a partial image. */
-  libpng.png_set_benign_errors(png, 0);
+  /* Benign errors come to the warning handler, which keeps those of critical chunks errors. */
+  libpng.png_set_benign_errors(png, 1);
+  /* The pixels need no ancillary chunk but tRNS: the others (profiles, gamma, text) are skipped
+   * unread, so none costs memory or inflating. */
+  libpng.png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
   libpng.png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
   libpng.png_set_chunk_malloc_max(png, kPngChunkCap);
   libpng.png_set_read_fn(png, &reader, read_from_memory);

@@ -1,8 +1,10 @@
 // tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory through
 // the library's RGBA reader, top-left first: associated alpha is un-premultiplied; unassociated
-// alpha is kept exact (the reader would premultiply it, so its table is made the identity).
-// Encoding writes 8-bit RGBA with unassociated alpha, LZW. Open options cap every single
-// allocation and route the library's messages to silent handlers; no callback throws.
+// alpha is kept exact (the reader would premultiply it, so its table is made the identity). The
+// pixels are allocated only when the strips the data holds can fill them, and a strip that
+// decodes short fails the whole image. Encoding writes 8-bit RGBA with unassociated alpha, LZW.
+// Open options cap every single allocation and route the library's messages to silent
+// handlers; no callback throws.
 #include <algorithm>
 #include <cstring>
 
@@ -95,10 +97,51 @@ void to_plain_pixels(PixelWords& pixels, bool associated) {
   }
 }
 
+// The most bytes one stored byte decodes to under a compression. A compression absent here (JPEG,
+// the fax codes and others) has no useful bound: the image size limit is its only one.
+struct Expansion {
+  uint16_t compression;
+  uint64_t most_per_byte;
+};
+constexpr Expansion kExpansions[] = {
+    {COMPRESSION_NONE, 1},
+    {COMPRESSION_PACKBITS, 64},             // two bytes repeat one byte 128 times
+    {COMPRESSION_LZW, 4096 * 8 / 9 + 1},    // a code of 9 bits or more makes at most 4,096 bytes
+    {COMPRESSION_ADOBE_DEFLATE, 1032},      // two bits make at most a 258-byte match
+    {COMPRESSION_DEFLATE, 1032},
+};
+
+// The bytes the strips or tiles hold within the data, counted until they reach `enough`.
+uint64_t stored_bytes(TIFF* tiff, uint64_t data_size, uint64_t enough) {
+  const uint32_t count = libtiff.TIFFIsTiled(tiff) ? libtiff.TIFFNumberOfTiles(tiff) : libtiff.TIFFNumberOfStrips(tiff);
+  uint64_t stored = 0;
+  for (uint32_t strile = 0; strile < count && stored < enough; ++strile) {
+    const uint64_t offset = libtiff.TIFFGetStrileOffset(tiff, strile);
+    if (offset < data_size) stored += std::min(libtiff.TIFFGetStrileByteCount(tiff, strile), data_size - offset);
+  }
+  return stored;
+}
+
+// Whether the stored strips can decode to the bytes a width x height image needs at the least
+// (one sample a pixel), at their compression's largest expansion.
+bool data_can_fill(TIFF* tiff, uint64_t data_size, uint32_t width, uint32_t height) {
+  uint16_t compression = COMPRESSION_NONE, bits = 1;
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  const Expansion* expansion = std::find_if(std::begin(kExpansions), std::end(kExpansions),
+                                            [&](const Expansion& e) { return e.compression == compression; });
+  if (expansion == std::end(kExpansions)) return true;
+  const uint64_t needed = uint64_t{width} * height * bits / 8;
+  const uint64_t enough = (needed + expansion->most_per_byte - 1) / expansion->most_per_byte;
+  return stored_bytes(tiff, data_size, enough) >= enough;
+}
+
 bool read_rgba(TIFF* tiff, DecodedImage& image) {
   char message[1024];
   TIFFRGBAImage reader;
-  if (!libtiff.TIFFRGBAImageOK(tiff, message) || !libtiff.TIFFRGBAImageBegin(&reader, tiff, 0, message)) return false;
+  constexpr int kStopOnError = 1;  // a strip that decodes short is no image
+  if (!libtiff.TIFFRGBAImageOK(tiff, message) || !libtiff.TIFFRGBAImageBegin(&reader, tiff, kStopOnError, message))
+    return false;
   reader.req_orientation = ORIENTATION_TOPLEFT;
   if (reader.UaToAa)
     for (uint32_t a = 0; a < 256; ++a)
@@ -119,7 +162,8 @@ bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image)
   if (!libtiff.TIFFGetField(closer.tiff, TIFFTAG_IMAGEWIDTH, &width) || !libtiff.TIFFGetField(closer.tiff, TIFFTAG_IMAGELENGTH, &height))
     return false;
   PixelSink sink = decoded_image_sink(image);
-  return sink.allocate(sink.context, width, height) && read_rgba(closer.tiff, image);
+  return data_can_fill(closer.tiff, bytes.size(), width, height) && sink.allocate(sink.context, width, height) &&
+         read_rgba(closer.tiff, image);
 }
 
 bool write_fields(TIFF* tiff, int64_t width, int64_t height) {
