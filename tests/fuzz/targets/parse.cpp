@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const qel::fuzz::QelProbe probe(R"~(
 fuzz-digit: charset "0123456789"
 fuzz-alpha: charset [#"a" - #"z" #"A" - #"Z"]
-fuzz-nested: [any [#"(" fuzz-nested #")" | #"[" fuzz-nested #"]" | not [#")" | #"]"] skip]]
+fuzz-nested: [any [#"(" fuzz-nested opt #")" | #"[" fuzz-nested opt #"]" | not [#")" | #"]"] skip]]
 fuzz-number: [opt [#"-" | #"+"] some fuzz-digit opt [#"." any fuzz-digit]]
 fuzz-pieces: [collect any [keep fuzz-number | keep some fuzz-alpha | thru #"," | to #";" skip | skip]]
 fuzz-edits: [any [change #"a" "AA" | remove #"b" | #"d" insert "c" | ahead #"e" 2 skip | skip]]
