@@ -9,8 +9,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-memory_mb=512     # a decoder that allocates in proportion to a size field, not to its data, passes it
-seconds_per_input=5
+# What the process holds is bounded: a decoder that fills memory for a size its data cannot back
+# passes 512 MB. One allocation may be as large as the biggest image the codecs allow (2^28
+# pixels, 1 GiB): a reservation refused before it is touched costs nothing.
+memory_mb=512
+allocation_mb=2048
+# Time per input stops a hang; an image the memory bound admits still decodes within it under the
+# sanitizers, which slow decoding about four times.
+seconds_per_input=20
+# Freed memory waits in the address checker's quarantine (256 MB by default) and counts as held:
+# a smaller one keeps the memory bound about what the decoders hold (options given win).
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 targets=$(cd tests/fuzz/targets && ls -- *.cpp | sed 's/\.cpp$//' | tr '\n' ' ')
 if (($# != 2)) || [[ ! -f tests/fuzz/targets/$1.cpp ]] || [[ ! $2 =~ ^[0-9]+$ ]]; then
@@ -31,5 +40,5 @@ found=build/fuzz/corpus/$target
 findings=build/fuzz/findings/$target
 mkdir -p "$found" "$findings"
 exec "build/fuzz/tests/fuzz/fuzz-$target" -max_total_time="$seconds" -rss_limit_mb="$memory_mb" \
-  -timeout="$seconds_per_input" -artifact_prefix="$findings/" -print_final_stats=1 \
+  -malloc_limit_mb="$allocation_mb" -timeout="$seconds_per_input" -artifact_prefix="$findings/" -print_final_stats=1 \
   "$found" "tests/fuzz/corpus/$target"
