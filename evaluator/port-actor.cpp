@@ -159,6 +159,8 @@ Cell port_call_actor(const Cell& port, Act act, std::span<const Cell> arguments)
   return call_function_unchecked(*function, arguments, word, kPortCallback);
 }
 
+bool port_forwards(Act act) { return forward_row(act) != nullptr; }
+
 bool port_forward(Act act, const int32_t* refinements) {
   const ForwardRow* row = forward_row(act);
   if (!row) return false;

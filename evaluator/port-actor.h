@@ -30,6 +30,9 @@ Cell port_call_actor(const Cell& port, Act act, std::span<const Cell> arguments)
 // route (port_open, port_read, port_write, or the unsupported-action error).
 bool port_forward(Act act, const int32_t* refinements);
 
+// Whether port_forward passes the action on to an object! actor.
+bool port_forwards(Act act);
+
 // The typed functions of port!'s open, read and write slots (also reached by url! I/O).
 // open: the actor's open with its four flags and the /allow argument.
 Cell* port_open(Cell& port, bool new_, bool read, bool write, bool seek, Cell* allow);

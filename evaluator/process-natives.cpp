@@ -4,7 +4,6 @@
 #include <string>
 
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/url.h"
 #include "runtime/action-entries.h"
 #include "runtime/error-raise.h"
 #include "runtime/services.h"
@@ -16,20 +15,11 @@ namespace {
 
 enum CallRefinement { kWait, kShow, kConsole, kShell, kInput, kOutput, kError };
 
-// The text the OS is given: a file!'s OS path (its name bytes as they are), else the UTF-8.
-// U+0000 cannot be passed on: script invalid-arg.
-std::string os_text(const Cell& value) {
-  if (cell_type(value) == Type::file) return file_to_os_path(value);
-  std::string text = string_to_utf8(value);
-  if (text.find('\0') != std::string::npos) raise_error(error_id("script", "invalid-arg"), value);
-  return text;
-}
-
 }  // namespace
 
 Status native_call(const int32_t* refinements) {
   const Cell& command = value_stack.base[0];
-  CallRequest request{os_text(command),
+  CallRequest request{string_to_os_name(command),
                       cell_type(command) == Type::file ? &command : nullptr,
                       refinement_flag(refinements[kWait]),
                       refinement_flag(refinements[kShow]),
@@ -45,7 +35,7 @@ Status native_call(const int32_t* refinements) {
 
 Status native_browse(const int32_t*) {
   const Cell& target = value_stack.base[0];
-  if (!services().open_in_browser(os_text(target))) raise_error(error_id("access", "cannot-open"), target);
+  if (!services().open_in_browser(string_to_os_name(target))) raise_error(error_id("access", "cannot-open"), target);
   stack_set_result_only(make_cell(Type::unset));
   return {};
 }

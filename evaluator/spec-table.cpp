@@ -1,5 +1,5 @@
-// spec-table.cpp: the canonical native and action specs, the datatype names, the language
-// typesets, the spec reader, and the start-up that defines them.
+// spec-table.cpp: the datatype names, the language typesets, the spec reader, and the start-up
+// that defines them and the canonical native and action values.
 #include "evaluator/spec-table.h"
 
 #include <array>
@@ -8,6 +8,9 @@
 #include "datatypes/scalars/typeset.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-load.h"
+#include "evaluator/action-specs.h"
+#include "evaluator/argument-fetch.h"
+#include "evaluator/native-specs.h"
 #include "evaluator/native-table.h"
 #include "evaluator/native.h"
 #include "runtime/actions.h"
@@ -20,135 +23,6 @@
 #include "runtime/value-stack.h"
 
 namespace qel {
-
-// The natives in slot order, with the specs they are made with.
-const NativeSpec kNativeSpecs[107] = {
-    {"if", R"~("If conditional expression is truthy, evaluate block; else return NONE" cond [any-type!] then-blk [block!])~"},
-    {"unless", R"~("If conditional expression is falsy, evaluate block; else return NONE" cond [any-type!] then-blk [block!])~"},
-    {"either",
-     R"~("If conditional expression is truthy, evaluate the first branch; else evaluate the alternative" cond [any-type!] true-blk [block!] false-blk [block!])~"},
-    {"any", R"~("Evaluates and returns the first truthy value, if any; else NONE" conds [block!])~"},
-    {"all", R"~("Evaluates and returns the last value if all are truthy; else NONE" conds [block!])~"},
-    {"while", R"~("Evaluates body as long as condition block evaluates to truthy value" cond [block!] body [block!])~"},
-    {"until", R"~("Evaluates body until it is truthy" body [block!])~"},
-    {"loop", R"~("Evaluates body a number of times" count [integer! float!] body [block!])~"},
-    {"repeat",
-     R"~("Evaluates body a number of times, tracking iteration count" 'word [word!] value [integer! float!] body [block!])~"},
-    {"forever", R"~("Evaluates body repeatedly forever" body [block!])~"},
-    {"foreach", R"~("Evaluates body for each value in a series" 'word [word! block!] series [series! map!] body [block!])~"},
-    {"forall", R"~("Evaluates body for all values in a series" 'word [word!] body [block!])~"},
-    {"remove-each",
-     R"~("Removes values for each block that returns truthy value" 'word [word! block!] data [series!] body [block!])~"},
-    {"func", R"~("Defines a function with a given spec and body" spec [block!] body [block!])~"},
-    {"function", R"~("Defines a function, making all set-words found in body, local" spec [block!] body [block!] /extern)~"},
-    {"does", R"~("Defines a function with no arguments or local variables" body [block!])~"},
-    {"has", R"~("Defines a function with local variables, but no arguments" vars [block!] body [block!])~"},
-    {"switch",
-     R"~("Evaluates the first block following the value found in cases" value [any-type!] cases [block!] /default case [block!])~"},
-    {"case", R"~("Evaluates the block following the first truthy condition" cases [block!] /all)~"},
-    {"do",
-     R"~("Evaluates a value, returning the last evaluation result" value [any-type!] /expand /args arg /next position [word!] /trace callback [function! [event [word!] code [any-block! none!] offset [integer!] value [any-type!] ref [any-type!] frame [pair!]]])~"},
-    {"get", "word [any-word! any-path! object!] /any /case"},
-    {"set",
-     R"~("Sets the value(s) one or more words refer to" word [any-word! block! object! any-path!] value [any-type!] /any /case /only /some)~"},
-    {"print", "value [any-type!]"},
-    {"prin", "value [any-type!]"},
-    {"equal?", "value1 [any-type!] value2 [any-type!]"},
-    {"not-equal?", "value1 [any-type!] value2 [any-type!]"},
-    {"strict-equal?", "value1 [any-type!] value2 [any-type!]"},
-    {"lesser?", "value1 [any-type!] value2 [any-type!]"},
-    {"greater?", "value1 [any-type!] value2 [any-type!]"},
-    {"lesser-or-equal?", "value1 [any-type!] value2 [any-type!]"},
-    {"greater-or-equal?", "value1 [any-type!] value2 [any-type!]"},
-    {"same?", R"~("Returns TRUE if two values have the same identity" value1 [any-type!] value2 [any-type!])~"},
-    {"not", "value [any-type!]"},
-    {"type?", "value [any-type!] /word"},
-    {"reduce", "value [any-type!] /into out [any-block!]"},
-    {"compose", "value [block!] /deep /only /into out [any-block!]"},
-    {"stats", "/show /info"},
-    {"bind", "word [block! any-word!] context [any-word! any-object! function!] /copy"},
-    {"in", "object [any-object! any-function!] word [any-word! refinement!]"},
-    {"parse", "input [binary! any-block! any-string!] rules [block!] /case /part length [number! series!] /trace callback"},
-    {"union",
-     "set1 [block! hash! string! bitset! typeset!] set2 [block! hash! string! bitset! typeset!] /case /skip size [integer!]"},
-    {"intersect",
-     "set1 [block! hash! string! bitset! typeset!] set2 [block! hash! string! bitset! typeset!] /case /skip size [integer!]"},
-    {"unique", "set [block! hash! string!] /case /skip size [integer!]"},
-    {"difference",
-     R"~("Returns the special difference of two data sets" set1 [block! hash! string! bitset! typeset! date!] set2 [block! hash! string! bitset! typeset! date!] /case /skip size [integer!])~"},
-    {"exclude",
-     "set1 [block! hash! string! bitset! typeset!] set2 [block! hash! string! bitset! typeset!] /case /skip size [integer!]"},
-    {"complement?", "bits [bitset!]"},
-    {"dehex", "value [any-string!]"},
-    {"enhex", "value [any-string!]"},
-    {"negative?", "number [number! money! time!]"},
-    {"positive?", "number [number! money! time!]"},
-    {"max", "value1 [scalar! series!] value2 [scalar! series!]"},
-    {"min", "value1 [scalar! series!] value2 [scalar! series!]"},
-    {"shift", "data [integer!] bits [integer!] /left /logical"},
-    {"to-hex", "value [integer!] /size length [integer!]"},
-    {"sine", R"~(angle [float! integer!] /radians "DEPRECATED: use sin native instead")~"},
-    {"cosine", R"~(angle [float! integer!] /radians "DEPRECATED: use cos native instead")~"},
-    {"tangent", R"~(angle [float! integer!] /radians "DEPRECATED: use tan native instead")~"},
-    {"arcsine", R"~(sine [float! integer!] /radians "DEPRECATED: use asin native instead")~"},
-    {"arccosine", R"~(cosine [float! integer!] /radians "DEPRECATED: use acos native instead")~"},
-    {"arctangent", R"~(tangent [float! integer!] /radians "DEPRECATED: use atan native instead")~"},
-    {"arctangent2",
-     R"~("Returns the smallest angle between the vectors (1,0) and (x,y) in degrees (-180,180]" y [float! integer!] x [float! integer!] /radians "DEPRECATED: use atan2 native instead")~"},
-    {"NaN?", "value [number!]"},
-    {"log-2", "value [float! integer! percent!]"},
-    {"log-10", "value [float! integer! percent!]"},
-    {"log-e", "value [float! integer! percent!]"},
-    {"exp", "value [float! integer! percent!]"},
-    {"square-root", "value [float! integer! percent!]"},
-    {"construct", "block [block!] /with object [object!] /only"},
-    {"value?", "value [word!]"},
-    {"try",
-     R"~(block [block!] /all "Catch also BREAK, CONTINUE, RETURN, EXIT and THROW exceptions" /keep "Capture and save the call stack in the error object")~"},
-    {"uppercase", "string [any-string! char!] /part limit [number! any-string!]"},
-    {"lowercase", "string [any-string! char!] /part limit [number! any-string!]"},
-    {"as-pair", "x [integer! float!] y [integer! float!]"},
-    {"as-point2D", "x [integer! float!] y [integer! float!]"},
-    {"as-point3D", "x [integer! float!] y [integer! float!] z [integer! float!]"},
-    {"as-money", "currency [word!] amount [integer! float!]"},
-    {"break", "/return value"},
-    {"continue", ""},
-    {"exit", ""},
-    {"return", "value [any-type!]"},
-    {"throw", "value [any-type!] /name word [word!]"},
-    {"catch", "block [block!] /name word [word! block!]"},
-    {"extend", "obj [object! map!] spec [block! hash! map!] /case"},
-    {"debase",
-     R"~("Decodes binary-coded string (BASE-64 default) to binary value" value [string!] /base base-value [integer!] "The base to convert from: 64, 58, 16, or 2")~"},
-    {"to-local-file", "path [file! string!] /full"},
-    {"wait", "value [number! time! block! none!] /all"},
-    {"checksum",
-     R"~("Computes a checksum, CRC, hash, or HMAC" data [binary! string! file!] method [word!] "MD5 SHA1 SHA256 SHA384 SHA512 CRC32 TCP ADLER32 hash" /with "Extra value for HMAC key or hash table size; not compatible with TCP/CRC32/ADLER32 methods" spec [any-string! binary! integer!] "String or binary for MD5/SHA* HMAC key, integer for hash table size")~"},
-    {"unset", "word [word! block!]"},
-    {"new-line", "position [any-list!] value [logic!] /all /skip size [integer!]"},
-    {"new-line?", "position [any-list!]"},
-    {"enbase",
-     R"~("Encodes a string into a binary-coded string (BASE-64 default)" value [binary! string!] /base base-value [integer!] "The base to convert from: 64, 58, 16, or 2")~"},
-    {"context?", "word [any-word!]"},
-    {"set-env", "var [any-string! any-word!] value [string! none!]"},
-    {"get-env", "var [any-string! any-word!]"},
-    {"list-env", ""},
-    {"now", "/year /month /day /time /zone /date /weekday /yearday /precise /utc"},
-    {"sign?", "number [number! money! time!]"},
-    {"as", "type [datatype! block! paren! any-path! any-string!] spec [block! paren! any-path! any-string!]"},
-    {"call",
-     R"~(cmd [string! file!] /wait /show /console /shell /input in /output out /error err return: [integer!] "0 if success, -1 if error, or a process ID")~"},
-    {"zero?", "value [number! money! pair! time! char! tuple! any-point!]"},
-    {"size?", "file [file!]"},
-    {"browse", "url [url! file!]"},
-    {"compress", "data [any-string! binary!] method [word!]"},
-    {"decompress",
-     R"~(data [binary!] method [word!] /size "Uncompressed data size; must not be negative" sz [integer!] "(ignored for GZIP)")~"},
-    {"recycle", "/on /off"},
-    {"transcode", "src [binary! string!] /next /one /prescan /scan /part length [integer! binary!] /into dst [block!] /trace callback"},
-    {"apply",
-     R"~(func [word! path! any-function!] args [block!] /all "Provide every argument in the function spec, in order, tail-completed with false/none." /safer "Forces single refinement arguments, skip them when inactive instead of evaluating")~"},
-};
 
 namespace {
 
@@ -192,25 +66,6 @@ const TypesetRow kTypesets[] = {
     {"default!", {Type::map, Type::bitset}, {"series!", "immediate!", "any-object!", "external!", "any-function!"}},
     {"any-type!", {}, {"default!", "internal!"}},
 };
-
-// The types of the action arguments that take only some types; every other argument takes
-// any-type!, and the datatype function judges it.
-struct ActionArgumentTypes {
-  Act action;
-  std::string_view argument;
-  std::string_view types;
-};
-constexpr ActionArgumentTypes kActionArgumentTypes[] = {
-    {Act::Form, "limit", "integer!"},   {Act::Mold, "limit", "integer!"},  {Act::Append, "count", "integer!"},
-    {Act::Insert, "count", "integer!"}, {Act::Change, "count", "integer!"},
-};
-
-// The type block of an action's argument.
-std::string_view action_argument_types(Act action, std::string_view argument) {
-  for (const ActionArgumentTypes& row : kActionArgumentTypes)
-    if (row.action == action && row.argument == argument) return row.types;
-  return "any-type!";
-}
 
 // The operators over actions.
 struct OperatorRow {
@@ -347,12 +202,17 @@ void for_each_language_function(Visit visit) {
     if (action_slot_has_word(slot)) visit(Type::action, slot, action_text::item(action_spec(act_of_slot(slot)).text, 0));
 }
 
-// The canonical value of each built-in function.
+// The canonical value of each built-in function. An action carries its documented spec and is
+// checked by its call spec (evaluator/action-specs.h); a native is checked by the spec it carries.
 void make_canonical_values() {
   canonical_values_init();
   for_each_language_function([](Type type, uint32_t slot, std::string_view) {
-    const std::string spec = type == Type::native ? std::string(kNativeSpecs[slot - 1].spec) : action_spec_text(slot);
-    set_canonical_value(native_value_build(type, slot, spec_block_from_text(spec), 0));
+    if (type == Type::native) {
+      set_canonical_value(native_value_build(type, slot, spec_block_from_text(kNativeSpecs[slot - 1].spec), 0));
+      return;
+    }
+    const NodeId checked_by = arg_description_build(spec_block_from_text(action_call_spec_text(slot)), type);
+    set_canonical_value(native_value_build(type, slot, spec_block_from_text(action_spec_text(slot)), checked_by));
   });
 }
 
@@ -374,19 +234,6 @@ void append_definition(const Cell& block, std::string_view name, const Cell& val
 }
 
 }  // namespace
-
-std::string action_spec_text(uint32_t slot) {
-  const std::string_view text = action_spec(act_of_slot(slot)).text;
-  std::string spec;
-  for (size_t i = 1; !action_text::item(text, i).empty(); ++i) {
-    const std::string_view item = action_text::item(text, i);
-    if (!spec.empty()) spec += ' ';
-    spec += item;
-    if (!action_text::is_refinement(item))
-      spec += " [" + std::string(action_argument_types(act_of_slot(slot), item)) + "]";
-  }
-  return spec;
-}
 
 Cell spec_block_from_text(std::string_view text) { return SpecReader(text).block(); }
 

@@ -1,9 +1,10 @@
-// spec-table.h: the canonical specs of the 107 natives and the 59 action words, the language
-// typesets, the start-up that makes the datatype words, typesets, canonical values and
-// operators, and the definitions of the native and action words that the boot image carries.
+// spec-table.h: the language typesets, the spec reader, the start-up that makes the datatype
+// words, typesets, canonical native and action values (from evaluator/native-specs.* and
+// evaluator/action-specs.*) and operators, and the definitions of the native and action words
+// that the boot image carries.
 //
-// Specs are written here as text in the language's own notation (doc strings, parameters with
-// type blocks, refinements, return:), read by a small reader that knows only what specs hold.
+// Specs are written as text in the language's own notation (doc strings, parameters with type
+// blocks, refinements, return:), read by a small reader that knows only what specs hold.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +13,6 @@
 #include "runtime/cell.h"
 
 namespace qel {
-
-struct NativeSpec {
-  std::string_view name;
-  std::string_view spec;
-};
-
-// The natives in slot order (slot n at n - 1).
-extern const NativeSpec kNativeSpecs[107];
-
-// The spec of action slot n (slots 1-6 and 10-62): its parameters and refinements, each
-// parameter taking [any-type!] (the action table decides what it supports).
-std::string action_spec_text(uint32_t slot);
 
 // A new block read from spec text: strings, words, lit-words, get-words, set-words,
 // refinements and blocks; words are bound in the global context.

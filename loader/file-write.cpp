@@ -62,7 +62,7 @@ bool write_file(const Cell& file, std::string_view bytes, const WriteRefinements
 }  // namespace
 
 std::string value_to_bytes(const Cell& value, int64_t limit) {
-  if (cell_type(value) == Type::string) return string_to_utf8(value, limit, false);
+  if (cell_type(value) == Type::string) return string_to_os_bytes(value, limit);
   if (cell_type(value) != Type::binary) return molded_bytes(value);
   const uint8_t* head = binary_head_address(value);
   int64_t length = binary_length(value);

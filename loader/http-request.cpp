@@ -60,7 +60,7 @@ std::string method_text(const Cell& word) {
 std::string header_part(const Cell& value, bool name) {
   Type type = cell_type(value);
   if (name && is_name_word(type)) return std::string(symbol_name(value.w2));
-  if (type == Type::string) return string_to_utf8(value);
+  if (type == Type::string) return string_to_os_bytes(value);
   return form_value_text(value);
 }
 
@@ -85,7 +85,7 @@ std::vector<std::string> default_header_lines() { return {std::begin(kDefaultHea
 
 // A body's bytes: a binary! or a string! (as UTF-8, LF and U+0000 kept) from its index.
 std::string body_bytes(const Cell& value) {
-  if (cell_type(value) == Type::string) return string_to_utf8(value, -1, false);
+  if (cell_type(value) == Type::string) return string_to_os_bytes(value);
   if (cell_type(value) != Type::binary) raise_invalid_arg(value);
   std::vector<uint8_t> bytes = binary_copy_bytes(value);
   return {bytes.begin(), bytes.end()};

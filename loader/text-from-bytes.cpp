@@ -20,6 +20,8 @@ namespace {
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kReturn = 0x0D;
 
+bool is_line_end_byte(uint8_t byte) { return byte == kLineFeed || byte == kReturn; }
+
 Cell load_text(std::span<const uint8_t> bytes, bool fold_line_ends) {
   size_t remainder = 0;
   NodeId node = string_load_utf8(bytes, 0, &remainder, fold_line_ends);
@@ -33,15 +35,16 @@ Cell string_from_utf8_bytes(std::span<const uint8_t> bytes) { return load_text(b
 
 Cell bytes_to_lines(std::span<const uint8_t> bytes) {
   GcRoot<Cell> block;
-  block_make_at(*block, static_cast<int64_t>(std::count(bytes.begin(), bytes.end(), kLineFeed)) + 1);
+  block_make_at(*block, static_cast<int64_t>(std::count_if(bytes.begin(), bytes.end(), is_line_end_byte)) + 1);
   while (!bytes.empty()) {
-    auto end = std::find(bytes.begin(), bytes.end(), kLineFeed);
-    size_t length = static_cast<size_t>(end - bytes.begin());
-    bool ended = end != bytes.end();
-    size_t kept = ended && length > 0 && bytes[length - 1] == kReturn ? length - 1 : length;
-    GcRoot<Cell> line(load_text(bytes.first(kept), false));
+    size_t length = static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), is_line_end_byte) - bytes.begin());
+    // The end taken is CR LF, LF or a lone CR, as the text read folds each of them to one LF.
+    size_t ending = length == bytes.size() ? 0
+                    : bytes[length] == kReturn && length + 1 < bytes.size() && bytes[length + 1] == kLineFeed ? 2
+                                                                                                              : 1;
+    GcRoot<Cell> line(load_text(bytes.first(length), false));
     block_append_copy(*block, *line);
-    bytes = bytes.subspan(ended ? length + 1 : length);
+    bytes = bytes.subspan(length + ending);
   }
   return *block;
 }

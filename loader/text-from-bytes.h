@@ -14,9 +14,9 @@ namespace qel {
 // invalid-utf8 with those bytes.
 Cell string_from_utf8_bytes(std::span<const uint8_t> bytes);
 
-// bytes-to-lines: a new block! of the lines as strings: each ends at a LF, less one CR directly
-// before it; bytes after the last LF form a last line as they are; ending with LF adds no empty
-// line. Each line's UTF-8 is checked as string_from_utf8_bytes does, with no line-end change.
+// bytes-to-lines: a new block! of the lines as strings, split where string_from_utf8_bytes puts a
+// LF: at each CR LF, LF or lone CR; bytes after the last line end form a last line; ending with
+// a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does.
 Cell bytes_to_lines(std::span<const uint8_t> bytes);
 
 // What a read answers for bytes: a binary! of them, else with `lines` their lines, else their

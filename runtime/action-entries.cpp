@@ -303,7 +303,7 @@ template <Act A>
 constexpr ActionEntry own_entry_of() {
   constexpr ActionResult mode = action_spec(A).result;
   if constexpr (A == Act::Reserved) return nullptr;
-  else if constexpr (A == Act::Make || A == Act::To) return make_entry<A>;
+  else if constexpr (dispatches_on_named_type(A)) return make_entry<A>;
   else if constexpr (A == Act::PathStep) return path_step_entry;
   else if constexpr (A == Act::Compare) return compare_entry;
   else if constexpr (A == Act::Copy) return copy_entry;

@@ -122,6 +122,10 @@ inline constexpr ActionSpec kActionSpecs[kActionSlots] = {
 
 constexpr const ActionSpec& action_spec(Act act) { return kActionSpecs[slot_index(act)]; }
 
+// Whether the action's first argument may be a datatype! naming the type to dispatch on, in place
+// of a value of that type (make and to).
+constexpr bool dispatches_on_named_type(Act act) { return act == Act::Make || act == Act::To; }
+
 // --- Reading an action's text ---------------------------------------------------------------------
 
 namespace action_text {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "datatypes/series/utf8-decode.h"
 #include "runtime/console-output.h"
@@ -43,6 +44,10 @@ void drop_taken() {
 
 // Whether the last read ended by Ctrl+C.
 bool interrupted = false;
+
+// Whether the rest of a piped line that Ctrl+C cancelled, part of it read already, is still to
+// come: the next line read is that rest, and goes too.
+bool cancelled_rest_due = false;
 
 // A self-pipe that the resize and continue signals write to, so that a wait for input wakes on
 // them whichever thread the signal reached.
@@ -216,7 +221,11 @@ std::string utf8_sanitized(std::span<const uint8_t> bytes) {
   return text;
 }
 
-std::optional<std::string> console_read_line() {
+namespace {
+
+// The next line of standard input, as console_read_line answers it; a Ctrl+C drops what of the
+// line had come (on a terminal the line being typed, as the window's Escape drops it).
+std::optional<std::string> read_next_line() {
   interrupted = false;
   drop_taken();
   size_t scanned = taken;
@@ -226,9 +235,10 @@ std::optional<std::string> console_read_line() {
     const InputWait read = input_ended ? InputWait::ended : read_more();
     if (read == InputWait::idle) continue;  // a signal woke the wait
     if (read == InputWait::interrupted) {
-      // The line being typed goes, as the window's Escape drops it (the terminal has dropped
-      // its own part of it); what came through a pipe is data, kept for the next read.
-      if (console_input_is_terminal()) console_input_drop();
+      // Through a pipe the rest of a line begun is still to come (the terminal has dropped its
+      // own part of the line being typed); a rest that was due stays due.
+      cancelled_rest_due |= taken < pending.size() && !console_input_is_terminal();
+      console_input_drop();
       interrupted = true;
       return std::string(1, kEscape);
     }
@@ -242,6 +252,16 @@ std::optional<std::string> console_read_line() {
   if (length > 0 && pending[line_end - 1] == '\r') --length;
   std::string line = utf8_sanitized({reinterpret_cast<const uint8_t*>(pending.data()) + taken, length});
   taken = line_end < pending.size() ? line_end + 1 : line_end;
+  return line;
+}
+
+}  // namespace
+
+// A line that Ctrl+C cancelled goes whole: the rest of it that came through a pipe afterwards
+// is read and dropped before the line asked for.
+std::optional<std::string> console_read_line() {
+  std::optional<std::string> line = read_next_line();
+  if (line && !interrupted && std::exchange(cancelled_rest_due, false)) line = read_next_line();
   return line;
 }
 

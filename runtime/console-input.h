@@ -22,8 +22,8 @@ std::string utf8_sanitized(std::span<const uint8_t> bytes);
 
 // Reads the next line of standard input; none at the end of input (a last line without a line
 // end is still a line). Ctrl+C while it waits for input answers the escape character alone: the
-// window's Escape key. On a terminal it drops what of the line had come; from a pipe that stays
-// and begins the next line.
+// window's Escape key. It drops the line whole: what of it had come and, from a pipe, the rest of
+// it that comes after.
 std::optional<std::string> console_read_line();
 
 // ask: flushes what is printed, writes the question and reads a line; none at the end of input

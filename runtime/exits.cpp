@@ -24,9 +24,7 @@ inline bool is_catch(const CallFrame& frame) { return frame_kind(frame) == Frame
 
 // The innermost catch frame marked for the console, or null.
 CallFrame* find_halt_target() {
-  for (CallFrame* frame = call_stack.top - 1; frame >= call_stack_begin(); --frame)
-    if (is_catch(*frame) && (frame->header & kFrameConsoleMark)) return frame;
-  return nullptr;
+  return find_frame([](const CallFrame& frame) { return is_catch(frame) && (frame.header & kFrameConsoleMark); });
 }
 
 // Pops the frames above the target (restoring function contexts) and empties the target's own

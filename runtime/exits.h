@@ -21,15 +21,22 @@
 
 namespace qel {
 
-// The innermost frame that receives an exit, searched from the current frame down without
-// changing anything; null when a try/all frame comes first or there is none.
+// The innermost frame that matches, searched from the current frame down without changing
+// anything; null when none does.
+template <class Matches>
+CallFrame* find_frame(Matches matches) {
+  for (CallFrame* frame = call_stack.top - 1; frame >= call_stack_begin(); --frame)
+    if (matches(*frame)) return frame;
+  return nullptr;
+}
+
+// The innermost frame that receives an exit; null when a try/all frame comes first or there is
+// none.
 template <class IsTarget>
 CallFrame* find_exit_target(IsTarget is_target) {
-  for (CallFrame* frame = call_stack.top - 1; frame >= call_stack_begin(); --frame) {
-    if (is_target(*frame)) return frame;
-    if (frame_kind(*frame) == FrameKind::try_all) return nullptr;
-  }
-  return nullptr;
+  CallFrame* found =
+      find_frame([&](const CallFrame& frame) { return is_target(frame) || frame_kind(frame) == FrameKind::try_all; });
+  return found && is_target(*found) ? found : nullptr;
 }
 
 // Break (value_given: the current frame's first cell goes to the loop's result; else unset!) or

@@ -24,9 +24,6 @@ namespace qel {
 
 namespace {
 
-// Whether a code point stands for a byte of an OS name that is no UTF-8.
-bool is_name_byte(uint32_t c) { return c >= kFirstNameByteChar && c <= kLastNameByteChar; }
-
 // Whether a code point needs the quoted form: one the locator table escapes up to U+007E, one
 // that ends an unquoted file token, or a surrogate such as a name byte that is no UTF-8 (only a
 // quoted file's escapes give one back).
@@ -95,23 +92,7 @@ Cell file_current_dir() {
   return text;
 }
 
-std::string file_to_os_path(const Cell& file) {
-  uint32_t length = string_length(file);
-  std::string path;
-  path.reserve(length);
-  for (uint32_t i = 0; i < length; ++i) {
-    uint32_t c = string_char_at(file, i);
-    if (is_name_byte(c)) {
-      path.push_back(static_cast<char>(c - kNameByteBase));
-    } else if (c == 0 || is_surrogate(c)) {
-      raise_error(error_id("script", "invalid-arg"), file);
-    } else {
-      uint8_t bytes[4];
-      path.append(reinterpret_cast<const char*>(bytes), utf8_encode(c, bytes));
-    }
-  }
-  return path;  // std::string keeps its NUL terminator: c_str() is the OS form
-}
+std::string file_to_os_path(const Cell& file) { return string_to_os_name(file); }
 
 Cell file_from_os_name(std::string_view name) {
   GcRoot<Cell> file(string_value(new_text_series(static_cast<int64_t>(name.size()), 1), 0, Type::file));

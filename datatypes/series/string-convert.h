@@ -17,6 +17,15 @@ namespace qel {
 
 std::string string_to_utf8(const Cell& value, int64_t limit = -1, bool crlf = false);
 
+// The bytes the OS is given for a text (a file's contents, a pipe, a request): its UTF-8, each
+// name byte U+DC80-U+DCFF as the byte it stands for, so text made from OS names writes back as
+// they were. Any other surrogate has no such form: script invalid-arg naming the value.
+std::string string_to_os_bytes(const Cell& value, int64_t limit = -1);
+
+// The same for a name the OS takes NUL-terminated (a path, a command line): U+0000 is refused
+// as well.
+std::string string_to_os_name(const Cell& value);
+
 // Writes at most `room` bytes of the UTF-8 at out, the sequence that meets the end of the room
 // cut; with nul a 0 byte follows the text inside the room (room must then be at least 1).
 // Answers the bytes of text written.

@@ -50,6 +50,22 @@ bool is_block_spec(const Cell& spec) {
   return type == Type::block || type == Type::paren || type == Type::hash;
 }
 
+// Whether a url! made from the spec reads its text's %-escapes, as the lexer reads a url
+// literal's, so the url sent is the one written: text, but not a url! or file!, which hold their
+// text decoded already.
+bool reads_escapes(const Cell& spec, Type type_id) {
+  Type type = cell_type(spec);
+  return type_id == Type::url && is_text_type(type) && type != Type::url && type != Type::file;
+}
+
+// string!'s make or to, then the escapes read when the spec asks for it.
+Cell* text_url(Cell* (*string_maker)(Cell&, Cell&, Type), Cell& type, Cell& spec, Type type_id) {
+  bool escaped = reads_escapes(spec, type_id);
+  Cell* made = string_maker(type, spec, type_id);
+  if (escaped) *made = percent_decode_text(*made, Type::url);
+  return made;
+}
+
 }  // namespace
 
 void url_init() {
@@ -71,12 +87,12 @@ void url_init() {
 
 Cell* url_make(Cell& type, Cell& spec, Type type_id) {
   if (type_id == Type::url && is_block_spec(spec)) return &(type = joined_url(spec));
-  return string_make(type, spec, type_id);
+  return text_url(string_make, type, spec, type_id);
 }
 
 Cell* url_to(Cell& type, Cell& spec, Type type_id) {
   if (type_id == Type::url && is_block_spec(spec)) return &(type = joined_url(spec));
-  return string_to(type, spec, type_id);
+  return text_url(string_to, type, spec, type_id);
 }
 
 int32_t url_mold(const Cell& value, Cell& output, bool, bool, bool, bool part, int32_t limit, int32_t) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datatypes/series/utf8-encode.h"
 #include "runtime/actions.h"
 #include "runtime/cell.h"
 
@@ -26,7 +27,9 @@ void file_init();
 // make and to: a url! from a block!, paren! or hash! is joined from its formed elements:
 // element 1 "://" element 2, ":" and an integer! third element as the port, then "/" before
 // each further element ("#" before an issue!). An empty block raises script bad-to-arg. Any
-// other spec, and every file! target, is string!'s make and to.
+// other spec, and every file! target, is string!'s make and to; a url! made from the text of a
+// string!, tag!, email! or ref! then reads its %-escapes as a url literal's are read (an escaped
+// run that is no UTF-8 raises access invalid-utf8 with its bytes).
 Cell* url_make(Cell& type, Cell& spec, Type type_id);
 Cell* url_to(Cell& type, Cell& spec, Type type_id);
 // The text percent-encoded by the locator table, "(" and ")" escaped too (they end a url!
@@ -51,13 +54,6 @@ int32_t file_mold(const Cell& value, Cell& output, bool only, bool all, bool fla
 void file_path_to_local(const Cell& file, NodeId output, bool prefix_current_dir);
 // file-current-dir: the process's current directory as a string! ending in "/".
 Cell file_current_dir();
-// OS names are bytes, mostly but not always UTF-8. A byte outside any well-formed sequence
-// stands in a file! as the lone surrogate U+DC00 + byte (80-FF), which no decoded UTF-8 can
-// give, so every name the OS hands out comes back to it unchanged.
-inline constexpr uint32_t kNameByteBase = 0xDC00;
-inline constexpr uint32_t kFirstNameByteChar = kNameByteBase + 0x80;
-inline constexpr uint32_t kLastNameByteChar = kNameByteBase + 0xFF;
-
 // file-to-os-path: the path in OS form as NUL-terminated UTF-8 (relative paths stay relative),
 // U+DC80-U+DCFF as their single bytes. A path holding U+0000 or any other surrogate cannot reach
 // the OS: script invalid-arg naming the file.

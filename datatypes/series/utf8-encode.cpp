@@ -9,8 +9,12 @@ namespace {
 
 constexpr uint64_t kAsciiMask = 0x8080808080808080;
 
+// What a surrogate in the text becomes: its three bytes, or for the OS the byte a name byte stands
+// for (any other ends the encoding with kNoOsForm).
+enum class SurrogateForm { kept, os_bytes };
+
 // Encodes units of one type; 1-byte text copies runs of ASCII eight bytes at a time.
-template <class U>
+template <SurrogateForm form, class U>
 size_t encode_kernel(std::span<const U> units, bool crlf, uint8_t* out) {
   uint8_t* const start = out;
   size_t i = 0;
@@ -25,6 +29,13 @@ size_t encode_kernel(std::span<const U> units, bool crlf, uint8_t* out) {
     }
     uint32_t code_point = units[i++];
     if (code_point == '\n' && crlf) *out++ = '\r';
+    if constexpr (form == SurrogateForm::os_bytes && sizeof(U) > 1) {
+      if (is_surrogate(code_point)) {
+        if (!is_name_byte(code_point)) return kNoOsForm;
+        *out++ = static_cast<uint8_t>(code_point - kNameByteBase);
+        continue;
+      }
+    }
     out += utf8_encode_char(code_point, out);
   }
   return static_cast<size_t>(out - start);
@@ -54,7 +65,11 @@ size_t utf8_size_bound(UnitText text) {
 }
 
 size_t utf8_encode_units(UnitText text, bool crlf, uint8_t* out) {
-  return visit_units(text, [&](auto units) { return encode_kernel(units, crlf, out); });
+  return visit_units(text, [&](auto units) { return encode_kernel<SurrogateForm::kept>(units, crlf, out); });
+}
+
+size_t os_encode_units(UnitText text, uint8_t* out) {
+  return visit_units(text, [&](auto units) { return encode_kernel<SurrogateForm::os_bytes>(units, false, out); });
 }
 
 std::string utf8_from_units(UnitText text, bool crlf) {

@@ -14,6 +14,15 @@
 
 namespace qel {
 
+// OS names are bytes, mostly but not always UTF-8. A byte outside any well-formed sequence
+// stands in a text as the lone surrogate U+DC00 + byte (80-FF), a name byte, which no decoded
+// UTF-8 can give, so every name the OS hands out goes back to it unchanged.
+inline constexpr uint32_t kNameByteBase = 0xDC00;
+inline constexpr uint32_t kFirstNameByteChar = kNameByteBase + 0x80;
+inline constexpr uint32_t kLastNameByteChar = kNameByteBase + 0xFF;
+
+constexpr bool is_name_byte(uint32_t c) { return c >= kFirstNameByteChar && c <= kLastNameByteChar; }
+
 // The size of a code point's UTF-8 form: 1 to 4 bytes.
 inline unsigned utf8_char_size(uint32_t code_point) {
   check_code_point(code_point);
@@ -43,6 +52,14 @@ size_t utf8_encode_units(UnitText text, bool crlf, uint8_t* out);
 
 // The UTF-8 of a text as a string, with crlf every LF as CR LF.
 std::string utf8_from_units(UnitText text, bool crlf);
+
+// What os_encode_units answers for a text that has no OS form.
+inline constexpr size_t kNoOsForm = SIZE_MAX;
+
+// Writes the OS bytes of a text at out (room for utf8_size_bound bytes): its UTF-8, each name
+// byte as the one byte it stands for. Answers the bytes written, or kNoOsForm at any other
+// surrogate, which no byte string the OS takes can hold.
+size_t os_encode_units(UnitText text, uint8_t* out);
 
 // Writes the UTF-8 of a text into room bytes at out: each sequence takes from the room what
 // remains of it, the one that meets the end is cut, and nothing follows. The whole text is still

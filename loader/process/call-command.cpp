@@ -23,7 +23,7 @@ namespace {
 void redirect_input(StreamRedirect& redirect, const Cell* value) {
   if (!value) return;
   switch (cell_type(*value)) {
-    case Type::string: redirect = {StreamKind::memory, {}, string_to_utf8(*value), {}}; return;
+    case Type::string: redirect = {StreamKind::memory, {}, string_to_os_bytes(*value), {}}; return;
     case Type::binary: {
       const char* head = reinterpret_cast<const char*>(binary_head_address(*value));
       redirect = {StreamKind::memory, {}, std::string(head, static_cast<size_t>(binary_length(*value))), {}};

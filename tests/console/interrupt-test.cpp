@@ -75,20 +75,25 @@ TEST(ConsoleInterrupt, OnATerminalCtrlCCancelsTheLineOrHaltsTheCommand) {
   EXPECT_EQ(qel.finish(), 0) << qel.output();
 }
 
-// At a question Ctrl+C answers Escape; what came through a pipe of the line so far is no typing
-// to cancel but data, which the next line begins with.
-TEST(ConsoleInterrupt, ThroughAPipeCtrlCAtAQuestionKeepsThePartOfTheLineThatCame) {
+// At a question Ctrl+C answers Escape and drops the line being read whole: through a pipe the part
+// that came and the rest that comes after, so no part runs as a command of its own. A line not
+// yet begun is not cancelled.
+TEST(ConsoleInterrupt, ThroughAPipeCtrlCAtAQuestionDropsTheWholeLine) {
   TemporaryDirectory home;
   LiveChild qel = console(home, false);
   ASSERT_TRUE(qel.await(">> ")) << qel.output();
-  qel.type("1 + ");
+  qel.type("print ");
   std::this_thread::sleep_for(kUnderWay);
   qel.send_signal(SIGINT);
   EXPECT_TRUE(qel.await("\n(escape)\n>> ")) << qel.output();
-  qel.type("2\n");
-  EXPECT_TRUE(qel.await("1 + 2\n== 3\n")) << qel.output();
+  qel.type("\"rest\"\n");
+  qel.send_signal(SIGINT);  // at the question, nothing of the next line come yet
+  EXPECT_TRUE(qel.await("\n(escape)\n>> ")) << qel.output();
+  qel.type("print \"next\"\n");
+  EXPECT_TRUE(qel.await("print \"next\"\nnext\n>> ")) << qel.output();
   qel.close_input();
   EXPECT_EQ(qel.finish(), 0);
+  EXPECT_EQ(qel.output().find("rest"), std::string::npos) << qel.output();
 }
 
 // A script that takes the halt in a catch of its own and goes on was not stopped. Ctrl+C comes

@@ -4,13 +4,33 @@
 
 #include "evaluator/argument-fetch.h"
 #include "evaluator/function.h"
+#include "evaluator/native-table.h"
 #include "evaluator/native.h"
+#include "evaluator/native-specs.h"
 #include "evaluator/spec-table.h"
 
 namespace qel::testing {
 namespace {
 
-class NativeTest : public EvalTest {};
+class NativeTest : public EvalTest {
+ protected:
+  // Whether the spec says what the function does, and what each parameter and refinement is: a
+  // non-empty doc string first and after each of them (after its type block when it has one).
+  static ::testing::AssertionResult documents_itself(const Cell& spec) {
+    const uint32_t end = series_buffer_length(spec.w2);
+    auto doc_at = [&](uint32_t i) {
+      return i < end && cell_type(*block_cell_at(spec, i)) == Type::string && !text_of(*block_cell_at(spec, i)).empty();
+    };
+    if (!doc_at(spec.w1)) return ::testing::AssertionFailure() << "no doc string of its own";
+    for (uint32_t i = spec.w1 + 1; i < end; ++i) {
+      const Type type = cell_type(*block_cell_at(spec, i));
+      if (type != Type::word && type != Type::lit_word && type != Type::get_word && type != Type::refinement) continue;
+      const uint32_t doc = i + 1 < end && cell_type(*block_cell_at(spec, i + 1)) == Type::block ? i + 2 : i + 1;
+      if (!doc_at(doc)) return ::testing::AssertionFailure() << "no doc string after item " << i - spec.w1;
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
 
 TEST_F(NativeTest, StartUpDefinesNativesWithEntriesActionsOperatorsAndTypesets) {
   for (const char* name : {"func", "function", "does", "has", "exit", "return", "if", "do", "catch", "parse", "call",
@@ -44,12 +64,39 @@ TEST_F(NativeTest, EveryNativeSpecReads) {
   EXPECT_EQ(arg_description(value_of("find")).refinement_count, 11u);
 }
 
+TEST_F(NativeTest, EveryNativeAndActionDocumentsItselfItsArgumentsAndRefinements) {
+  for (uint32_t slot = 1; slot <= kNamedNatives; ++slot) {
+    if (!native_entry(slot)) continue;
+    EXPECT_TRUE(documents_itself(function_spec_block(canonical_value(Type::native, slot)))) << kNativeSpecs[slot - 1].name;
+  }
+  for (uint32_t slot = 1; slot <= kActionSlots; ++slot) {
+    if (!action_slot_has_word(slot)) continue;
+    EXPECT_TRUE(documents_itself(function_spec_block(canonical_value(Type::action, slot))))
+        << action_text::item(action_spec(act_of_slot(slot)).text, 0);
+  }
+}
+
+// An action's spec shows the datatypes that implement it, but a call is judged as before: the
+// action table refuses a value of another datatype once every argument is fetched, with the
+// same error; make and to still take a datatype! naming the type.
+TEST_F(NativeTest, TheTypesAnActionShowsDoNotCheckItsCalls) {
+  EXPECT_EQ(eval_mold("third reflect :append 'spec"), "[any-block! string! file! url! bitset! vector! binary! tag! email! port!]");
+  expect_molds({
+      {"x: 0 try [append 1 (x: 1 2)] x", "1"},
+      {"x: 0 try [negate (x: 1 \"a\")] x", "1"},
+      {"make integer! \"12\"", "12"},
+      {"to string! 12", "\"12\""},
+  });
+  expect_errors({{"append 1 2", "script/expect-arg", {"append", "integer!", "series"}},
+                 {"length? 1", "script/expect-arg", {"length?", "integer!", "series"}}});
+}
+
 TEST_F(NativeTest, ReflectFormMoldAndOperators) {
   expect_molds({
       {"reflect :add 'body", "11"},
       {"reflect :func 'body", "14"},
       {"reflect :+ 'body", "11"},
-      {"reflect :negate 'spec", "[number [any-type!]]"},
+      {"second reflect :negate 'spec", "number"},
       {"reflect make op! func [a b] [a - b] 'body", "[a - b]"},
       {"tens: make op! func [a b] [a * 10 + b] 1 tens 2", "12"},
       {"make op! func [a 'b] [b] 1", "1"},
@@ -64,7 +111,8 @@ TEST_F(NativeTest, ReflectFormMoldAndOperators) {
   EXPECT_EQ(form(value_of("add")), "?action?");
   EXPECT_EQ(form(value_of("func")), "?native?");
   EXPECT_EQ(form(value_of("+")), "?op?");
-  EXPECT_EQ(mold(value_of("+")), "make op! [value1 [any-type!] value2 [any-type!]]");
+  EXPECT_TRUE(mold(value_of("+")).starts_with("make op! [\"Returns the sum of two values\" value1 ["))
+      << mold(value_of("+"));
   EXPECT_EQ(mold(run("make op! func [a b] [a]").value), "make op! func [a b] [a]");
   EXPECT_EQ(mold(run("make native! [[body] 16]").value), "make native! [body]");
   EXPECT_ERROR(run("reflect :add 'words"), "internal", "not-done");

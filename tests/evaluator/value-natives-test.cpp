@@ -36,7 +36,8 @@ TEST_F(ValueNativesTest, ComparisonsAndTheirOperators) {
   expect_errors({{"1 < \"a\"", "script/invalid-compare", {"1", "\"a\""}}});
   for (const char* name : {"=", "<>", "==", "=?", "<", ">", "<=", ">="})
     EXPECT_EQ(cell_type(value_of(name)), Type::op) << name;
-  EXPECT_EQ(mold(value_of("=")), "make op! [value1 [any-type!] value2 [any-type!]]");
+  EXPECT_TRUE(mold(value_of("=")).starts_with("make op! [\"Returns TRUE if two values are equal\" value1 [any-type!]"))
+      << mold(value_of("="));
 }
 
 TEST_F(ValueNativesTest, SameAskForIdentityByTypeRule) {
