@@ -47,17 +47,28 @@ std::vector<std::string> history_lines(const Cell& block) {
   return lines;
 }
 
-// read-answer question hide history: the answer to the question, none at the end of input; on
-// a terminal read through the line editor, whose Up and Down browse the history block. The size
-// follows a resize seen since the last question; after the read the line is ended.
+// Notes whether a line is open after a read: a terminal's read ends the line (the tty echoes the
+// line end, or one is written), so does an echoed answer; a read that showed nothing after its
+// question leaves the line as the question left it.
+void note_line_after_read(const std::string& question, bool line_ended) {
+  if (line_ended || console_input_is_terminal())
+    print_set_last_line_flag(true);
+  else if (!question.empty())
+    print_set_last_line_flag(question.back() == '\n');
+}
+
+// read-answer question hide history echo: the answer to the question, none at the end of input;
+// on a terminal read through the line editor, whose Up and Down browse the history block; from a
+// pipe echoed when echo is asked. The size follows a resize seen since the last question.
 RoutineResult read_answer(Arguments arguments) {
   if (console_resized()) refresh_console_size();
   const std::string question = string_to_utf8(*arguments[0].cell);
   const bool hide = arguments[1].integer != 0;
+  const bool echo = arguments[3].integer != 0;
   std::optional<std::string> answer = line_editing_available()
                                           ? edit_terminal_line(question, hide, history_lines(*arguments[2].cell))
-                                          : console_ask(question, hide);
-  print_set_last_line_flag(true);
+                                          : console_ask(question, hide, echo);
+  note_line_after_read(question, echo && answer);
   *value_stack.base = answer ? string_from_utf8_bytes({reinterpret_cast<const uint8_t*>(answer->data()), answer->size()})
                              : make_cell(Type::none);
   return {};

@@ -8,6 +8,7 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/series.h"
 #include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "evaluator/interpreter.h"
@@ -216,17 +217,25 @@ void append_value_text(Cell& output, const Cell& value, bool mold, int32_t limit
     lookup_action_for_value<Act::Form>(value)(value, output, part, limit);
 }
 
+// Runs write, which appends the value's text. A value that fails to form shows its type's name
+// instead (after the lead), so that the report's other lines still print. Answers whether the
+// text was written.
+template <class Write>
+bool append_or_type_name(Cell& output, const Cell& value, std::string_view lead, Write&& write) {
+  const uint32_t start = series_buffer_length(output.w2);
+  if (!trap_errors(write).taken) return true;
+  stack_drop(1);
+  series_buffer_truncate(output.w2, start);
+  series_append_ascii(output.w2, lead);
+  append_utf8(output, datatype_name(cell_type(value)));
+  return false;
+}
+
 // Appends the value as append_value_text does; a text cut at the limit is followed by the cut
-// mark. A value that fails to form shows its type's name instead, so that the report's other
-// lines still print.
+// mark.
 void append_value(Cell& output, const Cell& value, bool mold, int32_t limit, std::string_view cut_mark = {}) {
   const uint32_t start = series_buffer_length(output.w2);
-  if (trap_errors([&] { append_value_text(output, value, mold, limit); }).taken) {
-    stack_drop(1);
-    series_buffer_truncate(output.w2, start);
-    append_utf8(output, datatype_name(cell_type(value)));
-    return;
-  }
+  if (!append_or_type_name(output, value, {}, [&] { append_value_text(output, value, mold, limit); })) return;
   if (limit == kNoLimit || series_buffer_length(output.w2) - start <= static_cast<uint32_t>(limit)) return;
   series_buffer_truncate(output.w2, start + static_cast<uint32_t>(limit));
   series_append_ascii(output.w2, cut_mark);
@@ -313,6 +322,19 @@ void append_where(Cell& output, const Cell& where) {
     series_append_ascii(output.w2, "???");
 }
 
+// Step 7 for a stack block: its values, each after a space, as the call stack's own calls are
+// formed (a long run of one word shortened).
+void append_call_block(Cell& output, const Cell& block) {
+  append_or_type_name(output, block, " ", [&] {
+    CallListText calls(output, kNoLimit);
+    for (int64_t at = series_clamped_index(block); at < block_total_cells(block); ++at) {
+      const Cell value = *block_cell_at(block, at);  // a copy: forming may move the block's cells
+      calls.add(value);
+    }
+    calls.finish();
+  });
+}
+
 // Only the error services build error! values with fields behind them; any other is internal
 // invalid-error.
 void require_fields(const Cell& error) {
@@ -339,8 +361,8 @@ int32_t error_form(const Cell& error, Cell& output, bool part, int32_t limit) {
     series_append_ascii(output.w2, "\n*** Stack:");
     stack_form_calls(level, static_cast<uint32_t>(integer_value(stack)), output, kNoLimit);
   } else if (level > 0 && cell_type(stack) == Type::block) {
-    series_append_ascii(output.w2, "\n*** Stack: ");
-    append_value(output, stack, false, kNoLimit);
+    series_append_ascii(output.w2, "\n*** Stack:");
+    append_call_block(output, stack);
   }
   const Cell files = error_field(error, ErrorField::files);
   if (cell_type(files) == Type::block) {

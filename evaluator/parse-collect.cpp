@@ -10,6 +10,7 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-core.h"
+#include "datatypes/series/string-load.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/parse-engine.h"
 #include "evaluator/parse-stacks.h"
@@ -130,12 +131,29 @@ void ParseEngine::keep_value(const Cell& value, bool pick) {
   put_into_target(target, value, pick);
 }
 
+// The input's bytes from `from` to `to` as the text they encode in UTF-8 (a byte-order mark
+// kept as U+FEFF); access invalid-utf8 naming the bytes when they are no UTF-8.
+Cell ParseEngine::matched_text(int64_t from, int64_t to) const {
+  Cell text;
+  string_make_at(text, to - from);
+  const auto* bytes = reinterpret_cast<const char*>(series_unit_address(input_.get(), from));
+  string_append_utf8(text.w2, {bytes, static_cast<size_t>(to - from)});
+  return text;
+}
+
 // The elements from `from` to `to` kept: one as the element itself, several as one copy of the
-// input's type, or with pick one by one (a text or binary target takes them as one run).
+// input's type, or with pick one by one (a text or binary target takes them as one run). Bytes
+// kept into a text target go in as the text they encode, never as a binary's molded text.
 void ParseEngine::keep_matched(int64_t from, int64_t to, bool pick) {
   const Type input_type = cell_type(input_.get());
   const Cell target = *stack_last_value();
-  const bool series_target = cell_type(target) != Type::block && series_kind(cell_type(target_series(target))) != SeriesKind::block;
+  const SeriesKind target_kind = cell_type(target) == Type::block ? SeriesKind::block : series_kind(cell_type(target_series(target)));
+  if (input_type == Type::binary && target_kind == SeriesKind::text) {
+    GcRoot<Cell> text(matched_text(from, to));
+    keep_value(text.get(), false);
+    return;
+  }
+  const bool series_target = target_kind != SeriesKind::block;
   if (to - from == 1 || (pick && !series_target)) {
     for (int64_t at = from; at < to; ++at) {
       GcRoot<Cell> element(series_element_hooks(input_type).pick(input_.get(), at));

@@ -97,6 +97,7 @@ class ParseEngine {
   void complete_collect(int32_t target_index);
   void keep_value(const Cell& value, bool pick);
   void keep_matched(int64_t from, int64_t to, bool pick);
+  Cell matched_text(int64_t from, int64_t to) const;
   void check_target(const Cell& target) const;
 
   // --- helpers (parse.cpp) ---

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "datatypes/scalars/float-text.h"
 
@@ -51,26 +50,23 @@ constexpr uint8_t kFloatStates[10][6] = {
 };
 
 // What one pass of the automaton over text found: its verdict, and whether the text holds a
-// digit and an exponent.
+// digit.
 struct FloatScan {
   bool accepted;
   bool digit;
-  bool exponent;
 };
 
 FloatScan float_scan(std::span<const uint8_t> text) {
   uint8_t state = 0;
   bool digit = false;
-  bool exponent = false;
   for (uint8_t byte : text) {
     FloatClass c = kFloatClasses[byte];
-    if (c == kOther) return {false, digit, exponent};
+    if (c == kOther) return {false, digit};
     digit |= c == kDigit;
-    exponent |= c == kExp;
     state = kFloatStates[state][c];
-    if (state == kReject) return {false, digit, exponent};
+    if (state == kReject) return {false, digit};
   }
-  return {kFloatStates[state][kEnd] == kAccept, digit, exponent};
+  return {kFloatStates[state][kEnd] == kAccept, digit};
 }
 
 // True for digits around one point and nothing else (at least one digit): the common shape,
@@ -95,18 +91,15 @@ std::optional<double> checked_float_value(std::span<const uint8_t> text, int32_t
   size_t size = static_cast<size_t>(std::remove_copy(text.begin(), text.end(), bytes, '\'') - bytes);
   size_t unconsumed = 0;
   double value = decimal_text_to_double(std::span<const uint8_t>(bytes, size), exponent_adjustment, unconsumed);
-  if (unconsumed != 0 || std::isinf(value)) return std::nullopt;
+  if (unconsumed != 0) return std::nullopt;
   return value;
 }
 
-bool float_text_valid(std::span<const uint8_t> text, int32_t exponent_adjustment) {
+bool float_text_valid(std::span<const uint8_t> text) {
   if (text.size() > kMostFloatTextBytes) return false;
-  if (text.size() <= kSafeFloatTextBytes && plain_decimal(text)) return true;
+  if (plain_decimal(text)) return true;
   FloatScan scan = float_scan(text);
-  if (!scan.accepted) return false;
-  if (text.size() > kSafeFloatTextBytes || scan.exponent)
-    return checked_float_value(text, exponent_adjustment).has_value();
-  return scan.digit;
+  return scan.accepted && scan.digit;
 }
 
 }  // namespace qel

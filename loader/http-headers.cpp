@@ -4,11 +4,13 @@
 
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/map.h"
+#include "loader/lexer/single-value-scan.h"
 #include "loader/text-from-bytes.h"
 #include "runtime/console-input.h"
 #include "runtime/contexts.h"
 #include "runtime/gc-root.h"
 #include "runtime/symbols.h"
+#include "runtime/value-stack.h"
 
 namespace qel {
 
@@ -26,17 +28,29 @@ bool split_field(std::string_view line, std::pair<std::string_view, std::string_
   return true;
 }
 
+// The key of a header name: the word it spells when it reads back as exactly that word, else a
+// string! of it ("X Sp", "X[1]" and "123" would mold to text that loads as something else).
+Cell header_key(std::string_view name) {
+  GcRoot<Cell> text(string_from_os_text(name));
+  Cell* top = value_stack.top;
+  Cell scanned = scan_single_value_as(*text, Type::word);
+  value_stack.top = top;
+  if (cell_type(scanned) == Type::word && symbol_name(scanned.w2) == name)
+    return make_cell(Type::word, 0, scanned.w2, kUnresolved);
+  return *text;
+}
+
 // Puts one field: a new name gets its string, a repeated one a block of all its values.
 void put_field(const Cell& map, std::string_view name, std::string_view value) {
-  Cell key = make_cell(Type::word, 0, symbol_intern_bytes(name), kUnresolved);
+  GcRoot<Cell> key(header_key(name));
   GcRoot<Cell> text(string_from_os_text(value));
-  Cell held = map_get(map, key, false);
+  Cell held = map_get(map, *key, false);
   if (cell_type(held) == Type::block) {
     block_append_copy(held, *text);
     return;
   }
   if (cell_type(held) == Type::none) {
-    map_put(map, key, *text, false);
+    map_put(map, *key, *text, false);
     return;
   }
   GcRoot<Cell> first(held);
@@ -44,7 +58,7 @@ void put_field(const Cell& map, std::string_view name, std::string_view value) {
   block_make_at(*values, kRepeatRoom);
   block_append_copy(*values, *first);
   block_append_copy(*values, *text);
-  map_put(map, key, *values, false);
+  map_put(map, *key, *values, false);
 }
 
 }  // namespace

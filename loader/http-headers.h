@@ -15,9 +15,11 @@ namespace qel {
 // are skipped. Lines without a colon, or with nothing before it, give no field.
 std::vector<std::pair<std::string_view, std::string_view>> http_header_fields(std::string_view text);
 
-// http-headers-to-map: a new map! from word keys spelled as the names to string! values; a name
-// met again turns its entry into a block! of every value in order of arrival (names equal up
-// to letter case are one name). Bytes that are no UTF-8 read as U+FFFD.
+// http-headers-to-map: a new map! from the names to string! values. A name that reads back as
+// exactly one word is a word key, any other a string! key, so the map molds to text that loads
+// back to an equal map. A name met again turns its entry into a block! of every value in order
+// of arrival (names equal up to letter case are one name). Bytes that are no UTF-8 read as
+// U+FFFD.
 Cell http_headers_to_map(std::string_view text);
 
 }  // namespace qel

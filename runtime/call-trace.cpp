@@ -1,8 +1,10 @@
 // call-trace.cpp: the words of the calls on the call stack, as blocks and as text.
 #include "runtime/call-trace.h"
 
+#include <string>
 #include <string_view>
 
+#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-unit.h"
 #include "runtime/action-lookup.h"
 #include "runtime/call-stack.h"
@@ -36,6 +38,16 @@ void walk_calls(int32_t mode, uint32_t end, Visit&& visit) {
   }
 }
 
+// The words of a run shown before the count of the rest.
+constexpr uint64_t kRunShown = 3;
+
+// A count with its thousands grouped by commas: 1996 as "1,996".
+std::string grouped_count(uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 }  // namespace
 
 void set_call_trace_context(bool (*holds_function)(const Cell& word), NodeId context) {
@@ -56,15 +68,55 @@ void stack_trace_block(const Cell& block) {
   }
 }
 
+void CallListText::add(const Cell& value) {
+  const bool word = is_word_type(cell_type(value));
+  if (word && run_length_ > 0 && cell_type(value) == cell_type(run_word_) && value.w2 == run_word_.w2) {
+    if (++run_length_ <= kRunShown) write(value);
+    return;
+  }
+  close_run();
+  run_word_ = value;
+  run_length_ = word ? 1 : 0;
+  write(value);
+}
+
+int32_t CallListText::finish() {
+  close_run();
+  return limit_;
+}
+
+// The rest of a run longer than the words shown: " ... 1,996 more f".
+void CallListText::close_run() {
+  if (run_length_ > kRunShown) {
+    write_text(" ... " + grouped_count(run_length_ - kRunShown) + " more");
+    write(run_word_);
+  }
+  run_length_ = 0;
+}
+
+// A space and the value formed, within the limit.
+void CallListText::write(const Cell& value) {
+  write_text(" ");
+  if (limit_ < 1) return;
+  limit_ = lookup_action_for_value<Act::Form>(value)(value, output_, true, limit_);
+}
+
+// ASCII text, cut at the limit.
+void CallListText::write_text(std::string_view text) {
+  if (limit_ < 1) return;
+  if (text.size() > static_cast<size_t>(limit_)) text = text.substr(0, static_cast<size_t>(limit_));
+  series_append_ascii(output_.w2, text);
+  limit_ -= static_cast<int32_t>(text.size());
+}
+
 int32_t stack_form_calls(int32_t mode, uint32_t end, Cell& output, int32_t limit) {
+  CallListText calls(output, limit);
   bool any = false;
   walk_calls(mode, end, [&](const Cell& word) {
     any = true;
-    if (limit < 1) return;
-    series_append_ascii(output.w2, " ");
-    if (--limit < 1) return;
-    limit = lookup_action_for_value<Act::Form>(word)(word, output, true, limit);
+    calls.add(word);
   });
+  limit = calls.finish();
   if (!any && limit >= 1) {
     std::string_view name = kUnnamedProgramTrace;
     if (name.size() > static_cast<size_t>(limit)) name = name.substr(0, static_cast<size_t>(limit));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/cell.h"
 
@@ -26,9 +27,31 @@ void stack_collect_calls(int32_t mode, const Cell& block, uint32_t end);
 // context) and an integer!, the value-stack position of the frame's saved base.
 void stack_trace_block(const Cell& block);
 
-// Forms the words that stack_collect_calls selects into the output string, each after a space,
-// within the limit; the program's own name " Qel NoName App" when no frame is selected. Answers
-// the limit less what was written.
+// Forms a list of calls into the output string, each value after a space, within a limit. A run
+// of one word repeated more than three times shows as three of them and the count of the rest
+// (" f f f ... 1,996 more f"), so that the calls of a deep recursion stay readable; the list the
+// text is made of keeps them all.
+class CallListText {
+ public:
+  CallListText(Cell& output, int32_t limit) : output_(output), limit_(limit) {}
+  // Adds a value: a word joins the run of its like or starts one; any other value is formed.
+  void add(const Cell& value);
+  // Closes the last run; answers the limit less what was written.
+  int32_t finish();
+
+ private:
+  void close_run();
+  void write(const Cell& value);
+  void write_text(std::string_view text);
+
+  Cell& output_;
+  int32_t limit_;
+  Cell run_word_{};
+  uint64_t run_length_ = 0;  // 0 while no word is running
+};
+
+// Forms the words that stack_collect_calls selects as CallListText does; the program's own name
+// " Qel NoName App" when no frame is selected. Answers the limit less what was written.
 int32_t stack_form_calls(int32_t mode, uint32_t end, Cell& output, int32_t limit);
 
 inline constexpr const char* kUnnamedProgramTrace = " Qel NoName App";

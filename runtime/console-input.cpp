@@ -279,7 +279,7 @@ void console_input_take(size_t count) { taken = std::min(taken + count, pending.
 
 void console_input_drop() { taken = pending.size(); }
 
-std::optional<std::string> console_ask(std::string_view question, bool hide) {
+std::optional<std::string> console_ask(std::string_view question, bool hide, bool echo) {
   const bool terminal = console_input_is_terminal();
   std::optional<std::string> line;
   const auto ask = [&] {
@@ -297,7 +297,7 @@ std::optional<std::string> console_ask(std::string_view question, bool hide) {
     // The line end the user typed was not echoed, or no line end was typed (input ended, or
     // Ctrl+C, which the terminal shows as ^C on the open line).
     if (terminal) write_text("\n");
-  } else if (!terminal) {
+  } else if (!terminal && echo) {
     write_text(echo_of(*line, hide));
     write_text("\n");
   }

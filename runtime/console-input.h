@@ -3,8 +3,8 @@
 //
 // A read line is valid UTF-8 whatever came in (ill-formed bytes become U+FFFD), of any length,
 // without its line end (LF, and a CR just before it). When standard input is no terminal the
-// line is echoed after the prompt with a line end, so standard output reads as the transcript
-// of the session.
+// line the console's session reads is echoed after the prompt with a line end, so standard
+// output reads as the transcript of the session.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +28,12 @@ std::optional<std::string> console_read_line();
 
 // ask: flushes what is printed, writes the question and reads a line; none at the end of input
 // (on a terminal a line end is written first, so what follows starts on a line of its own).
-// When standard input is no terminal the answer is echoed with a line end, a trailing ESC left
-// out (a terminal shows none), a hidden one as one "*" per character. On a terminal the tty
-// echoes; a hidden read turns its echo off for that read alone, before the question shows; a read
-// that Ctrl+C ended ends the line.
-std::optional<std::string> console_ask(std::string_view question, bool hide = false);
+// With echo, when standard input is no terminal, the answer is echoed with a line end, a
+// trailing ESC left out (a terminal shows none), a hidden one as one "*" per character; without
+// it nothing follows the question (a program's reads copy no input to its output). On a terminal
+// the tty echoes; a hidden read turns its echo off for that read alone, before the question
+// shows; a read that Ctrl+C ended ends the line.
+std::optional<std::string> console_ask(std::string_view question, bool hide = false, bool echo = true);
 
 // What waiting for standard input came to: bytes to hand out, its end, a Ctrl+C request (taken),
 // or nothing within the time or before a signal such as SIGWINCH woke the wait.

@@ -4,8 +4,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "runtime/address-space.h"
 #include "runtime/error-raise.h"
 #include "runtime/quit.h"
 
@@ -78,9 +80,13 @@ int run_on_language_thread(const std::function<int()>& body, size_t stack_size) 
   pthread_t thread;
   int failed = pthread_create(&thread, &attributes, thread_main, &start);
   pthread_attr_destroy(&attributes);
-  if (failed) quit_with_runtime_error(kErrorOutOfMemory, 0);
+  if (failed) quit_unreserved("the language stack", stack_size);
   pthread_join(thread, nullptr);
   return start.result;
+}
+
+size_t language_stack_size() {
+  return std::max(kLeastLanguageStack, address_space_share(kLanguageStackSize, kLanguageStackShare));
 }
 
 void check_stack_headroom_slow(uintptr_t frame) {

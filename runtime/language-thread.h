@@ -7,14 +7,21 @@
 
 namespace qel {
 
-// The language thread's reserved stack; deep recursion of the evaluator lives in it.
+// The language thread's reserved stack; deep recursion of the evaluator lives in it. Under a
+// limit on the address space it takes a quarter of the limit, but never less than start-up needs.
 inline constexpr size_t kLanguageStackSize = size_t{256} << 20;
+inline constexpr size_t kLanguageStackShare = 4;
+inline constexpr size_t kLeastLanguageStack = size_t{16} << 20;
 // check_stack_headroom raises once the stack pointer is this close to the stack's bottom.
 inline constexpr size_t kStackHeadroom = size_t{1} << 20;
 
+// The language stack's size: kLanguageStackSize, or its share of a limit on the address space.
+size_t language_stack_size();
+
 // Runs `body` on a new thread with a large stack and an alternate signal stack, joins it and
-// answers its result. main runs the entry body this way; tests run faults this way.
-int run_on_language_thread(const std::function<int()>& body, size_t stack_size = kLanguageStackSize);
+// answers its result. main runs the entry body this way; tests run faults this way. A stack the
+// system refuses ends the process with runtime error 94, saying so.
+int run_on_language_thread(const std::function<int()>& body, size_t stack_size = language_stack_size());
 
 // Gives the calling thread an alternate stack for the fault handlers and records its stack
 // bounds, so a fault in its guard zone reads as a stack overflow.

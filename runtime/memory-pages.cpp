@@ -8,13 +8,13 @@ namespace qel {
 
 namespace {
 
-bool fail_next = false;
+int failures_to_inject = 0;
 
-// Answers true once after os_pages_fail_next, as if the system had refused.
+// Answers true for the requests os_pages_fail_next asked to fail, as if the system had refused.
 bool injected_failure() {
-  bool fail = fail_next;
-  fail_next = false;
-  return fail;
+  if (failures_to_inject == 0) return false;
+  --failures_to_inject;
+  return true;
 }
 
 // The pages, or the no-memory error when there are none.
@@ -33,11 +33,11 @@ void os_pages_commit(void* start, size_t size) {
   if (injected_failure() || !os_virtual_commit(start, size)) raise_error(error_id("internal", "no-memory"));
 }
 
-void* os_pages_get_reserved(size_t size, size_t reserved) {
-  void* pages = os_pages_reserve(reserved);
-  if (injected_failure() || !os_virtual_commit(pages, size)) {
+void* os_pages_try_reserved(size_t size, size_t reserved) {
+  void* pages = injected_failure() ? nullptr : os_virtual_reserve(reserved);
+  if (pages && (injected_failure() || !os_virtual_commit(pages, size))) {
     os_virtual_free(pages, reserved);
-    raise_error(error_id("internal", "no-memory"));
+    return nullptr;
   }
   return pages;
 }
@@ -50,6 +50,6 @@ void os_pages_retire(void* start, size_t size) { os_virtual_retire(start, size);
 
 bool os_pages_move(void* from, size_t size, void* to) { return !injected_failure() && os_virtual_move(from, size, to); }
 
-void os_pages_fail_next() { fail_next = true; }
+void os_pages_fail_next(int count) { failures_to_inject = count; }
 
 }  // namespace qel

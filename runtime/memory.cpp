@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/address-space.h"
 #include "runtime/collector.h"
 #include "runtime/error-raise.h"
 #include "runtime/heap.h"
@@ -125,13 +126,17 @@ SeriesBuffer* big_series_start(void* pages, uint64_t mapped, uint64_t reserved, 
   return big_series_start(series_pages_get(mapped), mapped, mapped, size, unit, head_offset);
 }
 
-// A big series that grows, with room reserved behind its pages (within the room limit and what
-// the largest series needs).
+// A big series that grows, with room reserved behind its pages (within the room limit, its
+// share of a limit on the address space, and what the largest series needs). Where the system
+// refuses the room, the series takes its pages alone and its next growth moves it.
 SeriesBuffer* growing_series_alloc(uint64_t size, int64_t unit) {
   const uint64_t mapped = page_round_up(size + kBufferHeaderBytes);
   const uint64_t largest = page_round_up(kSeriesMaxBytes + kBufferHeaderBytes);
-  const uint64_t reserved = std::min({kGrowthReserveFactor * mapped, mapped + kGrowthRoomLimit, largest});
-  return big_series_start(os_pages_get_reserved(mapped, reserved), mapped, reserved, size, unit, 0);
+  const uint64_t room = address_space_share(kGrowthRoomLimit, kGrowthRoomShare);
+  const uint64_t reserved = std::min({kGrowthReserveFactor * mapped, mapped + room, largest});
+  void* pages = os_pages_try_reserved(mapped, reserved);
+  if (!pages) return big_series_alloc(size, unit, 0);
+  return big_series_start(pages, mapped, reserved, size, unit, 0);
 }
 
 // The big series whose buffer this is, or null.

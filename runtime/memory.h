@@ -62,6 +62,9 @@ inline constexpr uint64_t kGrowInPlaceNeed = uint64_t{256} << 10;
 // of address space, which a process limited in it lacks.
 inline constexpr uint64_t kGrowthReserveFactor = 16;
 inline constexpr uint64_t kGrowthRoomLimit = uint64_t{256} << 20;
+// Under a limit on the address space the room is at most this share of the limit, so that a few
+// growing series do not reserve what the program's other data needs.
+inline constexpr uint64_t kGrowthRoomShare = 16;
 
 // A series buffer on pages of its own. Invariant: size <= reserved; the first `size` bytes are
 // read-write, the rest address space only.

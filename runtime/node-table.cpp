@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <bit>
 
+#include "runtime/address-space.h"
 #include "runtime/error-raise.h"
 #include "runtime/heap-array.h"
 #include "runtime/memory.h"
 #include "runtime/memory-pages.h"
+#include "runtime/os-pages.h"
 
 namespace qel {
 
@@ -18,11 +20,12 @@ NodeId node_id_limit = 1;
 
 namespace {
 
-constexpr uint64_t kTableBytes = (uint64_t{kNodeFrameIds} * kNodeFrameLimit + 1) * sizeof(uintptr_t);
 constexpr uint64_t kFrameBytes = uint64_t{kNodeFrameIds} * sizeof(uintptr_t);
+constexpr uint64_t table_bytes(uint64_t frames) { return (uint64_t{kNodeFrameIds} * frames + 1) * sizeof(uintptr_t); }
 constexpr uint32_t kLastWordIds = kNodeFrameIds - (kNodeMapWords - 1) * 64;
 
 HeapArray<NodeFrame> frames;
+size_t frames_reserved = 0;  // the frames the table's reservation holds
 size_t current = 0;        // the frame whose free ids the next window takes
 uint32_t frame_cycle = 0;  // the cycle count last seen, the birth cycle of new frames
 
@@ -72,7 +75,7 @@ size_t frame_make() {
       frame_build(k);
       return k;
     }
-  if (frames.size() == kNodeFrameLimit) raise_error(error_id("internal", "no-memory"));
+  if (frames.size() == frames_reserved) raise_error(error_id("internal", "no-memory"));
   size_t k = frames.size();
   commit_frame_pages(k);  // may raise: nothing has changed yet
   frames.resize(k + 1);
@@ -107,7 +110,9 @@ void window_open(size_t k) {
 }  // namespace
 
 void node_table_init() {
-  node_slots = static_cast<uintptr_t*>(os_pages_reserve(kTableBytes));
+  frames_reserved = std::max<uint64_t>(1, address_space_share(table_bytes(kNodeFrameLimit), kNodeTableShare) / kFrameBytes);
+  node_slots = static_cast<uintptr_t*>(os_virtual_reserve(table_bytes(frames_reserved)));
+  if (!node_slots) quit_unreserved("the node table", table_bytes(frames_reserved));
   frames.clear();
   current = 0;
   node_window = NodeWindow{};
@@ -115,7 +120,7 @@ void node_table_init() {
 }
 
 void node_table_release() {
-  if (node_slots) os_pages_release(node_slots, kTableBytes);
+  if (node_slots) os_pages_release(node_slots, table_bytes(frames_reserved));
   node_slots = nullptr;
   frames.release();
   current = 0;

@@ -10,8 +10,11 @@
 namespace qel {
 
 inline constexpr uint32_t kNodeFrameIds = 10000;
-// The reservation holds this many frames; ids run from 1 to kNodeFrameIds x kNodeFrameLimit.
+// The reservation holds at most this many frames; ids run from 1 to kNodeFrameIds x the frames
+// reserved. Under a limit on the address space it holds fewer: one slot of eight bytes for each
+// 64 bytes of the limit, which no program's buffers run short of first.
 inline constexpr uint32_t kNodeFrameLimit = 13000;
+inline constexpr uint64_t kNodeTableShare = 8;
 
 // A slot holds the address of its node's buffer (8-aligned), 0 for a node without a buffer yet,
 // or 1 for a free node: the low bit keeps a free slot from ever being read as a buffer.

@@ -137,7 +137,13 @@ int32_t coordinate_compare(const Cell& value, const Cell& other, int32_t code) {
 
 // --- form ----------------------------------------------------------------------------------------
 
-int32_t coordinate_form(const Cell& value, Cell& output, bool, int32_t budget) {
+namespace {
+
+// The text of a coordinate: float_to_text or float_to_mold_text.
+using CoordinateText = std::string_view (*)(double, FloatTextMode, FloatTextBuffer&);
+
+// "10x20", or the coordinates within "(" and ")" separated by ", ", each written by text_of.
+int32_t coordinate_output(const Cell& value, Cell& output, CoordinateText text_of, int32_t budget) {
   if (cell_type(value) == Type::pair) {
     budget = output_text(output, integer_form_decimal(pair_x(value)).view(), budget);
     budget = output_text(output, "x", budget);
@@ -148,13 +154,20 @@ int32_t coordinate_form(const Cell& value, Cell& output, bool, int32_t budget) {
   for (int i = 0; i < count; ++i) {
     FloatTextBuffer text;
     if (i) budget = output_text(output, ", ", budget);
-    budget = output_text(output, float_to_text(point_coordinate(value, i), FloatTextMode::float32_bare, text), budget);
+    budget = output_text(output, text_of(point_coordinate(value, i), FloatTextMode::float32_bare, text), budget);
   }
   return output_text(output, ")", budget);
 }
 
-int32_t coordinate_mold(const Cell& value, Cell& output, bool, bool, bool, bool part, int32_t budget, int32_t) {
-  return coordinate_form(value, output, part, budget);
+}  // namespace
+
+int32_t coordinate_form(const Cell& value, Cell& output, bool, int32_t budget) {
+  return coordinate_output(value, output, float_to_text, budget);
+}
+
+// mold writes each coordinate with the digits that read back to the same float32.
+int32_t coordinate_mold(const Cell& value, Cell& output, bool, bool, bool, bool, int32_t budget, int32_t) {
+  return coordinate_output(value, output, float_to_mold_text, budget);
 }
 
 // --- Arithmetic ----------------------------------------------------------------------------------

@@ -391,7 +391,9 @@ std::string_view two_digits(int64_t value, char (&text)[2]) {
   return {text, 2};
 }
 
-int32_t date_form(const Cell& date, Cell& output, bool, int32_t budget) {
+// The date's text: the time of day to six digits (cut below a whole minute) for form, with the
+// digits that load back exactly for mold.
+int32_t date_text(const Cell& date, Cell& output, bool exact, int32_t budget) {
   uint32_t word = date.w1;
   int64_t year = date_year(word);
   const char* separator = year < 0 ? "/" : "-";
@@ -408,7 +410,8 @@ int32_t date_form(const Cell& date, Cell& output, bool, int32_t budget) {
   budget = output_text(output, {year_text, static_cast<size_t>(at - year_text)}, budget);
   if (!date_has_time(word)) return budget;
   budget = output_text(output, "/", budget);
-  budget = time_output_text(local_time_of_day(date), output, budget, true);
+  budget = exact ? time_exact_text(local_time_of_day(date), date_zone_seconds(date), date_time(date), output, budget)
+                 : time_output_text(local_time_of_day(date), output, budget, true);
   uint32_t zone = date_zone(word);
   if (!zone) return budget;
   char hours[2], minutes[2];
@@ -418,8 +421,10 @@ int32_t date_form(const Cell& date, Cell& output, bool, int32_t budget) {
   return output_text(output, two_digits((zone & 3) * 15, minutes), budget);
 }
 
+int32_t date_form(const Cell& date, Cell& output, bool, int32_t budget) { return date_text(date, output, false, budget); }
+
 int32_t date_mold(const Cell& date, Cell& output, bool, bool, bool, bool, int32_t budget, int32_t) {
-  return date_form(date, output, false, budget);
+  return date_text(date, output, true, budget);
 }
 
 // --- Compare ----------------------------------------------------------------------------------------

@@ -29,4 +29,12 @@ void set_float_pretty_print(bool on);
 // in the percent modes, else ".0" where no point was written (except modes 4 and 5).
 std::string_view float_to_text(double value, FloatTextMode mode, FloatTextBuffer& buffer);
 
+// The molded text of a double in a mode: laid out as float_to_text lays it out, but with the
+// fewest significant digits that read back to the same value (the same float32 in the float32
+// modes) and none of the pretty adjustments, so a mold loads back as it was. A percent is given
+// as the fraction it holds, not x 100 as float_to_text takes it: its digits are the fraction's,
+// shown with the point two places on, so that they read back through the "%" exactly. Not for
+// mode 4: a time's seconds read back within its clock.
+std::string_view float_to_mold_text(double value, FloatTextMode mode, FloatTextBuffer& buffer);
+
 }  // namespace qel

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -124,19 +125,6 @@ char* lay_out_whole(char* first, size_t count, int point, bool keep_point) {
     *end++ = '0';
   }
   return end;
-}
-
-// Drops the "+" and the leading zeros of the exponent of general text ("1e+05" -> "1e5").
-char* clean_exponent(char* first, char* end) {
-  char* e = std::find(first, end, 'e');
-  if (e == end) return end;
-  char* out = e + 1;
-  const char* in = out;
-  if (*in == '+') ++in;
-  else if (*in == '-') *out++ = *in++;
-  while (in + 1 < end && *in == '0') ++in;
-  while (in < end) *out++ = *in++;
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,13 +380,24 @@ DoubleDigits double_to_digits(double value, int ndigits, bool keep_point, FloatT
   return {{first, end}, point, negative};
 }
 
-std::string_view float_format_digits(double value, int ndigits, bool keep_point, FloatTextBuffer& buffer) {
-  DoubleDigits digits = double_to_digits(value, ndigits, keep_point, buffer);
+DoubleDigits float32_shortest_digits(float value, FloatTextBuffer& buffer) {
+  if (!std::isfinite(value) || value == 0.0f) return double_to_digits(value, 0, false, buffer);
+  char* first = buffer.chars + kDigitsAt;
+  std::to_chars_result written =
+      std::to_chars(first, std::end(buffer.chars), std::fabs(value), std::chars_format::scientific);
+  if (written.ec != std::errc{}) fatal_assertion();  // the buffer holds the longest text
+  int point;
+  char* end = join_scientific_digits(first, written.ptr, point);
+  return {{first, end}, point, std::signbit(value)};
+}
+
+std::string_view lay_out_digits(const DoubleDigits& digits, bool scientific, bool keep_point,
+                                FloatTextBuffer& buffer) {
   if (digits.point >= kPointZero) return digits.text;
   char* first = buffer.chars + kDigitsAt;
   size_t count = digits.text.size();
   char* end;
-  if (digits.point >= 18 || digits.point < -6) {
+  if (scientific) {
     end = lay_out_scientific(first, count, digits.point, keep_point);
   } else if (digits.point <= 0) {
     end = first + count;
@@ -410,14 +409,18 @@ std::string_view float_format_digits(double value, int ndigits, bool keep_point,
   return {first, end};
 }
 
+std::string_view float_format_digits(double value, int ndigits, bool keep_point, FloatTextBuffer& buffer) {
+  DoubleDigits digits = double_to_digits(value, ndigits, keep_point, buffer);
+  return lay_out_digits(digits, digits.point >= 18 || digits.point < -6, keep_point, buffer);
+}
+
+std::string_view lay_out_general(const DoubleDigits& digits, int precision, FloatTextBuffer& buffer) {
+  return lay_out_digits(digits, digits.point - 1 < -4 || digits.point - 1 >= precision, false, buffer);
+}
+
 std::string_view float_format_general(double value, int precision, FloatTextBuffer& buffer) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  if ((bits & kExponentField) == kExponentField) return not_finite_text(bits);
-  char* first = buffer.chars;
-  std::to_chars_result written = std::to_chars(first, std::end(buffer.chars), value, std::chars_format::general,
-                                               std::clamp(precision, 1, kMaxFloatDigits));
-  if (written.ec != std::errc{}) fatal_assertion();  // the buffer holds the longest text
-  return {first, clean_exponent(first, written.ptr)};
+  int digits = std::clamp(precision, 1, kMaxFloatDigits);
+  return lay_out_general(double_to_digits(value, digits, false, buffer), digits, buffer);
 }
 
 double decimal_text_to_double(std::span<const uint8_t> text, int32_t exponent_adjustment, size_t& unconsumed) {

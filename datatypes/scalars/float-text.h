@@ -45,6 +45,20 @@ DoubleDigits double_to_digits(double value, int ndigits, bool keep_point, FloatT
 // (1.0e17, 1.0e-8). keep_point keeps ".0" after a whole number (123.0; 123 without it).
 std::string_view float_format_digits(double value, int ndigits, bool keep_point, FloatTextBuffer& buffer);
 
+// The shortest digits of a float32 that read back to it as a float32, as double_to_digits
+// answers them (specials and zero included).
+DoubleDigits float32_shortest_digits(float value, FloatTextBuffer& buffer);
+
+// Lays out digits that double_to_digits (or float32_shortest_digits) left in the buffer, in
+// place: scientific ("1.5e-7", "1e20"; "1.0e20" with keep_point) or plain, with the sign first;
+// the special texts as they are. The point may have been moved since (percent text shows the
+// digits of its fraction x 100).
+std::string_view lay_out_digits(const DoubleDigits& digits, bool scientific, bool keep_point, FloatTextBuffer& buffer);
+
+// Lays out digits as the general form of precision significant digits lays out a value of
+// those digits (below): scientific below 1e-4 or from 10^precision on, else plain.
+std::string_view lay_out_general(const DoubleDigits& digits, int precision, FloatTextBuffer& buffer);
+
 // The general form of value with precision significant digits (1 to kMaxFloatDigits), as the
 // "%.Ng" of a C-locale printf (trailing zeros dropped, exponent form below 1e-4 or from 10^N
 // on), with the exponent written cleanly: no "+", no leading zeros (1e20, 1.5e-7). Infinity

@@ -286,18 +286,32 @@ void money_round(Cell& value, Cell* scale, bool even, bool down, bool half_down,
 
 // --- Text ------------------------------------------------------------------------------------------------
 
-// The fraction digits shown: money-digits when it is an integer! (0 to 5), else 2; all five
-// with /all.
-int fraction_digits(bool all) {
-  if (all) return kMoneyFractionDigits;
-  const Cell digits = services().money_digits();
-  if (cell_type(digits) != Type::integer) return 2;
-  return std::clamp(integer_value(digits), 0, kMoneyFractionDigits);
+// How money is written: form groups the whole part and shows money-digits fraction digits;
+// mold shows at least as many and every significant one it holds, so it loads back as it was;
+// mold/all shows all five.
+enum class MoneyText : uint8_t { formed, molded, molded_all };
+
+// The fraction digits of the units up to the last nonzero one.
+int held_fraction_digits(MoneyUnits units) {
+  unsigned fraction = static_cast<unsigned>(units % kMoneyUnitsPerWhole);
+  if (fraction == 0) return 0;
+  int held = kMoneyFractionDigits;
+  for (; fraction % 10 == 0; fraction /= 10) --held;
+  return held;
 }
 
-// "-", the currency code, "$", the whole part (grouped by "'" in threes for form) and the cut
-// fraction.
-int32_t money_output(const Cell& money, Cell& output, bool all, bool grouping, int32_t budget) {
+// The fraction digits shown: money-digits when it is an integer! (0 to 5), else 2; under mold
+// at least every one held; all five with /all.
+int fraction_digits(MoneyUnits units, MoneyText kind) {
+  if (kind == MoneyText::molded_all) return kMoneyFractionDigits;
+  const Cell digits = services().money_digits();
+  int shown = cell_type(digits) == Type::integer ? std::clamp(integer_value(digits), 0, kMoneyFractionDigits) : 2;
+  return kind == MoneyText::molded ? std::max(shown, held_fraction_digits(units)) : shown;
+}
+
+// "-", the currency code, "$", the whole part (grouped by "'" in threes for form) and the
+// fraction digits shown.
+int32_t money_output(const Cell& money, Cell& output, MoneyText kind, int32_t budget) {
   std::string text;
   if (money_negative(money)) text += '-';
   if (uint32_t currency = money_currency(money)) {
@@ -313,9 +327,9 @@ int32_t money_output(const Cell& money, Cell& output, bool all, bool grouping, i
   for (size_t i = 0; i < whole.size(); ++i) {
     text += whole[i];
     size_t left = whole.size() - 1 - i;
-    if (grouping && left > 0 && left % 3 == 0) text += '\'';
+    if (kind == MoneyText::formed && left > 0 && left % 3 == 0) text += '\'';
   }
-  int shown = fraction_digits(all);
+  int shown = fraction_digits(units, kind);
   if (shown > 0) {
     unsigned fraction = static_cast<unsigned>(units % kMoneyUnitsPerWhole);
     char digits[kMoneyFractionDigits];
@@ -327,11 +341,11 @@ int32_t money_output(const Cell& money, Cell& output, bool all, bool grouping, i
 }
 
 int32_t money_form(const Cell& money, Cell& output, bool, int32_t budget) {
-  return money_output(money, output, false, true, budget);
+  return money_output(money, output, MoneyText::formed, budget);
 }
 
 int32_t money_mold(const Cell& money, Cell& output, bool, bool all, bool, bool, int32_t budget, int32_t) {
-  return money_output(money, output, all, false, budget);
+  return money_output(money, output, all ? MoneyText::molded_all : MoneyText::molded, budget);
 }
 
 // --- make and to ---------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// percent.cpp: percent! form and mold (the value times 100 with "%"); the rest is float!'s.
+// percent.cpp: percent! form and mold (the value times 100 with "%"; mold with every digit that
+// reads back); the rest is float!'s.
 #include "datatypes/scalars/percent.h"
 
 #include "datatypes/scalars/float-form.h"
@@ -15,7 +16,8 @@ int32_t percent_form(const Cell& value, Cell& output, bool, int32_t budget) {
 }
 
 int32_t percent_mold(const Cell& value, Cell& output, bool, bool, bool, bool, int32_t budget, int32_t) {
-  return percent_form(value, output, false, budget);
+  FloatTextBuffer text;
+  return output_text(output, float_to_mold_text(percent_value(value), FloatTextMode::percent_form, text), budget);
 }
 
 }  // namespace

@@ -79,72 +79,144 @@ double time_with_field(double t, int32_t field, const Cell& value) {
 
 namespace {
 
-// Up to "59.99999" and a leading zero: the seconds field.
+// The seconds field: a leading zero below ten, and room for every digit of the smallest double
+// ("00.", 323 zeros and 17 digits).
 struct SecondsText {
-  char chars[16];
+  char chars[352];
   size_t length = 0;
   void add(char c) { chars[length++] = c; }
+  void add(std::string_view text) {
+    for (char c : text) add(c);
+  }
   std::string_view view() const { return {chars, length}; }
 };
 
 // The largest six-digit seconds field below a whole minute.
 constexpr std::string_view kLastFormedSeconds = "59.9999";
 
+// Whether digits of seconds below 60 have rounded up to a whole minute.
+bool whole_minute(const DoubleDigits& digits) { return digits.point == 2 && digits.text == "6"; }
+
+// The seconds field of nonzero digits of s (0 < s < 60): plain digits with a leading zero below
+// ten.
+void seconds_from_digits(const DoubleDigits& digits, SecondsText& text) {
+  std::string_view digits_text = digits.text;
+  if (digits.point <= 0) {
+    text.add("00.");
+    for (int i = digits.point; i < 0; ++i) text.add('0');
+    text.add(digits_text);
+    return;
+  }
+  size_t whole = static_cast<size_t>(digits.point);
+  if (whole == 1) text.add('0');
+  for (size_t i = 0; i < whole; ++i) text.add(i < digits_text.size() ? digits_text[i] : '0');
+  if (digits_text.size() > whole) {
+    text.add('.');
+    text.add(digits_text.substr(whole));
+  }
+}
+
 // The seconds field of s (0 <= s < 60) to six significant digits, "00" below 1e-6; true when the
 // digits round up to a whole minute: the field then reads "00", or with cut its largest text
 // below the minute.
-bool seconds_field(double s, bool cut, SecondsText& text) {
-  FloatTextBuffer buffer;
-  DoubleDigits digits = s < 1e-6 ? DoubleDigits{} : double_to_digits(s, 6, false, buffer);
-  bool carry = digits.point == 2 && digits.text == "6";
-  if (carry && cut) {
-    for (char c : kLastFormedSeconds) text.add(c);
+bool formed_seconds(double s, bool cut, SecondsText& text) {
+  if (s < 1e-6) {
+    text.add("00");
     return false;
   }
-  if (s < 1e-6 || carry) {
-    text.add('0');
-    text.add('0');
-    return carry;
+  FloatTextBuffer buffer;
+  DoubleDigits digits = double_to_digits(s, 6, false, buffer);
+  if (!whole_minute(digits)) {
+    seconds_from_digits(digits, text);
+    return false;
   }
-  SecondsText plain;
-  if (digits.point <= 0) {
-    plain.add('0');
-    plain.add('.');
-    for (int i = digits.point; i < 0; ++i) plain.add('0');
-    for (char c : digits.text) plain.add(c);
-  } else {
-    for (int i = 0; i < digits.point; ++i) plain.add(i < static_cast<int>(digits.text.size()) ? digits.text[i] : '0');
-    if (digits.text.size() > static_cast<size_t>(digits.point)) {
-      plain.add('.');
-      for (char c : digits.text.substr(digits.point)) plain.add(c);
+  text.add(cut ? kLastFormedSeconds : "00");
+  return !cut;
+}
+
+// What the seconds field reads as.
+double seconds_read(const SecondsText& text) {
+  size_t unread;
+  return decimal_text_to_double(text.view(), 0, unread);
+}
+
+// The seconds field of s (0 <= s < 60) with the fewest digits for which the reader's sum gives
+// back target: the clock (whole hours and minutes) less the offset, plus the seconds read. The
+// shortest digits of s read back as s itself, so they do whenever clock - offset + s is target.
+void exact_seconds(double s, double clock_less_offset, double target, SecondsText& text) {
+  if (s == 0) {
+    text.add("00");
+    return;
+  }
+  FloatTextBuffer buffer;
+  const int shortest = static_cast<int>(double_to_digits(s, 0, false, buffer).text.size());
+  for (int count = 1; count < shortest; ++count) {
+    DoubleDigits digits = double_to_digits(s, count, false, buffer);
+    if (whole_minute(digits)) continue;
+    SecondsText candidate;
+    seconds_from_digits(digits, candidate);
+    if (clock_less_offset + seconds_read(candidate) == target) {
+      text = candidate;
+      return;
     }
   }
-  if (plain.length == 1 || plain.chars[1] == '.') text.add('0');
-  for (char c : plain.view()) text.add(c);
-  return false;
+  seconds_from_digits(double_to_digits(s, 0, false, buffer), text);
+}
+
+// The clock of |t| in whole hours and minutes.
+struct Clock {
+  double hours;
+  int minutes;
+};
+Clock clock_of(double a) {
+  return {std::floor(a / kSecondsPerHour), static_cast<int>(std::floor(std::fmod(a, kSecondsPerHour) / kSecondsPerMinute))};
+}
+
+// Appends the hours, the minutes and the seconds field ("1:02:03.5"); answers the budget less
+// what was written.
+int32_t output_clock(const Clock& clock, const SecondsText& seconds, Cell& output, int32_t budget) {
+  WholeDigitsBuffer hour_digits;
+  budget = output_text(output, whole_double_digits(clock.hours, hour_digits), budget);
+  const char minute_text[] = {':', static_cast<char>('0' + clock.minutes / 10),
+                              static_cast<char>('0' + clock.minutes % 10), ':'};
+  budget = output_text(output, {minute_text, sizeof minute_text}, budget);
+  return output_text(output, seconds.view(), budget);
+}
+
+// The text of a time that is no number: "1.#INF", "-1.#INF" or "1.#NaN".
+int32_t output_not_finite(double t, Cell& output, int32_t budget) {
+  FloatTextBuffer special;
+  return output_text(output, double_to_digits(t, 0, false, special).text, budget);
 }
 
 }  // namespace
 
 int32_t time_output_text(double t, Cell& output, int32_t budget, bool cut) {
-  if (!std::isfinite(t)) {
-    FloatTextBuffer special;
-    return output_text(output, double_to_digits(t, 0, false, special).text, budget);
-  }
+  if (!std::isfinite(t)) return output_not_finite(t, output, budget);
   if (t < 0) series_append_ascii(output.w2, "-");
   double a = std::fabs(t);
-  double hours = std::floor(a / kSecondsPerHour);
-  int minutes = static_cast<int>(std::floor(std::fmod(a, kSecondsPerHour) / kSecondsPerMinute));
+  Clock clock = clock_of(a);
   SecondsText seconds;
-  if (seconds_field(std::fmod(a, kSecondsPerMinute), cut, seconds) && ++minutes == 60) {
-    minutes = 0;
-    hours += 1.0;
+  if (formed_seconds(std::fmod(a, kSecondsPerMinute), cut, seconds) && ++clock.minutes == 60) {
+    clock.minutes = 0;
+    clock.hours += 1.0;
   }
-  WholeDigitsBuffer hour_digits;
-  budget = output_text(output, whole_double_digits(hours, hour_digits), budget);
-  const char minute_text[] = {':', static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10), ':'};
-  budget = output_text(output, {minute_text, sizeof minute_text}, budget);
-  return output_text(output, seconds.view(), budget);
+  return output_clock(clock, seconds, output, budget);
+}
+
+int32_t time_exact_text(double t, double offset, double stored, Cell& output, int32_t budget) {
+  if (!std::isfinite(t)) return output_not_finite(t, output, budget);
+  if (t < 0) series_append_ascii(output.w2, "-");
+  double a = std::fabs(t);
+  Clock clock = clock_of(a);
+  // The reader's own sum, in its order: the clock, less the offset, then the seconds.
+  double clock_less_offset = clock.hours * kSecondsPerHour + clock.minutes * kSecondsPerMinute - offset;
+  double target = t < 0 ? -stored : stored;
+  double s = target - clock_less_offset;
+  if (!(s >= 0 && s < kSecondsPerMinute)) s = std::fmod(a, kSecondsPerMinute);  // a zone's rounding
+  SecondsText seconds;
+  exact_seconds(s, clock_less_offset, target, seconds);
+  return output_clock(clock, seconds, output, budget);
 }
 
 double time_checked_result(double result, double divisor, int32_t op) {
@@ -160,7 +232,8 @@ int32_t time_form(const Cell& value, Cell& output, bool, int32_t budget) {
 }
 
 int32_t time_mold(const Cell& value, Cell& output, bool, bool, bool, bool, int32_t budget, int32_t) {
-  return time_form(value, output, false, budget);
+  double t = time_value(value);
+  return time_exact_text(t, 0.0, t, output, budget);
 }
 
 // --- make and to -------------------------------------------------------------------------------------

@@ -48,6 +48,12 @@ double time_with_field(double t, int32_t field, const Cell& value);
 // six-digit seconds below it, so that a date's time of day never reads as the next day's hour 24.
 int32_t time_output_text(double t, Cell& output, int32_t budget, bool cut);
 
+// Appends the text of t as mold writes it: the seconds with the fewest digits that read back to
+// stored, where reading the clock text h:m:s gives (h x 3600 + m x 60 - offset) + s, negated
+// after a "-" (a bare time: offset 0 and stored t; a date: its time of day, zone offset and
+// stored UTC-based time). Answers the budget less what was written after the sign.
+int32_t time_exact_text(double t, double offset, double stored, Cell& output, int32_t budget);
+
 // A finite result of time arithmetic, else math zero-divide (a divide or remainder by zero) or
 // overflow.
 double time_checked_result(double result, double divisor, int32_t op);

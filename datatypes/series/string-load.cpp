@@ -10,6 +10,7 @@
 #include "runtime/error-raise.h"
 #include "runtime/memory.h"
 #include "runtime/series.h"
+#include "runtime/utf8.h"
 #include "runtime/value-stack.h"
 
 namespace qel {
@@ -47,6 +48,18 @@ NodeId load_scanned(std::span<const uint8_t> bytes, const Utf8Scan& scan, NodeId
   Destination to = text_destination(target, scan.code_points, scan.unit);
   utf8_load_units(bytes, scan, crlf, to.units, scan.unit);
   return to.node;
+}
+
+// Appends the whole sequences a scan found, [begin, end), at the buffer's tail, widening it when
+// one of them needs a wider unit.
+void append_scanned(NodeId node, std::span<const uint8_t> bytes, Utf8Scan scan, bool crlf) {
+  uint32_t length = string_total_length(node);
+  int64_t new_length = int64_t{length} + static_cast<int64_t>(scan.code_points);
+  unsigned unit = string_widen_for(node, scan.unit, new_length);
+  SeriesBuffer* buffer = text_reserve(node, new_length * unit);
+  scan.ill_formed = false;  // what stopped the scan lies past `end` and is not written
+  utf8_load_units(bytes, scan, crlf, buffer->tail_address(), unit);
+  buffer->tail += static_cast<uint32_t>(scan.code_points * unit);
 }
 
 NodeId load_text(std::span<const uint8_t> bytes, TextEncoding encoding) {
@@ -109,12 +122,20 @@ void string_append_utf8(NodeId node, std::string_view text) {
   Utf8Scan scan = utf8_scan(bytes, false, true);
   check_well_formed(bytes, scan);
   check_whole(bytes, scan);
-  uint32_t length = string_total_length(node);
-  int64_t new_length = int64_t{length} + static_cast<int64_t>(scan.code_points);
-  unsigned unit = string_widen_for(node, scan.unit, new_length);
-  SeriesBuffer* buffer = text_reserve(node, new_length * unit);
-  utf8_load_units(bytes, scan, false, buffer->tail_address(), unit);
-  buffer->tail += static_cast<uint32_t>(scan.code_points * unit);
+  append_scanned(node, bytes, scan, false);
+}
+
+void string_append_utf8_replacing(NodeId node, std::span<const uint8_t> bytes) {
+  bool keep_bom = false;
+  while (!bytes.empty()) {
+    Utf8Scan scan = utf8_scan(bytes, true, keep_bom);
+    append_scanned(node, bytes, scan, true);
+    if (scan.end == bytes.size()) return;
+    string_append_char(node, kReplacementCharacter);
+    const Utf8Step broken = utf8_decode_step(bytes.data() + scan.end, bytes.data() + bytes.size());
+    bytes = bytes.subspan(scan.end + utf8_replacing_step_size(broken));
+    keep_bom = true;
+  }
 }
 
 }  // namespace qel

@@ -49,4 +49,9 @@ Cell* string_from_utf8_strict(std::span<const uint8_t> bytes);
 // unchanged.
 void string_append_utf8(NodeId node, std::string_view bytes);
 
+// Appends UTF-8 bytes at the buffer's tail as text read from a stream, refusing nothing: a
+// leading EF BB BF skipped, CR LF and a lone CR as LF, each ill-formed or cut-short sequence as
+// U+FFFD. The text goes straight into the buffer, with no copy of the bytes between.
+void string_append_utf8_replacing(NodeId node, std::span<const uint8_t> bytes);
+
 }  // namespace qel

@@ -221,9 +221,16 @@ Cell* vector_make(Cell& type, Cell& spec, Type) {
 
 // --- form and mold --------------------------------------------------------------------------------
 
-// The elements from the index, separated by spaces: numbers as their text, characters escaped
-// as in a string's mold (as char! literals under mold). A character counts 1 against the
-// budget (4 under mold) however long its escape.
+// How float and percent elements of a size are written.
+FloatTextMode element_text_mode(Type element, int32_t size) {
+  if (element == Type::percent) return size == 8 ? FloatTextMode::percent_form : FloatTextMode::float32_percent;
+  return size == 8 ? FloatTextMode::float_form : FloatTextMode::float32;
+}
+
+// The elements from the index, separated by spaces: numbers as their text (under mold with the
+// digits that read back to the same element), characters escaped as in a string's mold (as
+// char! literals under mold). A character counts 1 against the budget (4 under mold) however
+// long its escape.
 int32_t emit_elements(const Cell& vector, Cell& buffer, bool mold, bool all, bool part, int32_t limit) {
   const Type element = element_type(vector);
   const int32_t size = element_size(vector);
@@ -241,16 +248,13 @@ int32_t emit_elements(const Cell& vector, Cell& buffer, bool mold, bool all, boo
         limit -= mold ? 4 : 1;
         break;
       case Type::float_:
-        limit = output_text(
-            buffer, float_to_text(read_float(at, size), size == 8 ? FloatTextMode::float_form : FloatTextMode::float32, text),
-            limit);
+      case Type::percent: {
+        const FloatTextMode mode = element_text_mode(element, size);
+        const double number = read_float(at, size);
+        const double shown = element == Type::percent ? number * 100.0 : number;
+        limit = output_text(buffer, mold ? float_to_mold_text(number, mode, text) : float_to_text(shown, mode, text), limit);
         break;
-      case Type::percent:
-        limit = output_text(buffer,
-                            float_to_text(read_float(at, size) * 100.0,
-                                          size == 8 ? FloatTextMode::percent_form : FloatTextMode::float32_percent, text),
-                            limit);
-        break;
+      }
       default:
         limit = output_text(buffer, integer_form_decimal(read_integer(at, size, element)).view(), limit);
         break;

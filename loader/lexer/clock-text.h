@@ -7,8 +7,9 @@
 
 namespace qel {
 
-// The longest seconds text read (digits, point and fraction).
-inline constexpr size_t kClockTextLimit = 320;
+// The longest seconds text read (digits, point and fraction): room for the longest that mold
+// writes, "00.", 323 zeros and 17 digits.
+inline constexpr size_t kClockTextLimit = 352;
 
 struct ClockTime {
   double hours = 0;

@@ -55,7 +55,8 @@ struct DateFields {
   int64_t day = 1;
   std::optional<int64_t> days;  // a week or ordinal date's day number
   bool timed = false;
-  double seconds = 0;  // local time of day
+  double clock = 0;    // the local time of day's whole hours and minutes, in seconds
+  double seconds = 0;  // and its seconds
   uint32_t zone = 0;
 };
 
@@ -103,7 +104,8 @@ bool read_clock(DateText& text, DateFields& fields) {
   text.at = after;
   if (clock.hours > 23 || clock.minutes > 59 || !(clock.seconds < 60)) return false;
   fields.timed = true;
-  fields.seconds = clock.hours * kSecondsPerHour + clock.minutes * kSecondsPerMinute + clock.seconds;
+  fields.clock = clock.hours * kSecondsPerHour + clock.minutes * kSecondsPerMinute;
+  fields.seconds = clock.seconds;
   return text.done() || (read_zone(text, fields) && text.done());
 }
 
@@ -129,7 +131,8 @@ bool read_compact(DateText& text, DateFields& fields) {
     if (!after || !(seconds < 60)) return false;
     text.at = after;
   }
-  fields.seconds = *hours * kSecondsPerHour + *minutes * kSecondsPerMinute + seconds;
+  fields.clock = static_cast<double>(*hours) * kSecondsPerHour + static_cast<double>(*minutes) * kSecondsPerMinute;
+  fields.seconds = seconds;
   return text.done() || (read_zone(text, fields) && text.done());
 }
 
@@ -233,8 +236,10 @@ LexStatus load_date(LexerState& state, const uint8_t* start, const uint8_t* end,
   uint32_t zone = fields->timed ? fields->zone : 0;
   std::optional<uint32_t> word = days_to_date(days, zone, fields->timed);
   if (!word) return lexer_syntax_error(state, start, end, static_cast<int32_t>(Type::date));
+  // The zone comes off the whole clock, exactly, before the seconds are added: so the stored
+  // time is the one sum a date's mold writes its seconds for, and it reads back as it was.
   lexer_append_value(state, [&](Cell& cell) {
-    date_set(cell, *word, fields->timed ? fields->seconds - date_zone_offset(zone) : 0.0);
+    date_set(cell, *word, fields->timed ? (fields->clock - date_zone_offset(zone)) + fields->seconds : 0.0);
   });
   return LexStatus::ok;
 }

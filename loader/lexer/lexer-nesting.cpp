@@ -369,12 +369,14 @@ LexStatus scan_path_start(LexerState& state, const uint8_t* start, const uint8_t
   if (open_construct(state, path, start) == LexStatus::stop) return LexStatus::stop;
   if (innermost_marker(state) == before) return LexStatus::ok;  // the tracer declined it
   state.error_type = id_of(Type::word);
+  const uint8_t* text = path == Type::path ? start : start + 1;
   if (state.load) {
-    const uint8_t* text = path == Type::path ? start : start + 1;
     int32_t type = state.token_type;
     state.token_type = id_of(Type::word);
     if (lexer_load_token(state, kTokenWord, text, end, flags & ~kFlagColon) == LexStatus::stop) return LexStatus::stop;
     state.token_type = type;
+  } else if (state.scan && load_word(state, text, end, flags & ~kFlagColon, false) == LexStatus::stop) {
+    return LexStatus::stop;  // scan mode checks the first word as the load would
   }
   state.start_state = kStartPathElement;
   return LexStatus::ok;

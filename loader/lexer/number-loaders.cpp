@@ -35,7 +35,7 @@ std::span<const uint8_t> span_of(const uint8_t* start, const uint8_t* end) {
 LexStatus load_decimal(LexerState& state, const uint8_t* start, const uint8_t* end, int32_t adjustment, Type type,
                        bool load) {
   if (!load) {
-    if (float_text_valid(span_of(start, end), adjustment)) return LexStatus::ok;
+    if (float_text_valid(span_of(start, end))) return LexStatus::ok;
     return lexer_syntax_error(state, start, end, id_of(Type::float_));
   }
   std::optional<double> value = checked_float_value(span_of(start, end), adjustment);

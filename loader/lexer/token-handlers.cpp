@@ -37,8 +37,8 @@ constexpr TokenHandlers kTokenHandlers[kTokenTypes] = {
     /* 20 binary */ {nullptr, load_binary},
     /* 21 percent */ {nullptr, load_percent},
     // A float token with no flag but its point is digits around that one point (an exponent,
-    // sign, apostrophe or hash would have flagged it).
-    /* 22 float */ {nullptr, load_float, kCharFlagMask & ~kFlagPoint, kSafeFloatTextBytes},
+    // sign, apostrophe or hash would have flagged it): valid float text up to the longest.
+    /* 22 float */ {nullptr, load_float, kCharFlagMask & ~kFlagPoint, kMostFloatTextBytes},
     /* 23 special float */ {nullptr, load_special_float},
     /* 24 tuple */ {nullptr, load_tuple},
     /* 25 date */ {nullptr, load_date},

@@ -2,6 +2,7 @@
 // suffix give, and the interned name.
 #include <string_view>
 
+#include "datatypes/series/utf8-decode.h"
 #include "loader/lexer/lexer-errors.h"
 #include "loader/lexer/token-loaders.h"
 #include "runtime/contexts.h"
@@ -43,10 +44,17 @@ void append_word(LexerState& state, Type type, const uint8_t* name, const uint8_
   lexer_append_value(state, [&](Cell& cell) { cell = make_cell(type, global_context(), symbol, kUnresolved); });
 }
 
-// Checks a word of a known type's name (an empty one is an error of that type) and appends it.
+// True when a name is ASCII or well-formed UTF-8: a byte above ASCII sets the token's flags.
+bool well_formed_name(const uint8_t* name, const uint8_t* name_end, uint32_t flags) {
+  return !(flags & kFlagNonAscii) || utf8_first_ill_formed(name, name_end) == name_end;
+}
+
+// Checks a word of a known type's name (an empty or ill-formed one is an error of that type) and
+// appends it.
 LexStatus load_named(LexerState& state, Type type, const uint8_t* start, const uint8_t* end, const uint8_t* name,
-                     const uint8_t* name_end, bool load) {
-  if (name == name_end) return lexer_syntax_error(state, start, end, id_of(type));
+                     const uint8_t* name_end, uint32_t flags, bool load) {
+  if (name == name_end || !well_formed_name(name, name_end, flags))
+    return lexer_syntax_error(state, start, end, id_of(type));
   if (load) append_word(state, type, name, name_end);
   return LexStatus::ok;
 }
@@ -65,30 +73,31 @@ LexStatus load_word(LexerState& state, const uint8_t* start, const uint8_t* end,
   if (shape.type < 0) return lexer_syntax_error(state, start, end, -shape.type);
   // A path's first element is a word! whatever its text says.
   Type type = static_cast<Type>(state.error_type > 0 ? state.error_type : shape.type);
-  return load_named(state, type, start, end, shape.name, shape.name_end, load);
+  return load_named(state, type, start, end, shape.name, shape.name_end, flags, load);
 }
 
-LexStatus scan_issue(LexerState& state, const uint8_t* start, const uint8_t* end, uint32_t, bool) {
+LexStatus scan_issue(LexerState& state, const uint8_t* start, const uint8_t* end, uint32_t flags, bool) {
   state.error_type = id_of(Type::issue);
   if (end - start < 2 || *start != '#') return lexer_syntax_error(state, start, end, id_of(Type::issue));
-  return LexStatus::ok;
+  return load_named(state, Type::issue, start, end, start + 1, end, flags, false);
 }
 
 LexStatus load_issue(LexerState& state, const uint8_t* start, const uint8_t* end, uint32_t flags, bool load) {
   if (scan_issue(state, start, end, flags, load) == LexStatus::stop) return LexStatus::stop;
-  return load_named(state, Type::issue, start, end, start + 1, end, load);
+  if (load) append_word(state, Type::issue, start + 1, end);
+  return LexStatus::ok;
 }
 
-LexStatus load_refinement(LexerState& state, const uint8_t* start, const uint8_t* end, uint32_t, bool load) {
+LexStatus load_refinement(LexerState& state, const uint8_t* start, const uint8_t* end, uint32_t flags, bool load) {
   size_t size = static_cast<size_t>(end - start);
-  if (size == 1) return load_named(state, Type::word, start, end, start, end, load);  // the word /
+  if (size == 1) return load_named(state, Type::word, start, end, start, end, flags, load);  // the word /
   if (size == 2 && (*start == '\'' || *start == ':' || start[1] == ':')) {
     Type type = *start == '\'' ? Type::lit_word : *start == ':' ? Type::get_word : Type::set_word;
     const uint8_t* name = type == Type::set_word ? start : start + 1;
-    return load_named(state, type, start, end, name, name + 1, load);
+    return load_named(state, type, start, end, name, name + 1, flags, load);
   }
   if (*start != '/') return lexer_syntax_error(state, start, end, id_of(Type::refinement));
-  return load_named(state, Type::refinement, start, end, start + 1, end, load);
+  return load_named(state, Type::refinement, start, end, start + 1, end, flags, load);
 }
 
 }  // namespace qel

@@ -3,18 +3,21 @@
 
 #include <algorithm>
 
+#include "datatypes/scalars/integer.h"
 #include "datatypes/series/binary.h"
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/series.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
+#include "datatypes/series/string-load.h"
 #include "datatypes/series/url.h"
 #include "loader/process/child-reaper.h"
 #include "loader/process/run-process.h"
 #include "loader/text-from-bytes.h"
-#include "runtime/console-input.h"
+#include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/series-buffer.h"
-#include "datatypes/series/series.h"
+#include "runtime/symbols.h"
 
 namespace qel {
 
@@ -50,8 +53,28 @@ void redirect_output(StreamRedirect& redirect, const Cell* value) {
   }
 }
 
-void deliver(const Cell* target, const StreamRedirect& redirect) {
-  if (target && redirect.kind == StreamKind::memory) insert_captured_output(*target, redirect.captured);
+// The capture cap's error: internal limit-hit with the command (its file! when it names a
+// program), the refinement whose capture passed the cap, and the cap.
+[[noreturn]] void raise_capture_cap(const CallRequest& request, const char* refinement, uint64_t cap) {
+  GcRoot<Cell> named;
+  block_make_at(*named, 3);
+  GcRoot<Cell> command(request.program ? *request.program : string_from_os_text(request.command));
+  block_append_copy(*named, *command);
+  block_append_copy(*named, make_cell(Type::refinement, 0, symbol_intern_cstring(refinement), kUnresolved));
+  integer_make_in(*named, static_cast<int32_t>(std::min<uint64_t>(cap, INT32_MAX)));
+  raise_error(error_id("internal", "limit-hit"), *named);
+}
+
+// Puts what a memory stream collected into its target; past the cap the target keeps nothing
+// of it and the error names the command.
+void deliver(const Cell* target, const StreamRedirect& redirect, const CallRequest& request, const char* refinement) {
+  if (!target || redirect.kind != StreamKind::memory) return;
+  const Capture& capture = redirect.captured;
+  if (capture.overflowed) {
+    if (capture.bytes.series) series_buffer(capture.bytes.series)->tail -= static_cast<uint32_t>(capture.bytes.size);
+    raise_capture_cap(request, refinement, capture.cap);
+  }
+  insert_captured_output(*target, capture);
 }
 
 }  // namespace
@@ -70,25 +93,16 @@ int32_t call_command(const CallRequest& request) {
   redirect_output(process.error, request.error);
   int32_t result = os_run_process(process);
   if (process.start_error && request.program) raise_error(error_id("access", "cannot-open"), *request.program);
-  deliver(request.output, process.output);
-  deliver(request.error, process.error);
+  deliver(request.output, process.output, request, "output");
+  deliver(request.error, process.error, request, "error");
   return result;
 }
 
 void insert_captured_output(const Cell& target, const Capture& capture) {
-  if (capture.overflowed) {
-    if (capture.bytes.series) series_buffer(capture.bytes.series)->tail -= static_cast<uint32_t>(capture.bytes.size);
-    raise_error(error_id("internal", "limit-hit"), target);
-  }
   std::span<const uint8_t> bytes = capture.bytes.bytes();
   if (capture.bytes.series || bytes.empty()) return;  // read straight into the target, or nothing came
-  if (cell_type(target) == Type::binary) {
-    binary_insert_bytes(target, series_clamped_index(target), bytes);
-    return;
-  }
-  std::string text = utf8_sanitized(bytes);
-  GcRoot<Cell> loaded(string_from_utf8_bytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
-  string_write_text(target.w2, 0, string_text(*loaded), TextMode::append);
+  if (cell_type(target) == Type::binary) binary_insert_bytes(target, series_clamped_index(target), bytes);
+  else string_append_utf8_replacing(target.w2, bytes);
 }
 
 }  // namespace qel

@@ -23,8 +23,9 @@ void init_call();
 int32_t call_command(const CallRequest& request);
 
 // insert-captured-output: a binary! takes the bytes at its index; a string! takes them as text
-// at its tail (bytes outside UTF-8 as U+FFFD, line ends as a file's text reads them). More than
-// the capture cap raises internal limit-hit naming the target.
+// at its tail (bytes outside UTF-8 as U+FFFD, line ends as a file's text reads them), decoded
+// straight into it. A capture past the cap is call_command's to refuse: internal limit-hit with
+// [command /output cap] (or /error), the target keeping nothing of it.
 void insert_captured_output(const Cell& target, const Capture& capture);
 
 }  // namespace qel

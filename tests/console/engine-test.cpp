@@ -31,11 +31,11 @@ TEST(Console, EndOfInputInsideACommandExitsAtOnce) {
   // Neither a redefined quit nor a command left open keeps a process without input alive.
   result = run_qel({}, "quit: func [] [print \"stay\"] 0\n");
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(after_banner(result.output), ">> quit: func [] [print \"stay\"] 0\n== 0\n>> stay\n");
+  EXPECT_EQ(after_banner(result.output), ">> quit: func [] [print \"stay\"] 0\n== 0\n>> ");
   result = run_qel({}, "x: ask \"?\"\n");
   EXPECT_EQ(result.exit_status, 0);
-  // the question's own command gets the one "quit"
-  EXPECT_EQ(after_banner(result.output), ">> x: ask \"?\"\n?== \"quit\"\n");
+  // the question's own command gets none, the end of input; the prompt after it ends the run
+  EXPECT_EQ(after_banner(result.output), ">> x: ask \"?\"\n?== none\n>> ");
 }
 
 // Answers are echoed as a window would show them: hidden ones as stars, a cancelling ESC left
@@ -118,12 +118,38 @@ TEST(Scripts, HeaderAndStatus) {
       {"Qel [] halt print 2", 0, "(halted)\n"},
       {"Qel [] x: [1 2", 1, "*** Syntax Error: (line 1) missing ] at [1 2\n"},
       {"Qel [] #either true [print \"y\"] [print \"n\"]", 0, "y\n"},
+      // an error! value the script ends with is data; only one that escapes fails
+      {"Qel [] x: try [1 / 0] x", 0, ""},
+      {"Qel [] make error! \"e\"", 0, ""},
+      {"Qel [] x: try [1 / 0] do x", 1, "*** Math Error: attempt to divide by zero\n\n"},
   };
   for (const Row& row : rows) {
     Script script(row.text);
     ChildResult result = run_qel({script.path}, "");
     EXPECT_EQ(result.exit_status, row.status) << row.text;
     EXPECT_EQ(without_error_details(result.output), row.output) << row.text;
+  }
+}
+
+// A script's reads echo nothing of its input, so its output is its own; the question of `ask`
+// stays, on the line the answer leaves open. The end of input answers none, however often asked,
+// and a line reading quit is a line like any other.
+TEST(Scripts, ReadsEchoNothingAndEndInNone) {
+  struct Row {
+    const char* text;
+    const char* input;
+    const char* output;
+  } rows[] = {
+      {"Qel [] while [line: input] [print uppercase line]", "quit\nb\n", "QUIT\nB\n"},
+      {"Qel [] print mold input print mold input print mold input", "l1", "\"l1\"\nnone\nnone\n"},
+      {"Qel [] x: ask \"Q? \" print mold x print mold ask/hide \"K:^/\"", "a\nb\n", "Q? \"a\"\nK:\n\"b\"\n"},
+      {"Qel [] prin \"> \" print input", "c\n", "> c\n"},
+  };
+  for (const Row& row : rows) {
+    Script script(row.text);
+    ChildResult result = run_qel({script.path}, row.input);
+    EXPECT_EQ(result.exit_status, 0) << row.text;
+    EXPECT_EQ(result.output, row.output) << row.text;
   }
 }
 

@@ -39,6 +39,13 @@ TEST(DebuggerSession, StopsShowTheEventAndTheCodeToRunThenContinue) {
   EXPECT_EQ(output.find("-----> EVAL 5"), std::string::npos) << "continue stops no more\n" << output;
 }
 
+// With no answer left to read, every stop shows and the code runs on, as after empty answers.
+TEST(DebuggerSession, TheEndOfInputStepsOn) {
+  const std::string output = debug_session("debug [x: 5] print [\"x is\" x]", {});
+  EXPECT_TRUE(in_order(output, "-----> SET x 5\n", "x is 5\n")) << output;
+  EXPECT_EQ(output.find("(halted)"), std::string::npos) << output;
+}
+
 TEST(DebuggerSession, EmptyAnswersStepToTheCallOfAnAction) {
   const std::string output = debug_session("debug [append [] 1]", {"", "", "", "", "", "", "c"});
   EXPECT_TRUE(in_order(output, "-----> OPEN append\n", "-----> CALL append (action!)\n")) << output;

@@ -184,7 +184,7 @@ class EvalTest : public ::testing::Test {
     services().error_build = record_error;
     init_action_entries();
     init_native_entries();
-    boot_test_library();
+    boot_library();
     define_test_natives();
     // Evaluations run inside a native frame, as under a caller.
     stack_open_native_frame(global_word("caller"));
@@ -202,6 +202,9 @@ class EvalTest : public ::testing::Test {
   // The library as start-up builds it (the unit words, routines, constants and functions),
   // from the boot image linked into the tests.
   static void boot_test_library() { boot_linked_library(); }
+
+  // The library a test runs over: the linked one, unless the fixture builds another.
+  virtual void boot_library() { boot_test_library(); }
 
   // Builds the library from these modules instead: their boot image is made and decoded, then
   // the runner evaluates them.

@@ -16,11 +16,14 @@ void capture(const Cell& text, bool newline) {
 
 class ToolsWithoutConsoleTest : public EvalTest {
  protected:
-  void SetUp() override {
-    EvalTest::SetUp();
+  // The library's modules alone: the linked image holds the console's too.
+  void boot_library() override {
     const std::string manifest = QEL_SOURCE_DIR "/boot/manifest";
     const BootSources sources = read_boot_sources(QEL_SOURCE_DIR, std::span(&manifest, 1));
     boot_modules(sources.modules());
+  }
+  void SetUp() override {
+    EvalTest::SetUp();
     printed.clear();
     print_hooks_add(capture, nullptr);
   }

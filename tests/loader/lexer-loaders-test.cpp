@@ -24,6 +24,7 @@ TEST_F(LexerTest, TokensLoadAsValues) {
       {"1'000'000 -0 +7 1e3 .5 2.5% 4294967296 7Fh", "[1000000 0 7 1000.0 0.5 2.5% 4294967296.0 127]"},
       {"-2147483648 2147483648 -2'147'483'648 1' 0010", "[-2147483648 2147483648.0 -2147483648 1 10]"},
       {"FFFFFFFFh 00h 1.5 -0.0 +.5 1.#INF -1.#inf 1.#nan", "[-1 0 1.5 -0.0 0.5 1.#INF -1.#INF 1.#NaN]"},
+      {"1e309 -1.8e308 1e18446744073709551616 1e-400", "[1.#INF -1.#INF 1.#INF 0.0]"},
       {"a\xE3\x80\x80"
        "b \xC2\xA0 c",
        "[a b c]"},
@@ -69,7 +70,6 @@ TEST_F(LexerTest, LoaderErrors) {
       {nines, error_id("syntax", "invalid"), {"(line 1)", "12", nines.substr(0, 30)}},
       {"1.5e", error_id("syntax", "invalid"), {"(line 1)", "12", "1.5e"}},
       {"1.#FOO", error_id("syntax", "invalid"), {"(line 1)", "12", "1.#FOO"}},
-      {"1e400", error_id("syntax", "invalid"), {"(line 1)", "12", "1e400"}},
       {"12a", error_id("syntax", "invalid"), {"(line 1)", "11", "12a"}},
       {"Fh", error_id("syntax", "invalid"), {"(line 1)", "15", "Fh"}},
       {"1h", error_id("syntax", "invalid"), {"(line 1)", "11", "1h"}},
@@ -84,6 +84,21 @@ TEST_F(LexerTest, LoaderErrors) {
       {"x a/b:/c", error_id("syntax", "invalid"), {"(line 1)", "25", "a/b:/c"}},
       {"'a/b:", error_id("syntax", "bad-char"), {"(line 1)", "'a/b:"}},
       {"a\xE2(\xA1", error_id("syntax", "invalid"), {"(line 1)", "15", "a\xEF\xBF\xBD(\xEF\xBF\xBD"}},
+      // a continuation byte that starts no character, in each kind of token that may hold one
+      {"\"a\x80" "b\"", error_id("syntax", "invalid"), {"(line 1)", "7", "\"a\xEF\xBF\xBD" "b\""}},
+      {"{a\xBF}", error_id("syntax", "invalid"), {"(line 1)", "7", "{a\xEF\xBF\xBD}"}},
+      {"a\x8F" "b", error_id("syntax", "invalid"), {"(line 1)", "15", "a\xEF\xBF\xBD" "b"}},
+      {"'a\x8F", error_id("syntax", "invalid"), {"(line 1)", "15", "'a\xEF\xBF\xBD"}},
+      {"/a\x80", error_id("syntax", "invalid"), {"(line 1)", "19", "/a\xEF\xBF\xBD"}},
+      {"#a\x80", error_id("syntax", "invalid"), {"(line 1)", "20", "#a\xEF\xBF\xBD"}},
+      {"%a\x80", error_id("syntax", "invalid"), {"(line 1)", "8", "%a\xEF\xBF\xBD"}},
+      {"a://\x80", error_id("syntax", "invalid"), {"(line 1)", "9", "a://\xEF\xBF\xBD"}},
+      {"<a\x80>", error_id("syntax", "invalid"), {"(line 1)", "44", "<a\xEF\xBF\xBD>"}},
+      {"a@\x80", error_id("syntax", "invalid"), {"(line 1)", "45", "a@\xEF\xBF\xBD"}},
+      {"@a\x80", error_id("syntax", "invalid"), {"(line 1)", "50", "@a\xEF\xBF\xBD"}},
+      // an ill-formed sequence in a refinement or an issue
+      {"/a\xC3z", error_id("syntax", "invalid"), {"(line 1)", "19", "/a\xEF\xBF\xBDz"}},
+      {"#a\xC3z", error_id("syntax", "invalid"), {"(line 1)", "20", "#a\xEF\xBF\xBDz"}},
       {"\xC0\xAF", error_id("syntax", "bad-char"), {"(line 1)", "\xEF\xBF\xBD\xEF\xBF\xBD"}},
       {"a\0b"s, error_id("syntax", "bad-char"), {"(line 1)", "\0b"s}},
   };
@@ -101,7 +116,9 @@ TEST_F(LexerTest, ScanModeChecksEveryToken) {
       {"#(true)", Type::logic}, {"#(char)", Type::datatype},  {"#(x)", Type::error},
       {"'a:", Type::error},     {"[1 1.5e]", Type::error},    {"#\"^(41)\"", Type::char_},
       {"a/b/1", Type::path},    {"/r", Type::refinement},     {"#i", Type::issue},
-      {"7Fh", Type::integer},
+      {"7Fh", Type::integer},   {"1e309", Type::float_},      {"-1e400", Type::float_},
+      {"\"a\x80\"", Type::error}, {"/a\x80", Type::error},     {"#a\x80", Type::error},
+      {"a\xC3/b", Type::error},
   };
   for (const Case& c : cases) EXPECT_EQ(answer(c.text, false), id(c.scan)) << c.text;
   EXPECT_EQ(answer("abc", true), id(Type::word));

@@ -123,7 +123,8 @@ TEST(LexerTables, ClassesAndFlagsOfBytes) {
       {'\\', CharClass::bslash, 0},        {'|', CharClass::other, 0},        {'\'', CharClass::apos, 0x02000000},
       {'"', CharClass::dquote, 0},         {'+', CharClass::plus, 0x00200000}, {'-', CharClass::minus, 0x00200000},
       {'%', CharClass::percent, 0x00040000}, {',', CharClass::comma, 0x08000000}, {'^', CharClass::caret, 0x20000000},
-      {0x7F, CharClass::cont, 0},          {0xBF, CharClass::cont, 0},        {0xC0, CharClass::bad, 0},
+      {0x7F, CharClass::cont, 0},          {0x80, CharClass::cont, 0x40000000}, {0xBF, CharClass::cont, 0x40000000},
+      {0xC0, CharClass::bad, 0},
       {0xC2, CharClass::other, 0x40000000}, {0xEF, CharClass::other, 0x40000000}, {0xF0, CharClass::other, 0x80000000},
       {0xF7, CharClass::other, 0x80000000}, {0xF8, CharClass::bad, 0},    {0xFF, CharClass::bad, 0},
   };

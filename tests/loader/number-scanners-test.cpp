@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ TEST(NumberScanners, Floats) {
     double value;  // NaN: malformed
   };
   const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
   const Row rows[] = {
       {U"1.5", 1.5},
       {U"1,5", 1.5},
@@ -86,7 +88,11 @@ TEST(NumberScanners, Floats) {
       {U"5.", 5.0},
       {U"3.14159265358979323846264338327", 3.141592653589793},
       {U"3.141592653589793238462643383279", 3.141592653589793},
-      {U"1e400", nan},
+      {U"1e400", inf},
+      {U"1e309", inf},
+      {U"-1.8e308", -inf},
+      {U"1e18446744073709551616", inf},
+      {U"1e-400", 0.0},
       {U"1e", nan},
       {U".", nan},
       {U"--1", nan},
@@ -139,7 +145,7 @@ TEST(FloatCheck, ValidityAgreesWithTheValue) {
     for (char& c : text) c = kAlphabet[random() % kAlphabet.size()];
     if (round % 1000 == 0) text = std::string(301 + round / 1000 % 30, '9') + ".5";  // past a double
     auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    EXPECT_EQ(float_text_valid(bytes, 0), checked_float_value(bytes, 0).has_value()) << text;
+    EXPECT_EQ(float_text_valid(bytes), checked_float_value(bytes, 0).has_value()) << text;
   }
 }
 

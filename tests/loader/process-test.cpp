@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "datatypes/series/binary.h"
+#include "datatypes/series/block-core.h"
 #include "loader/process/call-command.h"
 #include "loader/process/child-reaper.h"
 #include "loader/process/command-words.h"
@@ -21,6 +22,7 @@
 #include "loader/process/run-process.h"
 #include "runtime/collector.h"
 #include "runtime/gc-root.h"
+#include "runtime/symbols.h"
 #include "tests/series/string-fixture.h"
 #include "tools/case-driver/child-process.h"
 
@@ -151,7 +153,8 @@ TEST_F(ProcessTest, FileStreams) {
 }
 
 // More than the cap is read to the end (the child finishes) and marked; through call-command it
-// is internal limit-hit naming the target, which keeps nothing of it.
+// is internal limit-hit naming the command, the refinement and the cap, and the target keeps
+// nothing of it.
 TEST_F(ProcessTest, CapturesPastTheCap) {
   process_capture_cap = 1000;
   ProcessRequest request = waited("head -c 200000 /dev/zero");
@@ -166,7 +169,13 @@ TEST_F(ProcessTest, CapturesPastTheCap) {
     call_command({"head -c 2000 /dev/zero", nullptr, true, false, false, false, nullptr, &*rooted, nullptr});
   });
   EXPECT_EQ(error.id, error_id("internal", "limit-hit"));
-  EXPECT_EQ(cell_type(error.args[0]), Type::binary);
+  const Cell& named = error.args[0];
+  ASSERT_EQ(cell_type(named), Type::block);
+  ASSERT_EQ(block_length(named), 3);
+  EXPECT_EQ(utf8_of(*block_cell_at(named, 0)), "head -c 2000 /dev/zero");
+  EXPECT_EQ(cell_type(*block_cell_at(named, 1)), Type::refinement);
+  EXPECT_EQ(symbol_name(block_cell_at(named, 1)->w2), "output");
+  EXPECT_EQ(static_cast<int32_t>(block_cell_at(named, 2)->w2), 1000);
   EXPECT_EQ(binary_length(*rooted), 0);  // read straight into it, and taken back out
 }
 

@@ -101,5 +101,46 @@ TEST_F(CallTraceTest, FormCallsWritesTheWordsOrTheProgramsName) {
   EXPECT_EQ(formed_calls(1, 4), " Qel");
 }
 
+// A call list in a fresh string, with the words' form of the probe: each symbol of the list a
+// word, 0 an integer (formed as "#").
+std::string call_list_text(const std::vector<uint32_t>& symbols, int32_t limit = INT32_MAX) {
+  Cell output = make_cell(Type::string, 0, new_string_series(16, 1));
+  CallListText calls(output, limit);
+  for (uint32_t symbol : symbols) calls.add(symbol ? word(symbol) : integer(0));
+  calls.finish();
+  SeriesBuffer* buffer = series_buffer(output.w2);
+  return std::string(reinterpret_cast<const char*>(buffer->head_address()), buffer->tail - buffer->head);
+}
+
+int32_t form_probe_integer(const Cell&, Cell& buffer, bool, int32_t limit) {
+  series_buffer_append_bytes(buffer.w2, "#", 1);
+  return limit - 1;
+}
+
+TEST_F(CallTraceTest, ALongRunOfOneWordShowsThreeAndTheCountOfTheRest) {
+  register_datatype(Type::word, Type::none_id, "word!", ActionRow().set<Act::Form>(form_probe_word));
+  register_datatype(Type::integer, Type::none_id, "integer!", ActionRow().set<Act::Form>(form_probe_integer));
+  const auto run = [](uint32_t symbol, size_t length) { return std::vector<uint32_t>(length, symbol); };
+  const auto joined = [](std::vector<std::vector<uint32_t>> parts) {
+    std::vector<uint32_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Row {
+    std::vector<uint32_t> symbols;
+    const char* text;
+  } rows[] = {
+      {{kF, kG, kG, kG, kH}, " a b b b c"},
+      {run(kG, 4), " b b b ... 1 more b"},
+      {joined({{kF}, run(kG, 1999), {kF}}), " a b b b ... 1,996 more b a"},
+      {joined({run(kG, 1003), {kH}}), " b b b ... 1,000 more b c"},
+      // only the same word makes a run; another value ends it
+      {joined({run(kG, 5), {0}, run(kG, 2), run(kH, 4)}), " b b b ... 2 more b # b b c c c ... 1 more c"},
+      {{}, ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(call_list_text(row.symbols), row.text) << row.text;
+  EXPECT_EQ(call_list_text(run(kG, 9), 12), " b b b ... 6");  // cut at the limit
+}
+
 }  // namespace
 }  // namespace qel

@@ -139,8 +139,8 @@ TEST_F(MemoryFrames, AGrownSeriesIsResidentOnlyWhereItWasWritten) {
   EXPECT_LT(resident_bytes(grown, kBufferHeaderBytes + 4 * kContent), uint64_t{kContent} + 64 * kPageSize);
 }
 
-// A refusal of the pages for a growth, whether onto a reservation or within one, leaves the
-// series as it was; the next growth is served.
+// A refusal of the pages for a growth, whether onto a reservation (the reservation and then the
+// pages alone refused) or within one, leaves the series as it was; the next growth is served.
 TEST_F(MemoryFrames, RefusedPagesForAGrowthRaiseNoMemoryAndKeepTheSeries) {
   constexpr int64_t kContent = 300000;
   NodeId node = patterned_series(kContent);
@@ -149,7 +149,7 @@ TEST_F(MemoryFrames, RefusedPagesForAGrowthRaiseNoMemoryAndKeepTheSeries) {
     const uint32_t capacity = before->capacity;
     const uint64_t os_total = memory.os_total;
     const size_t bigs = memory.bigs.size();
-    os_pages_fail_next();
+    os_pages_fail_next(growth == 0 ? 2 : 1);
     EXPECT_TRUE(raises_no_memory([&] { grow_series_copy(node, 2 * int64_t{capacity}); }));
     EXPECT_EQ(series_buffer(node), before);
     EXPECT_EQ(before->capacity, capacity);
@@ -159,6 +159,21 @@ TEST_F(MemoryFrames, RefusedPagesForAGrowthRaiseNoMemoryAndKeepTheSeries) {
     grow_series_copy(node, 2 * int64_t{capacity});
     EXPECT_TRUE(series_buffer(node)->flags & kSeriesBig);
   }
+  EXPECT_TRUE(keeps_pattern(node, kContent));
+}
+
+// Where the room behind a growing series is refused, it takes its pages alone and grows on by
+// moving, its bytes kept.
+TEST_F(MemoryFrames, ARefusedRoomLeavesAGrowthOnPagesAlone) {
+  constexpr int64_t kContent = 300000;
+  NodeId node = patterned_series(kContent);
+  os_pages_fail_next();
+  grow_series_copy(node, 600000);
+  ASSERT_EQ(memory.bigs.size(), 1u);
+  EXPECT_EQ(memory.bigs[0].reserved, memory.bigs[0].size);
+  SeriesBuffer* alone = series_buffer(node);
+  grow_series_copy(node, 1200000);
+  EXPECT_NE(series_buffer(node), alone);
   EXPECT_TRUE(keeps_pattern(node, kContent));
 }
 

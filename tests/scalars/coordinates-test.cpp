@@ -55,18 +55,24 @@ TEST_F(Coordinates, SeedingAnswersUnsetAndRepeatsTheDraws) {
   EXPECT_EQ(cell_type(call(Act::Random, {{0}}, make_cell(Type::pair, 0, 3, 5))), Type::unset);
 }
 
-TEST_F(Coordinates, FormsShowFloat32ValuesInSevenDigits) {
+// Form shows seven digits; mold the fewest that read back to the same float32.
+TEST_F(Coordinates, FormsShowSevenDigitsAndMoldsReadBack) {
   struct Row {
     Cell value;
-    const char* text;
+    const char *form, *mold;
   };
   const Row rows[] = {
-      {point(0.1f, 2.0f), "(0.1, 2)"},
-      {point(1e10f, -0.0f, 3.25f), "(1e10, 0, 3.25)"},
-      {point(16777217.0f, 1e-7f), "(1.677722e7, 1e-7)"},
-      {make_cell(Type::pair, 0, static_cast<uint32_t>(-5), 3), "-5x3"},
+      {point(0.1f, 2.0f), "(0.1, 2)", "(0.1, 2)"},
+      {point(1e10f, -0.0f, 3.25f), "(1e10, 0, 3.25)", "(1e10, 0, 3.25)"},
+      {point(16777217.0f, 1e-7f), "(1.677722e7, 1e-7)", "(16777216, 1e-7)"},
+      {point(123456789.0f, 3.4028235e38f), "(1.234568e8, 3.402823e38)", "(1.2345679e8, 3.4028235e38)"},
+      {point(0.3f, 1.0f / 3.0f, -2.5e-40f), "(0.3, 0.3333333, -2.500001e-40)", "(0.3, 0.33333334, -2.5e-40)"},
+      {make_cell(Type::pair, 0, static_cast<uint32_t>(-5), 3), "-5x3", "-5x3"},
   };
-  for (const Row& row : rows) EXPECT_EQ(mold(row.value), row.text);
+  for (const Row& row : rows) {
+    EXPECT_EQ(form(row.value), row.form);
+    EXPECT_EQ(mold(row.value), row.mold);
+  }
 }
 
 }  // namespace

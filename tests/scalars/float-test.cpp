@@ -2,10 +2,13 @@
 // types, power, round, compare, conversions, parity, random, form and mold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 
@@ -122,6 +125,84 @@ TEST_F(Floats, TinyAndHugeValuesKeepTheirDigits) {
       {1e-20, time_seconds, "0.0", "1e-20"},
   };
   expect_texts(rows);
+}
+
+std::string mold_text(double value, FloatTextMode mode) {
+  FloatTextBuffer buffer;
+  return std::string(float_to_mold_text(value, mode, buffer));
+}
+
+// Mold keeps each mode's layout and ending but writes the digits that read back: a percent as
+// the fraction it holds, shown x 100; a float32 in the fewest digits that read back as float32.
+TEST_F(Floats, MoldTextKeepsTheLayoutWithTheDigitsThatReadBack) {
+  using enum FloatTextMode;
+  struct Row {
+    double value;
+    FloatTextMode mode;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0.1 + 0.7, float_form, "0.7999999999999999"},
+      {1e22, float_form, "1.0e22"},
+      {100.0, float_form, "100.0"},
+      {12345678901234567.0, float_form, "12345678901234568.0"},
+      {-0.0, float_form, "-0.0"},
+      {0.1 * 3, percent_form, "30.000000000000004%"},
+      {0.07, percent_form, "7%"},
+      {1e-22, percent_form, "1e-20%"},
+      {-0.0, percent_form, "-0%"},
+      {16777216.0, float32, "16777216.0"},
+      {static_cast<float>(0.1), float32, "0.1"},
+      {static_cast<float>(1.0 / 3.0), float32, "0.33333334"},
+      {3.4028234663852886e38, float32, "3.4028235e38"},
+      {static_cast<float>(1.0 / 3.0), float32_bare, "0.33333334"},
+      {-0.0, float32_bare, "0"},
+      {static_cast<float>(0.123), float32_percent, "12.3%"},
+      {kInf, float32, "1.#INF"},
+      {kNaN, percent_form, "1.#NaN"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(mold_text(row.value, row.mode), row.text) << row.value << " mode " << static_cast<int>(row.mode);
+  }
+}
+
+// The reader's double of a mold text, its ending dropped and a percent read through its "%".
+double read_mold_text(std::string text, FloatTextMode mode) {
+  bool percent = text.ends_with('%');
+  if (percent) text.pop_back();
+  size_t unread;
+  double value = decimal_text_to_double(text, percent ? -2 : 0, unread);
+  EXPECT_EQ(unread, 0u) << text << " mode " << static_cast<int>(mode);
+  return value;
+}
+
+TEST_F(Floats, MoldTextOfRandomValuesReadsBackInTheFewestDigits) {
+  using enum FloatTextMode;
+  std::mt19937_64 bits(31415);
+  for (int i = 0; i < 20000; ++i) {
+    const double wide = std::bit_cast<double>(bits());
+    const float narrow = std::bit_cast<float>(static_cast<uint32_t>(bits()));
+    if (!std::isfinite(wide) || !std::isfinite(narrow)) continue;
+    for (FloatTextMode mode : {float_form, percent_form}) {
+      const std::string text = mold_text(wide, mode);
+      ASSERT_EQ(std::bit_cast<uint64_t>(read_mold_text(text, mode)), std::bit_cast<uint64_t>(wide)) << text;
+    }
+    for (FloatTextMode mode : {float32, float32_bare, float32_percent}) {
+      const std::string text = mold_text(narrow, mode);
+      const float back = static_cast<float>(read_mold_text(text, mode));
+      ASSERT_TRUE(back == narrow) << text;
+      if (mode != float32_bare || narrow == 0.0f) continue;
+      // one digit fewer never reads back
+      std::string mantissa = text.substr(0, text.find('e'));
+      while (mantissa.ends_with('0')) mantissa.pop_back();
+      const auto first = std::find_if(mantissa.begin(), mantissa.end(), [](char c) { return c >= '1' && c <= '9'; });
+      const int digits = static_cast<int>(std::count_if(first, mantissa.end(), [](char c) { return c >= '0' && c <= '9'; }));
+      if (digits < 2) continue;
+      FloatTextBuffer shorter;
+      const std::string fewer(float_format_general(narrow, digits - 1, shorter));
+      ASSERT_FALSE(static_cast<float>(read_mold_text(fewer, mode)) == narrow) << text << " " << fewer;
+    }
+  }
 }
 
 // The double n steps above x.
@@ -365,7 +446,10 @@ TEST_F(Floats, SignActionsRandomFormAndMold) {
       {float_cell(-kInf), "-1.#INF", "-1.#INF"},
       {percent_cell(0.125), "12.5%", "12.5%"},
       {percent_cell(0.0), "0%", "0%"},
-      {percent_cell(0.1 * 3), "30%", "30%"},
+      {percent_cell(-0.0), "0%", "-0%"},
+      {percent_cell(0.1 * 3), "30%", "30.000000000000004%"},
+      {percent_cell(0.123456789012345678), "12.34567890123%", "12.345678901234568%"},
+      {percent_cell(1e-22), "1e-20%", "1e-20%"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(form(row.value), row.form);

@@ -176,6 +176,30 @@ TEST_F(StringCore, AsciiAndUtf8Appends) {
   EXPECT_EQ(string_total_length(node), 5u);
 }
 
+// Bytes from a stream go in whole: ill-formed and cut-short sequences as U+FFFD (the byte that
+// broke a sequence read again), CR LF and a lone CR as LF, the CR rule holding next to a
+// replacement, a leading mark dropped and a later one kept, wider units when a code point needs.
+TEST_F(StringCore, ReplacingAppendsTakeAnyBytes) {
+  struct Row {
+    std::string bytes;
+    CodePoints expected;
+  };
+  const Row rows[] = {
+      {"a\r\nb\rc", {'p', 'a', '\n', 'b', '\n', 'c'}},
+      {"\xEF\xBB\xBF" "a\xEF\xBB\xBF", {'p', 'a', 0xFEFF}},
+      {"a\xFF\xFE" "b", {'p', 'a', 0xFFFD, 0xFFFD, 'b'}},
+      {"\xE2\r\n\xE2\x82", {'p', 0xFFFD, '\n', 0xFFFD}},
+      {"x\r\xC3", {'p', 'x', '\n', 0xFFFD}},
+      {"\xC3\xA9\xE2\x82\xAC\r", {'p', 0xE9, 0x20AC, '\n'}},
+      {"", {'p'}},
+  };
+  for (const Row& row : rows) {
+    NodeId node = text_value("p").w2;
+    string_append_utf8_replacing(node, {reinterpret_cast<const uint8_t*>(row.bytes.data()), row.bytes.size()});
+    EXPECT_EQ(code_points_of(node), row.expected) << ::testing::PrintToString(row.bytes);
+  }
+}
+
 // A B gap becomes B gap A: the same as rotating the three left by A.
 TEST(SwapAdjacentSpans, EqualsARotation) {
   std::mt19937 random(7);

@@ -1,0 +1,96 @@
+// memory-limits-test.cpp: the program under a limit on its address space (ulimit -v): it starts
+// and runs a script, or says what it could not reserve; and the peak memory of a capture of a
+// command's output into a string!.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/console/console-run.h"
+
+namespace qel {
+namespace {
+
+// The address-sanitizer keeps terabytes of shadow address space and doubles what is resident:
+// neither a limit on the address space nor a peak of memory says anything under it.
+bool measures_memory() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return true;
+#endif
+}
+
+// Runs the script under the address-space limit (in KB, as ulimit -v counts; 0: none) and
+// without the collector's torture mode, whose own reservations and moves are not the program's.
+cases::ChildResult run_script(const std::string& text, long limit_kb) {
+  Script script("Qel []\n" + text);
+  cases::TemporaryDirectory home;
+  cases::EnvironmentChanges environment = cases::console_test_environment(80, home);
+  environment.emplace_back("QEL_GC_TORTURE", std::nullopt);
+  const std::string limit = limit_kb ? "ulimit -v " + std::to_string(limit_kb) + " && " : "";
+  return cases::run_child({{"/bin/sh", "-c", limit + "exec \"$0\" \"$1\"", QEL_BINARY, script.path}, "", environment});
+}
+
+// Under a limit of about 1 GB of address space the program starts and its script makes and drops
+// large series, a block of 300,000 strings and 100 MB of text among them.
+TEST(MemoryLimits, AScriptRunsUnderAnAddressSpaceLimit) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::ChildResult result = run_script(
+      "b: copy [] loop 300000 [append b copy \"some text\"]\n"
+      "t: append/dup copy \"\" \"ab\" 50000000\n"
+      "print [length? b length? t]\n"
+      "b: t: none recycle\n"
+      "print \"done\"\n",
+      1000000);
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  EXPECT_EQ(result.output, "300000 100000000\ndone\n");
+  EXPECT_EQ(result.errors, "");
+}
+
+// Under a limit too small for the language stack the program says so in one line and ends with
+// the out-of-memory exit.
+TEST(MemoryLimits, AStartThatCannotReserveItsStackSaysWhatAndHowMuch) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::ChildResult result = run_script("print \"ran\"\n", 20000);
+  EXPECT_EQ(result.exit_status, 94);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(result.errors.starts_with("*** cannot reserve 16 MB of address space for the language stack\n"
+                                        "*** Runtime Error 94: out of memory\n"))
+      << result.errors;
+}
+
+// However little room a limit leaves, start-up either runs the script or ends with the
+// out-of-memory exit: memory that runs out while its error is built ends there, no recursion.
+TEST(MemoryLimits, EveryLimitRunsOrEndsOutOfMemory) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  for (long limit_kb = 20000; limit_kb <= 80000; limit_kb += 5000) {
+    cases::ChildResult result = run_script("print \"ran\"\n", limit_kb);
+    if (result.exit_status == 0) {
+      EXPECT_EQ(result.output, "ran\n") << limit_kb;
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 94) << limit_kb << " KB: " << result.errors;
+    EXPECT_NE(result.errors.find("*** Runtime Error 94: out of memory\n"), std::string::npos) << result.errors;
+  }
+}
+
+// Text captured from a command goes into the string! as it is decoded: the program's peak stays
+// near twice the text (the bytes read and the string made of them), not four times.
+TEST(MemoryLimits, ACaptureIntoAStringPeaksNearTwiceItsSize) {
+  if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
+  constexpr long kTextMb = 32;
+  cases::ChildResult result = run_script(
+      "o: copy \"\" call/output \"head -c " + std::to_string(kTextMb << 20) + " /dev/zero | tr '\\\\000' a\" o\n"
+      "parse read %/proc/self/status [thru \"VmHWM:\" copy peak to \"kB\" to end]\n"
+      "print [length? o trim peak]\n",
+      0);
+  ASSERT_EQ(result.exit_status, 0) << result.errors;
+  long length = 0, peak_kb = 0;
+  ASSERT_EQ(std::sscanf(result.output.c_str(), "%ld %ld", &length, &peak_kb), 2) << result.output;
+  EXPECT_EQ(length, kTextMb << 20);
+  // Start-up's own memory (under 16 MB) comes on top of the two copies.
+  EXPECT_LT(peak_kb, (2 * kTextMb + 32) * 1024) << "peak " << peak_kb / 1024 << " MB for " << kTextMb << " MB";
+}
+
+}  // namespace
+}  // namespace qel
