@@ -149,9 +149,9 @@ constexpr bool row_follows_layout(const ActionDoc& row) {
 constexpr bool docs_follow_layouts() {
   size_t row = 0;
   for (size_t slot = 1; slot <= kActionSlots; ++slot) {
-    const Act act = act_of_slot(slot);
-    if (act == Act::PathStep || act == Act::Reserved || act == Act::Compare) continue;
-    if (row == std::size(kActionDocs) || kActionDocs[row].action != act || !row_follows_layout(kActionDocs[row]))
+    if (!action_slot_has_word(slot)) continue;
+    if (row == std::size(kActionDocs) || kActionDocs[row].action != act_of_slot(slot) ||
+        !row_follows_layout(kActionDocs[row]))
       return false;
     ++row;
   }

@@ -8,7 +8,6 @@
 #include "runtime/action-entries.h"
 #include "runtime/console-output.h"
 #include "runtime/error-raise.h"
-#include "runtime/halt-exit.h"
 #include "runtime/interrupt.h"
 #include "runtime/os-time.h"
 #include "runtime/services.h"
@@ -77,10 +76,9 @@ Status native_wait(const int32_t*) {
   console_flush();  // what was printed before the wait shows while it sleeps
   // Ctrl+C ends the wait, to the console's catch; a request that waits for such a catch to open
   // lets the wait sleep, or every wait until then would end at once.
-  if (interrupt_pending() && !halt_target_open())
-    os_sleep(seconds);
-  else if (interrupt_wait(seconds))
-    halt_if_interrupted();
+  const int wake = interrupt_watch_fd();
+  if (!halt_requested()) os_sleep(seconds, wake);
+  halt_if_interrupted();
   services().run_event_loop();
   stack_set_result_only(make_cell(Type::none));
   return {};

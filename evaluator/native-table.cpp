@@ -198,11 +198,6 @@ uint32_t register_native_entries(std::span<const NativeEntry> list) {
 
 std::span<const NativeEntryRow> native_entry_rows() { return kNativeEntryRows; }
 
-bool action_slot_has_word(uint32_t slot) {
-  return slot >= 1 && slot <= kActionSlots && slot != slot_number(Act::PathStep) && slot != slot_number(Act::Reserved) &&
-         slot != slot_number(Act::Compare);
-}
-
 void init_native_entries() {
   interpreter_init();
   print_natives_init();

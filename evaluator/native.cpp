@@ -33,7 +33,7 @@ uint32_t canonical_position(Type type, uint32_t slot) {
 
 // Whether a slot may be made: a native whose entry exists, or an action slot with a word.
 bool slot_made(Type type, uint32_t slot) {
-  if (type == Type::action) return slot >= 1 && slot <= kActionSlots && action_slot_has_word(slot);
+  if (type == Type::action) return action_slot_has_word(slot);
   return slot >= 1 && slot <= kNamedNatives && native_entry(slot) != nullptr;
 }
 

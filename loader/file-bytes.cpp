@@ -1,8 +1,9 @@
 // file-bytes.cpp: reading with pread on regular files and a growing buffer on streams; every
-// call is retried on EINTR and short counts are read on.
+// call is retried on EINTR and short counts are read on; Ctrl+C ends a wait on a stream.
 #include "loader/file-bytes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "loader/file-descriptor.h"
+#include "loader/file-open.h"
+#include "runtime/interrupt.h"
 #include "runtime/series-buffer.h"
 #include "runtime/series.h"
 
@@ -20,8 +22,10 @@ namespace {
 
 constexpr size_t kStreamStep = 65536;
 
-// One read (pread at an offset when given), retried on EINTR; -1 on failure.
+// One read (pread at an offset when given), retried on EINTR; -1 on failure. A stream is
+// waited on first, in a wait Ctrl+C ends: its writer may take its time.
 ssize_t read_some(int fd, uint8_t* into, size_t count, std::optional<uint64_t> offset) {
+  if (!offset) wait_ready_or_halt(fd, POLLIN);
   for (;;) {
     ssize_t got = offset ? ::pread(fd, into, count, static_cast<off_t>(*offset)) : ::read(fd, into, count);
     if (got >= 0 || errno != EINTR) return got;
@@ -98,8 +102,13 @@ void FileBytes::took(size_t got) {
   if (series) series_buffer(series)->tail += static_cast<uint32_t>(got);
 }
 
+void FileBytes::take_back() {
+  if (series) series_buffer(series)->tail -= static_cast<uint32_t>(size);
+  size = 0;
+}
+
 ReadStatus read_file_bytes(const char* path, ByteRange range, uint64_t cap, FileBytes& out) {
-  FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  FileDescriptor file = open_file(path, O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (!file.is_open() || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return ReadStatus::cannot_open;
   if (S_ISREG(info.st_mode) && info.st_size > 0)

@@ -29,6 +29,8 @@ struct FileBytes {
   uint8_t* room(size_t more);
   // Counts `got` bytes put into the room as taken.
   void took(size_t got);
+  // Takes every byte taken back out (off the series' tail when set): as if none had come.
+  void take_back();
 };
 
 enum class ReadStatus : uint8_t {

@@ -12,7 +12,7 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-convert.h"
 #include "datatypes/series/url.h"
-#include "loader/file-descriptor.h"
+#include "loader/file-open.h"
 #include "loader/refinement-integers.h"
 #include "runtime/action-entries.h"
 #include "runtime/console-output.h"
@@ -53,7 +53,7 @@ bool write_file(const Cell& file, std::string_view bytes, const WriteRefinements
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   if (refinements.append) flags |= O_APPEND;
   else if (!offset) flags |= O_TRUNC;
-  FileDescriptor out(::open(path.c_str(), flags, 0666));
+  FileDescriptor out = open_file(path.c_str(), flags, 0666);
   if (!out.is_open()) return false;
   if (offset && !refinements.append && ::lseek(out.get(), *offset, SEEK_SET) < 0) return false;
   return write_all(out.get(), bytes);

@@ -19,6 +19,7 @@
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
+#include "runtime/interrupt.h"
 #include "runtime/symbols.h"
 
 namespace qel {
@@ -120,6 +121,7 @@ HttpCall build_call(const HttpRequest& request) {
 // --- The answer ----------------------------------------------------------------------------------
 
 [[noreturn]] void raise_failure(const Cell& url, const HttpFailure& failure) {
+  if (failure.halted) halt_if_interrupted();
   if (failure.too_large) raise_error(error_id("internal", "limit-hit"), url);
   Cell reason = make_cell(Type::word, 0, symbol_intern_bytes(failure.reason), kUnresolved);
   GcRoot<Cell> text(string_from_os_text(failure.text));

@@ -1,5 +1,6 @@
-// http-transfer.cpp: the exchange on libcurl's easy interface. Every handle, list and buffer is
-// held by a guard; no C++ exception crosses a libcurl frame (the callbacks catch and abort).
+// http-transfer.cpp: the exchange on libcurl's easy handles, run on a multi handle so that its
+// wait watches the interrupt pipe too. Every handle, list and buffer is held by a guard; no C++
+// exception crosses a libcurl frame (the callbacks catch and abort).
 // The library is loaded at the first exchange: with its dependencies it would more than double
 // the start-up of every program.
 #include "loader/http-transfer.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "runtime/interrupt.h"
 #include "runtime/shared-library.h"
 
 namespace qel {
@@ -63,13 +65,15 @@ constexpr CodeName kCodeNames[] = {
 // --- The library ---------------------------------------------------------------------------------
 
 enum CurlFunction : size_t {
-  kGlobalInit, kEasyInit, kEasyCleanup, kEasySetopt, kEasyPerform, kEasyGetinfo, kEasyStrerror, kSlistAppend,
-  kSlistFreeAll
+  kGlobalInit, kEasyInit, kEasyCleanup, kEasySetopt, kEasyGetinfo, kEasyStrerror, kSlistAppend, kSlistFreeAll,
+  kMultiInit, kMultiCleanup, kMultiAddHandle, kMultiRemoveHandle, kMultiPerform, kMultiPoll, kMultiInfoRead
 };
-SharedLibrary<9> curl_library("libcurl.so.4",
-                              {"curl_global_init", "curl_easy_init", "curl_easy_cleanup", "curl_easy_setopt",
-                               "curl_easy_perform", "curl_easy_getinfo", "curl_easy_strerror", "curl_slist_append",
-                               "curl_slist_free_all"});
+SharedLibrary<15> curl_library("libcurl.so.4",
+                               {"curl_global_init", "curl_easy_init", "curl_easy_cleanup", "curl_easy_setopt",
+                                "curl_easy_getinfo", "curl_easy_strerror", "curl_slist_append", "curl_slist_free_all",
+                                "curl_multi_init", "curl_multi_cleanup", "curl_multi_add_handle",
+                                "curl_multi_remove_handle", "curl_multi_perform", "curl_multi_poll",
+                                "curl_multi_info_read"});
 
 // The library function in the slot, typed as its declaration.
 template <typename Declared>
@@ -93,6 +97,30 @@ struct ListCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
+
+// The multi handle one exchange runs on, its easy handle added: the wait then watches the
+// interrupt pipe beside the exchange's sockets. Going, it takes the easy handle out (closing an
+// unfinished exchange's connection) before it goes.
+class Exchange {
+ public:
+  explicit Exchange(CURL* easy) : easy_(easy), multi_(curl<decltype(curl_multi_init)>(kMultiInit)()) {
+    added_ = multi_ && curl<decltype(curl_multi_add_handle)>(kMultiAddHandle)(multi_, easy_) == CURLM_OK;
+  }
+  ~Exchange() {
+    if (added_) curl<decltype(curl_multi_remove_handle)>(kMultiRemoveHandle)(multi_, easy_);
+    if (multi_) curl<decltype(curl_multi_cleanup)>(kMultiCleanup)(multi_);
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  bool ready() const { return added_; }
+  CURLM* multi() const { return multi_; }
+
+ private:
+  CURL* easy_;
+  CURLM* multi_;
+  bool added_ = false;
+};
 
 // The library is loaded and set up once, at the first exchange.
 bool global_init() {
@@ -219,6 +247,36 @@ void set_options(CURL* handle, const HttpCall& call, curl_slist* headers, Receiv
   set_method(handle, call);
 }
 
+// --- Running ------------------------------------------------------------------------------------
+
+// How long one wait for the sockets lasts at most: libcurl's own timers (connect and low-speed
+// limits) are looked at after it.
+constexpr int kWaitMilliseconds = 1000;
+
+// Runs the exchange to its end and answers its result code; Ctrl+C's halt ends it first (the
+// exchange is dropped and `halted` set).
+CURLcode run_exchange(CURL* handle, bool& halted) {
+  Exchange exchange(handle);
+  if (!exchange.ready()) return CURLE_OUT_OF_MEMORY;
+  for (;;) {
+    int running = 0;
+    if (curl<decltype(curl_multi_perform)>(kMultiPerform)(exchange.multi(), &running) != CURLM_OK)
+      return CURLE_OUT_OF_MEMORY;
+    if (!running) break;
+    curl_waitfd wake{interrupt_watch_fd(), CURL_WAIT_POLLIN, 0};
+    if (halt_requested()) {
+      halted = true;
+      return CURLE_ABORTED_BY_CALLBACK;
+    }
+    if (curl<decltype(curl_multi_poll)>(kMultiPoll)(exchange.multi(), &wake, wake.fd >= 0 ? 1 : 0,
+                                                     kWaitMilliseconds, nullptr) != CURLM_OK)
+      return CURLE_UNRECOVERABLE_POLL;
+  }
+  int queued = 0;
+  const CURLMsg* done = curl<decltype(curl_multi_info_read)>(kMultiInfoRead)(exchange.multi(), &queued);
+  return done && done->msg == CURLMSG_DONE ? done->data.result : CURLE_RECV_ERROR;
+}
+
 void fail_with(HttpFailure& failure, CURLcode code, const char* error_text) {
   failure.reason = http_failure_reason(code);
   failure.text = *error_text            ? error_text
@@ -253,7 +311,11 @@ bool http_transfer(const HttpCall& call, HttpResponse& response, HttpFailure& fa
   }
   Receiver receiver{response, http_options.body_cap, handle.get()};
   set_options(handle.get(), call, headers.get(), receiver, error_text);
-  CURLcode code = curl<decltype(curl_easy_perform)>(kEasyPerform)(handle.get());
+  CURLcode code = run_exchange(handle.get(), failure.halted);
+  if (failure.halted) {
+    response = HttpResponse{};  // nothing of a halted exchange is kept
+    return false;
+  }
   if (receiver.too_large) {
     failure.too_large = true;
     return false;

@@ -38,14 +38,17 @@ struct HttpResponse {
 
 // Why an exchange failed: `reason` names the network library's error in lower case with "-"
 // ("couldnt-connect", "peer-failed-verification"), or is "timeout"; `text` is its message;
-// `too_large` is set when the body passed body_cap.
+// `too_large` is set when the body passed body_cap; `halted` when Ctrl+C's halt ended it.
 struct HttpFailure {
   std::string reason;
   std::string text;
   bool too_large = false;
+  bool halted = false;
 };
 
-// Runs the exchange; redirects are followed (http and https only, at most 10).
+// Runs the exchange; redirects are followed (http and https only, at most 10). A pending halt
+// (Ctrl+C with the console's catch open) ends it at once: the connection is closed, the response
+// left empty, and `halted` set for the caller to take the halt.
 bool http_transfer(const HttpCall& call, HttpResponse& response, HttpFailure& failure);
 
 // The reason word of a network library error code ("unknown" for a code it does not know).

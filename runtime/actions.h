@@ -122,6 +122,12 @@ inline constexpr ActionSpec kActionSpecs[kActionSlots] = {
 
 constexpr const ActionSpec& action_spec(Act act) { return kActionSpecs[slot_index(act)]; }
 
+// Whether an action slot has a word (every slot but path-step, the reserved slot and compare).
+constexpr bool action_slot_has_word(size_t slot) {
+  return slot >= 1 && slot <= kActionSlots && slot != slot_number(Act::PathStep) && slot != slot_number(Act::Reserved) &&
+         slot != slot_number(Act::Compare);
+}
+
 // Whether the action's first argument may be a datatype! naming the type to dispatch on, in place
 // of a value of that type (make and to).
 constexpr bool dispatches_on_named_type(Act act) { return act == Act::Make || act == Act::To; }

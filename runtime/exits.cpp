@@ -100,6 +100,9 @@ void unwind_halt() {
 }
 
 void throw_error_value(const Cell& raised) {
+  // A halt that came while the command ran is its end: it wins over the error that follows it,
+  // and the next command starts clean.
+  halt_if_interrupted();
   Cell error = raised;
   bool handled = false;
   if (!call_stack_empty()) {

@@ -29,13 +29,15 @@ bool halt_target_open();
 
 // Runs `body` (answering a Status) for a catch frame marked for the console: a halt, which has
 // landed on that frame, comes back as the user throw it stands for. A request made while no
-// such catch was open is taken at the body's first safe point. `nested`: another such catch
-// was open below this one when it opened (interrupt_note_catch_end).
+// such catch was open is taken at the body's first safe point; one still pending when the body
+// ends (it met no safe point after it) is this body's halt all the same. `nested`: another such
+// catch was open below this one when it opened (interrupt_note_catch_end).
 template <class Body>
 Status take_halt(bool nested, Body&& body) {
   if (interrupt_pending()) safepoint_signal();
   try {
     const Status status = std::forward<Body>(body)();
+    if (status.ok()) halt_if_interrupted();
     interrupt_note_catch_end(false, nested);
     return status;
   } catch (const NonLocalExit& exit) {

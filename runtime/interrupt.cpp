@@ -5,14 +5,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <utility>
+#include <vector>
 
 #include "runtime/collector.h"
 #include "runtime/halt-exit.h"
-#include "runtime/os-time.h"
 #include "runtime/quit.h"
 
 namespace qel {
@@ -77,11 +78,33 @@ void interrupt_note_catch_end(bool by_halt, bool nested) {
 
 bool interrupt_halted() { return std::exchange(halted, false); }
 
-bool interrupt_wait(double seconds) {
-  if (interrupt_pending()) return true;
-  drain_pipe();  // bytes of requests taken before would end the sleep at once
-  if (!interrupt_pending()) os_sleep(seconds, interrupt_fd());
-  return interrupt_pending();
+int interrupt_watch_fd() {
+  if (interrupt_pending() || !halt_target_open()) return -1;
+  drain_pipe();  // bytes of requests taken before would end the wait at once
+  // a request that came meanwhile lost its byte: the caller's halt_requested sees it
+  return interrupt_pending() ? -1 : pipe_ends[0];
+}
+
+bool halt_requested() { return interrupt_pending() && halt_target_open(); }
+
+WaitEnd wait_or_halt(std::span<pollfd> watched, int timeout_ms) {
+  const int wake = interrupt_watch_fd();
+  if (halt_requested()) return WaitEnd::halt;
+  std::vector<pollfd> all(watched.begin(), watched.end());
+  all.push_back({wake, POLLIN, 0});  // poll passes over a descriptor of -1
+  const bool failed = ::poll(all.data(), all.size(), timeout_ms) < 0 && errno != EINTR;
+  std::copy_n(all.begin(), watched.size(), watched.begin());
+  if (halt_requested()) return WaitEnd::halt;
+  return failed ? WaitEnd::failed : WaitEnd::woke;
+}
+
+void wait_ready_or_halt(int fd, short events, int timeout_ms) {
+  pollfd watched{fd, events, 0};
+  WaitEnd end;
+  // without a time limit another signal's wake-up waits on
+  do end = wait_or_halt({&watched, 1}, timeout_ms);
+  while (end == WaitEnd::woke && watched.revents == 0 && timeout_ms < 0);
+  if (end == WaitEnd::halt) halt_if_interrupted();
 }
 
 }  // namespace qel

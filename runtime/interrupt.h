@@ -5,6 +5,11 @@
 // point can still be stopped.
 #pragma once
 
+#include <poll.h>
+
+#include <cstdint>
+#include <span>
+
 namespace qel {
 
 // Installs the SIGINT handler and makes the self-pipe (once; again changes nothing more).
@@ -37,8 +42,27 @@ void interrupt_note_catch_end(bool by_halt, bool nested);
 // 130, not with a halt's 0; one that took the halt in a catch of its own and went on does not.
 bool interrupt_halted();
 
-// Sleeps as os_sleep does, ending early when a halt request comes; answers whether one is
-// pending.
-bool interrupt_wait(double seconds);
+// The descriptor a wait watches beside its own so that Ctrl+C's halt ends it: the interrupt pipe,
+// emptied of bytes of requests taken before. -1 while a request is pending (halt_requested, asked
+// next, says whether it ends the wait at once) and while no console catch is open (nothing would
+// take a halt: the wait runs its course).
+int interrupt_watch_fd();
+
+// Whether a wait should end for Ctrl+C's halt: a request is pending and a console catch is open to
+// take it (halt_if_interrupted then unwinds to it).
+bool halt_requested();
+
+// How a wait ended: `woke` when poll answered (a descriptor is ready, the time passed or another
+// signal came), `halt` when Ctrl+C's halt should end it, `failed` when poll failed.
+enum class WaitEnd : uint8_t { woke, halt, failed };
+
+// Waits with poll(2) on the descriptors and the interrupt pipe together, at most timeout_ms
+// (negative: without limit); the descriptors' revents say which are ready. Every wait of the
+// runtime that Ctrl+C must end goes through here (or watches interrupt_watch_fd itself).
+WaitEnd wait_or_halt(std::span<pollfd> watched, int timeout_ms);
+
+// Waits until the descriptor is ready for `events` (or hung up, or failed), or the time passes;
+// Ctrl+C's halt ends the wait by unwinding to the console's catch (halt_if_interrupted).
+void wait_ready_or_halt(int fd, short events, int timeout_ms = -1);
 
 }  // namespace qel

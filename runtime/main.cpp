@@ -1,12 +1,14 @@
-// main.cpp: the process entry: malloc fitted to an address-space limit, fault handlers, the
-// linked boot image, then the entry body on the language thread.
+// main.cpp: the process entry: the standard handles, malloc fitted to an address-space limit,
+// fault handlers, the linked boot image, then the entry body on the language thread.
 #include "runtime/address-space.h"
 #include "runtime/boot-image.h"
 #include "runtime/fault-signals.h"
 #include "runtime/language-thread.h"
+#include "runtime/os.h"
 #include "runtime/startup.h"
 
 int main(int argc, char** argv) {
+  qel::open_missing_standard_handles();
   qel::fit_malloc_to_address_limit();
   qel::install_fault_handlers();
   qel::carry_linked_boot_image();

@@ -15,16 +15,6 @@ namespace qel {
 
 namespace {
 
-// A standard handle the process was started without is opened on the null device, so no file
-// the runtime opens later takes its number and receives printed text by mistake.
-void open_missing_standard_handles() {
-  for (int fd : {kStandardInput, kStandardOutput, kStandardError}) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened = open("/dev/null", O_RDWR);
-    if (opened != -1 && opened != fd) close(opened);  // only after a lower one failed
-  }
-}
-
 // Releases a vector stored by an earlier command_line_init (blocks the heap did not hand out are
 // ignored by heap_release).
 void release_argument_vector() {
@@ -42,9 +32,12 @@ char* copy_argument(const char* argument) {
 
 }  // namespace
 
-void os_start(int argc, char** argv) {
-  open_missing_standard_handles();
-  command_line_init(argc, argv);
+void open_missing_standard_handles() {
+  for (int fd : {kStandardInput, kStandardOutput, kStandardError}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened != -1 && opened != fd) close(opened);  // only after a lower one failed
+  }
 }
 
 void command_line_init(int argc, char** argv) {

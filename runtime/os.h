@@ -11,8 +11,10 @@ inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;
 
-// Makes sure the standard handles are open, then runs command_line_init.
-void os_start(int argc, char** argv);
+// Opens the null device on each standard handle the process was started without. It runs first
+// in the process, before anything opens a descriptor (the interrupt pipe that the signal handlers
+// use among them), which would otherwise take a closed handle's number and get what is printed.
+void open_missing_standard_handles();
 
 // Copies every argument's bytes, as they are, into its own runtime-heap block and stores the
 // count, the null-terminated vector and a null environment vector in the runtime record.

@@ -174,7 +174,7 @@ bool float_state_is_sound() {
 
 void program_entry(int argc, char** argv) {
   if (!float_state_is_sound()) quit_with_runtime_error(kErrorAssertionFailed, 0);
-  os_start(argc, argv);
+  command_line_init(argc, argv);
   under_root_catch([] {
     start_runtime();
     run_steps(kEntryFinishSteps);

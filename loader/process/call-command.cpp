@@ -16,7 +16,6 @@
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
-#include "runtime/series-buffer.h"
 #include "runtime/symbols.h"
 
 namespace qel {
@@ -67,11 +66,11 @@ void redirect_output(StreamRedirect& redirect, const Cell* value) {
 
 // Puts what a memory stream collected into its target; past the cap the target keeps nothing
 // of it and the error names the command.
-void deliver(const Cell* target, const StreamRedirect& redirect, const CallRequest& request, const char* refinement) {
+void deliver(const Cell* target, StreamRedirect& redirect, const CallRequest& request, const char* refinement) {
   if (!target || redirect.kind != StreamKind::memory) return;
-  const Capture& capture = redirect.captured;
+  Capture& capture = redirect.captured;
   if (capture.overflowed) {
-    if (capture.bytes.series) series_buffer(capture.bytes.series)->tail -= static_cast<uint32_t>(capture.bytes.size);
+    capture.bytes.take_back();
     raise_capture_cap(request, refinement, capture.cap);
   }
   insert_captured_output(*target, capture);

@@ -1,4 +1,4 @@
-// pipe-pump.cpp: one poll(2) loop over the open ends.
+// pipe-pump.cpp: one poll(2) loop over the open ends, which Ctrl+C ends.
 #include "loader/process/pipe-pump.h"
 
 #include <poll.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "runtime/interrupt.h"
 
 namespace qel {
 
@@ -46,21 +47,20 @@ void drain(FileDescriptor& end, Capture& capture) {
 
 }  // namespace
 
-void pump_pipes(ParentEnds& ends, std::string_view input, Capture& output, Capture& error) {
+bool pump_pipes(ParentEnds& ends, std::string_view input, Capture& output, Capture& error) {
   size_t sent = 0;
+  WaitEnd end = WaitEnd::woke;
   if (input.empty()) ends.input.close();
   for (;;) {
     pollfd watched[3];
-    nfds_t count = 0;
+    size_t count = 0;
     if (ends.input.is_open()) watched[count++] = {ends.input.get(), POLLOUT, 0};
     if (ends.output.is_open()) watched[count++] = {ends.output.get(), POLLIN, 0};
     if (ends.error.is_open()) watched[count++] = {ends.error.get(), POLLIN, 0};
-    if (count == 0) return;
-    if (::poll(watched, count, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (nfds_t k = 0; k < count; ++k) {
+    if (count == 0) return true;
+    end = wait_or_halt({watched, count}, -1);
+    if (end != WaitEnd::woke) break;
+    for (size_t k = 0; k < count; ++k) {
       if (!watched[k].revents) continue;
       int fd = watched[k].fd;
       if (fd == ends.input.get()) feed(ends.input, input, sent);
@@ -71,6 +71,7 @@ void pump_pipes(ParentEnds& ends, std::string_view input, Capture& output, Captu
   ends.input.close();
   ends.output.close();
   ends.error.close();
+  return end != WaitEnd::halt;
 }
 
 }  // namespace qel

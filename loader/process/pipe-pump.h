@@ -30,7 +30,8 @@ struct ParentEnds {
 
 // Writes the input as the pipe takes it and reads both outputs as they come, until the input
 // is all written (or the child stopped reading it: no error) and both outputs reach their end.
-// Every end is closed on return.
-void pump_pipes(ParentEnds& ends, std::string_view input, Capture& output, Capture& error);
+// Every end is closed on return. False when Ctrl+C's halt ended the pumping first (a child that
+// left its output open to one of its own may hold it open for ever).
+bool pump_pipes(ParentEnds& ends, std::string_view input, Capture& output, Capture& error);
 
 }  // namespace qel

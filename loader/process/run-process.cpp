@@ -8,10 +8,12 @@
 
 #include <cerrno>
 
+#include "loader/file-open.h"
 #include "loader/process/child-reaper.h"
 #include "loader/process/command-words.h"
 #include "loader/process/process-spawn.h"
 #include "runtime/console-output.h"
+#include "runtime/interrupt.h"
 
 namespace qel {
 
@@ -32,7 +34,7 @@ bool open_stream(const StreamRedirect& redirect, int number, StreamEnds& ends) {
   if (redirect.kind == StreamKind::none) return true;
   if (redirect.kind == StreamKind::file) {
     int flags = number == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_APPEND;
-    ends.child = FileDescriptor(::open(redirect.path.c_str(), flags | O_CLOEXEC, 0666));
+    ends.child = open_file(redirect.path.c_str(), flags | O_CLOEXEC, 0666);
     return ends.child.is_open();
   }
   int pipe_ends[2];
@@ -87,8 +89,15 @@ int32_t os_run_process(ProcessRequest& request) {
     return pid;
   }
   ParentEnds parents{std::move(ends[0].parent), std::move(ends[1].parent), std::move(ends[2].parent)};
-  pump_pipes(parents, request.input.input, request.output.captured, request.error.captured);
-  return exit_status(pid);
+  if (pump_pipes(parents, request.input.input, request.output.captured, request.error.captured))
+    return exit_status(pid);
+  // Halted: the targets get nothing of what came, and the child is left to run as a call that
+  // does not wait leaves it, reaped once it ends.
+  request.output.captured.bytes.take_back();
+  request.error.captured.bytes.take_back();
+  keep_unwaited_child(pid);
+  halt_if_interrupted();
+  return -1;
 }
 
 }  // namespace qel

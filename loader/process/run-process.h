@@ -38,7 +38,9 @@ struct ProcessRequest {
 // found" and status 127). Waits when asked or when any stream is redirected, feeding
 // and collecting the streams meanwhile, and answers the exit status (128 + n after signal n);
 // otherwise answers the child's id at once and reaps it later. -1 when a redirect file cannot be
-// opened, a pipe cannot be made or nothing could be started: nothing runs then.
+// opened, a pipe cannot be made or nothing could be started: nothing runs then. Ctrl+C's halt
+// ends the wait for a FIFO's other end and the feeding and collecting (the targets get nothing,
+// the child is left to run and reaped later) by unwinding to the console's catch.
 int32_t os_run_process(ProcessRequest& request);
 
 }  // namespace qel

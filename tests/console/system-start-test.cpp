@@ -29,6 +29,32 @@ TEST(SystemStart, ArgumentsArriveExactlyAsPassed) {
   EXPECT_EQ(result.errors, "");
 }
 
+// A standard handle the program is started without is the null device before anything else is
+// opened: the interrupt pipe and later files never take its number and get what is printed.
+TEST(SystemStart, ClosedStandardHandlesAreTheNullDevice) {
+  TemporaryDirectory folder;
+  const std::string script = folder.path() + "/s.qel";
+  const std::string report = folder.path() + "/report";
+  std::ofstream(script) << "Qel [] o: copy \"\" call/wait/output {for n in 0 1 2; do readlink /proc/$PPID/fd/$n; done} o "
+                           "write to file! \"" << report << "\" o";
+  struct Row {
+    const char* closing;
+    std::vector<int> closed;
+  };
+  const Row rows[] = {{"<&-", {0}}, {">&-", {1}}, {"2>&-", {2}}, {"<&- >&- 2>&-", {0, 1, 2}}};
+  for (const Row& row : rows) {
+    ::unlink(report.c_str());
+    ChildResult result = run_program(
+        {"/bin/sh", "-c", std::string("exec \"$1\" \"$2\" ") + row.closing, "sh", QEL_BINARY, script}, "");
+    EXPECT_EQ(result.exit_status, 0) << row.closing << result.errors;
+    std::ifstream written(report);
+    std::vector<std::string> targets;
+    for (std::string line; std::getline(written, line);) targets.push_back(line);
+    ASSERT_EQ(targets.size(), 3u) << row.closing;
+    for (int fd : row.closed) EXPECT_EQ(targets[fd], "/dev/null") << row.closing << " fd " << fd;
+  }
+}
+
 TEST(SystemStart, TheCacheFolderFollowsTheEnvironmentWhenItIsAbsolute) {
   struct Row {
     std::optional<std::string> xdg_cache_home, home;

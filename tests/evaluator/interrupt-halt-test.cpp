@@ -1,7 +1,9 @@
-// Ctrl+C's halt: taken at safe points and in wait, carried past every trap to the innermost catch
-// named console, and kept for later while no such catch is open.
+// Ctrl+C's halt: taken at safe points and in waits, carried past every trap to the innermost
+// catch named console, kept for later while no such catch is open, and never left over for the
+// next command.
 #include "eval-fixture.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 
 #include "datatypes/scalars/integer.h"
 #include "runtime/collector.h"
+#include "runtime/error-raise.h"
 #include "runtime/interrupt.h"
 
 namespace qel::testing {
@@ -81,6 +84,31 @@ TEST_F(InterruptHaltTest, WithNoConsoleCatchTheRequestWaits) {
   EXPECT_EQ(eval_mold("catch/name [forever []] 'console"), "halt-request");
 }
 
+// A halt that comes while a native waits away from safe points belongs to the command it came
+// in: an error the native then raises gives way to it, caught or not, and so does the command's
+// end; the next command starts clean.
+TEST_F(InterruptHaltTest, AHaltBelongsToTheCommandItCameIn) {
+  define("signal-then-fail", test_native(
+                                 [](const int32_t*) -> Status {
+                                   ::raise(SIGINT);
+                                   raise_error(error_id("script", "invalid-arg"), make_cell(Type::none));
+                                 },
+                                 ""));
+  define("signal", test_native(
+                       [](const int32_t*) -> Status {
+                         ::raise(SIGINT);
+                         *value_stack.base = make_cell(Type::none);
+                         return {};
+                       },
+                       ""));
+  for (const char* code : {"catch/name [signal-then-fail] 'console", "catch/name [try [signal-then-fail]] 'console",
+                           "catch/name [try/all [signal-then-fail]] 'console", "catch/name [signal] 'console"}) {
+    EXPECT_EQ(eval_mold(code), "halt-request") << code;
+    EXPECT_FALSE(interrupt_pending()) << code;
+    EXPECT_EQ(eval_mold("catch/name [6] 'console"), "6") << code;
+  }
+}
+
 // The outermost console catch is the console's own, the next the script run's: Ctrl+C's halt
 // taken there stopped the run; one taken further in, in a catch of the script's own that then
 // went on, did not.
@@ -108,6 +136,9 @@ TEST_F(InterruptHaltTest, CtrlCStoppedTheRunUnlessACatchInsideTookItAndWentOn) {
 // Set by `reached` in the code under test, where the signal is to find the run.
 std::atomic<bool> reached{false};
 
+// The read end of a pipe nobody writes to, for a wait on a descriptor.
+int idle_pipe_end = -1;
+
 // The state letter of one of this process's threads (R running, S asleep, ...).
 char thread_state(pid_t thread) {
   std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
@@ -131,9 +162,20 @@ TEST_F(InterruptHaltTest, ASignalDuringARunHaltsItSoon) {
     const char* code;
     bool asleep;  // the signal waits until the language thread sleeps
   };
+  int idle[2];
+  ASSERT_EQ(::pipe(idle), 0);
+  idle_pipe_end = idle[0];
+  define("await-idle-pipe", test_native(
+                                [](const int32_t*) -> Status {
+                                  wait_ready_or_halt(idle_pipe_end, POLLIN);
+                                  *value_stack.base = make_cell(Type::none);
+                                  return {};
+                                },
+                                ""));
   const Row rows[] = {
       {"n: 0 catch/name [forever [n: n + 1 if-true n = 100 [reached]]] 'console", false},
       {"catch/name [reached wait 60] 'console", true},
+      {"catch/name [reached await-idle-pipe] 'console", true},
   };
   const pid_t language_thread = ::gettid();
   for (const Row& row : rows) {
@@ -153,6 +195,8 @@ TEST_F(InterruptHaltTest, ASignalDuringARunHaltsItSoon) {
     EXPECT_LT(halted - sent, std::chrono::seconds(5)) << row.code;
   }
   EXPECT_GE(integer_value(value_of("n")), 100);
+  ::close(idle[0]);
+  ::close(idle[1]);
 }
 
 }  // namespace

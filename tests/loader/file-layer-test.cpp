@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,32 @@ TEST_F(FileLayerTest, AFifoFedByAnotherWriterReadsWhole) {
   Cell got = read(file("fifo"), true);
   writer.join();
   EXPECT_EQ(bytes_of(got), sent);
+}
+
+// The open waits for the other end however late it comes: a reader for a writer's bytes or its
+// going without any, a writer for a reader.
+TEST_F(FileLayerTest, AFifoWaitsForItsOtherEndHoweverLateItComes) {
+  using namespace std::chrono_literals;
+  std::string path = folder_.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  for (const std::string sent : {"late", ""}) {
+    std::thread writer([&] {
+      std::this_thread::sleep_for(100ms);
+      std::ofstream(path, std::ios::binary) << sent;
+    });
+    Cell got = read(file("fifo"), true);
+    writer.join();
+    EXPECT_EQ(bytes_of(got), sent);
+  }
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(100ms);
+    std::ifstream fifo(path, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(fifo), {});
+  });
+  file_write_dispatch(file("fifo"), text_value("to a late reader"), {});
+  reader.join();
+  EXPECT_EQ(received, "to a late reader");
 }
 
 // Devices and /proc read as streams: a part ends an endless one; without a part the cap does,

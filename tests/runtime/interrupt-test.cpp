@@ -1,11 +1,11 @@
-// Ctrl+C's request: the flag, the self-pipe and the interruptible sleep.
+// Ctrl+C's request: the flag, the self-pipe, and waits while no console catch would take it.
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 #include "runtime/interrupt.h"
 
@@ -43,21 +43,26 @@ TEST_F(Interrupt, ASignalIsRecordedUntilTaken) {
   EXPECT_TRUE(interrupt_pending());
 }
 
-TEST_F(Interrupt, AWaitEndsWhenTheSignalComesAndSleepsOutWithout) {
+// With no console catch open nothing would take a halt: a wait runs its course, a request
+// pending or not, and answers what its descriptors say.
+TEST_F(Interrupt, WithoutAConsoleCatchAWaitRunsItsCourse) {
   using Clock = std::chrono::steady_clock;
-  Clock::time_point start = Clock::now();
-  EXPECT_FALSE(interrupt_wait(0.05));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::raise(SIGINT);
+  EXPECT_EQ(interrupt_watch_fd(), -1);
+  EXPECT_FALSE(halt_requested());
+  pollfd watched{ends[0], POLLIN, 0};
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(wait_or_halt({&watched, 1}, 50), WaitEnd::woke);
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50));
-
-  std::thread sender([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(::getpid(), SIGINT);
-  });
-  start = Clock::now();
-  EXPECT_TRUE(interrupt_wait(60));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-  sender.join();
-  EXPECT_TRUE(interrupt_wait(60));  // still pending: no sleep at all
+  EXPECT_EQ(watched.revents, 0);
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  EXPECT_EQ(wait_or_halt({&watched, 1}, -1), WaitEnd::woke);
+  EXPECT_EQ(watched.revents, POLLIN);
+  EXPECT_TRUE(interrupt_pending());
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

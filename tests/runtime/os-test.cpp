@@ -22,7 +22,7 @@ TEST(CommandLine, ArgumentBytesAreCopiedAsTheyAre) {
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  os_start(static_cast<int>(arguments.size()), argv.data());
+  command_line_init(static_cast<int>(arguments.size()), argv.data());
   for (auto& argument : arguments) argument.assign(argument.size(), 'x');  // the copies stay
 
   ASSERT_EQ(runtime.argument_count, 4);
@@ -48,7 +48,7 @@ TEST(OsStartDeathTest, ClosedStandardHandlesAreOpenedOnTheNullDevice) {
       {
         close(kStandardInput);
         close(kStandardOutput);
-        os_start(0, nullptr);
+        open_missing_standard_handles();
         int opened = open("/dev/null", O_RDONLY);  // takes the lowest free number
         _exit(fcntl(kStandardInput, F_GETFD) != -1 && fcntl(kStandardOutput, F_GETFD) != -1 && opened > 2 ? 0 : 1);
       },

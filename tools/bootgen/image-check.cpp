@@ -74,7 +74,7 @@ int check_image(const std::string& image_file, const std::string& allow_list, st
   runtime.boot_image = reinterpret_cast<const uint8_t*>(image.data());
   runtime.boot_image_size = image.size();
   runtime.boot_module_paths = views;
-  os_start(argc, argv);
+  command_line_init(argc, argv);
   under_root_catch([&] {
     start_runtime();
     check_literals({runtime.boot_image, runtime.boot_image_size}, paths.size());
