@@ -24,15 +24,17 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// The program's start-up without the console: the linked boot image, the runtime, then the
-// entry steps up to the launch (collection enabled, the library built). The fault handlers stay
-// out: the sanitizers report a fault with its stack, which the program's handlers would turn
-// into a bare exit status. Only the program's name reaches the command line: the fuzzer's
-// options are none of the library's business.
+// The program's start-up without the console: the standard handles, the linked boot image, the
+// command line, the runtime, then the entry steps up to the launch (collection enabled, the
+// library built). The fault handlers stay out: the sanitizers report a fault with its stack, which
+// the program's handlers would turn into a bare exit status; so does malloc's fitting to an
+// address-space limit (the sanitizers bring their own allocator). Only the program's name reaches
+// the command line: the fuzzer's options are none of the library's business.
 void start_as_the_program_does(char* program_name) {
   char* arguments[] = {program_name, nullptr};
+  open_missing_standard_handles();
   carry_linked_boot_image();
-  os_start(1, arguments);
+  command_line_init(1, arguments);
   under_root_catch([] {
     start_runtime();
     for (const StartStep& step : entry_finish_steps()) {
