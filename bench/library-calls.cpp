@@ -2,7 +2,9 @@
 // library) against `type?` (a native) on the same value, a million calls each; `first` against
 // `pick`; `load` (a library function) against the `transcode` it runs on the text of a typed
 // line. Then library functions over text against Python 3 in the same run: `rejoin` of 1,000
-// short strings against `"".join`, `replace/all` on 1 MB of text against `str.replace`.
+// short strings against `"".join`, `replace/all` on 1 MB of text against `str.replace`, `split`
+// of 200,000 lines on a blank against `str.split`, and a word count (the lines read from a file,
+// split, counted in a map, sorted by count) against the same program in Python.
 #include "bench/qel-python-programs.h"  // first: it includes Python.h
 
 #include <benchmark/benchmark.h>
@@ -28,8 +30,35 @@ constexpr Program kPrograms[] = {
 
 constexpr const char* kSetup = "b: [1 2 3]";
 
+// 200,000 lines of 3 to 11 words, the same on both sides; for the word count each side writes
+// them to a file of its own in /tmp first (the same name each run, so runs leave one file each).
+constexpr const char* kQelLines =
+    "words: make block! 2000 repeat i 2000 [append words rejoin [{w} i - 1]] "
+    "lines: make block! 200000 repeat i 200000 [line: make string! 64 "
+    "repeat j (remainder i 9) + 3 [if j > 1 [append line #\" \"] "
+    "append line pick words (remainder i * 31 + (j * 17) 2000) + 1] "
+    "append lines line] "
+    "file: %/tmp/qel-bench-words.txt write/lines file lines";
+constexpr const char* kPythonLines =
+    "words = ['w%d' % i for i in range(2000)]\n"
+    "lines = [' '.join(words[(i * 31 + j * 17) % 2000] for j in range(1, i % 9 + 4)) for i in range(1, 200001)]\n"
+    "file = '/tmp/qel-bench-words-python.txt'\n"
+    "open(file, 'w').write('\\n'.join(lines) + '\\n')\n";
+constexpr const char* kQelWordCount =
+    "counts: make map! 4096 "
+    "foreach line read/lines file [foreach w split line { } [put counts w 1 + any [select counts w 0]]] "
+    "sort/skip/compare/reverse to block! counts 2 2";
+constexpr const char* kPythonWordCount =
+    "counts = {}\n"
+    "for line in open(file).read().splitlines():\n"
+    "    for w in line.split(' '): counts[w] = counts.get(w, 0) + 1\n"
+    "sorted(counts.items(), key=lambda p: p[1], reverse=True)\n";
+
 // 87,382 times "lorem ipsum " is 1 MB; each side changes a fresh copy.
 constexpr bench_support::QelPythonProgram kTextPrograms[] = {
+    {"split-200k-lines", kQelLines, "foreach line lines [split line { }]", kPythonLines,
+     "for line in lines: line.split(' ')\n", true},
+    {"word-count-200k-lines", kQelLines, kQelWordCount, kPythonLines, kPythonWordCount, true},
     {"rejoin-1000", "parts: [] repeat n 1000 [append parts form n]", "rejoin parts",
      "parts = [str(n) for n in range(1, 1001)]", "''.join(parts)", true},
     {"replace-all-1MB", "text: copy {} loop 87382 [append text {lorem ipsum }]",

@@ -26,6 +26,7 @@
 #include "evaluator/preprocessor-scan.h"
 #include "evaluator/print-natives.h"
 #include "evaluator/routine.h"
+#include "evaluator/series-routines.h"
 #include "evaluator/spec-table.h"
 #include "evaluator/trace.h"
 #include "evaluator/type-predicates.h"
@@ -59,11 +60,6 @@ using Arguments = std::span<const RoutineArgument>;
 // The routine's own result, for those whose return type code is -1.
 void set_result(const Cell& value) { *value_stack.base = value; }
 
-[[noreturn]] void refuse_argument(const Cell& value, std::string_view argument) {
-  raise_error(error_id("script", "expect-arg"), stack_caller_name(), datatype_cell(cell_type(value)),
-              word_from_c_string(std::string(argument).c_str()));
-}
-
 // --- The process and words ------------------------------------------------------------------
 
 RoutineResult quit_return_routine(Arguments arguments) { quit_return(arguments[0].integer); }
@@ -72,7 +68,7 @@ RoutineResult quit_return_routine(Arguments arguments) { quit_return(arguments[0
 // running has no slot to write, so it is refused as `set` refuses it.
 RoutineResult set_quiet(Arguments arguments) {
   const Cell& word = *arguments[0].cell;
-  if (!is_any_word(cell_type(word))) refuse_argument(word, "word");
+  if (!is_any_word(cell_type(word))) refuse_routine_argument(word, "word");
   Cell target = word;
   word_set_core(target, *arguments[1].cell, word.w1, false);
   set_result(*arguments[1].cell);
@@ -85,7 +81,7 @@ RoutineResult set_slot_quiet(Arguments arguments) {
   const Type type = cell_type(series);
   const bool slotted = type == Type::block || type == Type::paren || type == Type::path || type == Type::lit_path ||
                        type == Type::set_path || type == Type::get_path;
-  if (!slotted) refuse_argument(series, "series");
+  if (!slotted) refuse_routine_argument(series, "series");
   if (block_length(series) > 0) *block_cell_at(series, series.w1) = *arguments[1].cell;
   return {};
 }
@@ -98,7 +94,7 @@ RoutineResult set_slot_quiet(Arguments arguments) {
 // unwinds the stacks before this level sees it.
 RoutineResult evaluate_then_set(Arguments arguments) {
   GcRoot<Cell> code(*arguments[0].cell), word(*arguments[1].cell), value(*arguments[2].cell);
-  if (!is_any_word(cell_type(*word))) refuse_argument(*word, "word");
+  if (!is_any_word(cell_type(*word))) refuse_routine_argument(*word, "word");
   struct SetOnExit {
     GcRoot<Cell>& word;
     GcRoot<Cell>& value;
@@ -404,6 +400,7 @@ Cell maker_word() { return make_cell(Type::word, 0, symbol_intern_bytes("make-ro
 void register_library_routines() {
   for (const NamedRoutine& routine : kLibraryRoutines) register_routine_once(routine.name, routine.function);
   register_type_predicates();
+  register_series_routines();
   register_qelbin_routines();
   register_preprocessor_routines();
   register_image_codec_routines();
@@ -435,5 +432,10 @@ void open_routine_maker(NodeId library) {
 }
 
 void close_routine_maker(NodeId library) { context_set_value(library, maker_word(), make_cell(Type::unset)); }
+
+void refuse_routine_argument(const Cell& value, std::string_view argument) {
+  raise_error(error_id("script", "expect-arg"), stack_caller_name(), datatype_cell(cell_type(value)),
+              word_from_c_string(std::string(argument).c_str()));
+}
 
 }  // namespace qel

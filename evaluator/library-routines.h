@@ -7,6 +7,8 @@
 // library's private context while the modules run, so no script ever sees it.
 #pragma once
 
+#include <string_view>
+
 #include "runtime/cell.h"
 
 namespace qel {
@@ -19,6 +21,11 @@ void register_library_routines();
 // takes it out again once the modules have run.
 void open_routine_maker(NodeId library);
 void close_routine_maker(NodeId library);
+
+// Raises script expect-arg for a routine's argument of the wrong type (naming the caller, the
+// value's datatype and the argument): for routines that take their cells as they stand and are
+// reached by a way their library function did not check.
+[[noreturn]] void refuse_routine_argument(const Cell& value, std::string_view argument);
 
 // The return type code a routine spec asks for.
 int32_t routine_return_code(const Cell& spec);

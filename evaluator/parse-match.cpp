@@ -16,6 +16,7 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-compare.h"
 #include "datatypes/series/string-core.h"
+#include "datatypes/series/text-search.h"
 #include "loader/lexer/lexer.h"
 #include "runtime/action-lookup.h"
 #include "runtime/error-raise.h"
@@ -124,17 +125,6 @@ int64_t find_char(UnitText text, uint32_t c, bool fold) {
   return visit_units(text, [&](auto units) { return find_member(units.data(), units.size(), cls); });
 }
 
-// A bitset read for a scan: its bytes, how many, and what lies beyond them.
-struct BitsetBits {
-  const uint8_t* bits;
-  uint32_t bytes;
-  bool negated;
-
-  explicit BitsetBits(const Cell& bitset)
-      : bits(bitset_bits_head(bitset.w2)), bytes(bitset_byte_count(bitset.w2)), negated(bitset_negated(bitset.w2)) {}
-  bool has(uint32_t n) const { return (n >> 3) < bytes ? (bits[n >> 3] & (0x80 >> (n & 7))) != 0 : negated; }
-};
-
 // Units of text or bytes of binary input from its index to `end`, in their width.
 UnitText input_units(const Cell& input, int64_t end) {
   if (parse_text_input(input)) return input_text(input, end);
@@ -150,16 +140,6 @@ int64_t count_in_bitset(UnitText text, const Cell& bitset, int64_t max) {
     size_t n = 0;
     while (n < limit && set.has(units[n])) ++n;
     return static_cast<int64_t>(n);
-  });
-}
-
-// The offset of the first unit that is a member of the bitset, or -1.
-int64_t find_in_bitset(UnitText text, const Cell& bitset) {
-  const BitsetBits set(bitset);
-  return visit_units(text, [&](auto units) {
-    for (size_t n = 0; n < units.size(); ++n)
-      if (set.has(units[n])) return static_cast<int64_t>(n);
-    return int64_t{-1};
   });
 }
 
@@ -253,7 +233,7 @@ int64_t parse_match_literal(const Cell& input, int64_t end, const Cell& value, i
 std::optional<ParseFound> parse_find_value(const Cell& input, int64_t end, const Cell& value, int32_t op) {
   const int64_t index = series_clamped_index(input);
   if (cell_type(value) == Type::bitset && series_kind(cell_type(input)) != SeriesKind::block) {
-    const int64_t at = find_in_bitset(input_units(input, end), value);
+    const int64_t at = text_find_in_bitset(input_units(input, end), value);
     if (at < 0) return std::nullopt;
     return ParseFound{index + at, index + at + 1};
   }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace qel {
@@ -24,9 +25,12 @@ class FileDescriptor {
 
   int get() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
+  // Closes; answers 0, or the OS's reason when the close reports a failure (a file system that
+  // writes late reports a failed write here). An interrupted close has closed on Linux.
+  int close() {
+    int reason = fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR ? errno : 0;
     fd_ = -1;
+    return reason;
   }
 
  private:

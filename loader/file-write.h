@@ -20,8 +20,11 @@ std::string value_to_bytes(const Cell& value, int64_t limit);
 // other value followed by one LF; without /append or /seek the file is replaced, /append adds at
 // its end, /seek writes over the bytes from that offset. Line ends go out as LF. A /part or /seek
 // that is no integer! raises script invalid-refine-arg, a negative /seek script out-of-range; a
-// negative /part writes nothing and opens nothing. Any failure to open or write raises access
-// cannot-open naming the destination.
+// negative /part writes nothing and opens nothing. A destination that cannot be opened raises
+// access cannot-open naming it; a write that fails after the open (a full file system, the
+// file-size limit, a seek the file cannot take) raises access cannot-write naming it with the
+// OS's reason ("No space left on device"). An /append that fails first cuts the file back to
+// its length before it; a replacing write has truncated the file and keeps what it wrote.
 void file_write_dispatch(const Cell& file, const Cell& data, const WriteRefinements& refinements);
 
 }  // namespace qel

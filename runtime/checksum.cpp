@@ -48,7 +48,7 @@ uint32_t crc32_update(uint32_t crc, std::span<const uint8_t> bytes) {
   const uint8_t* p = bytes.data();
   size_t n = bytes.size();
   // Each of the 16 bytes goes through the table of the bytes still to come after it.
-  const auto word = [&t](uint32_t w, size_t after) {
+  const auto word = [](uint32_t w, size_t after) {
     return t[after + 3][w & 0xFF] ^ t[after + 2][(w >> 8) & 0xFF] ^ t[after + 1][(w >> 16) & 0xFF] ^ t[after][w >> 24];
   };
   for (; n >= kCrcSlice; p += kCrcSlice, n -= kCrcSlice)

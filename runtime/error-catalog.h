@@ -172,6 +172,7 @@ inline constexpr ErrorEntry access_ids[] = {
     {"no-codec",       R"(["cannot decode or encode (no codec):" :arg1])"},
     {"bad-media",      R"~(["bad media data (corrupt image, sound, video)"])~"},
     {"invalid-cmd",    R"(["invalid port command:" :arg1])"},
+    {"cannot-write",   R"(["cannot write:" :arg1 "reason:" :arg2])"},
 };
 // The user's message is the error's text argument itself.
 inline constexpr ErrorEntry user_ids[] = {

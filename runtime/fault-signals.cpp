@@ -85,6 +85,7 @@ void install_fault_handlers() {
   install_interrupt_handler();
 
   signal(SIGPIPE, SIG_IGN);  // write failures are ignored, not fatal
+  signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails (EFBIG) and is reported
 }
 
 }  // namespace qel

@@ -51,6 +51,18 @@ inline bool bitset_member(NodeId node, int64_t n) {
   return (reinterpret_cast<const uint8_t*>(buffer + 1)[buffer->head + byte] & (0x80 >> (n & 7))) != 0;
 }
 
+// A bitset read for a scan of many numbers: its bytes, how many, and what lies beyond them. Valid
+// while the bitset's buffer stays where it is (no growth, no safe point).
+struct BitsetBits {
+  const uint8_t* bits;
+  uint32_t bytes;
+  bool negated;
+
+  explicit BitsetBits(const Cell& bitset)
+      : bits(bitset_bits_head(bitset.w2)), bytes(bitset_byte_count(bitset.w2)), negated(bitset_negated(bitset.w2)) {}
+  bool has(uint32_t n) const { return (n >> 3) < bytes ? (bits[n >> 3] & (0x80 >> (n & 7))) != 0 : negated; }
+};
+
 // bitset-in-range?: byte n >> 3 lies inside the stored bytes (a negative n never does).
 inline bool bitset_in_range(NodeId node, int64_t n) { return n >= 0 && (n >> 3) < bitset_byte_count(node); }
 

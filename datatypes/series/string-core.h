@@ -59,6 +59,9 @@ NodeId new_text_series(int64_t capacity, unsigned unit);
 void string_make_at(Cell& cell, int64_t capacity);
 void string_make_at_sized(Cell& cell, int64_t capacity, unsigned unit);
 
+// A new string! holding a copy of the text's units, in their unit.
+Cell string_from_text(UnitText text);
+
 // Pushes a copy of the value on the value stack; answers the new cell.
 Cell* string_push(const Cell& value);
 

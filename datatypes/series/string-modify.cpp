@@ -6,11 +6,14 @@
 // the series' buffer contributes what it held before the change, and an error (a form that
 // raises, a size past the ceiling) leaves the series as it was.
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
+#include "datatypes/series/text-search.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"
 
@@ -172,6 +175,52 @@ void string_change(Cell& series, Cell& value, int32_t part, bool only, int32_t d
     series_set_index(series, std::min<int64_t>(end, series_total_length(series)));
   }
   if (told) series_notify_after(series, SeriesChange::change, none, index, added);
+}
+
+// --- replace/all -------------------------------------------------------------------------------------
+
+namespace {
+
+// The units of a text from an offset.
+const uint8_t* unit_address(UnitText text, size_t offset) { return text.data + (offset << unit_shift(text.unit)); }
+
+// The text with the units at each match (m long) changed to `with`, in a new buffer of `unit`.
+NodeId text_with_changes(UnitText text, const std::vector<size_t>& matches, size_t m, UnitText with, unsigned unit) {
+  const size_t length = text.length - matches.size() * m + matches.size() * with.length;
+  const NodeId changed = new_text_series(static_cast<int64_t>(length), unit);
+  SeriesBuffer* buffer = series_buffer(changed);
+  uint8_t* out = buffer->head_address();
+  const unsigned shift = unit_shift(unit);
+  size_t from = 0;
+  for (size_t at : matches) {
+    copy_units(unit_address(text, from), text.unit, out, unit, at - from);
+    out += (at - from) << shift;
+    copy_units(with.data, with.unit, out, unit, with.length);
+    out += with.length << shift;
+    from = at + m;
+  }
+  copy_units(unit_address(text, from), text.unit, out, unit, text.length - from);
+  buffer->tail = buffer->head + static_cast<uint32_t>(length << shift);
+  return changed;
+}
+
+}  // namespace
+
+void string_replace_all(Cell& series, const Cell& pattern, const Cell& value, bool case_sensitive) {
+  const size_t m = string_length(pattern);
+  Contribution contribution(value, static_cast<int32_t>(m), false, Forming::change);
+  const UnitText text = string_text(series);
+  std::vector<size_t> matches;
+  TextScan(string_text(pattern), text.unit, !case_sensitive).all(text, matches);
+  if (matches.empty()) return;
+  const UnitText with = contribution.text();
+  if (with.length == m && with.unit == text.unit) {
+    const size_t bytes = m << unit_shift(text.unit);
+    for (size_t at : matches) std::memcpy(const_cast<uint8_t*>(unit_address(text, at)), with.data, bytes);
+    return;
+  }
+  const NodeId changed = text_with_changes(text, matches, m, with, std::max(text.unit, with.unit));
+  string_splice(series.w2, string_index(series), static_cast<uint32_t>(text.length), string_text(string_value(changed)), 1);
 }
 
 }  // namespace qel

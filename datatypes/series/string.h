@@ -52,6 +52,13 @@ int32_t string_compare(const Cell& value1, const Cell& value2, int32_t op);
 void string_append(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool notify);
 void string_insert(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool append);
 void string_change(Cell& series, Cell& value, int32_t part, bool only, int32_t dup);
+// Changes every match of the pattern's text from the series' index into the value's text, as
+// replace/all's loop of find and change/part would, in one pass: the matches found as find finds
+// them (letter case folded unless case_sensitive), each search starting after the last match,
+// and the rest of the series built once (in place when the value's text is as long as the
+// pattern and of the series' unit). The caller makes sure that the value's text and the
+// pattern cannot change as the series does and that no owner is to be told of each change.
+void string_replace_all(Cell& series, const Cell& pattern, const Cell& value, bool case_sensitive);
 // string-char-in-bitset: the code point at the text's index is in the bitset (beyond its stored
 // bytes, the bitset's negated flag answers); false at the tail.
 bool string_char_in_bitset(const Cell& value, const Cell& bitset);

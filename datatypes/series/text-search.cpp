@@ -1,13 +1,17 @@
 // text-search.cpp: substring search over text units.
 #include "datatypes/series/text-search.h"
 
+#include <emmintrin.h>
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "datatypes/scalars/bitset.h"
 #include "datatypes/series/case-map.h"
 #include "datatypes/series/string-compare.h"
 #include "runtime/action-lookup.h"
@@ -33,18 +37,22 @@ std::optional<uint8_t> byte_of(uint32_t c, bool fold) {
   return std::nullopt;
 }
 
-// The needle as the bytes it matches in a 1-byte text, or none when no byte text holds it.
-std::optional<std::vector<uint8_t>> needle_bytes(UnitText needle, bool fold) {
-  std::vector<uint8_t> bytes(needle.length);
-  bool found_all = visit_units(needle, [&](auto units) {
+// Writes the bytes the needle matches in a 1-byte text to `out`; false when no byte text holds it.
+bool needle_into_bytes(UnitText needle, bool fold, uint8_t* out) {
+  return visit_units(needle, [&](auto units) {
     for (size_t i = 0; i < units.size(); ++i) {
       std::optional<uint8_t> b = byte_of(units[i], fold);
       if (!b) return false;
-      bytes[i] = *b;
+      out[i] = *b;
     }
     return true;
   });
-  if (!found_all) return std::nullopt;
+}
+
+// The needle as the bytes it matches in a 1-byte text, or none when no byte text holds it.
+std::optional<std::vector<uint8_t>> needle_bytes(UnitText needle, bool fold) {
+  std::vector<uint8_t> bytes(needle.length);
+  if (!needle_into_bytes(needle, fold, bytes.data())) return std::nullopt;
   return bytes;
 }
 
@@ -52,19 +60,31 @@ int64_t offset_in(const void* found, const uint8_t* base) {
   return found ? static_cast<const uint8_t*>(found) - base : -1;
 }
 
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// The 16 bytes at `in`.
+inline Bytes16 load_bytes16(const uint8_t* in) {
+  Bytes16 b;
+  std::memcpy(&b, in, 16);
+  return b;
+}
+
 // Folds n bytes into `out`, sixteen at a time where it can (the same rule as fold_latin1).
 void fold_bytes(const uint8_t* in, size_t n, uint8_t* out) {
-  using Bytes16 = uint8_t __attribute__((vector_size(16)));
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    Bytes16 b;
-    std::memcpy(&b, in + i, 16);
+    const Bytes16 b = load_bytes16(in + i);
     auto lower_ascii = static_cast<Bytes16>(b - 'a') < 26;
     auto lower_latin1 = (static_cast<Bytes16>(b - 0xE0) < 31) & (b != 0xF7);
     Bytes16 folded = b - (reinterpret_cast<Bytes16>(lower_ascii | lower_latin1) & 0x20);
     std::memcpy(out + i, &folded, 16);
   }
   for (; i < n; ++i) out[i] = fold_latin1(in[i]);
+}
+
+// One bit a byte of the 16 whose two sides are equal.
+inline unsigned equal_mask(Bytes16 a, Bytes16 b) {
+  return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(a == b)));
 }
 
 // A folded search of a 1-byte text: each chunk (overlapping the last by the needle's length
@@ -109,6 +129,95 @@ int64_t find_keys(std::span<const T> text, std::span<const N> needle_units, bool
   return -1;
 }
 
+// The two bytes that fold to a folded byte (the same one twice when it is alone in its class).
+std::pair<uint8_t, uint8_t> class_of_folded(uint8_t folded) {
+  const uint8_t lower = static_cast<uint8_t>(folded + 0x20);
+  return {folded, lower > folded && fold_latin1(lower) == folded ? lower : folded};
+}
+
+// fold_latin1 of every byte, for the byte compares between a needle's first and last byte.
+constexpr auto kFoldedBytes = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) table[b] = fold_latin1(static_cast<uint8_t>(b));
+  return table;
+}();
+
+// The vector scan of a 1-byte text for a needle of bytes (folded already when Fold): starts
+// whose first and last bytes are in the classes of the needle's first and last are found
+// sixteen at a time, and the bytes between compared only there, so a needle of m bytes costs at
+// most m compares a start.
+struct ByteScan {
+  const uint8_t* needle;
+  size_t m;
+  Bytes16 first_a, first_b, last_a, last_b;  // the members of the first and the last byte's class
+
+  ByteScan(const uint8_t* needle_bytes, size_t length, bool fold) : needle(needle_bytes), m(length) {
+    auto [fa, fb] = fold ? class_of_folded(needle[0]) : std::pair{needle[0], needle[0]};
+    auto [la, lb] = fold ? class_of_folded(needle[m - 1]) : std::pair{needle[m - 1], needle[m - 1]};
+    first_a = Bytes16{} + fa, first_b = Bytes16{} + fb, last_a = Bytes16{} + la, last_b = Bytes16{} + lb;
+  }
+
+  template <bool Fold>
+  static uint8_t key(uint8_t b) {
+    return Fold ? kFoldedBytes[b] : b;
+  }
+
+  template <bool Fold>
+  bool between_match(const uint8_t* start) const {
+    for (size_t j = 1; j + 1 < m; ++j)
+      if (key<Fold>(start[j]) != needle[j]) return false;
+    return true;
+  }
+
+  // The mask of the starts among the sixteen from `at` whose first and last bytes are in class.
+  unsigned candidates(const uint8_t* bytes, size_t at) const {
+    const Bytes16 head = load_bytes16(bytes + at), tail = load_bytes16(bytes + at + m - 1);
+    return (equal_mask(head, first_a) | equal_mask(head, first_b)) & (equal_mask(tail, last_a) | equal_mask(tail, last_b));
+  }
+
+  // The first match at or after `from`, or -1.
+  template <bool Fold>
+  int64_t next(UnitText text, size_t from) const {
+    if (from + m > text.length) return -1;
+    const uint8_t* bytes = text.data;
+    const size_t last_start = text.length - m;
+    size_t at = from;
+    for (; at + 15 <= last_start; at += 16) {
+      for (unsigned mask = candidates(bytes, at); mask != 0; mask &= mask - 1) {
+        const size_t start = at + static_cast<size_t>(__builtin_ctz(mask));
+        if (between_match<Fold>(bytes + start)) return static_cast<int64_t>(start);
+      }
+    }
+    for (; at <= last_start; ++at)
+      if (key<Fold>(bytes[at]) == needle[0] && key<Fold>(bytes[at + m - 1]) == needle[m - 1] &&
+          between_match<Fold>(bytes + at))
+        return static_cast<int64_t>(at);
+    return -1;
+  }
+
+  // Every match, each search starting after the last: next's vector loop carried on through the
+  // text, the candidates before the end of a match passed over.
+  template <bool Fold>
+  void all(UnitText text, std::vector<size_t>& matches) const {
+    if (m > text.length) return;
+    const uint8_t* bytes = text.data;
+    const size_t last_start = text.length - m;
+    size_t at = 0, free_from = 0;  // no match may start before free_from
+    for (; at + 15 <= last_start; at += 16) {
+      for (unsigned mask = candidates(bytes, at); mask != 0; mask &= mask - 1) {
+        const size_t start = at + static_cast<size_t>(__builtin_ctz(mask));
+        if (start < free_from || !between_match<Fold>(bytes + start)) continue;
+        matches.push_back(start);
+        free_from = start + m;
+      }
+    }
+    for (int64_t found; (found = next<Fold>(text, std::max(at, free_from))) >= 0;) {
+      matches.push_back(static_cast<size_t>(found));
+      free_from = static_cast<size_t>(found) + m;
+    }
+  }
+};
+
 }  // namespace
 
 int64_t text_find_forward(UnitText text, UnitText needle, bool fold) {
@@ -127,6 +236,45 @@ int64_t text_find_forward(UnitText text, UnitText needle, bool fold) {
 bool text_matches_at(UnitText text, size_t offset, UnitText needle, bool fold) {
   UnitText here{text.data + (offset << unit_shift(text.unit)), needle.length, text.unit};
   return compare_text(here, needle, fold ? kCompareFind : kCompareStrictEqual, true) == 0;
+}
+
+TextScan::TextScan(UnitText needle, unsigned text_unit, bool fold) : needle_(needle), fold_(fold) {
+  if (text_unit != 1 || needle.length == 0 || needle.length > kScanNeedleUnits) return;
+  bytes_ = true;
+  impossible_ = !needle_into_bytes(needle, fold, needle_bytes_);
+}
+
+int64_t TextScan::next(UnitText text, size_t from) const {
+  if (from > text.length) return -1;
+  if (bytes_ && text.unit == 1) {
+    if (impossible_) return -1;
+    const ByteScan scan(needle_bytes_, needle_.length, fold_);
+    if (fold_) return scan.next<true>(text, from);
+    if (needle_.length > 1) return scan.next<false>(text, from);
+    return offset_in(std::memchr(text.data + from, needle_bytes_[0], text.length - from), text.data);
+  }
+  const UnitText rest{text.data + (from << unit_shift(text.unit)), text.length - from, text.unit};
+  const int64_t at = text_find_forward(rest, needle_, fold_);
+  return at < 0 ? -1 : at + static_cast<int64_t>(from);
+}
+
+void TextScan::all(UnitText text, std::vector<size_t>& matches) const {
+  if (bytes_ && text.unit == 1 && !impossible_ && (needle_.length > 1 || fold_)) {
+    const ByteScan scan(needle_bytes_, needle_.length, fold_);
+    return fold_ ? scan.all<true>(text, matches) : scan.all<false>(text, matches);
+  }
+  for (int64_t at = 0; needle_.length > 0 && (at = next(text, static_cast<size_t>(at))) >= 0;
+       at += static_cast<int64_t>(needle_.length))
+    matches.push_back(static_cast<size_t>(at));
+}
+
+int64_t text_find_in_bitset(UnitText text, const Cell& bitset) {
+  const BitsetBits set(bitset);
+  return visit_units(text, [&](auto units) {
+    for (size_t n = 0; n < units.size(); ++n)
+      if (set.has(units[n])) return static_cast<int64_t>(n);
+    return int64_t{-1};
+  });
 }
 
 }  // namespace qel

@@ -209,7 +209,7 @@ inline constexpr WindowToken kWindowTokens[3][2] = {
     {{kTokenFloat, kFractionEnd, flags_of('.')}, {kTokenInteger, kIntegerEnd, 0}},
     {{kTokenFloat, kFractionEnd, flags_of('.') | flags_of('-')}, {kTokenInteger, kIntegerEnd, flags_of('-')}},
 };
-static_assert(flags_of('+') == flags_of('-'));
+static_assert(flags_of('+') == kFlagSign && flags_of('-') == kFlagSign);
 
 // A word or number from `p`, with 16 bytes readable there: its bytes are classified at once, so
 // that its length costs no branch. Answers its type, and its end in `at`, when it lies within

@@ -74,8 +74,10 @@ inline constexpr int32_t kErrorUnmatchedCloser = -3;  // missing: the opener of 
 inline constexpr int32_t kErrorUnclosed = -4;         // missing: the closer of the open construct
 inline constexpr int32_t kNoErrorType = -1;           // error type: none set by a handler
 
-// Class flags the scan ORs over a token's bytes: an apostrophe, a colon, a point, a caret, bytes
-// above ASCII (any of them, a stray continuation byte too, calls for the UTF-8 check).
+// Class flags the scan ORs over a token's bytes: a sign, an apostrophe, a colon, a point, a
+// caret, bytes above ASCII (any of them, a stray continuation byte too, calls for the UTF-8
+// check).
+inline constexpr uint32_t kFlagSign = 0x00200000;
 inline constexpr uint32_t kFlagApostrophe = 0x02000000;
 inline constexpr uint32_t kFlagColon = 0x04000000;
 inline constexpr uint32_t kFlagPoint = 0x10000000;

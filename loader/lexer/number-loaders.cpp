@@ -82,14 +82,20 @@ std::optional<double> special_float_value(const uint8_t* start, const uint8_t* e
   return std::nullopt;
 }
 
+// True when every byte is a digit or an apostrophe.
+bool digits_and_apostrophes(const uint8_t* at, const uint8_t* end) {
+  for (; at < end; ++at)
+    if (!is_digit(*at) && *at != '\'') return false;
+  return true;
+}
+
 // Integer text as the integer loader reads it, without its move to float!: an optional sign,
 // digits with single apostrophes, within 32 bits.
 std::optional<int32_t> whole_integer_value(const uint8_t* start, const uint8_t* end) {
   const uint8_t* at = start;
   bool negative = at < end && *at == '-';
   if (at < end && (negative || *at == '+')) ++at;
-  for (const uint8_t* p = at; p < end; ++p)
-    if (!is_digit(*p) && *p != '\'') return std::nullopt;
+  if (!digits_and_apostrophes(at, end)) return std::nullopt;
   IntegerDigits digits = read_integer_digits(at, end);
   int64_t limit = negative ? kSmallestMagnitude : kSmallestMagnitude - 1;
   if (digits.count == 0 || digits.doubled_apostrophe || digits.count > kMostIntegerDigits || digits.magnitude > limit)
@@ -112,6 +118,8 @@ LexStatus load_integer(LexerState& state, const uint8_t* start, const uint8_t* e
   const uint8_t* at = start;
   bool negative = *at == '-';
   if (negative || *at == '+') ++at;
+  // A path step may hold more signs before its digits ("b/++20"): one sign only.
+  if (!digits_and_apostrophes(at, end)) return lexer_syntax_error(state, start, end, id_of(Type::integer));
   IntegerDigits digits = read_integer_digits(at, end);
   if (digits.doubled_apostrophe) return lexer_syntax_error(state, start, end, id_of(Type::integer));
   int64_t limit = negative ? kSmallestMagnitude : kSmallestMagnitude - 1;

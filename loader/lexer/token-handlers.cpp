@@ -28,8 +28,9 @@ constexpr TokenHandlers kTokenHandlers[kTokenTypes] = {
     /* 13 string */ {load_quoted_string, load_quoted_string, kFlagCaret | kFlagNonAscii, UINT32_MAX},
     /* 14 word */ {scan_word_kind, load_word, kFlagColon | kFlagApostrophe, UINT32_MAX},
     /* 15 issue */ {scan_issue, load_issue},
-    // Nine characters or fewer without apostrophes always make an integer! (it fits 32 bits).
-    /* 16 integer */ {nullptr, load_integer, kFlagApostrophe, 9},
+    // Nine characters or fewer without apostrophes or a sign always make an integer! (it fits 32
+    // bits); a path step may hold more than one sign before its digits, which the check refuses.
+    /* 16 integer */ {nullptr, load_integer, kFlagApostrophe | kFlagSign, 9},
     /* 17 refinement */ {nullptr, load_refinement},
     /* 18 char */ {nullptr, load_char},
     /* 19 file */ {nullptr, load_file},

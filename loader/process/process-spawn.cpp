@@ -28,14 +28,15 @@ class SpawnSetup {
         posix_spawn_file_actions_addopen(&actions_, fd, kNullDevice, fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
     posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    // This process ignores SIGPIPE (a failed write is an error here); a child must not inherit
-    // that, nor whatever the starting thread blocks.
+    // This process ignores SIGPIPE and SIGXFSZ (a failed write is an error here); a child must
+    // not inherit that, nor whatever the starting thread blocks.
     posix_spawnattr_init(&attributes_);
     posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes_, &signals);
     sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes_, &signals);
   }
   ~SpawnSetup() {

@@ -217,7 +217,8 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
 TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   constexpr long kFewMegabytes = 32 * 1024;
   for (const char* name : {"gif-screen-without-image.gif", "gif-image-larger-than-its-data.gif",
-                           "tiff-strips-shorter-than-the-image.tif", "tiff-strip-shorter-than-its-rows.tif"}) {
+                           "tiff-strips-shorter-than-the-image.tif", "tiff-strip-shorter-than-its-rows.tif",
+                           "jpeg-image-larger-than-its-data.jpg"}) {
     ChildDecode report = decode_in_child(read_bytes(kImageFixtures / name));
     EXPECT_EQ(report.outcome, DecodeOutcome::failed) << name;
     EXPECT_FALSE(report.pixels_kept) << name;

@@ -128,6 +128,34 @@ TEST(TextSearch, AgreesWithTryingEveryPosition) {
   }
 }
 
+// A prepared scan answers, from every start, what the linear search of the rest answers: 1-byte
+// texts long enough for its sixteen-byte steps, needles short and past the scan's limit, and a
+// 2-byte text, which the scan hands to the linear search.
+TEST(TextSearch, AScanFindsWhatTheLinearSearchFinds) {
+  std::mt19937 random(12);
+  const uint32_t letters[] = {'a', 'A', 'b', 'B', 0xE9, 0xC9, 0xB5, 0xFF};
+  for (int round = 0; round < 300; ++round) {
+    const bool wide = round % 10 == 0;
+    const size_t needle_length = round % 7 == 0 ? kScanNeedleUnits + 1 + random() % 4 : 1 + random() % 5;
+    std::vector<uint8_t> text(random() % 90), needle(needle_length);
+    for (uint8_t& b : text) b = static_cast<uint8_t>(letters[random() % (round % 2 ? 4 : std::size(letters))]);
+    for (uint8_t& b : needle) b = static_cast<uint8_t>(letters[random() % 4]);
+    std::vector<uint16_t> wide_text(text.begin(), text.end());
+    const UnitText haystack = wide ? UnitText{reinterpret_cast<const uint8_t*>(wide_text.data()), text.size(), 2}
+                                   : UnitText{text.data(), text.size(), 1};
+    const UnitText wanted{needle.data(), needle.size(), 1};
+    for (bool fold : {false, true}) {
+      const TextScan scan(wanted, haystack.unit, fold);
+      for (size_t from = 0; from <= text.size(); ++from) {
+        const UnitText rest{haystack.data + from * haystack.unit, text.size() - from, haystack.unit};
+        const int64_t found = text_find_forward(rest, wanted, fold);
+        ASSERT_EQ(scan.next(haystack, from), found < 0 ? -1 : found + static_cast<int64_t>(from))
+            << "round " << round << " fold " << fold << " from " << from;
+      }
+    }
+  }
+}
+
 TEST(TextSearch, LongFoldedSearchesCrossChunks) {
   std::string text(200000, 'a');
   text.replace(131070, 3, "xYz");

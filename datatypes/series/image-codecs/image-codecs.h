@@ -3,8 +3,8 @@
 //
 // Every decoder takes the first frame to plain pixel words (A<<24|R<<16|G<<8|B, rows top-down,
 // stride 4 x width). It reads the declared size first and refuses, before allocating, a side
-// past 65,535 or more than 2^28 pixels, or (GIF, TIFF) more pixels than the data present can
-// fill; on any failure it answers false and keeps nothing.
+// past 65,535 or more than 2^28 pixels, or (GIF, TIFF, Huffman-coded JPEG) more pixels than the
+// data present can fill; on any failure it answers false and keeps nothing.
 // Decoders and encoders never throw and never let a library error escape: libpng and libjpeg
 // live in C translation units (their longjmp), giflib and libtiff callbacks cannot throw.
 #pragma once

@@ -43,6 +43,17 @@ static void cmyk_row_to_pixels(const JSAMPLE* cmyk, uint32_t* pixels, JDIMENSION
   }
 }
 
+/* Whether the entropy-coded data could hold the image's blocks: with Huffman codes every block of
+ * every component costs at least one bit, so a file holds no more blocks than eight times its
+ * bytes. Arithmetic coding can spend less than a bit on a block: it has no such bound. */
+static int data_can_fill(const struct jpeg_decompress_struct* info, size_t size) {
+  if (info->arith_code) return 1;
+  uint64_t blocks = 0;
+  for (int c = 0; c < info->num_components; ++c)
+    blocks += (uint64_t)info->comp_info[c].width_in_blocks * info->comp_info[c].height_in_blocks;
+  return blocks <= (uint64_t)size * 8;
+}
+
 /* Grey, YCbCr and RGB come straight out as BGRA; CMYK and YCCK (which the library turns into
  * CMYK) are converted here, row by row through one scratch row. EXIF orientation is ignored. */
 int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
@@ -60,6 +71,7 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   info.mem->max_memory_to_use = kJpegWorkingMemory;
   libjpeg.jpeg_mem_src(&info, data, (unsigned long)size);
   libjpeg.jpeg_read_header(&info, TRUE);
+  if (!data_can_fill(&info, size)) longjmp(errors.escape, 1);
   uint32_t* pixels = sink->allocate(sink->context, info.image_width, info.image_height);
   if (!pixels) longjmp(errors.escape, 1);
   int ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;

@@ -1,0 +1,66 @@
+// string-split.cpp: the pieces of a text between the matches of a delimiter, made in one pass.
+#include "datatypes/series/string-split.h"
+
+#include <vector>
+
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/string-core.h"
+#include "datatypes/series/text-search.h"
+#include "runtime/series.h"
+
+namespace qel {
+
+namespace {
+
+// The units of the text from `from`, `count` of them.
+UnitText slice(UnitText text, size_t from, size_t count) {
+  return {text.data + (from << unit_shift(text.unit)), count, text.unit};
+}
+
+// Every code point that is a member of the bitset.
+void members(UnitText text, const Cell& bitset, std::vector<size_t>& matches) {
+  for (size_t from = 0;;) {
+    const int64_t at = text_find_in_bitset(slice(text, from, text.length - from), bitset);
+    if (at < 0) return;
+    matches.push_back(from + static_cast<size_t>(at));
+    from = matches.back() + 1;
+  }
+}
+
+// The pieces around the matches (their offsets, each `width` units long): the block made at its
+// size and filled in place. No buffer moves while the pieces are made: the text's units are read
+// where they lie.
+Cell pieces_between(UnitText text, size_t width, const std::vector<size_t>& matches) {
+  Cell block;
+  block_make_at(block, static_cast<int64_t>(matches.size() + 1));
+  Cell* piece = reinterpret_cast<Cell*>(
+      series_reserve_tail_bytes(block.w2, static_cast<int64_t>((matches.size() + 1) * sizeof(Cell))));
+  size_t from = 0;
+  for (size_t at : matches) {
+    *piece++ = string_from_text(slice(text, from, at - from));
+    from = at + width;
+  }
+  *piece = string_from_text(slice(text, from, text.length - from));
+  return block;
+}
+
+}  // namespace
+
+Cell string_split(const Cell& text, const Cell& delimiter) {
+  // the offsets of the last split, kept for the next one (only the language thread splits)
+  static std::vector<size_t> matches;
+  matches.clear();
+  const UnitText units = string_text(text);
+  if (cell_type(delimiter) == Type::bitset) {
+    members(units, delimiter, matches);
+    return pieces_between(units, 1, matches);
+  }
+  const uint32_t code_point = delimiter.w2;
+  const UnitText needle = cell_type(delimiter) == Type::char_
+                              ? UnitText{reinterpret_cast<const uint8_t*>(&code_point), 1, 4}
+                              : string_text(delimiter);
+  TextScan(needle, units.unit, false).all(units, matches);
+  return pieces_between(units, needle.length, matches);
+}
+
+}  // namespace qel

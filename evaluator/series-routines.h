@@ -1,0 +1,16 @@
+// series-routines.h: the routines under the library's series functions, which do in one pass
+// over the text what the functions' own loops would do a step at a time. Each function keeps its
+// spec, checks and errors in the library and calls its routine from a private context.
+#pragma once
+
+namespace qel {
+
+// Adds to the routine table (once):
+//   split-text [text [any-string!] delimiter [string! char! bitset!]]: split's pieces, or none
+//     for an empty string delimiter (split raises the error itself);
+//   replace-all-text [series pattern value case]: replace/all of a text pattern in text in one
+//     pass, true; none, changing nothing, where replace's own loop must run (a function value,
+//     a value that could hold the series, an owned series, any other series).
+void register_series_routines();
+
+}  // namespace qel
