@@ -29,6 +29,7 @@
 #include "loader/process/call-command.h"
 #include "loader/process/opener.h"
 #include "runtime/contexts.h"
+#include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/locale-defaults.h"
 
@@ -60,6 +61,9 @@ Cell stand_in_value_service(const Cell&) { not_done(); }
 std::optional<std::string> stand_in_script_title() { return std::nullopt; }
 void stand_in_message_box(const char*, const char*) {}
 bool stand_in_face_p(const Cell&) { return false; }
+// Without the GUI the type still gets its name, so its word molds as event! and the errors that
+// name it say so.
+void stand_in_event_datatype() { register_datatype(Type::event, Type::none_id, "event!", ActionRow()); }
 
 constexpr Services kStandIns = {
     .error_build = stand_in_error_build,
@@ -109,6 +113,7 @@ constexpr Services kStandIns = {
     .locale_currencies = locale_default_currencies,
     .money_digits = options_default_money_digits,
     .build_library = build_library,
+    .init_event_datatype = stand_in_event_datatype,
     .show_message_box = stand_in_message_box,
     .face_p = stand_in_face_p,
     .face_to_image = stand_in_value_service,
