@@ -11,6 +11,7 @@
 #include "datatypes/series/string-core.h"
 #include "evaluator/library-values.h"
 #include "evaluator/object.h"
+#include "gui/backend/planar.h"
 #include "runtime/error-raise.h"
 
 namespace qel {
@@ -75,11 +76,8 @@ Cell point(double x, double y) {
 size_t wrap_of(const Cell& face, const FixedFont& font) {
   const Cell wrap = object_field(object_field(face, "para"), "wrap?");
   if (cell_type(wrap) == Type::logic && wrap.w1 == 0) return 0;
-  const Cell size = object_field(face, "size");
-  double width;
-  if (cell_type(size) == Type::pair) width = pair_x(size);
-  else if (cell_type(size) == Type::point2d) width = point_coordinate(size, 0);
-  else return 0;
+  double width, height;
+  if (!planar_coordinates(object_field(face, "size"), width, height)) return 0;
   return static_cast<size_t>(std::max(1.0, std::floor(width / font.advance)));
 }
 
@@ -96,15 +94,7 @@ size_t line_of_caret(const std::vector<Line>& lines, size_t caret) {
 
 // A point argument's coordinates; script invalid-arg for anything else.
 void coordinates_of(const Cell& argument, double& x, double& y) {
-  if (cell_type(argument) == Type::pair) {
-    x = pair_x(argument);
-    y = pair_y(argument);
-  } else if (cell_type(argument) == Type::point2d) {
-    x = point_coordinate(argument, 0);
-    y = point_coordinate(argument, 1);
-  } else {
-    raise_error(error_id("script", "invalid-arg"), argument);
-  }
+  if (!planar_coordinates(argument, x, y)) raise_error(error_id("script", "invalid-arg"), argument);
 }
 
 // The caret position a point gives (1-based): on its line, the nearest caret, or with `under`

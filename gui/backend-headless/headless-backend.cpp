@@ -25,6 +25,7 @@
 #include "gui/backend/event-dispatch.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-types.h"
+#include "gui/backend/planar.h"
 #include "loader/platform-info.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
@@ -146,15 +147,8 @@ class HeadlessBackend final : public Backend {
 
   Cell current_screen() override {
     const std::vector<Monitor> monitors = monitors_of(headless_field("monitors"));
-    const Cell pointer = headless_field("pointer");
     double x = 0, y = 0;
-    if (cell_type(pointer) == Type::pair) {
-      x = pair_x(pointer);
-      y = pair_y(pointer);
-    } else if (cell_type(pointer) == Type::point2d) {
-      x = point_coordinate(pointer, 0);
-      y = point_coordinate(pointer, 1);
-    }
+    planar_coordinates(headless_field("pointer"), x, y);
     Cell handle;
     return *handle_make_at(handle, static_cast<uint32_t>(monitor_at(monitors, x, y) + 1), HandleClass::monitor);
   }
