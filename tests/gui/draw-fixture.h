@@ -108,12 +108,17 @@ inline std::string hex(uint32_t word) {
   return text;
 }
 
-// The first pixel where two pictures differ, or "same".
-inline std::string first_difference(const Pixels& a, const Pixels& b) {
+// The first pixel where two pictures differ by more than the tolerance in a byte, or "same".
+inline std::string first_difference(const Pixels& a, const Pixels& b, int tolerance = 0) {
   if (a.width != b.width || a.height != b.height) return "sizes differ";
+  auto differ = [&](uint32_t p, uint32_t q) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (std::abs(int(p >> shift & 0xFF) - int(q >> shift & 0xFF)) > tolerance) return true;
+    return false;
+  };
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x)
-      if (a.at(x, y) != b.at(x, y))
+      if (differ(a.at(x, y), b.at(x, y)))
         return std::to_string(x) + "x" + std::to_string(y) + ": " + hex(a.at(x, y)) + " vs " + hex(b.at(x, y));
   return "same";
 }
