@@ -30,8 +30,7 @@ inline PackedColour packed_colour(const Cell& tuple) {
 
 // Each component / 255, and the alpha (255 - transparency) / 255.
 inline Rgba rgba_of(PackedColour colour) {
-  return {(colour & 0xFF) / 255.0, (colour >> 8 & 0xFF) / 255.0, (colour >> 16 & 0xFF) / 255.0,
-          (255 - (colour >> 24)) / 255.0};
+  return {(colour & 0xFF) / 255.0, (colour >> 8 & 0xFF) / 255.0, (colour >> 16 & 0xFF) / 255.0, (255 - (colour >> 24)) / 255.0};
 }
 
 }  // namespace qel

@@ -2,16 +2,17 @@
 // arguments and performs it.
 #include "gui/draw/draw-commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "datatypes/series/block-core.h"
+#include "gui/draw/draw-walk.h"
 #include "gui/draw/line-style.h"
 #include "gui/draw/primitives.h"
 #include "gui/draw/state-stack.h"
 #include "gui/draw/transforms.h"
-#include "gui/draw/draw-walk.h"
 
 namespace qel {
 
@@ -74,26 +75,22 @@ DrawWord needed_word(DrawWalk& walk, int64_t at) {
   return walk.word_at(at);
 }
 
+constexpr std::pair<DrawWord, LineJoin> kJoins[] = {{DrawWord::miter, LineJoin::miter},
+                                                    {DrawWord::miter_bevel, LineJoin::miter_bevel},
+                                                    {DrawWord::round, LineJoin::round},
+                                                    {DrawWord::bevel, LineJoin::bevel}};
+constexpr std::pair<DrawWord, LineCap> kCaps[] = {
+    {DrawWord::flat, LineCap::flat}, {DrawWord::square, LineCap::square}, {DrawWord::round, LineCap::round}};
+
 int64_t command_line_join(DrawWalk& walk, int64_t keyword) {
-  LineJoin join = LineJoin::miter;
-  switch (needed_word(walk, keyword + 1)) {
-    case DrawWord::bevel: join = LineJoin::bevel; break;
-    case DrawWord::round: join = LineJoin::round; break;
-    case DrawWord::miter_bevel: join = LineJoin::miter_bevel; break;
-    default: break;
-  }
-  set_line_join(walk.context(), join);
+  const DrawWord word = needed_word(walk, keyword + 1);
+  set_line_join(walk.context(), word_meaning<LineJoin>(word, kJoins).value_or(LineJoin::miter));
   return keyword + 2;
 }
 
 int64_t command_line_cap(DrawWalk& walk, int64_t keyword) {
-  LineCap cap = LineCap::flat;
-  switch (needed_word(walk, keyword + 1)) {
-    case DrawWord::square: cap = LineCap::square; break;
-    case DrawWord::round: cap = LineCap::round; break;
-    default: break;
-  }
-  set_line_cap(walk.context(), cap);
+  const DrawWord word = needed_word(walk, keyword + 1);
+  set_line_cap(walk.context(), word_meaning<LineCap>(word, kCaps).value_or(LineCap::flat));
   return keyword + 2;
 }
 
@@ -124,9 +121,14 @@ int64_t read_target(DrawWalk& walk, int64_t at, TransformTarget& target) {
   target = TransformTarget::drawing;
   if (!walk.type_at(at, Type::lit_word)) return at;
   switch (draw_word_of_symbol(walk.cell(at).w2)) {
-    case DrawWord::pen: target = TransformTarget::pen; break;
-    case DrawWord::fill_pen: target = TransformTarget::fill; break;
-    default: walk.fail(at);
+    case DrawWord::pen:
+      target = TransformTarget::pen;
+      break;
+    case DrawWord::fill_pen:
+      target = TransformTarget::fill;
+      break;
+    default:
+      walk.fail(at);
   }
   return at + 1;
 }
@@ -195,8 +197,8 @@ int64_t command_transform(DrawWalk& walk, int64_t keyword) {
   const double angle = walk.number(next);
   const double sx = walk.scale(next + 1), sy = walk.scale(next + 2);
   const DrawPoint offset = walk.point(next + 3);
-  const Matrix operation = matrix_then(matrix_then(matrix_translate(offset.x, offset.y), matrix_scale(sx, sy, centre)),
-                                       matrix_rotate(angle, centre));
+  const Matrix operation =
+      matrix_then(matrix_then(matrix_translate(offset.x, offset.y), matrix_scale(sx, sy, centre)), matrix_rotate(angle, centre));
   return transform_then(walk, next + 4, target, operation);
 }
 
@@ -236,10 +238,8 @@ int64_t command_push(DrawWalk& walk, int64_t keyword) {
   return keyword + 2;
 }
 
-bool clip_mode_word(DrawWord word) {
-  return word == DrawWord::replace || word == DrawWord::intersect || word == DrawWord::union_ || word == DrawWord::xor_ ||
-         word == DrawWord::exclude;
-}
+// The clip modes; every clip intersects.
+constexpr DrawWord kClipModes[] = {DrawWord::replace, DrawWord::intersect, DrawWord::union_, DrawWord::xor_, DrawWord::exclude};
 
 // A rectangle, or a shape block (drawn by the shape dialect, not here yet); then a mode word,
 // which every clip takes as an intersection; then the block the clip holds for.
@@ -254,7 +254,7 @@ int64_t command_clip(DrawWalk& walk, int64_t keyword) {
     b = walk.point(next + 1);
     next += 2;
   }
-  if (clip_mode_word(walk.word_at(next))) ++next;
+  if (std::ranges::find(kClipModes, walk.word_at(next)) != std::end(kClipModes)) ++next;
   const bool local = walk.type_at(next, Type::block);
   if (by_shape) walk.fail(keyword);
   if (!local) {

@@ -23,8 +23,7 @@ bool view_silent() {
 
 }  // namespace
 
-DrawWalk::DrawWalk(DrawContext& context, const Cell& block)
-    : context_(context), block_(block), tail_(block_total_cells(block)) {}
+DrawWalk::DrawWalk(DrawContext& context, const Cell& block) : context_(context), block_(block), tail_(block_total_cells(block)) {}
 
 const Cell* DrawWalk::word_value(int64_t at) const {
   if (!type_at(at, Type::word)) return nullptr;

@@ -11,14 +11,15 @@ namespace {
 
 // The spelling of each word, in the order of the enum.
 constexpr const char* kDrawWordNames[kDrawWordCount] = {
-    "",          "pen",       "fill-pen",  "box",       "line",      "line-width", "line-join", "line-cap",
-    "line-pattern", "triangle", "polygon", "circle",    "ellipse",   "anti-alias", "font",      "text",
-    "arc",       "curve",     "spline",    "image",     "shadow",    "clip",       "shape",     "rotate",
-    "scale",     "translate", "skew",      "transform", "push",      "matrix",     "reset-matrix",
-    "invert-matrix", "off",   "closed",    "border",    "crop",      "inset",      "replace",   "intersect",
-    "union",     "xor",       "exclude",   "miter",     "miter-bevel", "round",    "bevel",     "square",
-    "flat",      "linear",    "radial",    "diamond",   "pattern",   "bitmap",     "pad",       "repeat",
-    "reflect",   "tile",      "flip-x",    "flip-y",    "flip-xy",   "clamp",
+    "",         "pen",          "fill-pen",     "box",           "line",      "line-width", "line-join",
+    "line-cap", "line-pattern", "triangle",     "polygon",       "circle",    "ellipse",    "anti-alias",
+    "font",     "text",         "arc",          "curve",         "spline",    "image",      "shadow",
+    "clip",     "shape",        "rotate",       "scale",         "translate", "skew",       "transform",
+    "push",     "matrix",       "reset-matrix", "invert-matrix", "off",       "closed",     "border",
+    "crop",     "inset",        "replace",      "intersect",     "union",     "xor",        "exclude",
+    "miter",    "miter-bevel",  "round",        "bevel",         "square",    "flat",       "linear",
+    "radial",   "diamond",      "pattern",      "bitmap",        "pad",       "repeat",     "reflect",
+    "tile",     "flip-x",       "flip-y",       "flip-xy",       "clamp",
 };
 
 // Word by canonical symbol id; ids past its end spell no word of the dialect.

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "runtime/cell.h"
 
@@ -32,6 +35,14 @@ DrawWord draw_word_of_symbol(uint32_t symbol);
 // The dialect's word a word! value is, or DrawWord::none_ (any other value is none).
 inline DrawWord draw_word_of(const Cell& value) {
   return cell_type(value) == Type::word ? draw_word_of_symbol(value.w2) : DrawWord::none_;
+}
+
+// What a word means in a table of the words an argument takes; none for other words.
+template <class Meaning>
+std::optional<Meaning> word_meaning(DrawWord word, std::span<const std::pair<DrawWord, Meaning>> table) {
+  for (const auto& [spelling, meaning] : table)
+    if (spelling == word) return meaning;
+  return std::nullopt;
 }
 
 }  // namespace qel

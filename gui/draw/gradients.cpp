@@ -14,9 +14,12 @@ constexpr double kDiamondBandLimit = 4096;
 
 cairo_extend_t extend_of(Spread spread) {
   switch (spread) {
-    case Spread::repeat: return CAIRO_EXTEND_REPEAT;
-    case Spread::reflect: return CAIRO_EXTEND_REFLECT;
-    case Spread::pad: break;
+    case Spread::repeat:
+      return CAIRO_EXTEND_REPEAT;
+    case Spread::reflect:
+      return CAIRO_EXTEND_REFLECT;
+    case Spread::pad:
+      break;
   }
   return CAIRO_EXTEND_PAD;
 }
@@ -67,16 +70,18 @@ Paint make_gradient(const GradientSpec& spec) {
       const double radius = std::fabs(spec.radius);
       const DrawPoint origin = spec.focal.value_or(spec.first);
       sound = !spec.fixed || (is_finite(spec.first) && is_finite(origin) && radius > 0 && std::isfinite(radius));
-      pattern = spec.fixed && sound ? libcairo.cairo_pattern_create_radial(origin.x, origin.y, 0, spec.first.x, spec.first.y, radius)
-                                    : libcairo.cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+      pattern = spec.fixed && sound
+                    ? libcairo.cairo_pattern_create_radial(origin.x, origin.y, 0, spec.first.x, spec.first.y, radius)
+                    : libcairo.cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
       break;
     }
     case GradientShape::diamond:
       pattern = stop_holder();
       break;
     default:
-      pattern = spec.fixed && sound ? libcairo.cairo_pattern_create_linear(spec.first.x, spec.first.y, spec.second.x, spec.second.y)
-                                    : libcairo.cairo_pattern_create_linear(0, 0, 1, 0);
+      pattern = spec.fixed && sound
+                    ? libcairo.cairo_pattern_create_linear(spec.first.x, spec.first.y, spec.second.x, spec.second.y)
+                    : libcairo.cairo_pattern_create_linear(0, 0, 1, 0);
       break;
   }
   Paint paint = gradient_paint(spec.shape, kind, pattern, sound, spec.stops, spec.spread);
@@ -107,7 +112,8 @@ Paint make_classic_gradient(const ClassicGradientSpec& spec) {
   paint.diamond_lower = {at.x + radius, at.y + radius};
   // Rotated, then scaled, both about 0x0, each put in front of what is there.
   if (spec.angle != 0) paint.transform = matrix_then(matrix_rotate(spec.angle, {}), paint.transform);
-  if (spec.scale_x != 1 || spec.scale_y != 1) paint.transform = matrix_then(matrix_scale(spec.scale_x, spec.scale_y, {}), paint.transform);
+  if (spec.scale_x != 1 || spec.scale_y != 1)
+    paint.transform = matrix_then(matrix_scale(spec.scale_x, spec.scale_y, {}), paint.transform);
   return paint;
 }
 
@@ -127,7 +133,8 @@ std::vector<StopColour> stop_run(cairo_pattern_t* holder) {
   std::vector<StopColour> run;
   for (int i = 0; i < count; ++i) {
     StopColour stop;
-    libcairo.cairo_pattern_get_color_stop_rgba(holder, i, &stop.t, &stop.colour.r, &stop.colour.g, &stop.colour.b, &stop.colour.a);
+    libcairo.cairo_pattern_get_color_stop_rgba(holder, i, &stop.t, &stop.colour.r, &stop.colour.g, &stop.colour.b,
+                                               &stop.colour.a);
     if (run.empty() && stop.t > 0) run.push_back({0, stop.colour});
     run.push_back(stop);
   }
@@ -153,8 +160,8 @@ void add_band(cairo_pattern_t* mesh, const Diamond& d, double t0, const Rgba& c0
     libcairo.cairo_mesh_pattern_line_to(mesh, d.centre.x, d.centre.y + sy * t0 * d.half_height);
     const Rgba* corners[] = {&c0, &c1, &c1, &c0};
     for (unsigned corner = 0; corner < 4; ++corner)
-      libcairo.cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, corners[corner]->r, corners[corner]->g,
-                                                        corners[corner]->b, corners[corner]->a);
+      libcairo.cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, corners[corner]->r, corners[corner]->g, corners[corner]->b,
+                                                        corners[corner]->a);
     libcairo.cairo_mesh_pattern_end_patch(mesh);
   }
 }

@@ -58,13 +58,15 @@ int64_t clamped_pixel(double coordinate, int64_t size) {
 PixelRect source_rect(const ImageBrushSpec& spec, int64_t width, int64_t height) {
   const DrawPoint start = spec.start.value_or(DrawPoint{});
   const DrawPoint end = spec.end.value_or(DrawPoint{double(width), double(height)});
-  return {clamped_pixel(start.x, width), clamped_pixel(start.y, height), clamped_pixel(end.x, width), clamped_pixel(end.y, height)};
+  return {clamped_pixel(start.x, width), clamped_pixel(start.y, height), clamped_pixel(end.x, width),
+          clamped_pixel(end.y, height)};
 }
 
 // The tile: the source rectangle, with its mirror image beside it (flip-x), under it (flip-y) or
 // both, since a cairo pattern repeats both ways alike.
 SurfaceRef mirrored_tile(cairo_surface_t* source, const PixelRect& rect, int across, int down) {
-  SurfaceRef tile = checked(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(rect.width() * across), int(rect.height() * down)));
+  SurfaceRef tile =
+      checked(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(rect.width() * across), int(rect.height() * down)));
   if (!tile) return tile;
   libcairo.cairo_surface_flush(source);
   const uint8_t* from = libcairo.cairo_image_surface_get_data(source);
@@ -84,7 +86,8 @@ SurfaceRef mirrored_tile(cairo_surface_t* source, const PixelRect& rect, int acr
 
 // The paint of a surface's pixels. `shared` marks a surface that may change while the paint
 // lives (the image being drawn on): the tile is then a copy.
-std::optional<Paint> image_paint(cairo_surface_t* surface, int64_t width, int64_t height, const ImageBrushSpec& spec, bool shared) {
+std::optional<Paint> image_paint(cairo_surface_t* surface, int64_t width, int64_t height, const ImageBrushSpec& spec,
+                                 bool shared) {
   Paint paint(PaintKind::image);
   const PixelRect rect = source_rect(spec, width, height);
   if (rect.width() <= 0 || rect.height() <= 0) return paint;
@@ -119,7 +122,8 @@ std::optional<Paint> make_pattern_paint(DrawContext& context, DrawPoint size, co
                                         const std::function<void()>& draw) {
   const double width = std::round(size.x), height = std::round(size.y);
   if (!(width >= 1 && height >= 1)) return Paint(PaintKind::image);
-  SurfaceRef surface = checked(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::min(width, 1e9)), int(std::min(height, 1e9))));
+  SurfaceRef surface =
+      checked(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::min(width, 1e9)), int(std::min(height, 1e9))));
   if (!surface) return std::nullopt;
   {
     ContextRef cr(libcairo.cairo_create(surface.get()));

@@ -12,19 +12,25 @@ constexpr double kMiterLimit = 10;
 
 cairo_line_join_t cairo_join(LineJoin join) {
   switch (join) {
-    case LineJoin::bevel: return CAIRO_LINE_JOIN_BEVEL;
-    case LineJoin::round: return CAIRO_LINE_JOIN_ROUND;
+    case LineJoin::bevel:
+      return CAIRO_LINE_JOIN_BEVEL;
+    case LineJoin::round:
+      return CAIRO_LINE_JOIN_ROUND;
     case LineJoin::miter:
-    case LineJoin::miter_bevel: break;
+    case LineJoin::miter_bevel:
+      break;
   }
   return CAIRO_LINE_JOIN_MITER;
 }
 
 cairo_line_cap_t cairo_cap(LineCap cap) {
   switch (cap) {
-    case LineCap::square: return CAIRO_LINE_CAP_SQUARE;
-    case LineCap::round: return CAIRO_LINE_CAP_ROUND;
-    case LineCap::flat: break;
+    case LineCap::square:
+      return CAIRO_LINE_CAP_SQUARE;
+    case LineCap::round:
+      return CAIRO_LINE_CAP_ROUND;
+    case LineCap::flat:
+      break;
   }
   return CAIRO_LINE_CAP_BUTT;
 }

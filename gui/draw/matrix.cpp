@@ -37,9 +37,8 @@ std::optional<Matrix> raw_inverse(const Matrix& m) {
 }  // namespace
 
 Matrix matrix_then(const Matrix& a, const Matrix& b) {
-  return {a.xx * b.xx + a.yx * b.xy,         a.xx * b.yx + a.yx * b.yy,
-          a.xy * b.xx + a.yy * b.xy,         a.xy * b.yx + a.yy * b.yy,
-          a.x0 * b.xx + a.y0 * b.xy + b.x0,  a.x0 * b.yx + a.y0 * b.yy + b.y0};
+  return {a.xx * b.xx + a.yx * b.xy, a.xx * b.yx + a.yx * b.yy,        a.xy * b.xx + a.yy * b.xy,
+          a.xy * b.yx + a.yy * b.yy, a.x0 * b.xx + a.y0 * b.xy + b.x0, a.x0 * b.yx + a.y0 * b.yy + b.y0};
 }
 
 Matrix matrix_translate(double x, double y) { return {1, 0, 0, 1, x, y}; }

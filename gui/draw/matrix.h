@@ -6,11 +6,11 @@
 // matrix_then(a, b) maps a point through a first, then through b.
 #pragma once
 
+#include <cairo.h>
+
 #include <cmath>
 #include <optional>
 #include <span>
-
-#include <cairo.h>
 
 namespace qel {
 

@@ -83,9 +83,8 @@ bool use_paint(DrawContext& context, const Paint& paint, const DrawBox& shape) {
   }
   if (paint.pattern.get() == nullptr) return false;
   if (paint.gradient == GradientShape::diamond) {
-    const DrawBox box = paint.kind == PaintKind::fixed_gradient
-                            ? box_of_corners(paint.diamond_upper, paint.diamond_lower)
-                            : DrawBox{0, 0, fitted(shape.width()), fitted(shape.height())};
+    const DrawBox box = paint.kind == PaintKind::fixed_gradient ? box_of_corners(paint.diamond_upper, paint.diamond_lower)
+                                                                : DrawBox{0, 0, fitted(shape.width()), fitted(shape.height())};
     return use_diamond_gradient(context, paint, paint_to_drawing(paint, shape), box);
   }
   const std::optional<Matrix> drawing_to_paint = matrix_invert(paint_to_drawing(paint, shape));

@@ -12,6 +12,14 @@ namespace qel {
 
 namespace {
 
+constexpr std::pair<DrawWord, Spread> kSpreads[] = {
+    {DrawWord::pad, Spread::pad}, {DrawWord::repeat, Spread::repeat}, {DrawWord::reflect, Spread::reflect}};
+constexpr std::pair<DrawWord, TileMode> kTileModes[] = {{DrawWord::tile, TileMode::tile},
+                                                        {DrawWord::flip_x, TileMode::flip_x},
+                                                        {DrawWord::flip_y, TileMode::flip_y},
+                                                        {DrawWord::flip_xy, TileMode::flip_xy},
+                                                        {DrawWord::clamp, TileMode::clamp}};
+
 void set_paint(DrawContext& context, bool fill, Paint paint) {
   if (fill)
     set_fill_paint(context, std::move(paint));
@@ -68,11 +76,9 @@ int64_t gradient(DrawWalk& walk, int64_t at, GradientShape shape, bool fill) {
       if (shape == GradientShape::diamond && walk.point_at(at)) ++at;
     }
   }
-  switch (walk.word_at(at)) {
-    case DrawWord::pad: ++at; break;
-    case DrawWord::repeat: spec.spread = Spread::repeat, ++at; break;
-    case DrawWord::reflect: spec.spread = Spread::reflect, ++at; break;
-    default: break;
+  if (const std::optional<Spread> spread = word_meaning<Spread>(walk.word_at(at), kSpreads)) {
+    spec.spread = *spread;
+    ++at;
   }
   set_paint(walk.context(), fill, make_gradient(spec));
   return at;
@@ -84,18 +90,10 @@ int64_t image_brush_spec(DrawWalk& walk, int64_t at, ImageBrushSpec& spec) {
     spec.start = walk.point(at++);
     if (walk.point_at(at)) spec.end = walk.point(at++);
   }
-  const DrawWord mode = walk.word_at(at);
-  constexpr std::pair<DrawWord, TileMode> kModes[] = {{DrawWord::tile, TileMode::tile},
-                                                      {DrawWord::flip_x, TileMode::flip_x},
-                                                      {DrawWord::flip_y, TileMode::flip_y},
-                                                      {DrawWord::flip_xy, TileMode::flip_xy},
-                                                      {DrawWord::clamp, TileMode::clamp}};
-  for (const auto& [word, tile] : kModes)
-    if (mode == word) {
-      spec.tile = tile;
-      return at + 1;
-    }
-  return at;
+  const std::optional<TileMode> tile = word_meaning<TileMode>(walk.word_at(at), kTileModes);
+  if (!tile) return at;
+  spec.tile = *tile;
+  return at + 1;
 }
 
 // pattern size [start [end]] [tile mode] block: the block drawn on a surface of the size.
@@ -135,12 +133,18 @@ int64_t interpret_pen_spec(DrawWalk& walk, int64_t keyword, bool fill) {
     case DrawWord::off:
       fill ? set_fill_colour(context, std::nullopt) : set_pen_colour(context, std::nullopt);
       return at + 1;
-    case DrawWord::linear: return gradient(walk, at + 1, GradientShape::linear, fill);
-    case DrawWord::radial: return gradient(walk, at + 1, GradientShape::radial, fill);
-    case DrawWord::diamond: return gradient(walk, at + 1, GradientShape::diamond, fill);
-    case DrawWord::pattern: return pattern_brush(walk, at, fill);
-    case DrawWord::bitmap: return bitmap_brush(walk, at, fill);
-    default: break;
+    case DrawWord::linear:
+      return gradient(walk, at + 1, GradientShape::linear, fill);
+    case DrawWord::radial:
+      return gradient(walk, at + 1, GradientShape::radial, fill);
+    case DrawWord::diamond:
+      return gradient(walk, at + 1, GradientShape::diamond, fill);
+    case DrawWord::pattern:
+      return pattern_brush(walk, at, fill);
+    case DrawWord::bitmap:
+      return bitmap_brush(walk, at, fill);
+    default:
+      break;
   }
   const PackedColour colour = walk.colour(at);
   fill ? set_fill_colour(context, colour) : set_pen_colour(context, colour);

@@ -99,7 +99,8 @@ void draw_ellipse_box(DrawContext& context, double x, double y, double width, do
   if (!context.state.matrix_usable || !is_finite(centre) || !(rx > 0 && ry > 0)) return;
   // The unit circle under a matrix that stretches it to the radii and moves it to the centre;
   // the path keeps its place when the drawing's matrix comes back for the stroke.
-  const Matrix unit_to_drawing = matrix_then(matrix_then(matrix_scale(rx, ry, {}), matrix_translate(centre.x, centre.y)), context.state.matrix);
+  const Matrix unit_to_drawing =
+      matrix_then(matrix_then(matrix_scale(rx, ry, {}), matrix_translate(centre.x, centre.y)), context.state.matrix);
   if (!matrix_usable(unit_to_drawing)) return;
   const cairo_matrix_t ellipse = to_cairo(unit_to_drawing), drawing = to_cairo(context.state.matrix);
   libcairo.cairo_set_matrix(context.cr, &ellipse);

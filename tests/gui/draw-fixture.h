@@ -99,6 +99,9 @@ class DrawTest : public EvalTest {
     EXPECT_EQ(outcome.code, 0u) << block << " " << (outcome.code ? error_name(outcome.error) : "");
     return drawn("i");
   }
+  // Expects the block drawn on a white image of the size to be what `draw` draws with cairo.
+  static void expect_drawn_as(int width, int height, std::string_view block, const std::function<void(cairo_t*)>& draw,
+                              int tolerance = 0);
 };
 
 // Pixel words in the form aarrggbb, for messages.
@@ -121,6 +124,11 @@ inline std::string first_difference(const Pixels& a, const Pixels& b, int tolera
       if (differ(a.at(x, y), b.at(x, y)))
         return std::to_string(x) + "x" + std::to_string(y) + ": " + hex(a.at(x, y)) + " vs " + hex(b.at(x, y));
   return "same";
+}
+
+inline void DrawTest::expect_drawn_as(int width, int height, std::string_view block, const std::function<void(cairo_t*)>& draw,
+                                      int tolerance) {
+  EXPECT_EQ(first_difference(draw_block(width, height, block), oracle(width, height, draw), tolerance), "same") << block;
 }
 
 }  // namespace qel::testing

@@ -1,9 +1,9 @@
 // matrix-test.cpp: the draw dialect's matrix arithmetic.
+#include "gui/draw/matrix.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "gui/draw/matrix.h"
 
 namespace qel {
 namespace {
@@ -47,8 +47,8 @@ TEST(MatrixTest, FourByFourProducts) {
   const Matrix4 same = matrix4_multiply(a, matrix4_identity());
   for (int i = 0; i < 16; ++i) EXPECT_EQ(same.m[i], a.m[i]);
   const Matrix4 square = matrix4_multiply(a, a);
-  EXPECT_EQ(square.m[0], 1 * 1 + 1 * 4 + 2 * 8 + 3 * 12);  // row 0 (1 1 2 3) by column 0 (1 4 8 12)
-  EXPECT_EQ(square.m[7], 4 * 3 + 6 * 7 + 6 * 11 + 7 * 16);   // row 1 (4 6 6 7) by column 3 (3 7 11 16)
+  EXPECT_EQ(square.m[0], 1 * 1 + 1 * 4 + 2 * 8 + 3 * 12);   // row 0 (1 1 2 3) by column 0 (1 4 8 12)
+  EXPECT_EQ(square.m[7], 4 * 3 + 6 * 7 + 6 * 11 + 7 * 16);  // row 1 (4 6 6 7) by column 3 (3 7 11 16)
 }
 
 }  // namespace
