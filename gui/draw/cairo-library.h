@@ -12,11 +12,10 @@
   X(cairo_image_surface_get_data) X(cairo_image_surface_get_stride) X(cairo_surface_status)          \
   X(cairo_surface_flush) X(cairo_surface_mark_dirty) X(cairo_surface_destroy) X(cairo_create)        \
   X(cairo_destroy) X(cairo_status) X(cairo_save) X(cairo_restore) X(cairo_set_matrix)                \
-  X(cairo_identity_matrix) X(cairo_set_operator) X(cairo_set_source) X(cairo_set_source_rgba)        \
-  X(cairo_set_source_surface) X(cairo_paint) X(cairo_set_line_width) X(cairo_set_line_join)          \
+  X(cairo_set_source) X(cairo_set_source_rgba) X(cairo_set_line_width) X(cairo_set_line_join)        \
   X(cairo_set_line_cap) X(cairo_set_miter_limit) X(cairo_set_dash) X(cairo_set_antialias)            \
-  X(cairo_new_path) X(cairo_move_to) X(cairo_line_to) X(cairo_close_path) X(cairo_rectangle)         \
-  X(cairo_arc) X(cairo_fill_preserve) X(cairo_stroke_preserve) X(cairo_clip) X(cairo_clip_extents)   \
+  X(cairo_new_path) X(cairo_line_to) X(cairo_close_path) X(cairo_rectangle) X(cairo_arc)             \
+  X(cairo_fill_preserve) X(cairo_stroke_preserve) X(cairo_clip) X(cairo_clip_extents)                \
   X(cairo_stroke_extents) X(cairo_path_extents) X(cairo_set_fill_rule)                               \
   X(cairo_pattern_create_linear) X(cairo_pattern_create_radial) X(cairo_pattern_create_for_surface)  \
   X(cairo_pattern_create_mesh) X(cairo_mesh_pattern_begin_patch) X(cairo_mesh_pattern_end_patch)     \
