@@ -75,22 +75,24 @@ DrawWord needed_word(DrawWalk& walk, int64_t at) {
   return walk.word_at(at);
 }
 
-constexpr std::pair<DrawWord, LineJoin> kJoins[] = {{DrawWord::miter, LineJoin::miter},
-                                                    {DrawWord::miter_bevel, LineJoin::miter_bevel},
-                                                    {DrawWord::round, LineJoin::round},
-                                                    {DrawWord::bevel, LineJoin::bevel}};
-constexpr std::pair<DrawWord, LineCap> kCaps[] = {
-    {DrawWord::flat, LineCap::flat}, {DrawWord::square, LineCap::square}, {DrawWord::round, LineCap::round}};
+// Joins and caps by word; other words mean the defaults (miter, flat).
+constexpr std::pair<DrawWord, cairo_line_join_t> kJoins[] = {{DrawWord::miter, CAIRO_LINE_JOIN_MITER},
+                                                             {DrawWord::miter_bevel, CAIRO_LINE_JOIN_MITER},
+                                                             {DrawWord::round, CAIRO_LINE_JOIN_ROUND},
+                                                             {DrawWord::bevel, CAIRO_LINE_JOIN_BEVEL}};
+constexpr std::pair<DrawWord, cairo_line_cap_t> kCaps[] = {{DrawWord::flat, CAIRO_LINE_CAP_BUTT},
+                                                           {DrawWord::square, CAIRO_LINE_CAP_SQUARE},
+                                                           {DrawWord::round, CAIRO_LINE_CAP_ROUND}};
 
 int64_t command_line_join(DrawWalk& walk, int64_t keyword) {
   const DrawWord word = needed_word(walk, keyword + 1);
-  set_line_join(walk.context(), word_meaning<LineJoin>(word, kJoins).value_or(LineJoin::miter));
+  set_line_join(walk.context(), word_meaning<cairo_line_join_t>(word, kJoins).value_or(CAIRO_LINE_JOIN_MITER));
   return keyword + 2;
 }
 
 int64_t command_line_cap(DrawWalk& walk, int64_t keyword) {
   const DrawWord word = needed_word(walk, keyword + 1);
-  set_line_cap(walk.context(), word_meaning<LineCap>(word, kCaps).value_or(LineCap::flat));
+  set_line_cap(walk.context(), word_meaning<cairo_line_cap_t>(word, kCaps).value_or(CAIRO_LINE_CAP_BUTT));
   return keyword + 2;
 }
 

@@ -58,13 +58,10 @@ struct Paint {
   DrawPoint diamond_upper, diamond_lower;
 };
 
-enum class LineJoin : uint8_t { miter, bevel, round, miter_bevel };
-enum class LineCap : uint8_t { flat, square, round };
-
 struct LineStyle {
   double width = 1;
-  LineJoin join = LineJoin::miter;
-  LineCap cap = LineCap::flat;
+  cairo_line_join_t join = CAIRO_LINE_JOIN_MITER;  // miter and miter-bevel alike
+  cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;       // flat
   std::vector<double> dashes;  // in multiples of the width; empty: a solid line
 };
 

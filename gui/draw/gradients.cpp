@@ -12,18 +12,6 @@ namespace {
 // many bands (a tiny diamond over a large surface) the rest stays unpainted.
 constexpr double kDiamondBandLimit = 4096;
 
-cairo_extend_t extend_of(Spread spread) {
-  switch (spread) {
-    case Spread::repeat:
-      return CAIRO_EXTEND_REPEAT;
-    case Spread::reflect:
-      return CAIRO_EXTEND_REFLECT;
-    case Spread::pad:
-      break;
-  }
-  return CAIRO_EXTEND_PAD;
-}
-
 // The stops' offsets: n stops step by 1 / (n - 1) from 0; a stop given an offset takes it and
 // the next stop without one continues from there.
 void add_stops(cairo_pattern_t* pattern, const std::vector<GradientStop>& stops) {
@@ -44,11 +32,11 @@ void add_stops(cairo_pattern_t* pattern, const std::vector<GradientStop>& stops)
 // The paint around a new pattern: kept only when cairo made it; geometry that is not finite,
 // or a radius of 0, makes a paint that paints nothing.
 Paint gradient_paint(GradientShape shape, PaintKind kind, cairo_pattern_t* pattern, bool geometry_sound,
-                     const std::vector<GradientStop>& stops, Spread spread) {
+                     const std::vector<GradientStop>& stops, cairo_extend_t spread) {
   Paint paint(kind);
   paint.gradient = shape;
   add_stops(pattern, stops);
-  libcairo.cairo_pattern_set_extend(pattern, extend_of(spread));
+  libcairo.cairo_pattern_set_extend(pattern, spread);
   if (geometry_sound && libcairo.cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS)
     paint.pattern = PatternRef(pattern);
   else
@@ -107,7 +95,7 @@ Paint make_classic_gradient(const ClassicGradientSpec& spec) {
       pattern = libcairo.cairo_pattern_create_linear(at.x + spec.start, at.y, at.x + spec.stop, at.y);
       break;
   }
-  Paint paint = gradient_paint(spec.shape, PaintKind::fixed_gradient, pattern, sound, spec.stops, Spread::pad);
+  Paint paint = gradient_paint(spec.shape, PaintKind::fixed_gradient, pattern, sound, spec.stops, CAIRO_EXTEND_PAD);
   paint.diamond_upper = {at.x - radius, at.y - radius};
   paint.diamond_lower = {at.x + radius, at.y + radius};
   // Rotated, then scaled, both about 0x0, each put in front of what is there.

@@ -9,8 +9,6 @@
 
 namespace qel {
 
-enum class Spread : uint8_t { pad, repeat, reflect };
-
 // A colour stop as the block gives it: the offset is optional.
 struct GradientStop {
   PackedColour colour;
@@ -25,7 +23,7 @@ struct GradientSpec {
   DrawPoint first, second;          // linear: start, end; radial: centre; diamond: upper, lower
   double radius = 0;                // radial
   std::optional<DrawPoint> focal;   // radial
-  Spread spread = Spread::pad;
+  cairo_extend_t spread = CAIRO_EXTEND_PAD;  // pad, repeat or reflect
 };
 
 // A gradient of the classic form: an offset point, the start and stop distances from it, an

@@ -10,31 +10,6 @@ namespace {
 // Where the miter of a join gets longer than this many line widths, the join is bevelled.
 constexpr double kMiterLimit = 10;
 
-cairo_line_join_t cairo_join(LineJoin join) {
-  switch (join) {
-    case LineJoin::bevel:
-      return CAIRO_LINE_JOIN_BEVEL;
-    case LineJoin::round:
-      return CAIRO_LINE_JOIN_ROUND;
-    case LineJoin::miter:
-    case LineJoin::miter_bevel:
-      break;
-  }
-  return CAIRO_LINE_JOIN_MITER;
-}
-
-cairo_line_cap_t cairo_cap(LineCap cap) {
-  switch (cap) {
-    case LineCap::square:
-      return CAIRO_LINE_CAP_SQUARE;
-    case LineCap::round:
-      return CAIRO_LINE_CAP_ROUND;
-    case LineCap::flat:
-      break;
-  }
-  return CAIRO_LINE_CAP_BUTT;
-}
-
 // cairo's dashes are lengths in the drawing's space: the multiples times the width. At width 0
 // the pen is hidden and there is nothing to dash.
 void put_dashes(const DrawContext& context) {
@@ -64,14 +39,14 @@ void set_line_width(DrawContext& context, double width) {
   if (!state.line.dashes.empty()) put_dashes(context);
 }
 
-void set_line_join(DrawContext& context, LineJoin join) {
+void set_line_join(DrawContext& context, cairo_line_join_t join) {
   context.state.line.join = join;
-  libcairo.cairo_set_line_join(context.cr, cairo_join(join));
+  libcairo.cairo_set_line_join(context.cr, join);
 }
 
-void set_line_cap(DrawContext& context, LineCap cap) {
+void set_line_cap(DrawContext& context, cairo_line_cap_t cap) {
   context.state.line.cap = cap;
-  libcairo.cairo_set_line_cap(context.cr, cairo_cap(cap));
+  libcairo.cairo_set_line_cap(context.cr, cap);
 }
 
 void set_line_pattern(DrawContext& context, std::vector<double> dashes) {
@@ -90,8 +65,8 @@ void prepare_cairo_context(DrawContext& context) {
   // Paths of figures that cross themselves fill by the even-odd rule.
   libcairo.cairo_set_fill_rule(context.cr, CAIRO_FILL_RULE_EVEN_ODD);
   libcairo.cairo_set_line_width(context.cr, state.line.width);
-  libcairo.cairo_set_line_join(context.cr, cairo_join(state.line.join));
-  libcairo.cairo_set_line_cap(context.cr, cairo_cap(state.line.cap));
+  libcairo.cairo_set_line_join(context.cr, state.line.join);
+  libcairo.cairo_set_line_cap(context.cr, state.line.cap);
   libcairo.cairo_set_miter_limit(context.cr, kMiterLimit);
   put_dashes(context);
   set_anti_alias(context, state.anti_alias);

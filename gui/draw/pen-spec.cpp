@@ -12,8 +12,8 @@ namespace qel {
 
 namespace {
 
-constexpr std::pair<DrawWord, Spread> kSpreads[] = {
-    {DrawWord::pad, Spread::pad}, {DrawWord::repeat, Spread::repeat}, {DrawWord::reflect, Spread::reflect}};
+constexpr std::pair<DrawWord, cairo_extend_t> kSpreads[] = {
+    {DrawWord::pad, CAIRO_EXTEND_PAD}, {DrawWord::repeat, CAIRO_EXTEND_REPEAT}, {DrawWord::reflect, CAIRO_EXTEND_REFLECT}};
 constexpr std::pair<DrawWord, TileMode> kTileModes[] = {{DrawWord::tile, TileMode::tile},
                                                         {DrawWord::flip_x, TileMode::flip_x},
                                                         {DrawWord::flip_y, TileMode::flip_y},
@@ -76,7 +76,7 @@ int64_t gradient(DrawWalk& walk, int64_t at, GradientShape shape, bool fill) {
       if (shape == GradientShape::diamond && walk.point_at(at)) ++at;
     }
   }
-  if (const std::optional<Spread> spread = word_meaning<Spread>(walk.word_at(at), kSpreads)) {
+  if (const std::optional<cairo_extend_t> spread = word_meaning<cairo_extend_t>(walk.word_at(at), kSpreads)) {
     spec.spread = *spread;
     ++at;
   }
