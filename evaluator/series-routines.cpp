@@ -1,5 +1,6 @@
-// series-routines.cpp: split's pieces and replace/all over text; each routine takes its
-// arguments from the frame and leaves its result in the frame's result cell.
+// series-routines.cpp: split's pieces, replace/all over text, rejoin's appends to a text and the
+// path functions' text work; each routine takes its arguments from the frame and leaves its
+// result in the frame's result cell.
 #include "evaluator/series-routines.h"
 
 #include <algorithm>
@@ -7,12 +8,15 @@
 #include <span>
 
 #include "datatypes/scalars/truth.h"
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/path-text.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "datatypes/series/string-split.h"
 #include "evaluator/library-routines.h"
 #include "evaluator/routine.h"
+#include "runtime/action-lookup.h"
 #include "runtime/value-stack.h"
 
 namespace qel {
@@ -74,9 +78,69 @@ RoutineResult replace_all_text(Arguments arguments) {
   return {};
 }
 
+// The text types whose append is string!'s (ref! refuses append).
+bool appendable_text(Type type) { return is_text_type(type) && type != Type::ref; }
+
+// The units that a value's append adds to a text and their unit, where known before forming:
+// a text (a tag! adds its brackets), a char!; 0 units for a value formed as it is appended.
+UnitText appended_extent(const Cell& value) {
+  const Type type = cell_type(value);
+  if (type == Type::char_) return {nullptr, 1, value.w2 < 0x80 ? 1u : value.w2 < 0x10000 ? 2u : 4u};
+  if (!is_text_type(type)) return {nullptr, 0, 1};
+  UnitText text = string_text(value);
+  if (type == Type::tag) text.length += 2;
+  return text;
+}
+
+// rejoin's appends of the reduced values after the first to the text made from it: the room for
+// every text and char! made once at the widest unit, then each value appended as `append` would
+// append it. None, changing nothing, where the accumulator is not a text that string! appends to.
+RoutineResult join_onto_text(Arguments arguments) {
+  Cell& result = *arguments[0].cell;
+  const Cell& values = *arguments[1].cell;
+  if (!appendable_text(cell_type(result)) || cell_type(values) != Type::block) {
+    set_result(make_cell(Type::none));
+    return {};
+  }
+  int64_t units = string_total_length(result.w2);
+  unsigned unit = text_unit(result.w2);
+  const int64_t end = block_total_cells(values);
+  for (int64_t i = series_clamped_index(values); i < end; ++i) {
+    const UnitText extent = appended_extent(*block_cell_at(values, i));
+    units += static_cast<int64_t>(extent.length);
+    unit = std::max(unit, extent.unit);
+  }
+  text_reserve(result.w2, units << unit_shift(string_widen_for(result.w2, unit, units)));
+  const auto append = lookup_action_for_value<Act::Append>(result);
+  for (int64_t i = series_clamped_index(values); i < end; ++i) {
+    Cell value = *block_cell_at(values, i);
+    append(result, value, -1, false, 1, true);
+  }
+  set_result(make_cell(Type::logic, 1));
+  return {};
+}
+
+// clean-path's whole work: the value, the active directory, /only and /dir, each checked by the
+// function but for the directory, which the system object keeps a file!.
+RoutineResult clean_path_text(Arguments arguments) {
+  const Cell& active_dir = *arguments[1].cell;
+  if (!is_text_type(cell_type(active_dir))) refuse_routine_argument(active_dir, "active-dir");
+  set_result(path_clean(*arguments[0].cell, active_dir, cell_truthy(*arguments[2].cell), cell_truthy(*arguments[3].cell)));
+  return {};
+}
+
+// split-path's whole work, on the target the function checked.
+RoutineResult split_path_text(Arguments arguments) {
+  set_result(path_split(*arguments[0].cell));
+  return {};
+}
+
 constexpr NamedRoutine kSeriesRoutines[] = {
     {"split-text", split_text},
     {"replace-all-text", replace_all_text},
+    {"join-onto-text", join_onto_text},
+    {"clean-path-text", clean_path_text},
+    {"split-path-text", split_path_text},
 };
 
 }  // namespace
