@@ -20,7 +20,6 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-convert.h"
 #include "datatypes/series/url.h"
-#include "datatypes/series/utf8-decode.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
 #include "evaluator/preprocessor-scan.h"
@@ -48,6 +47,7 @@
 #include "runtime/runtime-symbols.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
+#include "runtime/text/utf8-decode.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

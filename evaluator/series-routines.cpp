@@ -12,13 +12,13 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/path-text.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
-#include "datatypes/series/string.h"
 #include "datatypes/series/string-split.h"
+#include "datatypes/series/string.h"
 #include "evaluator/library-routines.h"
 #include "evaluator/routine.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

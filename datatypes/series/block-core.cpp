@@ -14,7 +14,6 @@
 #include "datatypes/scalars/typeset.h"
 #include "datatypes/series/hash.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-unit.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
 #include "runtime/compiled-support.h"
@@ -23,6 +22,7 @@
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-unit.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datatypes/series/string-core.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 
