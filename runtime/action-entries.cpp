@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "datatypes/series/series.h"
 #include "runtime/action-lookup.h"
 #include "runtime/call-stack.h"
 #include "runtime/cycle-guard.h"

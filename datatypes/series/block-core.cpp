@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/datatype.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
@@ -16,7 +17,6 @@
 #include "datatypes/series/series.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/error-raise.h"
 #include "runtime/language-thread.h"

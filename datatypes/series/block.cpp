@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/typeset.h"
@@ -20,7 +21,6 @@
 #include "datatypes/series/vector.h"
 #include "loader/lexer/lexer.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/contexts.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"

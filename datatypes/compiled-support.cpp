@@ -1,6 +1,6 @@
 // compiled-support.cpp: argument checks, error helpers, words and slots set from the value
 // stack, refinements, block finds, number conversion and text helpers.
-#include "runtime/compiled-support.h"
+#include "datatypes/compiled-support.h"
 
 #include <algorithm>
 #include <cstring>
