@@ -99,10 +99,13 @@ def join_value():
 
 
 def rejoin_lines():
+    """Blocks of values as they stand and of expressions (a word, a paren) to reduce first."""
     lines = []
     for _ in range(ROUNDS):
-        values = " ".join(join_value() for _ in range(rng.randrange(5)))
-        run = f"b: reduce [{values}] r: CALL b reduce [r b]"
+        values = [join_value() for _ in range(rng.randrange(5))]
+        if values and rng.random() < 0.3:
+            values.insert(rng.randrange(len(values) + 1), rng.choice(["w", "(1 + 2)", "first [x]"]))
+        run = f"w: 7 b: reduce [{' '.join(values)}] r: CALL [{' '.join(values)}] reduce [r b]"
         lines.append(f"agree [{run.replace('CALL', 'rejoin')}] [{run.replace('CALL', 'loop-rejoin')}]")
     return lines
 
