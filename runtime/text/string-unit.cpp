@@ -1,5 +1,5 @@
 // string-unit.cpp: reading, writing and widening the code units of text buffers.
-#include "datatypes/series/string-unit.h"
+#include "runtime/text/string-unit.h"
 
 #include "runtime/error-raise.h"
 

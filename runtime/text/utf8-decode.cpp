@@ -1,5 +1,5 @@
 // utf8-decode.cpp: the counters over UTF-8 text that the lexer uses.
-#include "datatypes/series/utf8-decode.h"
+#include "runtime/text/utf8-decode.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // string-compare.cpp: comparing and matching text, in any pair of units.
-#include "datatypes/series/string-compare.h"
+#include "runtime/text/string-compare.h"
 
-#include "datatypes/series/case-map.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/action-lookup.h"
-#include "runtime/ascii-bytes.h"
 #include "runtime/symbols.h"
+#include "runtime/text/ascii-bytes.h"
+#include "runtime/text/case-map.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -1,15 +1,15 @@
 // case-map.cpp: the case tables and the mapping of code points and text units.
-#include "datatypes/series/case-map.h"
+#include "runtime/text/case-map.h"
 
 #include <algorithm>
 
-#include "datatypes/series/string-unit.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 
 namespace {
 
-#include "datatypes/series/case-tables.inc"
+#include "runtime/text/case-tables.inc"
 
 // Spreads a BMP pair list over a table indexed by code point; the compiler runs it, so the
 // table lands in read-only data and start-up fills nothing.

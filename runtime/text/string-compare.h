@@ -11,9 +11,9 @@
 
 #include <string_view>
 
-#include "datatypes/series/string-unit.h"
-#include "runtime/ascii-bytes.h"
 #include "runtime/cell.h"
+#include "runtime/text/ascii-bytes.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

@@ -1,5 +1,5 @@
 // utf8-encode.cpp: UTF-8 sizes and encoders over runs of text units.
-#include "datatypes/series/utf8-encode.h"
+#include "runtime/text/utf8-encode.h"
 
 #include <algorithm>
 

@@ -25,10 +25,10 @@
 #include <string_view>
 #include <vector>
 
-#include "datatypes/series/string-unit.h"
 #include "runtime/cell.h"
 #include "runtime/series-buffer.h"
 #include "runtime/series.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "datatypes/series/string-unit.h"
-#include "runtime/utf8.h"
+#include "runtime/text/string-unit.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 

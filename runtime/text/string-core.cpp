@@ -1,15 +1,15 @@
 // string-core.cpp: making text values, reading and writing their code points and text.
-#include "datatypes/series/string-core.h"
+#include "runtime/text/string-core.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "datatypes/series/case-map.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/memory.h"
 #include "runtime/quit.h"
 #include "runtime/series.h"
+#include "runtime/text/case-map.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -1,6 +1,6 @@
 // compiled-support.cpp: argument checks, error helpers, words and slots set from the value
 // stack, refinements, block finds, number conversion and text helpers.
-#include "runtime/compiled-support.h"
+#include "datatypes/compiled-support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/scalars/truth.h"
 #include "datatypes/scalars/typeset.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
 #include "runtime/call-stack.h"
@@ -20,6 +19,7 @@
 #include "runtime/services.h"
 #include "runtime/shortcuts.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

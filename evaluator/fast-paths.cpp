@@ -1,6 +1,6 @@
 // fast-paths.cpp: in-place operators, comparisons, picks and navigation, and their general
 // route through a native frame and the action entries.
-#include "runtime/fast-paths.h"
+#include "evaluator/fast-paths.h"
 
 #include <optional>
 
