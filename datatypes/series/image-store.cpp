@@ -29,7 +29,7 @@ constexpr int64_t kRowAlignment = 16;
 class PixelArray {
  public:
   PixelArray() = default;
-  // Fresh memory for `height` rows of `stride` bytes, unset.
+  // Fresh memory for `height` rows of `stride` bytes, transparent black.
   PixelArray(int64_t height, int64_t stride) : stride_(stride) {
     if (!words_.allocate(static_cast<size_t>(height * stride / 4))) raise_no_memory();
     memory_outside_add(bytes());
@@ -121,7 +121,6 @@ void convert_pixels(const ImageStore& store, const PixelArray& from, const Pixel
 void ensure_plain(ImageStore& store) {
   if (!store.plain.empty() || store.width == 0) return;
   store.plain = PixelArray(store.height, plain_stride(store.width));
-  std::memset(store.plain.data(), 0, static_cast<size_t>(store.plain.stride() * store.height));
 }
 
 // A record over a store whose plain array is given; its resource slot taken.
@@ -140,11 +139,14 @@ NodeId record_over(uint32_t flags, int64_t width, int64_t height, PixelArray pla
 
 PixelWords::~PixelWords() { std::free(data_); }
 
+// calloc gives large arrays fresh pages that are already zero, so a decoder that writes only part
+// of its image (a small GIF frame on a large screen) costs memory for the part it writes.
+static_assert(kRowAlignment <= alignof(std::max_align_t), "calloc's alignment must serve the rows");
+
 bool PixelWords::allocate(size_t count) {
   *this = PixelWords();
   if (count == 0) return true;
-  const size_t alignment = static_cast<size_t>(kRowAlignment);
-  data_ = static_cast<uint32_t*>(std::aligned_alloc(alignment, (count * 4 + alignment - 1) / alignment * alignment));
+  data_ = static_cast<uint32_t*>(std::calloc(count, 4));
   if (data_ == nullptr) return false;
   size_ = count;
   return true;
