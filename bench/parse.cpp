@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/qel-programs.h"
-#include "datatypes/series/string-core.h"
 #include "evaluator/parse-stacks.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 namespace {

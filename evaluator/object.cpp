@@ -11,20 +11,20 @@
 #include "datatypes/scalars/logic.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/string-core.h"
 #include "evaluator/function.h"
 #include "evaluator/interpreter.h"
 #include "runtime/action-lookup.h"
 #include "runtime/callback-bits.h"
 #include "runtime/contexts.h"
 #include "runtime/cycle-guard.h"
-#include "runtime/ownership.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/language-thread.h"
+#include "runtime/ownership.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

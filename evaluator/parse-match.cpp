@@ -14,13 +14,13 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/case-class.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-compare.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/text-search.h"
 #include "loader/lexer/lexer.h"
 #include "runtime/action-lookup.h"
 #include "runtime/error-raise.h"
-#include "runtime/utf8.h"
+#include "runtime/text/string-compare.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 

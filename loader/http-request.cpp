@@ -11,7 +11,6 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/percent-coding.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
 #include "loader/http-headers.h"
 #include "loader/http-transfer.h"
 #include "loader/text-from-bytes.h"
@@ -21,6 +20,7 @@
 #include "runtime/gc-root.h"
 #include "runtime/interrupt.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

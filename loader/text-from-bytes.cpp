@@ -7,10 +7,10 @@
 
 #include "datatypes/series/binary.h"
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "runtime/console-input.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -1,8 +1,8 @@
-// services.h: what the runtime core calls in subsystems built above it.
+// services.h: what the runtime core, and every layer beneath another, calls in the layers above.
 //
-// Each entry starts as a stand-in, or as the owning subsystem's own once that is built (the
-// default is what reset_services() puts back); the owner may install its own at start-up and
-// tests swap in doubles. Only the language thread reads or changes the registry.
+// Each entry starts as a stand-in; the program's composition installs every layer's own at
+// start-up (install_services), an owner may set its own when it registers, and tests swap in
+// doubles. Only the language thread reads or changes the registry.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +80,15 @@ struct CallRequest {
 // output beyond the codec's cap.
 using CodecFunction = int32_t (*)(uint8_t* output, int32_t* size, const uint8_t* input, int32_t length);
 
+// One datatype registration of the start-up: its name for diagnostics and the init that registers it.
+struct DatatypeInit {
+  const char* what;
+  void (*init)();
+};
+
 struct Services {
+  // every datatype's registration, in start-up order: each parent before its children
+  std::span<const DatatypeInit> datatype_inits;
   // evaluator
   Cell (*error_build)(ErrorId id, std::span<const Cell> args);  // a new error value, raises nothing
   void (*error_set_where)(Cell& error, const Cell& where);      // sets `where` when it is none
@@ -155,7 +163,14 @@ struct Services {
 
 Services& services();
 
-// Puts back every stand-in (tests use it between cases).
+// The registry with every entry a stand-in, for the program's composition to fill.
+const Services& stand_in_services();
+
+// Makes `installed` the registry and what reset_services puts back.
+void install_services(const Services& installed);
+
+// Puts back what was installed last, or the stand-ins when nothing was (tests use it between
+// cases).
 void reset_services();
 
 // What the stand-in error_build last built: the error value of the subsystems not yet there.

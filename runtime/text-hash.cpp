@@ -10,7 +10,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "datatypes/series/case-map.h"
+#include "runtime/text/case-map.h"
 
 namespace qel {
 

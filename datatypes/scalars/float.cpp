@@ -11,7 +11,6 @@
 
 #include "datatypes/scalars/compare-codes.h"
 #include "datatypes/scalars/coordinates.h"
-#include "datatypes/scalars/tuple.h"
 #include "datatypes/scalars/float-form.h"
 #include "datatypes/scalars/float-text.h"
 #include "datatypes/scalars/integer.h"
@@ -19,14 +18,15 @@
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/scalars/time.h"
+#include "datatypes/scalars/tuple.h"
 #include "datatypes/scalars/unset.h"
 #include "datatypes/series/binary.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/vector.h"
 #include "evaluator/random.h"
 #include "loader/lexer/single-value-scan.h"
 #include "loader/number-scanners.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -10,20 +10,20 @@
 #include "datatypes/scalars/compare-codes.h"
 #include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/date.h"
-#include "datatypes/scalars/tuple.h"
 #include "datatypes/scalars/float.h"
 #include "datatypes/scalars/math-ops.h"
 #include "datatypes/scalars/money.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
+#include "datatypes/scalars/tuple.h"
 #include "datatypes/scalars/unset.h"
 #include "datatypes/series/binary.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/vector.h"
 #include "evaluator/random.h"
 #include "loader/number-scanners.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/quit.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

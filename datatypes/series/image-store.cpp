@@ -29,7 +29,7 @@ constexpr int64_t kRowAlignment = 16;
 class PixelArray {
  public:
   PixelArray() = default;
-  // Fresh memory for `height` rows of `stride` bytes, unset.
+  // Fresh memory for `height` rows of `stride` bytes, transparent black.
   PixelArray(int64_t height, int64_t stride) : stride_(stride) {
     if (!words_.allocate(static_cast<size_t>(height * stride / 4))) raise_no_memory();
     memory_outside_add(bytes());
@@ -96,14 +96,17 @@ ImageView view_of(const ImageStore& store, const PixelArray& array) {
   return ImageView{array.data(), array.stride(), store.width, store.height};
 }
 
+// Opaque pixels, most of every image, are the same in both forms.
 uint32_t premultiply_pixel(uint32_t pixel) {
   uint32_t a = pixel >> 24;
+  if (a == 255) return pixel;
   return a << 24 | uint32_t{premultiply_channel(pixel >> 16 & 0xFF, a)} << 16 |
          uint32_t{premultiply_channel(pixel >> 8 & 0xFF, a)} << 8 | premultiply_channel(pixel & 0xFF, a);
 }
 
 uint32_t unpremultiply_pixel(uint32_t pixel) {
   uint32_t a = pixel >> 24;
+  if (a == 255) return pixel;
   return a << 24 | uint32_t{unpremultiply_channel(pixel >> 16 & 0xFF, a)} << 16 |
          uint32_t{unpremultiply_channel(pixel >> 8 & 0xFF, a)} << 8 | unpremultiply_channel(pixel & 0xFF, a);
 }
@@ -117,11 +120,22 @@ void convert_pixels(const ImageStore& store, const PixelArray& from, const Pixel
   }
 }
 
+// Rebuilds the plain pixels a drawing changed: a pixel whose premultiplied word is still the
+// premultiplied form of its plain word keeps that word, so pixels nothing drew on stay exact
+// (premultiplying loses colour under partial and zero alpha).
+void rebuild_drawn_pixels(const ImageStore& store) {
+  for (int64_t y = 0; y < store.height; ++y) {
+    const uint32_t* drawn = store.premultiplied.row(y);
+    uint32_t* plain = store.plain.row(y);
+    for (int64_t x = 0; x < store.width; ++x)
+      if (drawn[x] != premultiply_pixel(plain[x])) plain[x] = unpremultiply_pixel(drawn[x]);
+  }
+}
+
 // The plain array of a store that has none yet (its pixels were released): transparent black.
 void ensure_plain(ImageStore& store) {
   if (!store.plain.empty() || store.width == 0) return;
   store.plain = PixelArray(store.height, plain_stride(store.width));
-  std::memset(store.plain.data(), 0, static_cast<size_t>(store.plain.stride() * store.height));
 }
 
 // A record over a store whose plain array is given; its resource slot taken.
@@ -140,11 +154,14 @@ NodeId record_over(uint32_t flags, int64_t width, int64_t height, PixelArray pla
 
 PixelWords::~PixelWords() { std::free(data_); }
 
+// calloc gives large arrays fresh pages that are already zero, so a decoder that writes only part
+// of its image (a small GIF frame on a large screen) costs memory for the part it writes.
+static_assert(kRowAlignment <= alignof(std::max_align_t), "calloc's alignment must serve the rows");
+
 bool PixelWords::allocate(size_t count) {
   *this = PixelWords();
   if (count == 0) return true;
-  const size_t alignment = static_cast<size_t>(kRowAlignment);
-  data_ = static_cast<uint32_t*>(std::aligned_alloc(alignment, (count * 4 + alignment - 1) / alignment * alignment));
+  data_ = static_cast<uint32_t*>(std::calloc(count, 4));
   if (data_ == nullptr) return false;
   size_ = count;
   return true;
@@ -184,8 +201,12 @@ ImageView image_pixels(NodeId record) {
   }
   if (!(flags & kImagePixelsValid)) {
     if (store.plain_stale && !store.premultiplied.empty()) {
-      if (store.plain.empty()) store.plain = PixelArray(store.height, plain_stride(store.width));
-      convert_pixels(store, store.premultiplied, store.plain, unpremultiply_pixel);
+      if (!store.plain.empty()) {
+        rebuild_drawn_pixels(store);
+      } else {
+        store.plain = PixelArray(store.height, plain_stride(store.width));
+        convert_pixels(store, store.premultiplied, store.plain, unpremultiply_pixel);
+      }
     }
     store.plain_stale = false;
     ensure_plain(store);

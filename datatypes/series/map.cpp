@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
@@ -12,7 +13,6 @@
 #include "loader/lexer/lexer-errors.h"
 #include "loader/lexer/lexer-nesting.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"

@@ -8,7 +8,7 @@
 #include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/float.h"
 #include "datatypes/scalars/integer.h"
-#include "datatypes/series/string-core.h"
+#include "runtime/text/string-core.h"
 #include "evaluator/library-values.h"
 #include "evaluator/object.h"
 #include "gui/backend/planar.h"

@@ -5,7 +5,6 @@
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"
 #include "runtime/extres.h"
-#include "runtime/services.h"
 
 namespace qel {
 
@@ -23,10 +22,12 @@ void release_font(void* font) {
 void start_gui_core() {
   reset_backend();
   font_kind = extres_kind_register("font", release_font);
-  Services& registry = services();
-  registry.face_p = is_face;
-  registry.gui_init = start_gtk_module;
-  registry.init_event_datatype = register_event_datatype;
+}
+
+void install_gui_services(Services& program) {
+  program.face_p = is_face;
+  program.gui_init = start_gtk_module;
+  program.init_event_datatype = register_event_datatype;
 }
 
 void set_font_release(FontRelease release) {

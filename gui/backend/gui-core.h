@@ -1,15 +1,20 @@
 // gui-core.h: the start of the GUI core, before the GUI's library modules make any face: the
-// services the lower layers reach the GUI through, the external-resource kind of native fonts,
-// and a fresh back-end state.
+// external-resource kind of native fonts and a fresh back-end state.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/services.h"
+
 namespace qel {
 
-// Resets the back end (the next start is the start-up's own), registers the resource kind
-// "font" and installs Services::face_p, gui_init and init_event_datatype.
+// Resets the back end (the next start is the start-up's own) and registers the resource kind
+// "font".
 void start_gui_core();
+
+// The services the GUI gives the layers beneath it: face_p (face?'s rule), gui_init (the GTK
+// module's start) and init_event_datatype (event! and its routines).
+void install_gui_services(Services& program);
 
 // What frees a native font: set by the first maker of native fonts; until then fonts hold
 // nothing to free.

@@ -21,7 +21,7 @@
 #include "gui/backend/face-test.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
-#include "gui/backend/image-renderer.h"
+#include "gui/draw/render-draw-block.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
@@ -178,16 +178,12 @@ RoutineResult detach_image(Arguments arguments) {
   return answer_none();
 }
 
-// draw-image image cmds: the drawing engine draws the commands onto an image that is not empty,
-// then the faces showing it hear of the change. The result is the image.
-RoutineResult draw_image(Arguments arguments) {
+// draw-image image cmds: the draw renderer draws the commands onto the image (one without pixels
+// is left alone), whose owners hear of it. The result is the image.
+RoutineResult draw_image_routine(Arguments arguments) {
   if (Backend* backend = active_backend()) note(*backend, "draw-image", arguments);
-  GcRoot<Cell> image(*arguments[0].cell);
-  if (image_cell_pixels(*image) == 0) return {};
-  const ImageRenderer renderer = image_renderer();
-  if (!renderer) raise_error(error_id("internal", "not-done"));
-  renderer(*image, *arguments[1].cell);
-  notify_owner_change(*image, global_add_word(symbol_intern_cstring("poke")), make_cell(Type::none), -1, -1);
+  GcRoot<Cell> image(*arguments[0].cell), commands(*arguments[1].cell);
+  draw_image(*image, *commands);
   return {};
 }
 
@@ -259,7 +255,7 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"redraw", redraw},
     {"show-window", show_window},
     {"make-view", make_view},
-    {"draw-image", draw_image},
+    {"draw-image", draw_image_routine},
     {"draw-face", draw_face},
     {"do-event-loop", do_event_loop},
     {"exit-event-loop", exit_event_loop},

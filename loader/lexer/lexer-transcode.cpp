@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/utf8-encode.h"
 #include "loader/lexer/lexer-nesting.h"
 #include "loader/lexer/lexer-scan.h"
 #include "loader/lexer/lexer-scratch.h"
@@ -14,6 +13,7 @@
 #include "runtime/error-raise.h"
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
+#include "runtime/text/utf8-encode.h"
 
 namespace qel {
 

@@ -2,8 +2,8 @@
 #include "loader/lexer/single-value-scan.h"
 
 #include "datatypes/scalars/char.h"
-#include "datatypes/series/string-core.h"
 #include "loader/lexer/lexer.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {
