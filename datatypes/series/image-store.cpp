@@ -96,14 +96,17 @@ ImageView view_of(const ImageStore& store, const PixelArray& array) {
   return ImageView{array.data(), array.stride(), store.width, store.height};
 }
 
+// Opaque pixels, most of every image, are the same in both forms.
 uint32_t premultiply_pixel(uint32_t pixel) {
   uint32_t a = pixel >> 24;
+  if (a == 255) return pixel;
   return a << 24 | uint32_t{premultiply_channel(pixel >> 16 & 0xFF, a)} << 16 |
          uint32_t{premultiply_channel(pixel >> 8 & 0xFF, a)} << 8 | premultiply_channel(pixel & 0xFF, a);
 }
 
 uint32_t unpremultiply_pixel(uint32_t pixel) {
   uint32_t a = pixel >> 24;
+  if (a == 255) return pixel;
   return a << 24 | uint32_t{unpremultiply_channel(pixel >> 16 & 0xFF, a)} << 16 |
          uint32_t{unpremultiply_channel(pixel >> 8 & 0xFF, a)} << 8 | unpremultiply_channel(pixel & 0xFF, a);
 }
@@ -114,6 +117,18 @@ void convert_pixels(const ImageStore& store, const PixelArray& from, const Pixel
     const uint32_t* source = from.row(y);
     uint32_t* target = into.row(y);
     for (int64_t x = 0; x < store.width; ++x) target[x] = convert(source[x]);
+  }
+}
+
+// Rebuilds the plain pixels a drawing changed: a pixel whose premultiplied word is still the
+// premultiplied form of its plain word keeps that word, so pixels nothing drew on stay exact
+// (premultiplying loses colour under partial and zero alpha).
+void rebuild_drawn_pixels(const ImageStore& store) {
+  for (int64_t y = 0; y < store.height; ++y) {
+    const uint32_t* drawn = store.premultiplied.row(y);
+    uint32_t* plain = store.plain.row(y);
+    for (int64_t x = 0; x < store.width; ++x)
+      if (drawn[x] != premultiply_pixel(plain[x])) plain[x] = unpremultiply_pixel(drawn[x]);
   }
 }
 
@@ -186,8 +201,12 @@ ImageView image_pixels(NodeId record) {
   }
   if (!(flags & kImagePixelsValid)) {
     if (store.plain_stale && !store.premultiplied.empty()) {
-      if (store.plain.empty()) store.plain = PixelArray(store.height, plain_stride(store.width));
-      convert_pixels(store, store.premultiplied, store.plain, unpremultiply_pixel);
+      if (!store.plain.empty()) {
+        rebuild_drawn_pixels(store);
+      } else {
+        store.plain = PixelArray(store.height, plain_stride(store.width));
+        convert_pixels(store, store.premultiplied, store.plain, unpremultiply_pixel);
+      }
     }
     store.plain_stale = false;
     ensure_plain(store);
