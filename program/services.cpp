@@ -5,11 +5,11 @@
 #include "evaluator/boot-runner.h"
 #include "evaluator/checksum-native.h"
 #include "evaluator/crypto.h"
+#include "evaluator/eval-support.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/native-table.h"
 #include "evaluator/parse-stacks.h"
 #include "evaluator/print-natives.h"
-#include "evaluator/random.h"
 #include "evaluator/trace.h"
 #include "gui/backend/gui-core.h"
 #include "loader/clipboard.h"
@@ -32,13 +32,13 @@ namespace qel {
 
 namespace {
 
-// The evaluator's: tracing, callbacks, printing, random numbers, digests and the start-up steps
-// of natives, parse and checksums.
+// The evaluator's: tracing, callbacks, set-words, printing, digests and the start-up steps of
+// natives, parse and checksums.
 void install_evaluator(Services& program) {
   program.trace_event = trace_event;
   program.eval_function_body = call_callback;
+  program.set_word = set_word_assign;
   program.print = print_line_service;
-  program.random_init = random_init;
   program.crypt_provider_acquire = crypt_provider_acquire;
   program.init_native_entries = init_native_entries;
   program.init_parse = init_parse;

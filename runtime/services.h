@@ -110,8 +110,10 @@ struct Services {
   // calls a function value with the arguments (pushed by the callee) as a callback of the bit
   // (callback-bits.h) and answers its result; may reach safe points
   Cell (*eval_function_body)(const Cell& function, std::span<const Cell> args, uint32_t callback);
+  // a set-word's assignment: unset! raises need-value naming the word; else the word (a copy)
+  // is set, an owning object told
+  void (*set_word)(const Cell& word, const Cell& value);
   void (*print)(const Cell& value);
-  void (*random_init)();
   void (*crypt_provider_acquire)();
   void (*init_native_entries)();
   void (*init_parse)();

@@ -24,6 +24,7 @@
 #include "runtime/ownership.h"
 #include "runtime/print-hooks.h"
 #include "runtime/quit.h"
+#include "runtime/random.h"
 #include "runtime/root-block.h"
 #include "runtime/runtime-record.h"
 #include "runtime/runtime-symbols.h"
@@ -51,7 +52,6 @@ void stdio_init() {
   services().crypt_provider_acquire();
   console_output_init();
 }
-void random_init() { services().random_init(); }
 void native_and_module_inits() {
   services().init_native_entries();
   services().init_parse();

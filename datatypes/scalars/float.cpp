@@ -22,10 +22,10 @@
 #include "datatypes/scalars/unset.h"
 #include "datatypes/series/binary.h"
 #include "datatypes/series/vector.h"
-#include "evaluator/random.h"
 #include "loader/lexer/single-value-scan.h"
 #include "loader/number-scanners.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/random.h"
 #include "runtime/text/string-core.h"
 
 namespace qel {

@@ -19,10 +19,10 @@
 #include "datatypes/scalars/unset.h"
 #include "datatypes/series/binary.h"
 #include "datatypes/series/vector.h"
-#include "evaluator/random.h"
 #include "loader/number-scanners.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/quit.h"
+#include "runtime/random.h"
 #include "runtime/text/string-core.h"
 
 namespace qel {

@@ -11,7 +11,7 @@
 #include "datatypes/scalars/math-ops.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
-#include "evaluator/path-write-back.h"
+#include "datatypes/series/path-write-back.h"
 #include "loader/lexer/single-value-scan.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/runtime-symbols.h"

@@ -1,11 +1,15 @@
-// random.cpp: the signed-shift Mersenne Twister and the secure draw over the secure random bytes.
-#include "evaluator/random.h"
+// random.cpp: the signed-shift Mersenne Twister and the secure draw over the secure random bytes
+// from getrandom(2).
+#include "runtime/random.h"
+
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <limits>
 
-#include "evaluator/crypto.h"
+#include "runtime/quit.h"
 
 namespace qel {
 
@@ -59,6 +63,18 @@ constexpr uint32_t temper(uint32_t y) {
   y ^= (y << 15) & 0xEFC60000;
   y ^= shift_right(y, 18);
   return y;
+}
+
+// Fills the buffer from the system's secure source; without one no number is secure, so a
+// failure stops the program rather than answer guessable bytes.
+void crypt_random_bytes(uint8_t* buffer, size_t count) {
+  size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = getrandom(buffer + filled, count - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fatal_assertion();
+    filled += static_cast<size_t>(got);
+  }
 }
 
 // One draw from the secure source or the generator.

@@ -1,14 +1,14 @@
 // path-write-back.cpp: the changed copy of a value held whole in its cell goes back to where the
 // path found it, and its owner is told.
-#include "evaluator/path-write-back.h"
+#include "datatypes/series/path-write-back.h"
 
 #include "datatypes/series/block.h"
 #include "datatypes/series/series.h"
-#include "evaluator/eval-support.h"
 #include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/ownership.h"
+#include "runtime/services.h"
 
 namespace qel {
 
@@ -34,7 +34,7 @@ void path_write_back(const Cell& changed_value, int32_t field, const PathStep& s
   Cell selector = *step.previous_selector;
   Type type = cell_type(parent);
   if (type == Type::none) {  // the path's first step: the head word holds the value
-    set_word_assign(selector, changed);
+    services().set_word(selector, changed);
     return;
   }
   if (any_block_type(type)) {
