@@ -4,8 +4,8 @@
 
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/map.h"
+#include "datatypes/series/text-from-bytes.h"
 #include "loader/lexer/single-value-scan.h"
-#include "loader/text-from-bytes.h"
 #include "runtime/console-input.h"
 #include "runtime/contexts.h"
 #include "runtime/gc-root.h"
