@@ -15,7 +15,6 @@
 #include "bench/qel-programs.h"
 #include "datatypes/series/image-store.h"
 #include "datatypes/series/image.h"
-#include "gui/draw/draw-words.h"
 #include "gui/draw/render-draw-block.h"
 
 namespace qel {
@@ -50,7 +49,6 @@ struct QelScene {
   Cell block;
   QelScene(int width, int height, const std::string& text) {
     bench_support::start_bench_runtime(false);
-    draw_words_init();
     image_box(image, image_from_rgb_data(width, height, {}, {}, ImageColour{255, 255, 255, 255}));
     root_slot_append(image);
     block = bench_support::load_rooted(text);
