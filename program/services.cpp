@@ -24,6 +24,7 @@
 #include "loader/file-write.h"
 #include "loader/http-request.h"
 #include "loader/lexer/lexer-state.h"
+#include "loader/lexer/lexer.h"
 #include "loader/process/call-command.h"
 #include "loader/process/opener.h"
 #include "loader/qelbin/qelbin.h"
@@ -67,6 +68,8 @@ void install_loader(Services& program) {
   program.open_in_browser = open_in_browser;
   program.init_lexer_tables = init_lexer_tables;
   program.init_lexer = init_lexer;
+  program.lex_text = lex_text;
+  program.lex_bytes = lex_bytes;
   program.qelbin_decode_boot = qelbin_decode_boot;
   program.lexer_mark = lexer_mark;
 }
