@@ -16,6 +16,7 @@
 #include "datatypes/scalars/scalar-errors.h"
 #include "evaluator/object.h"
 #include "evaluator/routine.h"
+#include "gui/backend-gtk/custom-classes.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"
@@ -277,6 +278,7 @@ constexpr NamedRoutine kViewRoutines[] = {
 void register_gui_routines() {
   for (const NamedRoutine& routine : kViewRoutines) register_routine_once(routine.name, routine.function);
   for (const NamedRoutine& routine : event_routines()) register_routine_once(routine.name, routine.function);
+  for (const NamedRoutine& routine : custom_class_routines()) register_routine_once(routine.name, routine.function);
 }
 
 }  // namespace qel

@@ -1,0 +1,205 @@
+// views.cpp: the containers of window, panel, base and rich-text faces, and the signals of a
+// window that become its face's events (close, move, resize, focus).
+//
+// A window is a GtkWindow holding a vertical box: the menu bar's slot, then the content, a
+// QelLayout the window's children go into. Every other container is a QelLayout placed in its
+// parent's. Signals find their face view again from the widget each time; a timer keeps a view's
+// id, never its address.
+#include <algorithm>
+#include <vector>
+
+#include "gui/backend-gtk/module/module.h"
+#include "gui/backend-gtk/module/qel-layout.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+// Face flag bits that set a window's properties.
+constexpr uint32_t kPopup = 0x01000000;
+constexpr uint32_t kModal = 0x02000000;
+constexpr uint32_t kResize = 0x04000000;
+constexpr uint32_t kNoButtons = 0x08000000;
+constexpr uint32_t kNoMax = 0x10000000;
+constexpr uint32_t kNoMin = 0x20000000;
+constexpr uint32_t kNoTitle = 0x40000000;
+constexpr uint32_t kNoBorder = 0x80000000;
+
+constexpr guint kDragPollMilliseconds = 50;
+constexpr guint kButtonsHeld = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+
+// Whether a pointer button is down now (the window manager holds the pointer during a drag, so
+// its state is read from the server).
+bool button_held(GdkWindow* window) {
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  GdkModifierType mask = GdkModifierType(0);
+  if (pointer && window) gdk_window_get_device_position(window, pointer, nullptr, nullptr, &mask);
+  return (mask & kButtonsHeld) != 0;
+}
+
+// The height the window's box gives to what sits above the content (the menu bar).
+int height_above_content(const FaceView& view) {
+  GtkWidget* content = GTK_WIDGET(view.content);
+  int above = 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(content)));
+  for (GList* child = children; child; child = child->next) {
+    GtkWidget* widget = GTK_WIDGET(child->data);
+    if (widget == content || !gtk_widget_get_visible(widget)) continue;
+    int natural = 0;
+    gtk_widget_get_preferred_height(widget, nullptr, &natural);
+    above += natural;
+  }
+  g_list_free(children);
+  return above;
+}
+
+// The windows whose drag is being polled: one timer each.
+std::vector<uint32_t> polled_drags;
+
+gboolean poll_drag(gpointer data) noexcept {
+  const uint32_t id = GPOINTER_TO_UINT(data);
+  if (button_held(gdk_get_default_root_window())) return G_SOURCE_CONTINUE;
+  std::erase(polled_drags, id);
+  to_language([id] { core->window_drag_ended(id); });
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer) noexcept {
+  const FaceView* view = face_view_of(widget);
+  if (!view) return FALSE;
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(event->window, &frame);
+  WindowGeometry geometry{view->id, frame.x, frame.y, event->width, event->height - height_above_content(*view),
+                          button_held(event->window)};
+  if (geometry.button_held && std::find(polled_drags.begin(), polled_drags.end(), view->id) == polled_drags.end()) {
+    polled_drags.push_back(view->id);
+    g_timeout_add(kDragPollMilliseconds, poll_drag, GUINT_TO_POINTER(view->id));
+  }
+  to_language([geometry] { core->window_moved(geometry); });
+  return FALSE;
+}
+
+gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer) noexcept {
+  if (const FaceView* view = face_view_of(widget)) {
+    const uint32_t id = view->id;
+    to_language([id] { core->window_close_requested(id); });
+  }
+  return TRUE;  // the engine closes the window, or keeps it
+}
+
+gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer) noexcept {
+  if (const FaceView* view = face_view_of(widget)) {
+    const uint32_t id = view->id;
+    const bool in = event->in;
+    to_language([id, in] { core->window_focus(id, in); });
+  }
+  return FALSE;
+}
+
+// The window that has the focus now, for a modal window to stay above.
+GtkWindow* active_window() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* active = nullptr;
+  for (GList* item = windows; item && !active; item = item->next)
+    if (gtk_window_is_active(GTK_WINDOW(item->data))) active = GTK_WINDOW(item->data);
+  g_list_free(windows);
+  return active;
+}
+
+void set_color(QelLayout* layout, const ViewSpec& spec) {
+  if (!spec.has_color) return;
+  const GdkRGBA color{spec.r / 255.0, spec.g / 255.0, spec.b / 255.0, (255 - spec.a) / 255.0};
+  qel_layout_set_color(layout, &color);
+}
+
+bool create_window(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk_window = GTK_WINDOW(window);
+  gtk_window_set_title(gtk_window, spec.title.c_str());
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  GtkWidget* content = qel_layout_new();
+  gtk_box_pack_end(GTK_BOX(box), content, TRUE, TRUE, 0);
+  qel_layout_set_natural_size(QEL_LAYOUT(content), spec.width, spec.height);
+  set_color(QEL_LAYOUT(content), spec);
+  gtk_window_set_default_size(gtk_window, spec.width, spec.height);
+  gtk_window_set_resizable(gtk_window, (spec.face_flags & kResize) != 0);
+  gtk_window_set_decorated(gtk_window, (spec.face_flags & (kNoTitle | kNoBorder)) == 0);
+  if (spec.face_flags & kPopup) gtk_window_set_type_hint(gtk_window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  if (spec.face_flags & kModal) {
+    gtk_window_set_modal(gtk_window, TRUE);
+    if (GtkWindow* owner = active_window()) gtk_window_set_transient_for(gtk_window, owner);
+  }
+  gtk_window_move(gtk_window, spec.x, spec.y);
+  gtk_widget_set_sensitive(window, spec.enabled);
+  gtk_widget_show_all(box);
+  view.widget = window;
+  view.content = content;
+  hang_face_view(window, &view);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), nullptr);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), nullptr);
+  gtk_widget_realize(window);
+  // The window manager's buttons: a hint that window managers may follow.
+  const guint removed = (spec.face_flags & kNoMin ? GDK_FUNC_MINIMIZE : 0) | (spec.face_flags & kNoMax ? GDK_FUNC_MAXIMIZE : 0) |
+                        (spec.face_flags & kNoButtons ? GDK_FUNC_CLOSE : 0);
+  if (removed) gdk_window_set_functions(gtk_widget_get_window(window), GdkWMFunction(GDK_FUNC_ALL | removed));
+  view.frame_x = spec.x;
+  view.frame_y = spec.y;
+  view.content_w = spec.width;
+  view.content_h = spec.height;
+  return true;
+}
+
+bool create_child(FaceView& view, const ViewSpec& spec) {
+  if (!spec.parent || !QEL_IS_LAYOUT(spec.parent->content)) return false;
+  GtkWidget* layout = qel_layout_new();
+  set_color(QEL_LAYOUT(layout), spec);
+  if (spec.kind == ViewKind::base || spec.kind == ViewKind::rich_text) {
+    gtk_widget_set_can_focus(layout, TRUE);
+    qel_layout_set_takes_keys(QEL_LAYOUT(layout), TRUE);
+  }
+  gtk_widget_set_sensitive(layout, spec.enabled);
+  gtk_widget_set_visible(layout, spec.visible);
+  qel_layout_put(QEL_LAYOUT(spec.parent->content), layout, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
+  view.widget = layout;
+  view.content = layout;
+  hang_face_view(layout, &view);
+  return true;
+}
+
+}  // namespace
+
+bool create_view(FaceView& view, const ViewSpec& spec) {
+  return spec.kind == ViewKind::window ? create_window(view, spec) : create_child(view, spec);
+}
+
+void destroy_view(FaceView& view) {
+  GtkWidget* widget = GTK_WIDGET(view.widget);
+  if (!widget) return;
+  unhang_face_view(widget);
+  view.widget = view.content = nullptr;
+  gtk_widget_destroy(widget);
+}
+
+void show_window(FaceView& window) {
+  GtkWidget* widget = GTK_WIDGET(window.widget);
+  gtk_widget_show(widget);
+  gtk_window_present(GTK_WINDOW(widget));
+}
+
+void focus(FaceView& view) {
+  GtkWidget* widget = GTK_WIDGET(view.widget);
+  if (widget && gtk_widget_get_can_focus(widget)) gtk_widget_grab_focus(widget);
+}
+
+void refresh_window(FaceView& window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.widget));
+  if (!gdk_window) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_process_updates(gdk_window, TRUE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+}  // namespace qel::gtk_module
