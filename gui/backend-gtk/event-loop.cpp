@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "runtime/console-output.h"
 #include "runtime/interrupt.h"
 #include "runtime/throw.h"
 
@@ -23,6 +24,7 @@ bool EventLoop::pass(bool may_block) {
 
 bool EventLoop::run(bool no_wait) {
   if (no_wait) return pass(false);
+  console_flush();  // what was printed shows while the loop waits
   ++loop_depth_;
   ++waiting_;
   struct Leave {

@@ -2,6 +2,8 @@
 // module makes into the core, each behind the throw barrier.
 #include "gui/backend-gtk/gtk-backend.h"
 
+#include <array>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "gui/backend/planar.h"
 #include "gui/backend/platform-look.h"
 #include "loader/clipboard-back-end.h"
+#include "runtime/call-stack.h"
 #include "runtime/console-output.h"
 #include "runtime/error-raise.h"
 #include "runtime/exits.h"
@@ -53,21 +56,40 @@ void report_exception(const char* what) noexcept {
 }
 
 // Runs a call from GTK into the language: nothing it raises or throws leaves it. An exit of the
-// language is kept for the loop to go on with once GTK returned; a C++ exception is reported.
-// While an exit is kept, calls into the language are dropped.
+// language (it has unwound the language's stacks to its target already) is kept for the loop to
+// go on with once GTK returned; while one is kept, calls into the language are dropped. A C++
+// exception is reported, and the stacks are put back as the call found them.
 template <class Result, class Body>
 Result across_gtk(Result otherwise, Body body) noexcept {
   if (!running || running->loop.exit_kept()) return otherwise;
+  const uint32_t depth = call_stack_depth();
+  Cell* const base = value_stack.base;
+  Cell* const top = value_stack.top;
+  std::array<char, 256> failure{};  // the exception's text outlives the exception
   try {
     return body(*running);
   } catch (const NonLocalExit& exit) {
     running->loop.keep_exit(exit.code);
+    return otherwise;
   } catch (const std::exception& error) {
-    report_exception(error.what());
+    std::strncpy(failure.data(), error.what(), failure.size() - 1);
   } catch (...) {
-    report_exception("an exception of no standard type");
+    std::strncpy(failure.data(), "an exception of no standard type", failure.size() - 1);
   }
+  stack_pop_frames_to(depth);
+  value_stack.base = base;
+  value_stack.top = top;
+  report_exception(failure.data());
   return otherwise;
+}
+
+// The same for a call that answers nothing.
+template <class Body>
+void run_across_gtk(Body body) noexcept {
+  across_gtk(0, [&](GtkState& state) {
+    body(state);
+    return 0;
+  });
 }
 
 // Calls a function of the GUI engine as a handler is called: an error is printed.
@@ -95,23 +117,21 @@ const CoreCalls kCoreCalls = {
       return across_gtk(1, [&](GtkState& state) { return pre_translate(state, msg); });
     },
     .window_moved = [](const WindowGeometry& geometry) noexcept {
-      across_gtk(0, [&](GtkState& state) { return window_moved(state, geometry), 0; });
+      run_across_gtk([&](GtkState& state) { window_moved(state, geometry); });
     },
     .window_drag_ended = [](uint32_t view) noexcept {
-      across_gtk(0, [&](GtkState& state) { return window_drag_ended(state, view), 0; });
+      run_across_gtk([&](GtkState& state) { window_drag_ended(state, view); });
     },
     .window_close_requested = [](uint32_t view) noexcept {
-      across_gtk(0, [&](GtkState& state) { return window_close_requested(state, view), 0; });
+      run_across_gtk([&](GtkState& state) { window_close_requested(state, view); });
     },
     .window_focus = [](uint32_t view, bool in) noexcept {
-      across_gtk(0, [&](GtkState& state) { return window_focus(state, view, in), 0; });
+      run_across_gtk([&](GtkState& state) { window_focus(state, view, in); });
     },
     .screens_changed = []() noexcept {
-      across_gtk(0, [](GtkState&) { return call_printing_errors(system_field({"view", "platform", "refresh-screens"})), 0; });
+      run_across_gtk([](GtkState&) { call_printing_errors(system_field({"view", "platform", "refresh-screens"})); });
     },
-    .settings_changed = []() noexcept {
-      across_gtk(0, [](GtkState& state) { return write_look(state), 0; });
-    },
+    .settings_changed = []() noexcept { run_across_gtk([](GtkState& state) { write_look(state); }); },
     .interrupt_pipe = []() noexcept { return interrupt_fd(); },
     .interrupt_watch_fd = []() noexcept { return interrupt_watch_fd(); },
     .halt_requested = []() noexcept { return halt_requested(); },

@@ -7,7 +7,7 @@ namespace qel {
 
 namespace {
 
-constexpr uint32_t kSlotBits = 10;
+constexpr uint32_t kSlotBits = 8;
 static_assert(kEventSnapshotRing == 1u << kSlotBits);
 constexpr uint32_t kSlotMask = kEventSnapshotRing - 1;
 

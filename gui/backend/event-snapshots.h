@@ -29,7 +29,7 @@ struct EventSnapshot {
   Orientation orientation = Orientation::none;
 };
 
-inline constexpr uint32_t kEventSnapshotRing = 1024;
+inline constexpr uint32_t kEventSnapshotRing = 256;
 
 // Keeps the snapshot; answers its id (never 0).
 uint32_t snapshot_keep(const EventSnapshot& snapshot);

@@ -53,28 +53,56 @@ int height_above_content(const FaceView& view) {
   return above;
 }
 
-// The windows whose drag is being polled: one timer each.
-std::vector<uint32_t> polled_drags;
+// The window's geometry now: the frame's position, the content's size.
+WindowGeometry geometry_of(const FaceView& view, GdkWindow* window, int width, int height) {
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(window, &frame);
+  return {view.id, frame.x, frame.y, width, height - height_above_content(view), button_held(window)};
+}
+
+// A window manager that drags a window tells the client nothing until the end (and holds the
+// pointer): while a button is held after a configure or a loss of focus (the manager's grab of
+// the keyboard), the window's place is polled, and the drag ends when the button is up.
+struct DragPoll {
+  uint32_t view;
+  GtkWidget* window;  // a reference of the poll's own
+};
+std::vector<uint32_t> polled_drags;  // one poll per window
 
 gboolean poll_drag(gpointer data) noexcept {
-  const uint32_t id = GPOINTER_TO_UINT(data);
-  if (button_held(gdk_get_default_root_window())) return G_SOURCE_CONTINUE;
-  std::erase(polled_drags, id);
+  const auto* poll = static_cast<const DragPoll*>(data);
+  const FaceView* view = face_view_of(poll->window);
+  GdkWindow* window = gtk_widget_get_window(poll->window);
+  if (view && view->id == poll->view && window && button_held(window)) {
+    const WindowGeometry geometry =
+        geometry_of(*view, window, gdk_window_get_width(window), gdk_window_get_height(window));
+    to_language([geometry] { core->window_moved(geometry); });
+    return G_SOURCE_CONTINUE;
+  }
+  std::erase(polled_drags, poll->view);
+  const uint32_t id = poll->view;
   to_language([id] { core->window_drag_ended(id); });
   return G_SOURCE_REMOVE;
+}
+
+void end_poll(gpointer data) noexcept {
+  auto* poll = static_cast<DragPoll*>(data);
+  g_object_unref(poll->window);
+  delete poll;
+}
+
+void poll_drag_of(GtkWidget* window, const FaceView& view) {
+  if (std::find(polled_drags.begin(), polled_drags.end(), view.id) != polled_drags.end()) return;
+  polled_drags.push_back(view.id);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kDragPollMilliseconds, poll_drag,
+                     new DragPoll{view.id, GTK_WIDGET(g_object_ref(window))}, end_poll);
 }
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer) noexcept {
   const FaceView* view = face_view_of(widget);
   if (!view) return FALSE;
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(event->window, &frame);
-  WindowGeometry geometry{view->id, frame.x, frame.y, event->width, event->height - height_above_content(*view),
-                          button_held(event->window)};
-  if (geometry.button_held && std::find(polled_drags.begin(), polled_drags.end(), view->id) == polled_drags.end()) {
-    polled_drags.push_back(view->id);
-    g_timeout_add(kDragPollMilliseconds, poll_drag, GUINT_TO_POINTER(view->id));
-  }
+  const WindowGeometry geometry = geometry_of(*view, event->window, event->width, event->height);
+  if (geometry.button_held) poll_drag_of(widget, *view);
   to_language([geometry] { core->window_moved(geometry); });
   return FALSE;
 }
@@ -91,6 +119,7 @@ gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer) noexcept {
   if (const FaceView* view = face_view_of(widget)) {
     const uint32_t id = view->id;
     const bool in = event->in;
+    if (!in && button_held(event->window)) poll_drag_of(widget, *view);
     to_language([id, in] { core->window_focus(id, in); });
   }
   return FALSE;

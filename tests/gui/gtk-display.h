@@ -1,0 +1,49 @@
+// gtk-display.h: the GTK tests' own X server, the environment GTK runs in there, and the runs
+// of the program's scripts on it.
+//
+// A GoogleTest environment starts Xvfb (1280x800, 24 bits, no TCP) the first time a test of the
+// process asks for the display and stops it when the tests end. No window manager runs unless a
+// test starts one. GTK runs on X11 with the Adwaita theme, no accessibility bus, criticals fatal,
+// the simple input method, DejaVu alone (tests/fixtures/gtk/fonts.conf) and the settings of
+// tests/fixtures/gtk/settings.ini (DejaVu Sans 9).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "tools/case-driver/child-process.h"
+
+namespace qel::testing {
+
+// The display's name (":N"), the server started at the first call.
+const std::string& test_display();
+
+// The environment of a program run on the display.
+cases::EnvironmentChanges gtk_environment();
+
+// A script run on the display: the prelude (tests/fixtures/gtk/prelude.qel) and then the body,
+// with these further environment changes.
+cases::ChildResult run_gtk_script(const std::string& body, const cases::EnvironmentChanges& more = {},
+                                  std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// The same script as a program the test talks to while it runs.
+class LiveGtkScript {
+ public:
+  explicit LiveGtkScript(const std::string& body, const cases::EnvironmentChanges& more = {});
+  cases::LiveChild& child() { return child_; }
+
+ private:
+  cases::TemporaryDirectory folder_;
+  cases::LiveChild child_;
+};
+
+// The colour of a pixel of the screen, as 0xRRGGBB.
+uint32_t screen_pixel(int x, int y);
+
+// Whether a window manager has taken the screen.
+bool window_manager_running();
+
+// A program run on the display (xdotool, xclip, openbox ...), to its end.
+cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+}  // namespace qel::testing
