@@ -17,6 +17,7 @@ constexpr int kMostPendingPasses = 10000;
 }  // namespace
 
 bool EventLoop::pass(bool may_block) {
+  if (may_block) console_flush();  // what handlers printed shows while the loop waits
   const bool ran = module_->iterate(may_block);
   resume_kept_exit();
   return ran;
@@ -24,7 +25,6 @@ bool EventLoop::pass(bool may_block) {
 
 bool EventLoop::run(bool no_wait) {
   if (no_wait) return pass(false);
-  console_flush();  // what was printed shows while the loop waits
   ++loop_depth_;
   ++waiting_;
   struct Leave {

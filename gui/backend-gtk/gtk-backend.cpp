@@ -2,6 +2,8 @@
 // module makes into the core, each behind the throw barrier.
 #include "gui/backend-gtk/gtk-backend.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 #include <exception>
@@ -34,6 +36,7 @@
 #include "runtime/extref.h"
 #include "runtime/gc-root.h"
 #include "runtime/interrupt.h"
+#include "runtime/os.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
 
@@ -132,6 +135,14 @@ const CoreCalls kCoreCalls = {
       run_across_gtk([](GtkState&) { call_printing_errors(system_field({"view", "platform", "refresh-screens"})); });
     },
     .settings_changed = []() noexcept { run_across_gtk([](GtkState& state) { write_look(state); }); },
+    .display_lost = [](const char* display) noexcept {
+      try {
+        console_flush();
+        write_standard_error(std::string("*** View Error: the connection to the display ") + display + " was lost\n");
+      } catch (...) {
+      }
+      ::_exit(1);  // nothing more may run: every handler would meet the broken connection
+    },
     .interrupt_pipe = []() noexcept { return interrupt_fd(); },
     .interrupt_watch_fd = []() noexcept { return interrupt_watch_fd(); },
     .halt_requested = []() noexcept { return halt_requested(); },

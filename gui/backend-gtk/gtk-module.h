@@ -94,6 +94,8 @@ struct CoreCalls {
   void (*screens_changed)() noexcept;
   // The theme or the font settings changed.
   void (*settings_changed)() noexcept;
+  // The connection to the display broke: the program ends at once (no handler can run), saying so.
+  [[noreturn]] void (*display_lost)(const char* display) noexcept;
   // Ctrl+C's pipe (-1: none); the descriptor a blocking wait watches now (the pipe, or -1 while
   // no halt would be taken); whether a halt waits to be taken.
   int (*interrupt_pipe)() noexcept;

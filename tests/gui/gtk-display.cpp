@@ -1,6 +1,7 @@
 // gtk-display.cpp: the tests' X server and the runs on it (gtk-display.h).
 #include "tests/gui/gtk-display.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace qel::testing {
 
@@ -25,57 +27,66 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// Xvfb on a display it picks itself (it writes the number on the descriptor it is given), and a
-// home with GTK's settings, for the whole test process.
+}  // namespace
+
+XvfbServer::~XvfbServer() { stop(); }
+
+bool XvfbServer::start() {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return false;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(pipe_ends[0]);
+    const std::string fd = std::to_string(pipe_ends[1]);
+    const int quiet = ::open("/dev/null", O_WRONLY);  // it tells of the displays it passes over
+    ::dup2(quiet, STDERR_FILENO);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::string number;
+  pollfd wait_for{pipe_ends[0], POLLIN, 0};
+  char c = 0;
+  while (::poll(&wait_for, 1, 10000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(pipe_ends[0]);
+  if (!number.empty()) display_ = ":" + number;
+  return !number.empty();
+}
+
+void XvfbServer::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+namespace {
+
+// The tests' server and a home with GTK's settings, for the whole test process.
 class XServer : public ::testing::Environment {
  public:
   const std::string& display() {
-    if (display_.empty()) start();
-    return display_;
+    if (!home_) start();
+    return server_.display();
   }
   const std::string& home() {
     display();
     return home_->path();
   }
 
-  void TearDown() override {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void TearDown() override { server_.stop(); }
 
  private:
   void start() {
     home_ = std::make_unique<cases::TemporaryDirectory>();
     std::filesystem::create_directories(home_->path() + "/config/gtk-3.0");
     std::filesystem::copy_file(fixture("settings.ini"), home_->path() + "/config/gtk-3.0/settings.ini");
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(pipe_ends[0]);
-      const std::string fd = std::to_string(pipe_ends[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipe_ends[1]);
-    std::string number;
-    pollfd wait_for{pipe_ends[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&wait_for, 1, 10000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipe_ends[0]);
-    if (number.empty()) {
-      ADD_FAILURE() << "Xvfb did not start";
-      return;
-    }
-    display_ = ":" + number;
+    if (!server_.start()) ADD_FAILURE() << "Xvfb did not start";
   }
 
   std::unique_ptr<cases::TemporaryDirectory> home_;
-  std::string display_;
-  pid_t pid_ = -1;
+  XvfbServer server_;
 };
 
 XServer* server = static_cast<XServer*>(::testing::AddGlobalTestEnvironment(new XServer));
@@ -117,7 +128,7 @@ cases::ChildResult run_gtk_script(const std::string& body, const cases::Environm
   cases::TemporaryDirectory folder;
   const std::string path = folder.path() + "/script.qel";
   std::ofstream(path) << script_text(body);
-  cases::ChildRun run{{QEL_BINARY, path}, "", with(gtk_environment(), more), limit};
+  cases::ChildRun run{{QEL_BINARY, path}, "", with(gtk_environment(), more), limit, folder.path()};
   return cases::run_child(run);
 }
 
@@ -127,6 +138,22 @@ LiveGtkScript::LiveGtkScript(const std::string& body, const cases::EnvironmentCh
         std::ofstream(path) << script_text(body);
         return cases::LiveStart{{QEL_BINARY, path}, with(gtk_environment(), more)};
       }()) {}
+
+uint32_t await_pixel(int x, int y, uint32_t colour) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  uint32_t pixel = screen_pixel(x, y);
+  while (pixel != colour && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pixel = screen_pixel(x, y);
+  }
+  return pixel;
+}
+
+bool await_selection(const char* selection) {
+  for (int tries = 0; tries < 200 && !selection_owned(selection); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return selection_owned(selection);
+}
 
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit) {
   return cases::run_child({std::move(arguments), "", gtk_environment(), limit});

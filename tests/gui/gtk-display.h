@@ -8,12 +8,30 @@
 // tests/fixtures/gtk/settings.ini (DejaVu Sans 9).
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 
 #include "tools/case-driver/child-process.h"
 
 namespace qel::testing {
+
+// An Xvfb of its own (1280x800, 24 bits, no TCP), on a display it picks.
+class XvfbServer {
+ public:
+  XvfbServer() = default;
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  bool start();
+  void stop();
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
 
 // The display's name (":N"), the server started at the first call.
 const std::string& test_display();
@@ -22,7 +40,7 @@ const std::string& test_display();
 cases::EnvironmentChanges gtk_environment();
 
 // A script run on the display: the prelude (tests/fixtures/gtk/prelude.qel) and then the body,
-// with these further environment changes.
+// with these further environment changes, in a fresh folder of its own.
 cases::ChildResult run_gtk_script(const std::string& body, const cases::EnvironmentChanges& more = {},
                                   std::chrono::milliseconds limit = std::chrono::seconds(60));
 
@@ -40,8 +58,26 @@ class LiveGtkScript {
 // The colour of a pixel of the screen, as 0xRRGGBB.
 uint32_t screen_pixel(int x, int y);
 
-// Whether a window manager has taken the screen.
-bool window_manager_running();
+// Owns the clipboard for its lifetime and never answers a request for its contents.
+class SilentClipboardOwner {
+ public:
+  SilentClipboardOwner();
+  ~SilentClipboardOwner();
+  SilentClipboardOwner(const SilentClipboardOwner&) = delete;
+  SilentClipboardOwner& operator=(const SilentClipboardOwner&) = delete;
+
+ private:
+  void* connection_ = nullptr;  // the Display
+};
+
+// Waits up to 5 seconds for the pixel to take the colour; the pixel's colour at the end.
+uint32_t await_pixel(int x, int y, uint32_t colour);
+
+// Whether someone owns the selection: WM_S0 a window manager, _XSETTINGS_S0 a settings daemon.
+bool selection_owned(const char* selection);
+
+// Waits up to 5 seconds for the selection to be owned; whether it is.
+bool await_selection(const char* selection);
 
 // A program run on the display (xdotool, xclip, openbox ...), to its end.
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -78,6 +78,17 @@ TEST(GtkButtons, KeptEventsReadTheirOwnFields) {
             "[none none down [down]]\n");
 }
 
+// Errors and throws in actors are printed, and the input after them is handled as ever.
+TEST(GtkButtons, ErrorsInActorsArePrinted) {
+  const std::string output = output_of(
+      "b/actors: make recorder [on-down: func [f e] [record f e 1 / 0] on-up: func [f e] [record f e throw 'x]]\n"
+      "xdotool {mousemove 520 330 click 1 click 1} pump-until [4 = length? records]\n"
+      "print length? records");
+  EXPECT_NE(output.find("*** Math Error: attempt to divide by zero"), std::string::npos) << output;
+  EXPECT_NE(output.find("*** Throw Error: no catch for throw: x"), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("\n4\n")) << output;
+}
+
 // A script's events: at once through pre-translation with their own modifiers (no widget sees
 // them), or queued for the loop; events that stand for no input, and faces without a view, send
 // nothing.

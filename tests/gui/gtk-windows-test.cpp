@@ -3,9 +3,6 @@
 // screen, and the faces that cannot be made.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/gui/gtk-display.h"
 
 namespace qel::testing {
@@ -71,9 +68,7 @@ print [mold records w/state length? system/view/screens/1/pane]
 TEST(GtkWindows, WindowManagerDragsGiveMovingsThenOneMove) {
   cases::LiveChild manager({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()});
   ASSERT_TRUE(manager.started());
-  for (int tries = 0; tries < 200 && !window_manager_running(); ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_TRUE(window_manager_running());
+  ASSERT_TRUE(await_selection("WM_S0"));
   EXPECT_EQ(output_of(kWindowHelpers + R"qel(
 show-probe
 pump-until [not find geometry "Probe" "Position: 490,300"]  ; framed: the client below the title bar
@@ -123,11 +118,7 @@ print "ready"
 do-events
 )qel");
   ASSERT_TRUE(script.child().await("ready"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  uint32_t pixel = 0;
-  while ((pixel = screen_pixel(490 + 30, 300 + 30)) != 0xFF0000 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(pixel, 0xFF0000u);
+  EXPECT_EQ(await_pixel(490 + 30, 300 + 30, 0xFF0000), 0xFF0000u);
   EXPECT_NE(screen_pixel(490 + 60, 300 + 30), 0xFF0000u);
 }
 

@@ -1,4 +1,4 @@
-// x11-screen.cpp: the screen of the tests' X server and its window manager, read through Xlib (its macros kept out of
+// x11-screen.cpp: the screen of the tests' X server and its selections, read through Xlib (its macros kept out of
 // the files that include GoogleTest).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,12 +17,25 @@ uint32_t screen_pixel(int x, int y) {
   return pixel;
 }
 
-bool window_manager_running() {
+bool selection_owned(const char* selection) {
   Display* display = XOpenDisplay(test_display().c_str());
   if (!display) return false;
-  const bool running = XGetSelectionOwner(display, XInternAtom(display, "WM_S0", False)) != None;
+  const bool owned = XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
   XCloseDisplay(display);
-  return running;
+  return owned;
+}
+
+SilentClipboardOwner::SilentClipboardOwner() {
+  Display* display = XOpenDisplay(test_display().c_str());
+  connection_ = display;
+  if (!display) return;
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), window, CurrentTime);
+  XSync(display, False);
+}
+
+SilentClipboardOwner::~SilentClipboardOwner() {
+  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
 }
 
 }  // namespace qel::testing

@@ -10,6 +10,9 @@ const CoreCalls* core = nullptr;
 
 namespace {
 
+// Xlib calls this when the server's connection breaks, and exits if it returns.
+int on_connection_lost(Display* display) { core->display_lost(DisplayString(display)); }
+
 class Module final : public GtkModule {
  public:
   std::vector<MonitorArea> monitors() override { return gtk_module::monitors(); }
@@ -46,7 +49,10 @@ extern "C" __attribute__((visibility("default"))) qel::GtkModule* qel_gtk_module
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   qel::gtk_module::core = core;
   GdkDisplay* display = gdk_display_get_default();
-  if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_window_scale(display, 1);
+  if (GDK_IS_X11_DISPLAY(display)) {
+    gdk_x11_display_set_window_scale(display, 1);
+    XSetIOErrorHandler(on_connection_lost);
+  }
   install_event_hook();
   install_interrupt_source();
   watch_screens_and_settings();
