@@ -6,13 +6,13 @@
 #include "gui/backend-gtk/key-codes.h"
 #include "gui/backend-gtk/os-events.h"
 #include "gui/backend/event.h"
+#include "gui/backend/face-types.h"
 #include "runtime/symbols.h"
 
 namespace qel {
 
 namespace {
 
-constexpr uint32_t kAllOverFlag = 0x00000001;  // the face flag all-over
 constexpr uint32_t kOtherButtonsHeld = kEventDown | kEventMidDown | kEventAuxDown;
 constexpr double kMostNotches = 200.0;
 
@@ -49,7 +49,7 @@ int motion(GtkState& state, const NativeMsg& msg) {
   pointer.y = msg.y;
   const FaceView* view = state.views.find(msg.view);
   int answer = 1;
-  if (view && (msg.view != pointer.hover || (view->face_flags & kAllOverFlag)))
+  if (view && (msg.view != pointer.hover || (view->face_flags & kFaceAllOver)))
     answer = make_event(state, kEventOverType, msg.view, msg.state, at_point(state, msg.x, msg.y));
   pointer.hover = msg.view;
   return answer;

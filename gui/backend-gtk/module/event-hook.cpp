@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gui/backend-gtk/module/module.h"
+#include "gui/backend/event.h"
 
 namespace qel::gtk_module {
 
@@ -14,22 +15,13 @@ namespace {
 
 constexpr const char* kFaceViewKey = "qel-face-view";
 
-// The event flag bits of NativeMsg::state (event.h): buttons and modifiers.
-constexpr uint32_t kAuxDown = 0x00400000;
-constexpr uint32_t kAltDown = 0x00800000;
-constexpr uint32_t kMidDown = 0x01000000;
-constexpr uint32_t kDown = 0x02000000;
-constexpr uint32_t kControl = 0x10000000;
-constexpr uint32_t kShift = 0x20000000;
-constexpr uint32_t kAlt = 0x40000000;
-
 struct StateBit {
   guint mask;
   uint32_t bit;
 };
-constexpr StateBit kStateBits[] = {{GDK_CONTROL_MASK, kControl}, {GDK_SHIFT_MASK, kShift}, {GDK_MOD1_MASK, kAlt},
-                                   {GDK_BUTTON1_MASK, kDown},    {GDK_BUTTON2_MASK, kMidDown},
-                                   {GDK_BUTTON3_MASK, kAltDown}};
+constexpr StateBit kStateBits[] = {{GDK_CONTROL_MASK, kEventControl}, {GDK_SHIFT_MASK, kEventShift}, {GDK_MOD1_MASK, kEventAlt},
+                                   {GDK_BUTTON1_MASK, kEventDown},    {GDK_BUTTON2_MASK, kEventMidDown},
+                                   {GDK_BUTTON3_MASK, kEventAltDown}};
 
 // The side buttons have no bit in X's state: which of them are down, as their presses and
 // releases said.
@@ -38,11 +30,11 @@ uint32_t side_buttons_down = 0;
 // The flag bit a pointer button holds while it is down; 0 for the buttons that are no input here.
 uint32_t button_bit(guint button) {
   switch (button) {
-    case 1: return kDown;
-    case 2: return kMidDown;
-    case 3: return kAltDown;
+    case 1: return kEventDown;
+    case 2: return kEventMidDown;
+    case 3: return kEventAltDown;
     case 8:
-    case 9: return kAuxDown;
+    case 9: return kEventAuxDown;
     default: return 0;
   }
 }
@@ -51,20 +43,20 @@ uint32_t button_bit(guint button) {
 uint32_t modifier_bit(guint keyval) {
   switch (keyval) {
     case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R: return kShift;
+    case GDK_KEY_Shift_R: return kEventShift;
     case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R: return kControl;
+    case GDK_KEY_Control_R: return kEventControl;
     case GDK_KEY_Alt_L:
     case GDK_KEY_Alt_R:
     case GDK_KEY_Meta_L:
-    case GDK_KEY_Meta_R: return kAlt;
+    case GDK_KEY_Meta_R: return kEventAlt;
     default: return 0;
   }
 }
 
 // The flags of X's state, which predates the event.
 uint32_t state_bits(guint state) {
-  uint32_t bits = side_buttons_down ? kAuxDown : 0;
+  uint32_t bits = side_buttons_down ? kEventAuxDown : 0;
   for (const StateBit& entry : kStateBits)
     if (state & entry.mask) bits |= entry.bit;
   return bits;

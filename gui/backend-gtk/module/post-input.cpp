@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "gui/backend-gtk/module/module.h"
+#include "gui/backend/event.h"
 
 namespace qel::gtk_module {
 
@@ -13,9 +14,9 @@ struct MaskOf {
   uint32_t bit;
   guint mask;
 };
-constexpr MaskOf kMasks[] = {{0x10000000, GDK_CONTROL_MASK}, {0x20000000, GDK_SHIFT_MASK}, {0x40000000, GDK_MOD1_MASK},
-                             {0x02000000, GDK_BUTTON1_MASK}, {0x01000000, GDK_BUTTON2_MASK},
-                             {0x00800000, GDK_BUTTON3_MASK}};
+constexpr MaskOf kMasks[] = {{kEventControl, GDK_CONTROL_MASK}, {kEventShift, GDK_SHIFT_MASK}, {kEventAlt, GDK_MOD1_MASK},
+                             {kEventDown, GDK_BUTTON1_MASK},     {kEventMidDown, GDK_BUTTON2_MASK},
+                             {kEventAltDown, GDK_BUTTON3_MASK}};
 
 guint state_mask(uint32_t bits) {
   guint mask = 0;
@@ -75,41 +76,33 @@ guint button_mask(guint button) {
   }
 }
 
+// The position and state every pointer event has, under their names in each event's struct.
+template <class PointerEvent>
+void place(PointerEvent& event, const NativeMsg& msg, double root_x, double root_y, guint state) {
+  event.x = msg.x;
+  event.y = msg.y;
+  event.x_root = root_x;
+  event.y_root = root_y;
+  event.state = state;
+}
+
 void fill_pointer(GdkEvent* event, const NativeMsg& msg, guint state, gint origin_x, gint origin_y) {
   const double root_x = origin_x + msg.x, root_y = origin_y + msg.y;
   switch (event->type) {
-    case GDK_MOTION_NOTIFY:
-      event->motion.x = msg.x;
-      event->motion.y = msg.y;
-      event->motion.x_root = root_x;
-      event->motion.y_root = root_y;
-      event->motion.state = state;
-      break;
+    case GDK_MOTION_NOTIFY: place(event->motion, msg, root_x, root_y, state); break;
     case GDK_LEAVE_NOTIFY:
-      event->crossing.x = msg.x;
-      event->crossing.y = msg.y;
-      event->crossing.x_root = root_x;
-      event->crossing.y_root = root_y;
+      place(event->crossing, msg, root_x, root_y, state);
       event->crossing.mode = GDK_CROSSING_NORMAL;
       event->crossing.detail = GDK_NOTIFY_ANCESTOR;
-      event->crossing.state = state;
       break;
     case GDK_SCROLL:
-      event->scroll.x = msg.x;
-      event->scroll.y = msg.y;
-      event->scroll.x_root = root_x;
-      event->scroll.y_root = root_y;
-      event->scroll.state = state;
+      place(event->scroll, msg, root_x, root_y, state);
       event->scroll.direction = GDK_SCROLL_SMOOTH;
       event->scroll.delta_y = -msg.delta;
       break;
     default: {
       const guint own = button_mask(msg.button);
-      event->button.x = msg.x;
-      event->button.y = msg.y;
-      event->button.x_root = root_x;
-      event->button.y_root = root_y;
-      event->button.state = event->type == GDK_BUTTON_RELEASE ? state | own : state & ~own;
+      place(event->button, msg, root_x, root_y, event->type == GDK_BUTTON_RELEASE ? state | own : state & ~own);
       event->button.button = msg.button;
       break;
     }

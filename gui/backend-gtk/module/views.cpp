@@ -10,20 +10,11 @@
 
 #include "gui/backend-gtk/module/module.h"
 #include "gui/backend-gtk/module/qel-layout.h"
+#include "gui/backend/face-types.h"
 
 namespace qel::gtk_module {
 
 namespace {
-
-// Face flag bits that set a window's properties.
-constexpr uint32_t kPopup = 0x01000000;
-constexpr uint32_t kModal = 0x02000000;
-constexpr uint32_t kResize = 0x04000000;
-constexpr uint32_t kNoButtons = 0x08000000;
-constexpr uint32_t kNoMax = 0x10000000;
-constexpr uint32_t kNoMin = 0x20000000;
-constexpr uint32_t kNoTitle = 0x40000000;
-constexpr uint32_t kNoBorder = 0x80000000;
 
 constexpr guint kDragPollMilliseconds = 50;
 constexpr guint kButtonsHeld = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
@@ -152,10 +143,10 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   qel_layout_set_natural_size(QEL_LAYOUT(content), spec.width, spec.height);
   set_color(QEL_LAYOUT(content), spec);
   gtk_window_set_default_size(gtk_window, spec.width, spec.height);
-  gtk_window_set_resizable(gtk_window, (spec.face_flags & kResize) != 0);
-  gtk_window_set_decorated(gtk_window, (spec.face_flags & (kNoTitle | kNoBorder)) == 0);
-  if (spec.face_flags & kPopup) gtk_window_set_type_hint(gtk_window, GDK_WINDOW_TYPE_HINT_UTILITY);
-  if (spec.face_flags & kModal) {
+  gtk_window_set_resizable(gtk_window, (spec.face_flags & kFaceResize) != 0);
+  gtk_window_set_decorated(gtk_window, (spec.face_flags & (kFaceNoTitle | kFaceNoBorder)) == 0);
+  if (spec.face_flags & kFacePopup) gtk_window_set_type_hint(gtk_window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  if (spec.face_flags & kFaceModal) {
     gtk_window_set_modal(gtk_window, TRUE);
     if (GtkWindow* owner = active_window()) gtk_window_set_transient_for(gtk_window, owner);
   }
@@ -171,8 +162,8 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), nullptr);
   gtk_widget_realize(window);
   // The window manager's buttons: a hint that window managers may follow.
-  const guint removed = (spec.face_flags & kNoMin ? GDK_FUNC_MINIMIZE : 0) | (spec.face_flags & kNoMax ? GDK_FUNC_MAXIMIZE : 0) |
-                        (spec.face_flags & kNoButtons ? GDK_FUNC_CLOSE : 0);
+  const guint removed = (spec.face_flags & kFaceNoMin ? GDK_FUNC_MINIMIZE : 0) | (spec.face_flags & kFaceNoMax ? GDK_FUNC_MAXIMIZE : 0) |
+                        (spec.face_flags & kFaceNoButtons ? GDK_FUNC_CLOSE : 0);
   if (removed) gdk_window_set_functions(gtk_widget_get_window(window), GdkWMFunction(GDK_FUNC_ALL | removed));
   view.frame_x = spec.x;
   view.frame_y = spec.y;
