@@ -12,6 +12,7 @@
 #include "evaluator/parse-stacks.h"
 #include "evaluator/print-natives.h"
 #include "evaluator/trace.h"
+#include "gui/backend/gui-core.h"
 #include "loader/clipboard.h"
 #include "loader/compression/codec-entry.h"
 #include "loader/compression/deflate.h"
@@ -80,6 +81,7 @@ void install_program() {
   program.datatype_inits = program_datatype_inits();
   install_evaluator(program);
   install_loader(program);
+  install_gui_services(program);
   program.build_library = build_library;  // the library's boot
   program.launch = text_front_end_launch;  // the console's
   install_services(program);

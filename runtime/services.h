@@ -167,6 +167,7 @@ struct Services {
   Cell (*money_digits)();       // system/options/money-digits, as it stands
   void (*build_library)();                       // library, system object, GUI engine, console
   // GUI back end and console
+  void (*init_event_datatype)();  // registers event! (the start-up's step after the library)
   void (*show_message_box)(const char* caption, const char* text);
   bool (*face_p)(const Cell& value);         // the value is a face object
   Cell (*face_to_image)(const Cell& face);   // a new image! captured from the face's window
