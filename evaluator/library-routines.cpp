@@ -29,6 +29,7 @@
 #include "evaluator/spec-table.h"
 #include "evaluator/trace.h"
 #include "evaluator/type-predicates.h"
+#include "gui/backend/view-routines.h"
 #include "loader/codecs/image-codec-routines.h"
 #include "loader/codecs/text-codec-routines.h"
 #include "loader/file-entries.h"
@@ -397,6 +398,7 @@ void register_library_routines() {
   register_preprocessor_routines();
   register_image_codec_routines();
   register_text_codec_routines();
+  register_gui_routines();
   register_console_routines();
   register_settings_routines();
 }

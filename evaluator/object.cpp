@@ -365,4 +365,13 @@ void register_object_datatype() {
                         .set<Act::Copy>(object_copy));
 }
 
+Cell* object_field_cell(const Cell& object, const char* name) {
+  return cell_type(object) == Type::object ? context_word_value_cell(symbol_intern_cstring(name), object.w1) : nullptr;
+}
+
+Cell object_field(const Cell& object, const char* name) {
+  const Cell* cell = object_field_cell(object, name);
+  return cell ? *cell : make_cell(Type::none);
+}
+
 }  // namespace qel

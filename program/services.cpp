@@ -4,6 +4,7 @@
 #include "console/text-front-end.h"
 #include "evaluator/boot-runner.h"
 #include "evaluator/checksum-native.h"
+#include "evaluator/compression-methods.h"
 #include "evaluator/crypto.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/interpreter.h"
@@ -11,8 +12,8 @@
 #include "evaluator/parse-stacks.h"
 #include "evaluator/print-natives.h"
 #include "evaluator/trace.h"
+#include "gui/backend/gui-core.h"
 #include "loader/clipboard.h"
-#include "loader/compression-methods.h"
 #include "loader/compression/codec-entry.h"
 #include "loader/compression/deflate.h"
 #include "loader/compression/gzip-framing.h"
@@ -23,6 +24,7 @@
 #include "loader/file-write.h"
 #include "loader/http-request.h"
 #include "loader/lexer/lexer-state.h"
+#include "loader/lexer/lexer.h"
 #include "loader/process/call-command.h"
 #include "loader/process/opener.h"
 #include "loader/qelbin/qelbin.h"
@@ -66,6 +68,8 @@ void install_loader(Services& program) {
   program.open_in_browser = open_in_browser;
   program.init_lexer_tables = init_lexer_tables;
   program.init_lexer = init_lexer;
+  program.lex_text = lex_text;
+  program.lex_bytes = lex_bytes;
   program.qelbin_decode_boot = qelbin_decode_boot;
   program.lexer_mark = lexer_mark;
 }
@@ -77,6 +81,7 @@ void install_program() {
   program.datatype_inits = program_datatype_inits();
   install_evaluator(program);
   install_loader(program);
+  install_gui_services(program);
   program.build_library = build_library;  // the library's boot
   program.launch = text_front_end_launch;  // the console's
   install_services(program);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/contexts.h"
+#include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/locale-defaults.h"
 
@@ -28,6 +29,9 @@ Cell stand_in_port_actor(const Cell&) { return make_cell(Type::none); }
 bool stand_in_port_forward(Act, const int32_t*) { return false; }
 std::optional<std::string> stand_in_script_title() { return std::nullopt; }
 bool stand_in_face_p(const Cell&) { return false; }
+// Without the GUI the type still gets its name, so its word molds as event! and the errors that
+// name it say so.
+void stand_in_event_datatype() { register_datatype(Type::event, Type::none_id, "event!", ActionRow()); }
 
 // A service of any signature whose layer is not installed: raises internal not-done.
 template <class Service>
@@ -94,6 +98,8 @@ constexpr Services kStandIns = {
     .open_in_browser = not_done<bool (*)(const std::string&)>,
     .init_lexer_tables = nothing<Step>,
     .init_lexer = nothing<Step>,
+    .lex_text = not_done<LexerAnswer (*)(Cell&, const Cell&, LexRead)>,
+    .lex_bytes = not_done<LexerAnswer (*)(Cell&, std::span<const uint8_t>, LexRead)>,
     .qelbin_decode_boot = nothing<void (*)(const uint8_t*, size_t)>,
     .lexer_mark = nothing<Step>,
     .script_title = stand_in_script_title,
@@ -101,6 +107,7 @@ constexpr Services kStandIns = {
     .locale_currencies = locale_default_currencies,
     .money_digits = options_default_money_digits,
     .build_library = nothing<Step>,
+    .init_event_datatype = stand_in_event_datatype,
     .show_message_box = nothing<void (*)(const char*, const char*)>,
     .face_p = stand_in_face_p,
     .face_to_image = not_done<Cell (*)(const Cell&)>,

@@ -76,9 +76,19 @@ struct CallRequest {
 };
 
 // A compression codec: writes into output (null with capacity 0 asks only for the size) and sets
-// *size to the bytes written or needed; 0 done, 1 output too small, 2 and above bad data, 6 an
-// output beyond the codec's cap.
+// *size to the bytes written or needed; answers a CodecResult (runtime/codec-result.h): 0 done,
+// 1 output too small, 2 and above bad data, 6 an output beyond the codec's cap.
 using CodecFunction = int32_t (*)(uint8_t* output, int32_t* size, const uint8_t* input, int32_t length);
+
+// How the layers beneath the lexer ask it to read: every value into a new block, the first value
+// alone, or a scan of the first value that makes nothing and raises nothing.
+enum class LexRead : uint8_t { every_value, first_value, scan_first_value };
+
+// What the lexer read.
+struct LexerAnswer {
+  int32_t type;      // datatype id of the last token read (0: none; 34 error!)
+  int64_t consumed;  // what was read: characters of a string! input, else bytes
+};
 
 // One datatype registration of the start-up: its name for diagnostics and the init that registers it.
 struct DatatypeInit {
@@ -143,6 +153,10 @@ struct Services {
   bool (*open_in_browser)(const std::string& text);      // whether the opener started
   void (*init_lexer_tables)();
   void (*init_lexer)();
+  // the lexer: a string!'s text from its index, or UTF-8 bytes, read into `out` (a rooted cell)
+  // as asked; a syntax error is raised unless it scans
+  LexerAnswer (*lex_text)(Cell& out, const Cell& text, LexRead read);
+  LexerAnswer (*lex_bytes)(Cell& out, std::span<const uint8_t> bytes, LexRead read);
   // the boot image into the root block (nothing when image is null)
   void (*qelbin_decode_boot)(const uint8_t* image, size_t size);
   void (*lexer_mark)();
@@ -153,6 +167,7 @@ struct Services {
   Cell (*money_digits)();       // system/options/money-digits, as it stands
   void (*build_library)();                       // library, system object, GUI engine, console
   // GUI back end and console
+  void (*init_event_datatype)();  // registers event! (the start-up's step after the library)
   void (*show_message_box)(const char* caption, const char* text);
   bool (*face_p)(const Cell& value);         // the value is a face object
   Cell (*face_to_image)(const Cell& face);   // a new image! captured from the face's window

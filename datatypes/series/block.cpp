@@ -19,7 +19,6 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/sort-request.h"
 #include "datatypes/series/vector.h"
-#include "loader/lexer/lexer.h"
 #include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
 #include "runtime/cycle-guard.h"
@@ -53,7 +52,7 @@ Cell* retyped(Cell* made, Type type_id) {
 // error in it is raised.
 Cell* block_from_text(const Cell& text, Type type_id) {
   Cell* made = stack_push_value(make_cell(Type::none));  // rooted while the lexer fills it
-  (void)lexer_load_string(*made, text, -1, {});
+  (void)services().lex_text(*made, text, LexRead::every_value);
   set_value_type_byte(*made, type_id);
   return made;
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "runtime/root-block.h"
 #include "runtime/symbols.h"
 
 namespace qel {
@@ -24,10 +25,13 @@ constexpr const char* kDrawWordNames[kDrawWordCount] = {
 
 // Word by canonical symbol id; ids past its end spell no word of the dialect.
 std::vector<DrawWord> word_by_symbol;
+uint32_t words_generation = 0;  // the root block's generation the table was made in
 
 }  // namespace
 
-void draw_words_init() {
+void draw_words_ready() {
+  if (words_generation == root_block_generation()) return;
+  words_generation = root_block_generation();
   word_by_symbol.clear();
   for (size_t k = 1; k < kDrawWordCount; ++k) {
     const uint32_t canonical = symbol_canonical(symbol_intern_cstring(kDrawWordNames[k]));

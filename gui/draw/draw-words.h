@@ -1,7 +1,7 @@
 // draw-words.h: the words of the draw dialect: its commands and the words its arguments take.
 //
 // A word is one of them when its symbol's canonical id (letter case ignored) is the word's;
-// the symbols are interned once, at start-up.
+// the symbols are interned at the first drawing of each runtime.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,9 @@ enum class DrawWord : uint8_t {
 inline constexpr size_t kDrawWordCount = static_cast<size_t>(DrawWord::clamp) + 1;
 inline constexpr size_t kDrawCommandCount = static_cast<size_t>(DrawWord::off);
 
-// Interns the words' symbols (start-up).
-void draw_words_init();
+// Interns the words' symbols the first time in a runtime; a compare afterwards. Every entry to
+// the renderer calls it before it walks a block.
+void draw_words_ready();
 
 // The dialect's word a symbol spells, or DrawWord::none_.
 DrawWord draw_word_of_symbol(uint32_t symbol);

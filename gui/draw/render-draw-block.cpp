@@ -8,6 +8,7 @@
 #include "gui/draw/cairo-library.h"
 #include "gui/draw/draw-pass.h"
 #include "gui/draw/draw-walk.h"
+#include "gui/draw/draw-words.h"
 #include "runtime/exits.h"
 #include "runtime/services.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 void draw_in_pass(NodeId record, const Cell& block) {
   require_cairo();
+  draw_words_ready();
   DrawContext context;
   ImageDrawPass pass(context, record);
   if (!pass.open()) return;

@@ -124,6 +124,7 @@ TEST_F(DrawErrorsTest, SilentEndsQuietlyAndPaintingPrintsOnce) {
 // Every row drawn on one cairo context, errors trapped: the context stays usable.
 TEST_F(DrawErrorsTest, NoBlockLeavesCairoInAnErrorState) {
   require_cairo();
+  draw_words_ready();
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
   DrawContext context;
   context.cr = cairo_create(surface);

@@ -27,7 +27,6 @@ class DrawTest : public EvalTest {
  protected:
   void SetUp() override {
     EvalTest::SetUp();
-    draw_words_init();
     define("draw-on", test_native(
                           [](const int32_t*) -> Status {
                             draw_image(value_stack.base[0], value_stack.base[1]);

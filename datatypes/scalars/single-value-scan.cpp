@@ -1,9 +1,9 @@
-// single-value-scan.cpp: the lexer's one-value scan serving make and to of words and percent!.
-#include "loader/lexer/single-value-scan.h"
+// single-value-scan.cpp: the lexer's one-value scan serving make and to of words and scalars.
+#include "datatypes/scalars/single-value-scan.h"
 
 #include "datatypes/scalars/char.h"
-#include "loader/lexer/lexer.h"
 #include "runtime/text/string-core.h"
+#include "runtime/services.h"
 #include "runtime/value-stack.h"
 
 namespace qel {
@@ -22,16 +22,12 @@ Cell scan_wanted(const Cell& text, Wanted wanted) {
   }
   stack_push_value(source);  // rooted for the scan
   Cell* out = stack_push_value(make_cell(Type::none));
-  LexerRequest request;
-  request.one = true;
-  request.scan = true;
-  const LexerAnswer scanned = lexer_load_string(*out, source, -1, request);
+  const LexerAnswer scanned = services().lex_text(*out, source, LexRead::scan_first_value);
   if (scanned.type <= 0 || !wanted(static_cast<Type>(scanned.type))) return make_cell(Type::none);
   const uint32_t length = string_length(source);
   for (int64_t i = scanned.consumed; i < length; ++i)
     if (!is_blank(string_char_at(source, i))) return make_cell(Type::none);
-  request.scan = false;
-  (void)lexer_load_string(*out, source, -1, request);
+  (void)services().lex_text(*out, source, LexRead::first_value);
   return *out;
 }
 

@@ -1,6 +1,6 @@
 // text-from-bytes.cpp: both loads go through the checked UTF-8 loader, so a cut-short tail is
 // an error and never silently dropped.
-#include "loader/text-from-bytes.h"
+#include "datatypes/series/text-from-bytes.h"
 
 #include <algorithm>
 #include <string>

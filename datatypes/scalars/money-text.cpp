@@ -1,5 +1,5 @@
 // money-text.cpp: reading money amounts.
-#include "loader/money-text.h"
+#include "datatypes/scalars/money-text.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 // number-scanners.cpp: integers and floats read from text of any unit.
-#include "loader/number-scanners.h"
+#include "datatypes/scalars/number-scanners.h"
 
 #include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "loader/float-check.h"
-#include "loader/money-text.h"
+#include "datatypes/scalars/float-check.h"
+#include "datatypes/scalars/money-text.h"
 
 namespace qel {
 

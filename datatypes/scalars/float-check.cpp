@@ -1,5 +1,5 @@
 // float-check.cpp: the float check automaton and the exact reading of checked text.
-#include "loader/float-check.h"
+#include "datatypes/scalars/float-check.h"
 
 #include <algorithm>
 #include <array>
