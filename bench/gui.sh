@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs each workload of bench/gui/ as a whole process in qel (on the headless back end) and in its
+# peer, Python 3, and prints one table: median seconds, qel's ratio to the peer, peak resident
+# memory.
+#
+#   bash bench/gui.sh [runs] [workload-filter]
+#
+# The two programs of a workload take the same steps and print the same result; a workload whose
+# outputs differ is marked and makes the command exit 1. Runs of the two are interleaved so that a
+# machine that speeds up or slows down mid-run shifts them alike. Targets: events and facets
+# within 3x of the peer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-5}"
+filter="${2:-}"
+cmake --preset release >/dev/null
+cmake --build --preset release --target qel >/dev/null
+qel=build/release/qel
+python=/usr/bin/python3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export QEL_VIEW=headless
+
+# One run: appends "microseconds kilobytes" to $scratch/<name>.times, keeps the output of the first.
+run_once() {
+  local name="$1"; shift
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$scratch/rss" "$@" >"$scratch/out" 2>&1 </dev/null || true
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000)) $(tail -n 1 "$scratch/rss")" >>"$scratch/$name.times"
+  [[ -e "$scratch/$name.out" ]] || cp "$scratch/out" "$scratch/$name.out"
+}
+
+# Median of a column of $scratch/<name>.times (1: microseconds, 2: kilobytes).
+median() {
+  cut -d' ' -f"$2" "$scratch/$1.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
+}
+
+status=0
+printf '%-10s %8s %8s %7s %8s %8s\n' workload qel python3 q/py 'qel MB' 'py MB'
+for script in bench/gui/*.qel; do
+  workload=$(basename "$script" .qel)
+  [[ -n "$filter" && "$workload" != *"$filter"* ]] && continue
+  for _ in $(seq "$runs"); do
+    run_once "$workload.qel" "$qel" "$script"
+    run_once "$workload.py" "$python" "bench/gui/$workload.py"
+  done
+  mark=""
+  if ! cmp -s "$scratch/$workload.qel.out" "$scratch/$workload.py.out"; then
+    mark="  outputs differ"
+    status=1
+  fi
+  awk -v w="$workload" -v mark="$mark" \
+    -v q="$(median "$workload.qel" 1)" -v p="$(median "$workload.py" 1)" \
+    -v qm="$(median "$workload.qel" 2)" -v pm="$(median "$workload.py" 2)" \
+    'BEGIN { printf "%-10s %8.3f %8.3f %7.2f %8.1f %8.1f%s\n", w, q / 1e6, p / 1e6, q / p, qm / 1024, pm / 1024, mark }'
+done
+exit "$status"
