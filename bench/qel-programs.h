@@ -15,6 +15,7 @@
 #include "evaluator/native-table.h"
 #include "evaluator/parse-stacks.h"
 #include "loader/lexer/lexer.h"
+#include "program/program.h"
 #include "runtime/boot-image.h"
 #include "runtime/call-stack.h"
 #include "runtime/contexts.h"

@@ -8,7 +8,6 @@
 #include "evaluator/crypto.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/interpreter.h"
-#include "evaluator/native-table.h"
 #include "evaluator/parse-stacks.h"
 #include "evaluator/print-natives.h"
 #include "evaluator/trace.h"
