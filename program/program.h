@@ -16,4 +16,8 @@ void install_program();
 // Every datatype's registration, in start-up order: each parent before its children.
 std::span<const DatatypeInit> program_datatype_inits();
 
+// The start-up step init-native-entries (the init_native_entries service): every native of the
+// language into its slot, then the values their specs name.
+void init_native_entries();
+
 }  // namespace qel
