@@ -14,7 +14,7 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/path-write-back.h"
 #include "evaluator/eval-support.h"
-#include "evaluator/library-routines.h"
+#include "evaluator/routine.h"
 #include "evaluator/spec-table.h"
 #include "gui/backend/backend-start.h"
 #include "runtime/action-lookup.h"
