@@ -18,6 +18,7 @@
 
 #include "bench/qel-programs.h"
 #include "evaluator/parse-stacks.h"
+#include "program/program.h"
 #include "runtime/text/string-core.h"
 
 namespace qel {

@@ -76,8 +76,8 @@ struct CallRequest {
 };
 
 // A compression codec: writes into output (null with capacity 0 asks only for the size) and sets
-// *size to the bytes written or needed; 0 done, 1 output too small, 2 and above bad data, 6 an
-// output beyond the codec's cap.
+// *size to the bytes written or needed; answers a CodecResult (runtime/codec-result.h): 0 done,
+// 1 output too small, 2 and above bad data, 6 an output beyond the codec's cap.
 using CodecFunction = int32_t (*)(uint8_t* output, int32_t* size, const uint8_t* input, int32_t length);
 
 // How the layers beneath the lexer ask it to read: every value into a new block, the first value
@@ -165,6 +165,8 @@ struct Services {
   Cell (*locale_months)();      // system/locale/months, as it stands
   Cell (*locale_currencies)();  // system/locale/currencies/list, as it stands
   Cell (*money_digits)();       // system/options/money-digits, as it stands
+  // every layer's routines into the routine table, before the library's modules make them
+  void (*register_routines)();
   void (*build_library)();                       // library, system object, GUI engine, console
   // GUI back end and console
   void (*init_event_datatype)();  // registers event! (the start-up's step after the library)

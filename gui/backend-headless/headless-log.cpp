@@ -12,6 +12,7 @@
 #include "evaluator/object.h"
 #include "gui/backend/face-test.h"
 #include "runtime/contexts.h"
+#include "runtime/cycle-guard.h"
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
@@ -63,8 +64,11 @@ Cell handle_summary(const Cell& handle, const FaceOfView& face_of) {
 
 Cell summary(const Cell& value, const FaceOfView& face_of);
 
+// A block met again inside itself is logged as it is, not walked again.
 Cell block_summary(const Cell& block, const FaceOfView& face_of) {
   check_stack_headroom();
+  if (cycle_stack_contains(block.w2)) return block;
+  CyclePush level(block.w2);
   Cell result;
   block_make_at(result, block_length(block));
   for (int64_t at = block.w1; at < block_total_cells(block); ++at) {

@@ -54,7 +54,8 @@ void free_face(const Cell& face, const ReleaseView& release_view) {
   const Cell* handle = state_handle(face);
   if (handle && cell_type(*handle) == Type::handle && handle_class(*handle) == HandleClass::window)
     release_view(face, handle_value(*handle));
-  if (is_window(face)) *object_field_cell(face, "selected") = make_cell(Type::none);
+  Cell* selected = object_field_cell(face, "selected");
+  if (selected && is_window(face)) *selected = make_cell(Type::none);
   *object_field_cell(face, "state") = make_cell(Type::none);
 }
 

@@ -11,15 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "boot/boot-runner.h"
+#include "boot/boot-source.h"
+#include "datatypes/scalars/truth.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-load.h"
-#include "evaluator/boot-runner.h"
-#include "evaluator/boot-source.h"
 #include "evaluator/interpreter.h"
-#include "datatypes/scalars/truth.h"
 #include "evaluator/native-table.h"
 #include "evaluator/native.h"
 #include "evaluator/routine.h"
+#include "program/program.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
 #include "runtime/boot-image.h"

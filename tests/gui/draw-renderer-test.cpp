@@ -120,6 +120,17 @@ TEST_F(DrawRendererTest, PenStateRules) {
     cairo_rectangle(cr, 2, 2, 6, 6);
     cairo_stroke(cr);
   });
+  // A gradient pen set at width 0 waits for the width as a colour does.
+  expect_drawn_as(10, 10, "[line-width 0 pen linear red red line-width 2 box 2x2 8x8]", [](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_rectangle(cr, 2, 2, 6, 6);
+    cairo_stroke(cr);
+  });
+  // Colours need no cache: the 70th distinct one draws as the first.
+  std::string boxes = "[pen off";
+  for (int k = 1; k <= 70; ++k) boxes += " fill-pen " + std::to_string(k) + ".0.0 box 0x0 10x10";
+  EXPECT_EQ(qel_mold("i: make image! 10x10 draw-on i " + boxes + "] pick i 5x5"), "70.0.0.0");
   // A transparency byte: 64 leaves the colour at (255 - 64) / 255 alpha; words of colours are fetched.
   EXPECT_EQ(qel_mold("c: 0.0.255.64 i: make image! 10x10 draw-on i [pen off fill-pen c box 0x0 10x10] pick i 5x5"),
             "64.64.255.0");

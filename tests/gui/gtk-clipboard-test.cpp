@@ -97,7 +97,7 @@ std::string huge_png() {
 TEST(GtkClipboard, SilentOwnersAndHugeImages) {
   {
     SilentClipboardOwner owner;
-    EXPECT_EQ(output_of("show-probe send-event-os make event! [type: 'key face: b key: #\"k\"] true\n"
+    EXPECT_EQ(output_of("show-probe send-event/no-wait make event! [type: 'key face: b key: #\"k\"]\n"
                         "t: now/precise print read-clipboard d: difference now/precise t\n"
                         "print [all [d > 0:0:0.9 d < 0:0:3] length? records]\n"
                         "pump-until [not empty? records] print mold records"),

@@ -4,7 +4,6 @@
 
 #include "gui/backend-gtk/gtk-backend.h"
 #include "evaluator/object.h"
-#include "evaluator/library-routines.h"
 #include "evaluator/spec-table.h"
 #include "gui/backend/backend-start.h"
 #include "runtime/extref.h"

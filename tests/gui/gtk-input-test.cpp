@@ -72,7 +72,7 @@ TEST(GtkButtons, KeptEventsReadTheirOwnFields) {
                       "print [first-press/offset records/2/offset]\n"
                       "print [same? first-press first-press same? first-press records/2 equal? first-press records/2]\n"
                       "system/view/awake: func [e] [none]\n"
-                      "loop 300 [send-event-os make event! [type: 'key-down face: b key: #\"a\"] false]\n"
+                      "loop 300 [send-event make event! [type: 'key-down face: b key: #\"a\"]]\n"
                       "print mold reduce [first-press/face first-press/offset first-press/type first-press/flags]"),
             "(7, 9) Probe none true\n(30, 30) Probe none true\n(7, 9) (30, 30)\ntrue false true\n"
             "[none none down [down]]\n");
@@ -93,18 +93,18 @@ TEST(GtkButtons, ErrorsInActorsArePrinted) {
 // them), or queued for the loop; events that stand for no input, and faces without a view, send
 // nothing.
 TEST(GtkSendEvent, AtOnceOrQueued) {
-  EXPECT_EQ(output_of("print send-event-os make event! [type: 'key-down face: b key: #\"k\" flags: [shift]] false\n"
+  EXPECT_EQ(output_of("print send-event make event! [type: 'key-down face: b key: #\"k\" flags: [shift]]\n"
                       "print mold records clear records\n"
                       "b/actors: make object! [on-wheel: func [f e] [print mold e/picked]]\n"
-                      "send-event-os make event! [type: 'wheel face: b picked: -3] false\n"
+                      "send-event make event! [type: 'wheel face: b picked: -3]\n"
                       "b/actors: recorder\n"
-                      "print send-event-os make event! [type: 'key face: b key: #\"z\"] true\n"
+                      "print send-event/no-wait make event! [type: 'key face: b key: #\"z\"]\n"
                       "print mold records\n"
                       "pump-until [not empty? records] print mold records clear records\n"
-                      "print [send-event-os make event! [type: 'click face: b] false "
-                      "send-event-os make event! [type: 'time face: b] true "
-                      "send-event-os make event! [type: 'down face: make face! [type: 'base]] false]\n"
-                      "loop 3 [send-event-os make event! [type: 'key face: b key: #\"q\"] true]\n"
+                      "print [send-event make event! [type: 'click face: b] "
+                      "send-event/no-wait make event! [type: 'time face: b] "
+                      "send-event make event! [type: 'down face: make face! [type: 'base]]]\n"
+                      "loop 3 [send-event/no-wait make event! [type: 'key face: b key: #\"q\"]]\n"
                       "wait 0.2 print length? records\n"
                       "settle 0.2 print do-events/no-wait"),
             "true\n[[key-down #\"K\" [shift]]]\n-3.0\ntrue\n[]\n[[key #\"z\" []]]\nfalse false false\n3\nfalse\n");

@@ -34,9 +34,10 @@ w/actors: make object! [
 answer: none
 )qel";
 
+// view centres a window without an offset on its screen (1280x800).
 TEST(GtkWindows, MappedWhereTheFaceSaysMovedAndResized) {
   EXPECT_EQ(output_of(kWindowHelpers + R"qel(
-w/flags: [resize]
+w/offset: none w/flags: [resize]
 show-probe
 print geometry "Probe"
 clear records
@@ -85,26 +86,29 @@ print [mold types mold moves = reduce [reduce ['move w/offset]]]
             "[moving move] true\n");
 }
 
-// A handler of window A opens window B and waits in B's loop; a key to B closes it, which ends
-// B's loop inside A's handler; A's loop runs on until A closes.
+// A queued key to window A opens window B with a blocking view; a queued key to B unviews it,
+// which ends B's loop inside A's handler; A's loop runs on until A closes.
 TEST(GtkWindows, NestedLoopsEndWithTheirWindows) {
   EXPECT_EQ(output_of(R"qel(
 a: make face! [type: 'window text: "A" offset: 10x10 size: 100x100]
 bw: make face! [type: 'window text: "B" offset: 200x10 size: 100x100]
-a/actors: make object! [on-key: func [f e] [
-	either e/key = #"1" [
-		print "A key 1"
-		show bw
-		send-event-os make event! [type: 'key face: bw key: #"x"] true
-		do-events
-		print "B ended"
-		send-event-os make event! [type: 'key face: a key: #"2"] true
-	] [print "A key 2" close-window a]
-]]
-bw/actors: make object! [on-key: func [f e] [print "B key" close-window bw]]
-show a
-send-event-os make event! [type: 'key face: a key: #"1"] true
-do-events
+queue-key: func [face key] [send-event/no-wait make event! [type: 'key face: face key: key]]
+a/actors: make object! [
+	on-created: func [f e] [queue-key f #"1"]
+	on-key: func [f e] [
+		either e/key = #"1" [
+			print "A key 1"
+			view bw
+			print "B ended"
+			queue-key a #"2"
+		] [print "A key 2" unview/only a]
+	]
+]
+bw/actors: make object! [
+	on-created: func [f e] [queue-key f #"x"]
+	on-key: func [f e] [print "B key" unview/only bw]
+]
+view a
 print "A ended"
 )qel"),
             "A key 1\nB key\nB ended\nA key 2\nA ended\n");

@@ -160,7 +160,7 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), nullptr);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), nullptr);
-  gtk_widget_realize(window);
+  gtk_widget_realize(content);  // and the window: input can be queued for it before it shows
   // The window manager's buttons: a hint that window managers may follow.
   const guint removed = (spec.face_flags & kFaceNoMin ? GDK_FUNC_MINIMIZE : 0) | (spec.face_flags & kFaceNoMax ? GDK_FUNC_MAXIMIZE : 0) |
                         (spec.face_flags & kFaceNoButtons ? GDK_FUNC_CLOSE : 0);

@@ -1,5 +1,5 @@
 // compression-methods.cpp: the method words by canonical symbol.
-#include "loader/compression-methods.h"
+#include "evaluator/compression-methods.h"
 
 #include <array>
 
