@@ -17,7 +17,6 @@
 #include "evaluator/object.h"
 #include "evaluator/routine.h"
 #include "evaluator/interpreter.h"
-#include "evaluator/library-routines.h"
 #include "gui/backend/awake.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
