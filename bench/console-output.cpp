@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/console-output.h"
-#include "runtime/utf8.h"
+#include "runtime/text/utf8.h"
 
 namespace {
 

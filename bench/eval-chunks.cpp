@@ -10,6 +10,7 @@
 #include "evaluator/function.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/native-table.h"
+#include "program/program.h"
 #include "runtime/action-entries.h"
 #include "runtime/boot-image.h"
 #include "runtime/call-stack.h"

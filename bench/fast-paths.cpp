@@ -2,11 +2,11 @@
 // action's entry (a plain integer add registered for the run).
 #include <benchmark/benchmark.h>
 
+#include "evaluator/fast-paths.h"
 #include "runtime/action-entries.h"
 #include "runtime/call-stack.h"
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
-#include "runtime/fast-paths.h"
 #include "runtime/startup.h"
 #include "runtime/value-stack.h"
 

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "bench/qel-programs.h"
-#include "datatypes/series/string-core.h"
 #include "evaluator/parse-stacks.h"
+#include "program/program.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 namespace {

@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "evaluator/boot-runner.h"
-#include "runtime/boot-image.h"
 #include "evaluator/checksum-native.h"
+#include "evaluator/compression-methods.h"
 #include "evaluator/crypto.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/native-table.h"
 #include "evaluator/parse-stacks.h"
-#include "loader/compression-methods.h"
 #include "loader/lexer/lexer.h"
+#include "program/program.h"
+#include "runtime/boot-image.h"
 #include "runtime/call-stack.h"
 #include "runtime/contexts.h"
 #include "runtime/exits.h"

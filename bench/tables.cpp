@@ -11,15 +11,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "datatypes/series/string-compare.h"
 #include "runtime/action-lookup.h"
 #include "runtime/collector.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/hash-index.h"
+#include "runtime/hash-table.h"
 #include "runtime/root-block.h"
 #include "runtime/series.h"
-#include "runtime/hash-table.h"
 #include "runtime/startup.h"
+#include "runtime/text/string-compare.h"
 
 namespace qel {
 namespace {

@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "datatypes/series/case-map.h"
+#include "bench/bench-runtime.h"
 #include "datatypes/series/change-case.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/text-search.h"
-#include "datatypes/series/string-unit.h"
-#include "datatypes/series/utf8-decode.h"
-#include "datatypes/series/utf8-encode.h"
 #include "datatypes/series/utf8-load.h"
 #include "runtime/action-entries.h"
 #include "runtime/call-stack.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/gc-root.h"
-#include "bench/bench-runtime.h"
 #include "runtime/startup.h"
-#include "runtime/utf8.h"
+#include "runtime/text/case-map.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/string-unit.h"
+#include "runtime/text/utf8-decode.h"
+#include "runtime/text/utf8-encode.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 namespace {

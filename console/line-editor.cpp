@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "console/text-columns.h"
-#include "datatypes/series/utf8-decode.h"
-#include "runtime/utf8.h"
+#include "runtime/text/utf8-decode.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 

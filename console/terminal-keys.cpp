@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "datatypes/series/utf8-decode.h"
-#include "runtime/utf8.h"
+#include "runtime/text/utf8-decode.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 

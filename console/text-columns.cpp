@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "datatypes/series/utf8-decode.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

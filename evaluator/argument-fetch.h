@@ -12,12 +12,12 @@
 #include <cstdint>
 
 #include "evaluator/eval-support.h"
+#include "evaluator/fast-paths.h"
 #include "evaluator/function.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/trace.h"
 #include "runtime/action-entries.h"
 #include "runtime/cell.h"
-#include "runtime/fast-paths.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -119,8 +119,18 @@ void publish_library_values() {
   }
 }
 
+// The values of an object's context as a block; none for the library's and global contexts and
+// for a function's.
+Cell object_values_block(NodeId context) {
+  if (context == 0 || context == library || context == global_context_node || context_on_stack(context) ||
+      context_kind(context) != kObjectContext)
+    return make_cell(Type::none);
+  return make_cell(Type::block, 0, context_cell(context).w2);
+}
+
 // Binds the words of library code whose library slot stayed unset to the global context, in the
-// block, the blocks inside it and the bodies of the library functions it holds.
+// block, the blocks inside it, the bodies of the library functions it holds and the objects its
+// words are bound to (the private objects whose functions the library's own call).
 void bind_unset_words_to_global(const Cell& block, std::unordered_set<NodeId>& seen) {
   check_stack_headroom();
   if (!block.w2 || !seen.insert(block.w2).second) return;
@@ -131,6 +141,8 @@ void bind_unset_words_to_global(const Cell& block, std::unordered_set<NodeId>& s
       cell.w1 = global_context_node;
       cell.w3 = static_cast<uint32_t>(context_find_or_add(global_context_node, cell));
       series_buffer(block.w2)->head_cell()[i] = cell;
+    } else if (is_any_word(type)) {
+      bind_unset_words_to_global(object_values_block(cell.w1), seen);
     } else if (any_block_type(type)) {
       bind_unset_words_to_global(cell, seen);
     } else if (type == Type::function) {
@@ -165,6 +177,7 @@ void run_boot_modules(std::span<const std::string_view> paths) {
   times.load = qelbin_boot_decode_time();
   register_system_routines();
   library_context_from_globals();
+  cache_library_values(library);  // the GUI's start reads system/view while its modules run
   open_routine_maker(library);
   GcRoot<Cell> blocks;
   block_make_at(*blocks, static_cast<int64_t>(paths.size()));

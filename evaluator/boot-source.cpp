@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/utf8-decode.h"
 #include "evaluator/scoped-restore.h"
 #include "evaluator/spec-table.h"
 #include "loader/lexer/lexer.h"
@@ -15,6 +14,7 @@
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/series.h"
+#include "runtime/text/utf8-decode.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

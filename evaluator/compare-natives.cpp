@@ -1,7 +1,7 @@
 // compare-natives.cpp: the comparison natives, thin entries over the compare service.
 #include "evaluator/compare-natives.h"
 
-#include "runtime/fast-paths.h"
+#include "evaluator/fast-paths.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -10,9 +10,9 @@
 
 #include "datatypes/series/binary.h"
 #include "datatypes/series/string-convert.h"
-#include "loader/compression-methods.h"
-#include "loader/compression/codec-result.h"
+#include "evaluator/compression-methods.h"
 #include "runtime/action-entries.h"
+#include "runtime/codec-result.h"
 #include "runtime/error-raise.h"
 #include "runtime/series-buffer.h"
 #include "runtime/series.h"

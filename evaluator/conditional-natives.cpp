@@ -1,11 +1,11 @@
 // conditional-natives.cpp: if, unless, either, any, all, switch and case.
 #include "evaluator/conditional-natives.h"
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/truth.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/native-table.h"
 #include "runtime/call-stack.h"
-#include "runtime/compiled-support.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/runtime-symbols.h"

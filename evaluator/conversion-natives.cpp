@@ -11,10 +11,10 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/money.h"
 #include "datatypes/series/change-case.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/url.h"
 #include "runtime/action-entries.h"
 #include "runtime/error-raise.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -1,16 +1,13 @@
-// crypto.cpp: the digests on the crypto library's EVP interface, HMAC built on them, and the
-// secure random bytes from getrandom(2). The library is loaded when a digest is first asked for.
+// crypto.cpp: the digests on the crypto library's EVP interface and HMAC built on them. The
+// library is loaded when a digest is first asked for.
 #include "evaluator/crypto.h"
 
 #include <openssl/evp.h>
-#include <sys/random.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <initializer_list>
 
 #include "runtime/error-raise.h"
-#include "runtime/quit.h"
 #include "runtime/services.h"
 #include "runtime/shared-library.h"
 
@@ -115,16 +112,6 @@ Digest hmac_compute(DigestMethod method, std::span<const uint8_t> data, std::spa
   }
   const Digest inner = digest_of(method, {{inner_pad.data(), block}, data});
   return digest_of(method, {{outer_pad.data(), block}, inner.view()});
-}
-
-void crypt_random_bytes(uint8_t* buffer, size_t count) {
-  size_t filled = 0;
-  while (filled < count) {
-    const ssize_t got = getrandom(buffer + filled, count - filled, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fatal_assertion();
-    filled += static_cast<size_t>(got);
-  }
 }
 
 }  // namespace qel

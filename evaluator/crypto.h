@@ -1,4 +1,4 @@
-// crypto.h: message digests, HMAC over them, and the secure random source.
+// crypto.h: message digests and HMAC over them.
 //
 // The digests come from the system's crypto library, loaded and fetched at the first digest
 // after crypt_provider_acquire; nothing else in the runtime calls that library. A digest the
@@ -47,9 +47,5 @@ Digest crypto_digest(DigestMethod method, std::span<const uint8_t> bytes);
 
 // The HMAC of the data under the key with the method's digest.
 Digest hmac_compute(DigestMethod method, std::span<const uint8_t> data, std::span<const uint8_t> key);
-
-// Fills the buffer from the system's secure source; without one no number is secure, so a
-// failure stops the program rather than answer guessable bytes.
-void crypt_random_bytes(uint8_t* buffer, size_t count);
 
 }  // namespace qel

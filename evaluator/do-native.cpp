@@ -8,12 +8,12 @@
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
 #include "evaluator/trace.h"
-#include "loader/lexer/lexer.h"
 #include "runtime/call-stack.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
+#include "runtime/services.h"
 #include "runtime/type-table.h"
 #include "runtime/value-stack.h"
 
@@ -51,7 +51,7 @@ Status do_block(const Cell& value, const DoExtras& extras) {
 // string!: the text loaded by the lexer, then done as a block (/next applies to that block).
 Status do_string(const Cell& value, const DoExtras& extras) {
   Cell* loaded = stack_push_value(make_cell(Type::none));  // rooted while it runs
-  (void)lexer_load_string(*loaded, value, -1, {});
+  (void)services().lex_text(*loaded, value, LexRead::every_value);
   return do_block(*loaded, extras);
 }
 

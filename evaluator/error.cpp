@@ -9,7 +9,6 @@
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/object.h"
@@ -26,6 +25,7 @@
 #include "runtime/series.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -2,12 +2,12 @@
 // functions met on the way, set and get paths.
 #include "evaluator/eval-path.h"
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/series/series.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/library-code.h"
 #include "evaluator/trace.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/series.h"

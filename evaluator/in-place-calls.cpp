@@ -7,7 +7,7 @@
 #include "datatypes/scalars/none.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
-#include "runtime/fast-paths.h"
+#include "evaluator/fast-paths.h"
 
 namespace qel {
 

@@ -20,7 +20,6 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-convert.h"
 #include "datatypes/series/url.h"
-#include "datatypes/series/utf8-decode.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
 #include "evaluator/preprocessor-scan.h"
@@ -30,10 +29,10 @@
 #include "evaluator/spec-table.h"
 #include "evaluator/trace.h"
 #include "evaluator/type-predicates.h"
+#include "gui/backend/view-routines.h"
 #include "loader/codecs/image-codec-routines.h"
 #include "loader/codecs/text-codec-routines.h"
 #include "loader/file-entries.h"
-#include "loader/path-resolve.h"
 #include "loader/platform-info.h"
 #include "loader/qelbin/qelbin-routines.h"
 #include "runtime/call-trace.h"
@@ -50,6 +49,7 @@
 #include "runtime/runtime-symbols.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
+#include "runtime/text/utf8-decode.h"
 #include "runtime/value-stack.h"
 
 namespace qel {
@@ -206,12 +206,6 @@ RoutineResult create_dir(Arguments arguments) {
 }
 
 RoutineResult exists(Arguments arguments) { return {os_file_exists(*arguments[0].cell), 0}; }
-
-// The core of clean-path: a path's text with its dot segments resolved.
-RoutineResult resolve_path(Arguments arguments) {
-  set_result(path_resolve(*arguments[0].cell, arguments[1].integer != 0));
-  return {};
-}
 
 // The null handle of the constants (and of the GUI's back end).
 RoutineResult make_null_handle(Arguments) {
@@ -372,7 +366,6 @@ constexpr NamedRoutine kLibraryRoutines[] = {
     {"set-current-dir", set_current_dir},
     {"create-dir", create_dir},
     {"exists?", exists},
-    {"resolve-path", resolve_path},
     {"os-info", os_info},
     {"as-color", as_color},
     {"as-ipv4", as_ipv4},
@@ -408,6 +401,7 @@ void register_library_routines() {
   register_preprocessor_routines();
   register_image_codec_routines();
   register_text_codec_routines();
+  register_gui_routines();
   register_console_routines();
   register_settings_routines();
 }

@@ -2,8 +2,8 @@
 //
 // C++ never reads a library value through a global word: a script may give any global word
 // another value (`system: none`) and the runtime must go on working. The library context keeps
-// the values the library defined; the slots of the ones C++ needs are found once, at the end of
-// the boot, and read from there.
+// the values the library defined; the slot of each one C++ needs is found at its first read and
+// read from there.
 #pragma once
 
 #include <initializer_list>
@@ -13,14 +13,28 @@
 namespace qel {
 
 // The library values C++ reads, by their words.
-enum class LibraryValue : uint32_t { system, url_parser, show_memory_stats, preprocessor, do_file, count };
+enum class LibraryValue : uint32_t {
+  system,
+  url_parser,
+  show_memory_stats,
+  preprocessor,
+  do_file,
+  face_template,      // face!
+  font_template,      // font!
+  para_template,      // para!
+  scroller_template,  // scroller!
+  headless,           // the headless back end's object
+  count
+};
 
-// Finds the slots of the values in the library context (the end of the boot).
+// Reads the values from the library context from now on (the boot's start, again at its end):
+// each slot is found at its first read, so a value a module has defined is there for C++ while
+// later modules run.
 void cache_library_values(NodeId library);
 // Forgets them: memory is about to be restarted.
 void forget_library_values();
 
-// The value; none before the boot has ended or when the library does not define it.
+// The value; none before the boot or when the library does not define it (yet).
 Cell library_value(LibraryValue which);
 
 // A field of a library object (preprocessor/expand); none when the object or the field is not

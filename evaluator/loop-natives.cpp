@@ -1,6 +1,7 @@
 // loop-natives.cpp: while, until, loop, repeat, forever, foreach, forall and remove-each.
 #include "evaluator/loop-natives.h"
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/truth.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
@@ -10,7 +11,6 @@
 #include "evaluator/loop-steps.h"
 #include "runtime/call-stack.h"
 #include "runtime/collector.h"
-#include "runtime/compiled-support.h"
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"

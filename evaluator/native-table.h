@@ -28,23 +28,23 @@ inline constexpr uint32_t kEitherSlot = 3;
 NativeEntry native_entry(uint32_t slot);
 
 // The comparison code (equal to greater-or-equal, 0 to 6) of a native slot whose entry is a
-// comparison, else -1; by slot.
-extern const std::array<int8_t, kNativeSlots + 1> native_compare_codes;
+// comparison, else -1; by slot, set as entries register.
+extern std::array<int8_t, kNativeSlots + 1> native_compare_codes;
 
 // register-native-entries: appends the entries at the running slot count (which starts at 1) and
 // advances it; answers the first slot they took.
 uint32_t register_native_entries(std::span<const NativeEntry> entries);
 
-// The native slots whose entries this build has, in slot order.
+// A native's slot and entry, as the program's table of every native gives them in slot order.
 struct NativeEntryRow {
   uint32_t slot;
   NativeEntry entry;
 };
-std::span<const NativeEntryRow> native_entry_rows();
 
-// init-native-entries: the start-up step: the interpreter's state, the print buffer, the entry
-// table, then the values the specs name: datatype words, the language typesets, the natives
-// whose entries exist, the actions and the operators over actions and natives.
-void init_native_entries();
+// The body of the start-up step init-native-entries over the program's rows: the interpreter's
+// state, the print buffer, the entry table, then the values the specs name: datatype words, the
+// language typesets, the natives whose entries exist, the actions and the operators over actions
+// and natives.
+void install_native_entries(std::span<const NativeEntryRow> rows);
 
 }  // namespace qel

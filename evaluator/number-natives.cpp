@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/float.h"
 #include "datatypes/scalars/hex-text.h"
@@ -15,7 +16,6 @@
 #include "datatypes/scalars/tuple.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/error-raise.h"
 #include "runtime/symbols.h"
 #include "runtime/value-stack.h"

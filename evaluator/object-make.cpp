@@ -4,7 +4,6 @@
 #include <span>
 
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/string-core.h"
 #include "evaluator/function.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/object.h"
@@ -17,6 +16,7 @@
 #include "runtime/runtime-symbols.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

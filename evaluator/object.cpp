@@ -11,20 +11,20 @@
 #include "datatypes/scalars/logic.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/string-core.h"
 #include "evaluator/function.h"
 #include "evaluator/interpreter.h"
 #include "runtime/action-lookup.h"
 #include "runtime/callback-bits.h"
 #include "runtime/contexts.h"
 #include "runtime/cycle-guard.h"
-#include "runtime/ownership.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/language-thread.h"
+#include "runtime/ownership.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 
@@ -363,6 +363,15 @@ void register_object_datatype() {
                         .set<Act::Put>(object_put)
                         .set<Act::Compare>(object_compare)
                         .set<Act::Copy>(object_copy));
+}
+
+Cell* object_field_cell(const Cell& object, const char* name) {
+  return cell_type(object) == Type::object ? context_word_value_cell(symbol_intern_cstring(name), object.w1) : nullptr;
+}
+
+Cell object_field(const Cell& object, const char* name) {
+  const Cell* cell = object_field_cell(object, name);
+  return cell ? *cell : make_cell(Type::none);
 }
 
 }  // namespace qel

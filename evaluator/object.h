@@ -14,6 +14,12 @@
 
 namespace qel {
 
+// The value cell of an object's field of that name; null when the value is no object or lacks
+// the field. Valid until the next safe point.
+Cell* object_field_cell(const Cell& object, const char* name);
+// That field's value; none when there is no such field.
+Cell object_field(const Cell& object, const char* name);
+
 // object-next-class-id: the next class id. Ids 1 (error!) and 2 (port!) are fixed, so the
 // first id handed out is 3.
 uint32_t object_next_class_id();

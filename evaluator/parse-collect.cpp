@@ -9,7 +9,6 @@
 
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/parse-engine.h"
@@ -17,6 +16,7 @@
 #include "runtime/action-entries.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -12,6 +12,7 @@
 // entered the stacks resets them on the way out, so the stacks are as they were found.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "evaluator/parse-keywords.h"
@@ -34,6 +35,19 @@ struct ParseRequest {
   int32_t op;          // 0 case-insensitive, 2 case-sensitive
   int64_t limit;       // the input position at which the input counts as ended; -1 for none
   const Cell* tracer;  // a function! or routine! that hears the events; null for none
+};
+
+// A literal repetition among alternatives: some (1, -1), any (0, -1) or opt (0, 1) of a literal.
+struct LiteralRepetition {
+  int32_t min = 0;
+  int32_t max = -1;
+  Cell literal;
+};
+
+// The alternatives of a rule block made of literal repetitions only.
+struct LiteralAlternatives {
+  std::array<LiteralRepetition, 8> repetitions;
+  size_t count = 0;
 };
 
 class ParseEngine {
@@ -80,7 +94,11 @@ class ParseEngine {
   Step finish_command(ParseCommand command);
   void match_literal_argument(ParseCommand command, const Cell& literal, int32_t min, int32_t max);
   bool literal_at(int64_t position, Cell& literal) const;
+  bool literal_in(const Cell& block, int64_t position, Cell& literal) const;
   bool literal_command_at_once(ParseCommand command, int32_t min, int32_t max);
+  bool literal_alternatives_in(const Cell& block, LiteralAlternatives& alternatives) const;
+  bool match_literal_alternatives(const LiteralAlternatives& alternatives);
+  bool alternatives_command_at_once(int32_t min, int32_t max);
 
   // --- edits (parse-edit.cpp) ---
   Step remove_rule();
@@ -109,6 +127,7 @@ class ParseEngine {
   // The rule at a position (a word's slot found and kept in it); unset outside the block (a paren
   // may have shortened it).
   Cell rule_at(int64_t position) const;
+  Cell rule_in(const Cell& block, int64_t position) const;
   Cell word_rule_value(const Cell& word) const;
   Cell position_marker() const;
   Status eval_paren(const Cell& paren, Cell& value);

@@ -14,13 +14,13 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/case-class.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-compare.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/text-search.h"
-#include "loader/lexer/lexer.h"
 #include "runtime/action-lookup.h"
 #include "runtime/error-raise.h"
-#include "runtime/utf8.h"
+#include "runtime/services.h"
+#include "runtime/text/string-compare.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 
@@ -199,10 +199,8 @@ int64_t parse_scan_datatype(const Cell& input, int64_t end, const Cell& rule) {
   const int64_t index = series_clamped_index(input);
   if (index >= end) return -1;
   Cell out;
-  LexerRequest request;
-  request.one = request.scan = true;
-  const LexerAnswer answer =
-      lexer_transcode(out, {series_unit_address(input, index), static_cast<size_t>(end - index)}, request);
+  const LexerAnswer answer = services().lex_bytes(
+      out, {series_unit_address(input, index), static_cast<size_t>(end - index)}, LexRead::scan_first_value);
   if (answer.type <= 0 || static_cast<Type>(answer.type) == Type::error) return -1;
   return types_select(rule, static_cast<Type>(answer.type)) ? std::max<int64_t>(answer.consumed, 1) : -1;
 }

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "datatypes/compiled-support.h"
+#include "datatypes/series/series.h"
 #include "evaluator/parse-engine.h"
 #include "runtime/action-entries.h"
-#include "runtime/compiled-support.h"
 #include "runtime/contexts.h"
 #include "runtime/language-thread.h"
-#include "datatypes/series/series.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
 #include "runtime/value-stack.h"

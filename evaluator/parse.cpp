@@ -143,9 +143,11 @@ int64_t ParseEngine::input_end() const {
 
 int64_t ParseEngine::rule_tail() const { return parse_cells_in(rules_.get().w2); }
 
-Cell ParseEngine::rule_at(int64_t position) const {
-  if (position < 0 || position >= rule_tail()) return make_cell(Type::unset);  // a paren shortened the rules
-  Cell& rule = series_buffer(rules_.get().w2)->head_cell()[position];
+Cell ParseEngine::rule_at(int64_t position) const { return rule_in(rules_.get(), position); }
+
+Cell ParseEngine::rule_in(const Cell& block, int64_t position) const {
+  if (position < 0 || position >= parse_cells_in(block.w2)) return make_cell(Type::unset);  // a paren shortened the rules
+  Cell& rule = series_buffer(block.w2)->head_cell()[position];
   // a word's slot is found once and kept in the rule, as code keeps it
   if (rule.w3 == kUnresolved && is_word_kind(cell_type(rule))) resolve_word(rule);
   return rule;
@@ -456,8 +458,10 @@ void ParseEngine::match_literal_argument(ParseCommand command, const Cell& liter
 
 // Whether the rule at the position is a literal, itself or as the value of a word that is no
 // keyword (a word held by a word counts as one): what a command's argument matches directly.
-bool ParseEngine::literal_at(int64_t position, Cell& literal) const {
-  Cell rule = rule_at(position);
+bool ParseEngine::literal_at(int64_t position, Cell& literal) const { return literal_in(rules_.get(), position, literal); }
+
+bool ParseEngine::literal_in(const Cell& block, int64_t position, Cell& literal) const {
+  Cell rule = rule_in(block, position);
   const bool held_by_word = cell_type(rule) == Type::word;
   if (held_by_word) {
     if (parse_keyword_of(rule) != Keyword::none_) return false;
@@ -476,6 +480,61 @@ bool ParseEngine::literal_command_at_once(ParseCommand command, int32_t min, int
   ++rule_pos_;
   value_.get() = literal;
   match_literal_argument(command, literal, min, max);
+  return true;
+}
+
+// Whether a rule block from its index is alternatives of one literal repetition each, such as
+// `some digits | any alpha | opt #"-"` (at most kMostLiteralAlternatives of them): answers them.
+bool ParseEngine::literal_alternatives_in(const Cell& block, LiteralAlternatives& alternatives) const {
+  alternatives.count = 0;
+  const int64_t tail = parse_cells_in(block.w2);
+  for (int64_t at = series_clamped_index(block); at < tail; at += 3) {
+    if (alternatives.count == alternatives.repetitions.size()) return false;
+    const Keyword k = parse_keyword_of(rule_in(block, at));
+    if (k != Keyword::some && k != Keyword::any && k != Keyword::opt) return false;
+    LiteralRepetition& repetition = alternatives.repetitions[alternatives.count++];
+    repetition.min = k == Keyword::some ? 1 : 0;
+    repetition.max = k == Keyword::opt ? 1 : -1;
+    if (!literal_in(block, at + 1, repetition.literal)) return false;
+    // a "|" goes between two alternatives, never at the end
+    if (at + 2 < tail && (parse_keyword_of(rule_in(block, at + 2)) != Keyword::bar || at + 3 >= tail)) return false;
+  }
+  return alternatives.count > 0;
+}
+
+// One pass over literal alternatives: the first whose repetition matches moves the input on.
+bool ParseEngine::match_literal_alternatives(const LiteralAlternatives& alternatives) {
+  for (size_t i = 0; i < alternatives.count; ++i) {
+    const LiteralRepetition& repetition = alternatives.repetitions[i];
+    const ParseRepeated run = parse_repeat_value(input_.get(), input_end(), repetition.literal, op_, repetition.max);
+    if (run.count >= repetition.min) {
+      set_index(run.index);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A repetition (some, any, opt) of a block of literal alternatives, run at once when no tracer
+// watches: each iteration tries the alternatives in order, as the block would, and the
+// repetition goes on and answers as repeat_again decides; no frame is pushed.
+bool ParseEngine::alternatives_command_at_once(int32_t min, int32_t max) {
+  if (has_tracer_ || rule_pos_ + 1 >= rule_tail()) return false;
+  Cell block = rule_at(rule_pos_ + 1);
+  if (cell_type(block) == Type::word && parse_keyword_of(block) == Keyword::none_) block = word_rule_value(block);
+  LiteralAlternatives alternatives;
+  if (cell_type(block) != Type::block || !literal_alternatives_in(block, alternatives)) return false;
+  ++rule_pos_;
+  int32_t count = 1;
+  for (;; ++count) {
+    const int64_t start = index();
+    const int64_t rest = series_total_length(input_.get()) - start;
+    match_ = match_literal_alternatives(alternatives);
+    const bool progress = index() != start || series_total_length(input_.get()) - index() < rest;
+    if (!match_ || !progress || (max >= 0 && count >= max)) break;
+    gc_safepoint();
+  }
+  match_ = match_ ? count >= min : (count - 1 >= min || min == 0);
   return true;
 }
 
@@ -646,7 +705,9 @@ Status ParseEngine::keyword(Keyword k, Step& next) {
       const int32_t min = k == Keyword::some ? 1 : 0;
       const int32_t max = k == Keyword::opt ? 1 : -1;
       const ParseCommand command = k == Keyword::while_ ? ParseCommand::while_ : ParseCommand::repeat;
-      next = literal_command_at_once(command, min, max) ? Step::after_rule : push_command(command, marker(min, max, 1));
+      const bool at_once = literal_command_at_once(command, min, max) ||
+                           (command == ParseCommand::repeat && alternatives_command_at_once(min, max));
+      next = at_once ? Step::after_rule : push_command(command, marker(min, max, 1));
       return {};
     }
     case Keyword::skip:

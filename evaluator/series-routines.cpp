@@ -1,18 +1,24 @@
-// series-routines.cpp: split's pieces and replace/all over text; each routine takes its
-// arguments from the frame and leaves its result in the frame's result cell.
+// series-routines.cpp: split's pieces, replace/all over text, rejoin's appends to a text and the
+// path functions' text work; each routine takes its arguments from the frame and leaves its
+// result in the frame's result cell.
 #include "evaluator/series-routines.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <span>
 
 #include "datatypes/scalars/truth.h"
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/path-text.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
-#include "datatypes/series/string.h"
 #include "datatypes/series/string-split.h"
+#include "datatypes/series/string.h"
 #include "evaluator/library-routines.h"
 #include "evaluator/routine.h"
+#include "runtime/action-lookup.h"
+#include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {
@@ -74,9 +80,134 @@ RoutineResult replace_all_text(Arguments arguments) {
   return {};
 }
 
+// The text types whose append is string!'s (ref! refuses append).
+bool appendable_text(Type type) { return is_text_type(type) && type != Type::ref; }
+
+// The units that a value's append adds to a text and their unit, where known before forming:
+// a text (a tag! adds its brackets), a char!; 0 units for a value formed as it is appended.
+UnitText appended_extent(const Cell& value) {
+  const Type type = cell_type(value);
+  if (type == Type::char_) return {nullptr, 1, value.w2 < 0x80 ? 1u : value.w2 < 0x10000 ? 2u : 4u};
+  if (!is_text_type(type)) return {nullptr, 0, 1};
+  UnitText text = string_text(value);
+  if (type == Type::tag) text.length += 2;
+  return text;
+}
+
+// Appends a text's units at the tail: copied straight in where the buffer's unit is as wide and
+// its room is made; otherwise as any text is written.
+void append_units(NodeId node, const UnitText& text) {
+  SeriesBuffer* buffer = series_buffer(node);
+  const unsigned unit = buffer->unit();
+  const uint64_t bytes = uint64_t{text.length} << unit_shift(unit);
+  if (unit_shift(text.unit) > unit_shift(unit) || buffer->tail + bytes > buffer->capacity) {
+    string_write_text(node, 0, text, TextMode::append);
+    return;
+  }
+  copy_units(text.data, text.unit, buffer->tail_address(), unit, text.length);
+  buffer->tail += static_cast<uint32_t>(bytes);
+}
+
+// The cells of a block from its index to its tail; valid until a safe point or a change to the
+// block (a routine that evaluates nothing and changes only other series keeps them).
+std::span<const Cell> cells_from_index(const Cell& block) {
+  const Cell* head = series_buffer(block.w2)->head_cell();
+  return {head + series_clamped_index(block), head + block_total_cells(block)};
+}
+
+// Appends the values to the text as `append` appends each: the room for every text and char!
+// made once at the widest unit, their units copied straight in; any other value through the
+// text's append action. The values lie in other buffers than the text.
+void append_each(Cell& result, std::span<const Cell> values) {
+  int64_t units = string_total_length(result.w2);
+  unsigned unit = text_unit(result.w2);
+  for (const Cell& value : values) {
+    const UnitText extent = appended_extent(value);
+    units += static_cast<int64_t>(extent.length);
+    unit = std::max(unit, extent.unit);
+  }
+  text_reserve(result.w2, units << unit_shift(string_widen_for(result.w2, unit, units)));
+  const auto append = lookup_action_for_value<Act::Append>(result);
+  for (Cell value : values) {
+    const Type type = cell_type(value);
+    if (type == Type::char_)
+      string_append_char(result.w2, value.w2);
+    else if (is_text_type(type) && type != Type::tag)
+      append_units(result.w2, string_text(value));
+    else
+      append(result, value, -1, false, 1, true);
+  }
+  result.w1 = 0;
+}
+
+// rejoin's appends of the reduced values after the first to the text made from it: true; none,
+// changing nothing, where the accumulator is not a text that string! appends to.
+RoutineResult join_onto_text(Arguments arguments) {
+  Cell& result = *arguments[0].cell;
+  const Cell& values = *arguments[1].cell;
+  const bool text = appendable_text(cell_type(result)) && cell_type(values) == Type::block;
+  if (text) append_each(result, cells_from_index(values));
+  set_result(text ? make_cell(Type::logic, 1) : make_cell(Type::none));
+  return {};
+}
+
+// Values that a block's evaluation gives back as they stand: a block of nothing else reduces to
+// its own values.
+constexpr Type kSelfEvaluating[] = {
+    Type::none,  Type::logic,  Type::integer, Type::float_, Type::percent, Type::money, Type::char_,
+    Type::pair,  Type::tuple,  Type::time,    Type::date,   Type::string,  Type::file,  Type::url,
+    Type::tag,   Type::email,  Type::binary,  Type::block,
+};
+
+// The table as one flag a type id, tested once a value.
+constexpr std::array<bool, 256> kSelfEvaluatingSet = [] {
+  std::array<bool, 256> set{};
+  for (Type type : kSelfEvaluating) set[type_index(type)] = true;
+  return set;
+}();
+
+bool self_evaluating(Type type) { return kSelfEvaluatingSet[type_index(type)]; }
+
+// rejoin of a block whose values all evaluate to themselves, a text first: the copy of the first
+// with the others appended, without the reduced block. None for any other block.
+RoutineResult join_self_evaluating(Arguments arguments) {
+  const Cell& block = *arguments[0].cell;
+  const std::span<const Cell> values = cell_type(block) == Type::block ? cells_from_index(block) : std::span<const Cell>{};
+  const bool plain = !values.empty() && appendable_text(cell_type(values.front())) &&
+                     std::all_of(values.begin(), values.end(), [](const Cell& value) { return self_evaluating(cell_type(value)); });
+  if (!plain) {
+    set_result(make_cell(Type::none));
+    return {};
+  }
+  GcRoot<Cell> result;
+  series_copy_into(values.front(), nullptr, *result);
+  append_each(*result, cells_from_index(block).subspan(1));
+  set_result(*result);
+  return {};
+}
+
+// clean-path's whole work: the value, the active directory, /only and /dir, each checked by the
+// function but for the directory, which the system object keeps a file!.
+RoutineResult clean_path_text(Arguments arguments) {
+  const Cell& active_dir = *arguments[1].cell;
+  if (!is_text_type(cell_type(active_dir))) refuse_routine_argument(active_dir, "active-dir");
+  set_result(path_clean(*arguments[0].cell, active_dir, cell_truthy(*arguments[2].cell), cell_truthy(*arguments[3].cell)));
+  return {};
+}
+
+// split-path's whole work, on the target the function checked.
+RoutineResult split_path_text(Arguments arguments) {
+  set_result(path_split(*arguments[0].cell));
+  return {};
+}
+
 constexpr NamedRoutine kSeriesRoutines[] = {
     {"split-text", split_text},
     {"replace-all-text", replace_all_text},
+    {"join-onto-text", join_onto_text},
+    {"join-self-evaluating", join_self_evaluating},
+    {"clean-path-text", clean_path_text},
+    {"split-path-text", split_path_text},
 };
 
 }  // namespace

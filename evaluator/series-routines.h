@@ -10,7 +10,13 @@ namespace qel {
 //     for an empty string delimiter (split raises the error itself);
 //   replace-all-text [series pattern value case]: replace/all of a text pattern in text in one
 //     pass, true; none, changing nothing, where replace's own loop must run (a function value,
-//     a value that could hold the series, an owned series, any other series).
+//     a value that could hold the series, an owned series, any other series);
+//   join-onto-text [result values]: rejoin's appends of the values to the text made from the
+//     first, its room made once, true; none, changing nothing, for another accumulator;
+//   join-self-evaluating [block]: rejoin of a block whose values all evaluate to themselves, a
+//     text first, without reducing it; none for any other block;
+//   clean-path-text [file active-dir only dir]: clean-path's result;
+//   split-path-text [target]: split-path's block.
 void register_series_routines();
 
 }  // namespace qel

@@ -10,11 +10,11 @@
 #include "datatypes/series/binary.h"
 #include "datatypes/series/percent-coding.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "runtime/action-entries.h"
 #include "runtime/error-raise.h"
 #include "runtime/series-buffer.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

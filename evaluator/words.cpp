@@ -12,7 +12,6 @@
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
 #include "evaluator/spec-table.h"
 #include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
@@ -20,7 +19,8 @@
 #include "runtime/error-raise.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
-#include "runtime/utf8.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -13,13 +13,13 @@
 #include "datatypes/series/image-store.h"
 #include "datatypes/series/image.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "datatypes/series/url.h"
 #include "loader/clipboard-back-end.h"
 #include "runtime/console-input.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

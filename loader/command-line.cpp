@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "loader/text-from-bytes.h"
+#include "datatypes/series/text-from-bytes.h"
 #include "runtime/runtime-record.h"
 
 namespace qel {

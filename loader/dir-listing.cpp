@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/url.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

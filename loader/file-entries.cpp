@@ -11,11 +11,11 @@
 #include <string>
 
 #include "datatypes/scalars/date.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/url.h"
 #include "loader/dir-listing.h"
 #include "runtime/gc-root.h"
 #include "runtime/os-environment.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

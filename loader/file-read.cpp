@@ -6,10 +6,10 @@
 #include <string>
 
 #include "datatypes/series/binary.h"
+#include "datatypes/series/text-from-bytes.h"
 #include "datatypes/series/url.h"
 #include "loader/dir-listing.h"
 #include "loader/refinement-integers.h"
-#include "loader/text-from-bytes.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 

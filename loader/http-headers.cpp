@@ -2,10 +2,10 @@
 // server's spacing and line ends.
 #include "loader/http-headers.h"
 
+#include "datatypes/scalars/single-value-scan.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/map.h"
-#include "loader/lexer/single-value-scan.h"
-#include "loader/text-from-bytes.h"
+#include "datatypes/series/text-from-bytes.h"
 #include "runtime/console-input.h"
 #include "runtime/contexts.h"
 #include "runtime/gc-root.h"

@@ -11,16 +11,16 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/percent-coding.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
+#include "datatypes/series/text-from-bytes.h"
 #include "loader/http-headers.h"
 #include "loader/http-transfer.h"
-#include "loader/text-from-bytes.h"
 #include "runtime/action-entries.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/interrupt.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

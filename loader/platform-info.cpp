@@ -8,9 +8,9 @@
 #include <climits>
 
 #include "datatypes/scalars/tuple.h"
+#include "datatypes/series/text-from-bytes.h"
 #include "evaluator/object.h"
 #include "loader/file-bytes.h"
-#include "loader/text-from-bytes.h"
 #include "runtime/contexts.h"
 #include "runtime/gc-root.h"
 #include "runtime/symbols.h"

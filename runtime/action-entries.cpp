@@ -6,8 +6,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "datatypes/series/series.h"
-#include "datatypes/series/utf8-encode.h"
 #include "runtime/action-lookup.h"
 #include "runtime/call-stack.h"
 #include "runtime/cycle-guard.h"
@@ -16,6 +14,7 @@
 #include "runtime/quit.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
+#include "runtime/text/utf8-encode.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

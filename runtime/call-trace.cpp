@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "datatypes/series/string-core.h"
-#include "datatypes/series/string-unit.h"
 #include "runtime/action-lookup.h"
 #include "runtime/call-stack.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

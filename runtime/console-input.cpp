@@ -14,10 +14,10 @@
 #include <charconv>
 #include <utility>
 
-#include "datatypes/series/utf8-decode.h"
 #include "runtime/console-output.h"
 #include "runtime/interrupt.h"
 #include "runtime/os-environment.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

@@ -13,7 +13,7 @@
 #include "runtime/os.h"
 #include "runtime/print-hooks.h"
 #include "runtime/quit.h"
-#include "runtime/utf8.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 

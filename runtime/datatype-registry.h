@@ -13,6 +13,7 @@
 
 #include "runtime/actions.h"
 #include "runtime/cell.h"
+#include "runtime/services.h"
 #include "runtime/type-ids.h"
 
 namespace qel {
@@ -79,11 +80,8 @@ void register_datatype(Type type, Type parent, const char* name, std::span<const
 // Empties both tables (the runtime initialisation's step before any registration).
 void datatype_tables_init();
 
-// Runs the registrations of the start-up in their order (every parent before its children).
-struct DatatypeInit {
-  const char* what;
-  void (*init)();
-};
+// The start-up's registrations as the program installed them (services().datatype_inits), and
+// running them in their order (every parent before its children).
 std::span<const DatatypeInit> datatype_inits();
 void register_datatypes();
 

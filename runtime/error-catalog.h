@@ -150,6 +150,10 @@ inline constexpr ErrorEntry script_ids[] = {
     {"react-gctx",         R"(["REACT - word is not bound to an object:" :arg1])"},
     {"lib-invalid-arg",    R"(["LIBQEL - invalid argument for" :arg1])"},
     {"rb-invalid-record",  R"(["QELBIN - invalid record at index" :arg1])"},
+    // The GUI's start: the whole message is arg1, naming the display or the value in it; arg2 holds
+    // that name alone.
+    {"no-display",         R"(arg1)"},
+    {"bad-view-env",       R"(arg1)"},
 };
 inline constexpr ErrorEntry math_ids[] = {
     {"zero-divide", R"("attempt to divide by zero")"},

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "runtime/call-stack.h"
 #include "runtime/exits.h"
 #include "runtime/quit.h"
 #include "runtime/runtime-record.h"
@@ -24,9 +25,12 @@ struct BuildingError {
 };
 
 // The error, built. Memory that runs out while an error is built would raise no-memory, whose
-// own error needs memory again: the process ends as out of memory instead of recursing.
+// own error needs memory again: the process ends as out of memory instead of recursing. So does
+// memory that runs out with no frame on the call stack (a start-up step), where nothing could
+// take the error.
 Cell built_error(ErrorId id, std::span<const Cell> args) {
-  if (building_error && id == error_id("internal", "no-memory")) quit_with_runtime_error(kErrorOutOfMemory, 0);
+  if ((building_error || call_stack_empty()) && id == error_id("internal", "no-memory"))
+    quit_with_runtime_error(kErrorOutOfMemory, 0);
   BuildingError building;
   return services().error_build(id, args);
 }

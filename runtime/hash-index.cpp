@@ -7,8 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "datatypes/series/string-compare.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/action-lookup.h"
 #include "runtime/collector.h"
 #include "runtime/hash-table.h"
@@ -16,6 +14,8 @@
 #include "runtime/quit.h"
 #include "runtime/series.h"
 #include "runtime/text-hash.h"
+#include "runtime/text/string-compare.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-hash.h"
 
 namespace qel {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "datatypes/series/case-map.h"
+#include "runtime/text/case-map.h"
 
 namespace qel {
 

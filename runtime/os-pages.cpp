@@ -59,6 +59,13 @@ bool os_virtual_commit(void* address, size_t size) {
 
 void os_virtual_discard(void* address, size_t size) { madvise(address, size, MADV_DONTNEED); }
 
+void os_prefer_huge_pages(void* address, size_t size) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t first = (at + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  const uintptr_t end = (at + size) / kHugePageBytes * kHugePageBytes;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 void os_virtual_retire(void* address, size_t size) {
   // A fresh inaccessible mapping in place: it drops the contents and, where the range's pages
   // were moved away, keeps the address space reserved.

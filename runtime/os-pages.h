@@ -26,6 +26,11 @@ void os_virtual_discard(void* address, size_t size);
 // were moved away).
 void os_virtual_retire(void* address, size_t size);
 
+// Asks for huge pages over the whole huge pages inside the range (advice only; memory from
+// malloc and calloc too): memory about to be written through takes a fault per 2 MiB instead of
+// per 4 KiB.
+void os_prefer_huge_pages(void* address, size_t size);
+
 // Moves the pages of one mapping (or a part of one) to `to`, replacing whatever lay there, with
 // their contents and without copying them; `from` stays mapped, empty, until it is retired.
 // Answers false on failure.

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datatypes/series/string-unit.h"
 #include "runtime/memory.h"
 #include "runtime/quit.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

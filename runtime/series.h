@@ -5,6 +5,7 @@
 // (never a buffer or data address) across anything that may grow the series.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string_view>
@@ -98,5 +99,37 @@ void series_buffer_set_flags(NodeId node, uint32_t bits);
 
 // Appends ASCII text to a text buffer, each character one unit of the buffer's unit size.
 void series_append_ascii(NodeId node, std::string_view text);
+
+// --- Positions and lengths of series values ------------------------------------------------------
+//
+// A series value is a position (its index, in units) in a buffer that several values may share.
+
+inline SeriesBuffer* series_buffer_of(const Cell& series) { return series_buffer(series.w2); }
+inline int64_t series_index(const Cell& series) { return payload_i32(series, 1); }
+inline void series_set_index(Cell& series, int64_t index) { set_payload_i32(series, 1, static_cast<int32_t>(index)); }
+// log2 of the unit: 0, 1, 2 or 4.
+inline unsigned series_shift(const SeriesBuffer* buffer) { return static_cast<unsigned>(std::countr_zero(buffer->unit())); }
+
+// series-total-length: the units between head and tail, whatever the index.
+inline int64_t series_total_length(const Cell& series) {
+  // An image's buffer is its record: it counts pixels, its size word in the cell.
+  if (cell_type(series) == Type::image) [[unlikely]] return int64_t{series.w3 & 0xFFFF} * (series.w3 >> 16);
+  const SeriesBuffer* buffer = series_buffer_of(series);
+  return int64_t{buffer->tail - buffer->head} >> series_shift(buffer);
+}
+// The index clamped to 0 .. total length. Inline: every position read of a scan starts here.
+inline int64_t series_clamped_index(const Cell& series) {
+  return std::clamp<int64_t>(series_index(series), 0, series_total_length(series));
+}
+// The units from the clamped index to the tail.
+inline int64_t series_length_after(const Cell& series) {
+  return series_total_length(series) - series_clamped_index(series);
+}
+// The address of the unit at a position from the head; valid until the series grows or a safe
+// point passes.
+inline uint8_t* series_unit_address(const Cell& series, int64_t position) {
+  SeriesBuffer* buffer = series_buffer_of(series);
+  return buffer->head_address() + (position << series_shift(buffer));
+}
 
 }  // namespace qel

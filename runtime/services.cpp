@@ -1,34 +1,10 @@
-// services.cpp: the registry of neighbouring services and its stand-ins.
+// services.cpp: the registry of the services of the layers above, and its stand-ins.
 #include "runtime/services.h"
 
 #include <algorithm>
 
-#include "console/text-front-end.h"
-#include "evaluator/checksum-native.h"
-#include "evaluator/boot-runner.h"
-#include "evaluator/crypto.h"
-#include "evaluator/interpreter.h"
-#include "evaluator/native-table.h"
-#include "evaluator/parse-stacks.h"
-#include "evaluator/print-natives.h"
-#include "evaluator/random.h"
-#include "evaluator/trace.h"
-#include "loader/clipboard.h"
-#include "loader/compression-methods.h"
-#include "loader/compression/codec-entry.h"
-#include "loader/compression/deflate.h"
-#include "loader/compression/gzip-framing.h"
-#include "loader/compression/inflate.h"
-#include "loader/compression/zlib-framing.h"
-#include "loader/file-entries.h"
-#include "loader/file-read.h"
-#include "loader/file-write.h"
-#include "loader/http-request.h"
-#include "loader/lexer/lexer-state.h"
-#include "loader/qelbin/qelbin.h"
-#include "loader/process/call-command.h"
-#include "loader/process/opener.h"
 #include "runtime/contexts.h"
+#include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/locale-defaults.h"
 
@@ -51,17 +27,37 @@ Cell* stand_in_error_stack_field(const Cell&) { return &last_error.stack; }
 Cell stand_in_none(uint32_t) { return make_cell(Type::none); }
 Cell stand_in_port_actor(const Cell&) { return make_cell(Type::none); }
 bool stand_in_port_forward(Act, const int32_t*) { return false; }
-void stand_in_field_change(const Cell&, const Cell&, const Cell&, const Cell&) {}
-void stand_in_on_change(const OwnerChange&) {}
-Cell stand_in_object_reflect(const Cell&, const Cell&) { raise_error(error_id("internal", "not-done")); }
-void nothing() {}
-[[noreturn]] void not_done() { raise_error(error_id("internal", "not-done")); }
-Cell stand_in_value_service(const Cell&) { not_done(); }
 std::optional<std::string> stand_in_script_title() { return std::nullopt; }
-void stand_in_message_box(const char*, const char*) {}
 bool stand_in_face_p(const Cell&) { return false; }
+// Without the GUI the type still gets its name, so its word molds as event! and the errors that
+// name it say so.
+void stand_in_event_datatype() { register_datatype(Type::event, Type::none_id, "event!", ActionRow()); }
+
+// A service of any signature whose layer is not installed: raises internal not-done.
+template <class Service>
+struct NotDone;
+template <class Result, class... Args>
+struct NotDone<Result (*)(Args...)> {
+  [[noreturn]] static Result call(Args...) { raise_error(error_id("internal", "not-done")); }
+};
+
+// A start-up step or a notification whose layer is not installed: does nothing.
+template <class Service>
+struct Nothing;
+template <class... Args>
+struct Nothing<void (*)(Args...)> {
+  static void call(Args...) {}
+};
+
+template <class Service>
+constexpr Service not_done = NotDone<Service>::call;
+template <class Service>
+constexpr Service nothing = Nothing<Service>::call;
+
+using Step = void (*)();
 
 constexpr Services kStandIns = {
+    .datatype_inits = {},  // no datatype registers until the program gives its table
     .error_build = stand_in_error_build,
     .error_set_where = stand_in_error_set_where,
     .error_stack_field = stand_in_error_stack_field,
@@ -69,61 +65,72 @@ constexpr Services kStandIns = {
     .word_from_c_string = word_from_c_string,  // the context layer's own
     .port_actor = stand_in_port_actor,
     .port_forward = stand_in_port_forward,
-    .trace_event = trace_event,  // the evaluator's own
-    .object_fire_field_change = stand_in_field_change,
-    .object_fire_on_change = stand_in_on_change,
-    .object_reflect = stand_in_object_reflect,
-    .eval_function_body = call_callback,  // the interpreter's own
-    .print = print_line_service,  // the print core
-    .random_init = random_init,  // the generator's own start-up seeding
-    .crypt_provider_acquire = crypt_provider_acquire,  // the digests' own
-    .init_native_entries = init_native_entries,  // the evaluator's own
-    .init_parse = init_parse,  // the parse engine's own
-    .init_checksum_methods = init_checksum_methods,
-    .init_compression_methods = init_compression_methods,
-    .zlib_encode = codec_entry<zlib_encode>,  // the codecs' own
-    .deflate_encode = codec_entry<deflate_encode>,
-    .gzip_encode = codec_entry<gzip_encode>,
-    .zlib_decode = codec_entry<zlib_decode>,
-    .inflate_decode = codec_entry<inflate_decode>,
-    .gzip_decode = codec_entry<gzip_decode>,
-    .file_read_dispatch = file_read_dispatch,  // the file layer's own
-    .file_write_dispatch = file_write_dispatch,
-    .os_query_file = os_query_file,
-    .os_delete = os_delete,
-    .os_rename = os_rename,
-    .http_request = http_request,  // the HTTP layer's own
-    .parse_url = stand_in_value_service,
-    .port_make = stand_in_value_service,
-    .clipboard_read = clipboard_read,  // the clipboard layer's own
-    .clipboard_write = clipboard_write,
-    .init_call = init_call,  // the process layer's own
-    .call_command = call_command,
-    .open_in_browser = open_in_browser,
-    .init_lexer_tables = init_lexer_tables,  // the lexer's own
-    .init_lexer = init_lexer,
-    .qelbin_decode_boot = qelbin_decode_boot,
-    .lexer_mark = lexer_mark,
+    .trace_event = nothing<void (*)(uint32_t, std::span<const Cell>)>,
+    .object_fire_field_change = nothing<void (*)(const Cell&, const Cell&, const Cell&, const Cell&)>,
+    .object_fire_on_change = nothing<void (*)(const OwnerChange&)>,
+    .object_reflect = not_done<Cell (*)(const Cell&, const Cell&)>,
+    .eval_function_body = not_done<Cell (*)(const Cell&, std::span<const Cell>, uint32_t)>,
+    .set_word = not_done<void (*)(const Cell&, const Cell&)>,
+    .print = nothing<void (*)(const Cell&)>,
+    .crypt_provider_acquire = nothing<Step>,
+    .init_native_entries = nothing<Step>,
+    .init_parse = nothing<Step>,
+    .init_checksum_methods = nothing<Step>,
+    .init_compression_methods = nothing<Step>,
+    .zlib_encode = not_done<CodecFunction>,
+    .deflate_encode = not_done<CodecFunction>,
+    .gzip_encode = not_done<CodecFunction>,
+    .zlib_decode = not_done<CodecFunction>,
+    .inflate_decode = not_done<CodecFunction>,
+    .gzip_decode = not_done<CodecFunction>,
+    .file_read_dispatch = not_done<Cell (*)(const Cell&, const ReadRefinements&)>,
+    .file_write_dispatch = not_done<void (*)(const Cell&, const Cell&, const WriteRefinements&)>,
+    .os_query_file = not_done<Cell (*)(const Cell&)>,
+    .os_delete = not_done<bool (*)(const Cell&)>,
+    .os_rename = not_done<bool (*)(const Cell&, const Cell&)>,
+    .http_request = not_done<Cell (*)(const HttpRequest&)>,
+    .parse_url = not_done<Cell (*)(const Cell&)>,
+    .port_make = not_done<Cell (*)(const Cell&)>,
+    .clipboard_read = not_done<Cell (*)()>,
+    .clipboard_write = not_done<bool (*)(const Cell&)>,
+    .init_call = nothing<Step>,
+    .call_command = not_done<int32_t (*)(const CallRequest&)>,
+    .open_in_browser = not_done<bool (*)(const std::string&)>,
+    .init_lexer_tables = nothing<Step>,
+    .init_lexer = nothing<Step>,
+    .lex_text = not_done<LexerAnswer (*)(Cell&, const Cell&, LexRead)>,
+    .lex_bytes = not_done<LexerAnswer (*)(Cell&, std::span<const uint8_t>, LexRead)>,
+    .qelbin_decode_boot = nothing<void (*)(const uint8_t*, size_t)>,
+    .lexer_mark = nothing<Step>,
     .script_title = stand_in_script_title,
     .locale_months = locale_default_months,
     .locale_currencies = locale_default_currencies,
     .money_digits = options_default_money_digits,
-    .build_library = build_library,
-    .show_message_box = stand_in_message_box,
+    .build_library = nothing<Step>,
+    .init_event_datatype = stand_in_event_datatype,
+    .show_message_box = nothing<void (*)(const char*, const char*)>,
     .face_p = stand_in_face_p,
-    .face_to_image = stand_in_value_service,
-    .gui_init = nothing,
-    .run_event_loop = nothing,  // no windows until the GUI back end
-    .launch = text_front_end_launch,  // the console's own
-    .add_gui_print = nothing,
+    .face_to_image = not_done<Cell (*)(const Cell&)>,
+    .gui_init = nothing<Step>,
+    .run_event_loop = nothing<Step>,  // no windows until the GUI back end
+    .launch = nothing<Step>,
+    .add_gui_print = nothing<Step>,
 };
 
+Services installed = kStandIns;
 Services registry = kStandIns;
 
 }  // namespace
 
 Services& services() { return registry; }
-void reset_services() { registry = kStandIns; }
+const Services& stand_in_services() { return kStandIns; }
+
+void install_services(const Services& services) {
+  installed = services;
+  registry = services;
+}
+
+void reset_services() { registry = installed; }
 const StandInError& stand_in_last_error() { return last_error; }
 
 }  // namespace qel

@@ -1,8 +1,8 @@
-// services.h: what the runtime core calls in subsystems built above it.
+// services.h: what the runtime core, and every layer beneath another, calls in the layers above.
 //
-// Each entry starts as a stand-in, or as the owning subsystem's own once that is built (the
-// default is what reset_services() puts back); the owner may install its own at start-up and
-// tests swap in doubles. Only the language thread reads or changes the registry.
+// Each entry starts as a stand-in; the program's composition installs every layer's own at
+// start-up (install_services), an owner may set its own when it registers, and tests swap in
+// doubles. Only the language thread reads or changes the registry.
 #pragma once
 
 #include <cstdint>
@@ -76,11 +76,29 @@ struct CallRequest {
 };
 
 // A compression codec: writes into output (null with capacity 0 asks only for the size) and sets
-// *size to the bytes written or needed; 0 done, 1 output too small, 2 and above bad data, 6 an
-// output beyond the codec's cap.
+// *size to the bytes written or needed; answers a CodecResult (runtime/codec-result.h): 0 done,
+// 1 output too small, 2 and above bad data, 6 an output beyond the codec's cap.
 using CodecFunction = int32_t (*)(uint8_t* output, int32_t* size, const uint8_t* input, int32_t length);
 
+// How the layers beneath the lexer ask it to read: every value into a new block, the first value
+// alone, or a scan of the first value that makes nothing and raises nothing.
+enum class LexRead : uint8_t { every_value, first_value, scan_first_value };
+
+// What the lexer read.
+struct LexerAnswer {
+  int32_t type;      // datatype id of the last token read (0: none; 34 error!)
+  int64_t consumed;  // what was read: characters of a string! input, else bytes
+};
+
+// One datatype registration of the start-up: its name for diagnostics and the init that registers it.
+struct DatatypeInit {
+  const char* what;
+  void (*init)();
+};
+
 struct Services {
+  // every datatype's registration, in start-up order: each parent before its children
+  std::span<const DatatypeInit> datatype_inits;
   // evaluator
   Cell (*error_build)(ErrorId id, std::span<const Cell> args);  // a new error value, raises nothing
   void (*error_set_where)(Cell& error, const Cell& where);      // sets `where` when it is none
@@ -102,8 +120,10 @@ struct Services {
   // calls a function value with the arguments (pushed by the callee) as a callback of the bit
   // (callback-bits.h) and answers its result; may reach safe points
   Cell (*eval_function_body)(const Cell& function, std::span<const Cell> args, uint32_t callback);
+  // a set-word's assignment: unset! raises need-value naming the word; else the word (a copy)
+  // is set, an owning object told
+  void (*set_word)(const Cell& word, const Cell& value);
   void (*print)(const Cell& value);
-  void (*random_init)();
   void (*crypt_provider_acquire)();
   void (*init_native_entries)();
   void (*init_parse)();
@@ -133,6 +153,10 @@ struct Services {
   bool (*open_in_browser)(const std::string& text);      // whether the opener started
   void (*init_lexer_tables)();
   void (*init_lexer)();
+  // the lexer: a string!'s text from its index, or UTF-8 bytes, read into `out` (a rooted cell)
+  // as asked; a syntax error is raised unless it scans
+  LexerAnswer (*lex_text)(Cell& out, const Cell& text, LexRead read);
+  LexerAnswer (*lex_bytes)(Cell& out, std::span<const uint8_t> bytes, LexRead read);
   // the boot image into the root block (nothing when image is null)
   void (*qelbin_decode_boot)(const uint8_t* image, size_t size);
   void (*lexer_mark)();
@@ -143,6 +167,7 @@ struct Services {
   Cell (*money_digits)();       // system/options/money-digits, as it stands
   void (*build_library)();                       // library, system object, GUI engine, console
   // GUI back end and console
+  void (*init_event_datatype)();  // registers event! (the start-up's step after the library)
   void (*show_message_box)(const char* caption, const char* text);
   bool (*face_p)(const Cell& value);         // the value is a face object
   Cell (*face_to_image)(const Cell& face);   // a new image! captured from the face's window
@@ -154,7 +179,14 @@ struct Services {
 
 Services& services();
 
-// Puts back every stand-in (tests use it between cases).
+// The registry with every entry a stand-in, for the program's composition to fill.
+const Services& stand_in_services();
+
+// Makes `installed` the registry and what reset_services puts back.
+void install_services(const Services& installed);
+
+// Puts back what was installed last, or the stand-ins when nothing was (tests use it between
+// cases).
 void reset_services();
 
 // What the stand-in error_build last built: the error value of the subsystems not yet there.

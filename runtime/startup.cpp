@@ -24,6 +24,7 @@
 #include "runtime/ownership.h"
 #include "runtime/print-hooks.h"
 #include "runtime/quit.h"
+#include "runtime/random.h"
 #include "runtime/root-block.h"
 #include "runtime/runtime-record.h"
 #include "runtime/runtime-symbols.h"
@@ -51,7 +52,6 @@ void stdio_init() {
   services().crypt_provider_acquire();
   console_output_init();
 }
-void random_init() { services().random_init(); }
 void native_and_module_inits() {
   services().init_native_entries();
   services().init_parse();
@@ -103,9 +103,7 @@ void enable_collection() {
   runtime.boot_flag = false;
 }
 void build_library() { services().build_library(); }
-// This build has no GUI back end to give event! its actions; the type still gets its name, so
-// its word molds as event! and the errors that name it say so.
-void init_event_datatype() { register_datatype(Type::event, Type::none_id, "event!", ActionRow()); }
+void init_event_datatype() { services().init_event_datatype(); }
 void launch() { services().launch(); }
 void quit_success() { quit_return(0); }
 

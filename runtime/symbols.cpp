@@ -5,10 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "datatypes/series/string-compare.h"
-#include "datatypes/series/utf8-decode.h"
-#include "datatypes/series/utf8-encode.h"
-#include "runtime/ascii-bytes.h"
 #include "runtime/collector.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/hash-table.h"
@@ -16,6 +12,10 @@
 #include "runtime/quit.h"
 #include "runtime/root-block.h"
 #include "runtime/series.h"
+#include "runtime/text/ascii-bytes.h"
+#include "runtime/text/string-compare.h"
+#include "runtime/text/utf8-decode.h"
+#include "runtime/text/utf8-encode.h"
 
 namespace qel {
 

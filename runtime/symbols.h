@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "datatypes/series/string-unit.h"
 #include "runtime/cell.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

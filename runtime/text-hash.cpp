@@ -10,7 +10,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "datatypes/series/case-map.h"
+#include "runtime/text/case-map.h"
 
 namespace qel {
 
@@ -177,9 +177,11 @@ uint64_t hash_latin1(std::span<const uint8_t> units, bool case_sensitive) {
 
 uint32_t hash_text(const UnitText& text, bool case_sensitive) {
   uint8_t folded[16];
+  // XXH3 of up to 16 bytes is its short form, taken without the general entry's dispatch (the
+  // same value XXH3_64bits answers).
   const uint64_t h = text.unit == 1 && text.length <= sizeof folded && !case_sensitive &&
                              fold_short_ascii(text.data, text.length, folded)
-                         ? XXH3_64bits(folded, text.length)
+                         ? XXH3_len_0to16_64b(folded, text.length, XXH3_kSecret, 0)
                          : hash_units(text, case_sensitive);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "datatypes/series/string-unit.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

@@ -4,12 +4,12 @@
 #include <array>
 #include <bit>
 
-#include "datatypes/series/string-core.h"
 #include "runtime/murmur-hash.h"
 #include "runtime/series-buffer.h"
-#include "runtime/type-table.h"
 #include "runtime/symbols.h"
 #include "runtime/text-hash.h"
+#include "runtime/text/string-core.h"
+#include "runtime/type-table.h"
 
 namespace qel {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the case tables into a temporary directory and compares them with the committed
-# datatypes/series/case-tables.inc; exits 77 (a skipped test) when python3 or the Debian package
+# runtime/text/case-tables.inc; exits 77 (a skipped test) when python3 or the Debian package
 # unicode-data is not installed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,4 +12,4 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 python3 "$root/tools/gen-case-tables.py" --unicode-dir "$data" --output "$scratch/case-tables.inc"
-diff -u "$root/datatypes/series/case-tables.inc" "$scratch/case-tables.inc"
+diff -u "$root/runtime/text/case-tables.inc" "$scratch/case-tables.inc"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """gen-case-tables.py: writes the simple case mappings of Unicode 11.0 as C++ pair lists.
 
-The case layer (datatypes/series/case-map.cpp) maps code points through four lists of
+The case layer (runtime/text/case-map.cpp) maps code points through four lists of
 (from, to) pairs, each sorted by from: to upper case and to lower case, once for U+0000-U+FFFF
 and once above U+FFFF. They are the simple mappings of UnicodeData.txt (field 12 uppercase,
 field 13 lowercase) restricted to Unicode 11.0: a pair is kept only when both of its code points
@@ -9,7 +9,7 @@ were assigned in 11.0 or earlier according to DerivedAge.txt. Case pairs are sta
 versions, so newer data restricted this way gives 11.0's mappings and drops later ones.
 
 Input: the Debian package unicode-data (files under /usr/share/unicode). Output: the committed
-file datatypes/series/case-tables.inc. The build never runs this script; a test
+file runtime/text/case-tables.inc. The build never runs this script; a test
 (tools/check-case-tables.sh) regenerates into a temporary file and compares when the data is
 installed.
 
@@ -17,10 +17,10 @@ Re-running it, from the repository root:
 
     apt-get install -y python3 unicode-data
     python3 tools/gen-case-tables.py
-    git diff datatypes/series/case-tables.inc
+    git diff runtime/text/case-tables.inc
 
 Options: --unicode-dir DIR (default /usr/share/unicode), --output PATH (default
-datatypes/series/case-tables.inc below the repository root). Python 3 standard library only.
+runtime/text/case-tables.inc below the repository root). Python 3 standard library only.
 """
 
 import argparse
@@ -123,7 +123,7 @@ def render(upper, lower):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--unicode-dir", default="/usr/share/unicode", type=pathlib.Path)
-    parser.add_argument("--output", default=REPO_ROOT / "datatypes/series/case-tables.inc", type=pathlib.Path)
+    parser.add_argument("--output", default=REPO_ROOT / "runtime/text/case-tables.inc", type=pathlib.Path)
     args = parser.parse_args()
 
     age_of = parse_ages(args.unicode_dir / "DerivedAge.txt")

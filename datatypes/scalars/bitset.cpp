@@ -12,11 +12,11 @@
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/language-thread.h"
 #include "runtime/quit.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "datatypes/scalars/hex-text.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/series.h"
-#include "runtime/utf8.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 

@@ -12,10 +12,10 @@
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/series/binary.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "datatypes/series/vector.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

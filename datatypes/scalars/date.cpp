@@ -15,12 +15,12 @@
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/scalars/time.h"
 #include "datatypes/scalars/unset.h"
-#include "datatypes/series/string-core.h"
-#include "evaluator/path-write-back.h"
-#include "evaluator/random.h"
+#include "datatypes/series/path-write-back.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/random.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

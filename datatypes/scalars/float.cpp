@@ -11,22 +11,22 @@
 
 #include "datatypes/scalars/compare-codes.h"
 #include "datatypes/scalars/coordinates.h"
-#include "datatypes/scalars/tuple.h"
 #include "datatypes/scalars/float-form.h"
 #include "datatypes/scalars/float-text.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/money.h"
+#include "datatypes/scalars/number-scanners.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
+#include "datatypes/scalars/single-value-scan.h"
 #include "datatypes/scalars/time.h"
+#include "datatypes/scalars/tuple.h"
 #include "datatypes/scalars/unset.h"
 #include "datatypes/series/binary.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/vector.h"
-#include "evaluator/random.h"
-#include "loader/lexer/single-value-scan.h"
-#include "loader/number-scanners.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/random.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -5,8 +5,8 @@
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/scalars/unset.h"
-#include "evaluator/random.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/random.h"
 
 namespace qel {
 

@@ -12,15 +12,15 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/math-ops.h"
 #include "datatypes/scalars/none.h"
+#include "datatypes/scalars/number-scanners.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/scalars/unset.h"
-#include "datatypes/series/string-core.h"
-#include "evaluator/random.h"
-#include "loader/number-scanners.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/random.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-hash.h"
 
 namespace qel {

@@ -11,12 +11,12 @@
 #include "datatypes/scalars/math-ops.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
-#include "datatypes/series/string-core.h"
-#include "evaluator/path-write-back.h"
-#include "loader/lexer/single-value-scan.h"
+#include "datatypes/scalars/single-value-scan.h"
+#include "datatypes/series/path-write-back.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -13,15 +13,15 @@
 #include "datatypes/scalars/math-ops.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
+#include "datatypes/scalars/single-value-scan.h"
 #include "datatypes/scalars/unset.h"
+#include "datatypes/series/path-write-back.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
-#include "evaluator/path-write-back.h"
-#include "evaluator/random.h"
-#include "loader/lexer/single-value-scan.h"
 #include "runtime/datatype-registry.h"
+#include "runtime/random.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <span>
 
-#include "datatypes/series/string-unit.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

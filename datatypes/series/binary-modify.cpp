@@ -10,8 +10,8 @@
 
 #include "datatypes/series/binary.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/error-raise.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

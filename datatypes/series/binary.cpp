@@ -14,14 +14,14 @@
 #include "datatypes/series/image.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
-#include "datatypes/series/utf8-encode.h"
 #include "runtime/action-lookup.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8-encode.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -8,21 +8,21 @@
 #include <optional>
 #include <string_view>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/datatype.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/typeset.h"
 #include "datatypes/series/hash.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-unit.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/error-raise.h"
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-unit.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

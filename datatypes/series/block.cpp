@@ -9,29 +9,28 @@
 #include <optional>
 #include <vector>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/typeset.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/hash.h"
 #include "datatypes/series/map.h"
-#include "datatypes/series/vector.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/sort-request.h"
-#include "datatypes/series/string-unit.h"
-#include "loader/lexer/lexer.h"
+#include "datatypes/series/vector.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
+#include "runtime/contexts.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/hash-index.h"
 #include "runtime/language-thread.h"
-#include "runtime/contexts.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
+#include "runtime/text/string-unit.h"
 #include "runtime/value-hash.h"
 #include "runtime/value-stack.h"
 
@@ -53,7 +52,7 @@ Cell* retyped(Cell* made, Type type_id) {
 // error in it is raised.
 Cell* block_from_text(const Cell& text, Type type_id) {
   Cell* made = stack_push_value(make_cell(Type::none));  // rooted while the lexer fills it
-  (void)lexer_load_string(*made, text, -1, {});
+  (void)services().lex_text(*made, text, LexRead::every_value);
   set_value_type_byte(*made, type_id);
   return made;
 }

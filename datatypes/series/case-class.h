@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "datatypes/series/case-map.h"
+#include "runtime/text/case-map.h"
 
 namespace qel {
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/series.h"
-#include "runtime/ownership.h"
 #include "runtime/contexts.h"
+#include "runtime/ownership.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

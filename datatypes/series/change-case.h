@@ -2,8 +2,8 @@
 // and lowercase.
 #pragma once
 
-#include "datatypes/series/case-map.h"
 #include "runtime/cell.h"
+#include "runtime/text/case-map.h"
 
 namespace qel {
 

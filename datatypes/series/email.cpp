@@ -2,12 +2,12 @@
 #include "datatypes/series/email.h"
 
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/block.h"
 #include "datatypes/series/series.h"
-#include "runtime/compiled-support.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/hash-index.h"
 #include "runtime/hash-table.h"

@@ -12,6 +12,7 @@
 #include "runtime/error-raise.h"
 #include "runtime/extres.h"
 #include "runtime/memory.h"
+#include "runtime/os-pages.h"
 #include "runtime/series.h"
 
 namespace qel {
@@ -29,9 +30,11 @@ constexpr int64_t kRowAlignment = 16;
 class PixelArray {
  public:
   PixelArray() = default;
-  // Fresh memory for `height` rows of `stride` bytes, unset.
+  // Fresh memory for `height` rows of `stride` bytes, transparent black. Its callers write every
+  // pixel (or none), so it takes huge pages: a 4000x3000 image faults 24 times, not 12,000.
   PixelArray(int64_t height, int64_t stride) : stride_(stride) {
     if (!words_.allocate(static_cast<size_t>(height * stride / 4))) raise_no_memory();
+    os_prefer_huge_pages(words_.data(), static_cast<size_t>(bytes()));
     memory_outside_add(bytes());
   }
   // Words filled elsewhere, taken over.
@@ -96,24 +99,61 @@ ImageView view_of(const ImageStore& store, const PixelArray& array) {
   return ImageView{array.data(), array.stride(), store.width, store.height};
 }
 
+// Opaque pixels, most of every image, are the same in both forms.
 uint32_t premultiply_pixel(uint32_t pixel) {
   uint32_t a = pixel >> 24;
+  if (a == 255) return pixel;
   return a << 24 | uint32_t{premultiply_channel(pixel >> 16 & 0xFF, a)} << 16 |
          uint32_t{premultiply_channel(pixel >> 8 & 0xFF, a)} << 8 | premultiply_channel(pixel & 0xFF, a);
 }
 
 uint32_t unpremultiply_pixel(uint32_t pixel) {
   uint32_t a = pixel >> 24;
+  if (a == 255) return pixel;
   return a << 24 | uint32_t{unpremultiply_channel(pixel >> 16 & 0xFF, a)} << 16 |
          uint32_t{unpremultiply_channel(pixel >> 8 & 0xFF, a)} << 8 | unpremultiply_channel(pixel & 0xFF, a);
 }
 
-// Writes every pixel of `from` into `into`, converted row by row.
-void convert_pixels(const ImageStore& store, const PixelArray& from, const PixelArray& into, uint32_t (*convert)(uint32_t)) {
+// Pixels go in runs of this many: a run of opaque pixels is the same in both forms, so it is
+// copied or compared as words, at the speed of memory.
+constexpr int64_t kPixelRun = 16;
+
+// Whether every one of the n words is opaque (alpha 255).
+bool opaque_run(const uint32_t* words, int64_t n) {
+  uint32_t all = 0xFF000000u;
+  for (int64_t i = 0; i < n; ++i) all &= words[i];
+  return all == 0xFF000000u;
+}
+
+// Writes every pixel of `from` into `into`, converted row by row (the conversion inlined).
+template <uint32_t (*convert)(uint32_t)>
+void convert_pixels(const ImageStore& store, const PixelArray& from, const PixelArray& into) {
   for (int64_t y = 0; y < store.height; ++y) {
     const uint32_t* source = from.row(y);
     uint32_t* target = into.row(y);
-    for (int64_t x = 0; x < store.width; ++x) target[x] = convert(source[x]);
+    for (int64_t x = 0; x < store.width; x += kPixelRun) {
+      const int64_t n = std::min(kPixelRun, store.width - x);
+      if (opaque_run(source + x, n))
+        std::memcpy(target + x, source + x, static_cast<size_t>(n) * 4);
+      else
+        for (int64_t i = x; i < x + n; ++i) target[i] = convert(source[i]);
+    }
+  }
+}
+
+// Rebuilds the plain pixels a drawing changed: a pixel whose premultiplied word is still the
+// premultiplied form of its plain word keeps that word, so pixels nothing drew on stay exact
+// (premultiplying loses colour under partial and zero alpha).
+void rebuild_drawn_pixels(const ImageStore& store) {
+  for (int64_t y = 0; y < store.height; ++y) {
+    const uint32_t* drawn = store.premultiplied.row(y);
+    uint32_t* plain = store.plain.row(y);
+    for (int64_t x = 0; x < store.width; x += kPixelRun) {
+      const int64_t n = std::min(kPixelRun, store.width - x);
+      if (opaque_run(plain + x, n) && std::memcmp(drawn + x, plain + x, static_cast<size_t>(n) * 4) == 0) continue;
+      for (int64_t i = x; i < x + n; ++i)
+        if (drawn[i] != premultiply_pixel(plain[i])) plain[i] = unpremultiply_pixel(drawn[i]);
+    }
   }
 }
 
@@ -121,7 +161,6 @@ void convert_pixels(const ImageStore& store, const PixelArray& from, const Pixel
 void ensure_plain(ImageStore& store) {
   if (!store.plain.empty() || store.width == 0) return;
   store.plain = PixelArray(store.height, plain_stride(store.width));
-  std::memset(store.plain.data(), 0, static_cast<size_t>(store.plain.stride() * store.height));
 }
 
 // A record over a store whose plain array is given; its resource slot taken.
@@ -140,11 +179,14 @@ NodeId record_over(uint32_t flags, int64_t width, int64_t height, PixelArray pla
 
 PixelWords::~PixelWords() { std::free(data_); }
 
+// calloc gives large arrays fresh pages that are already zero, so a decoder that writes only part
+// of its image (a small GIF frame on a large screen) costs memory for the part it writes.
+static_assert(kRowAlignment <= alignof(std::max_align_t), "calloc's alignment must serve the rows");
+
 bool PixelWords::allocate(size_t count) {
   *this = PixelWords();
   if (count == 0) return true;
-  const size_t alignment = static_cast<size_t>(kRowAlignment);
-  data_ = static_cast<uint32_t*>(std::aligned_alloc(alignment, (count * 4 + alignment - 1) / alignment * alignment));
+  data_ = static_cast<uint32_t*>(std::calloc(count, 4));
   if (data_ == nullptr) return false;
   size_ = count;
   return true;
@@ -184,8 +226,12 @@ ImageView image_pixels(NodeId record) {
   }
   if (!(flags & kImagePixelsValid)) {
     if (store.plain_stale && !store.premultiplied.empty()) {
-      if (store.plain.empty()) store.plain = PixelArray(store.height, plain_stride(store.width));
-      convert_pixels(store, store.premultiplied, store.plain, unpremultiply_pixel);
+      if (!store.plain.empty()) {
+        rebuild_drawn_pixels(store);
+      } else {
+        store.plain = PixelArray(store.height, plain_stride(store.width));
+        convert_pixels<unpremultiply_pixel>(store, store.premultiplied, store.plain);
+      }
     }
     store.plain_stale = false;
     ensure_plain(store);
@@ -206,7 +252,7 @@ ImageView image_premultiplied_view(NodeId record) {
     flags = image_flags(record);
     if (store.premultiplied.empty())
       store.premultiplied = PixelArray(store.height, premultiplied_stride(store.width));
-    convert_pixels(store, store.plain, store.premultiplied, premultiply_pixel);
+    convert_pixels<premultiply_pixel>(store, store.plain, store.premultiplied);
     store.release_target();
     flags = (flags & ~(kImagePixelsChanged | kImagePrivateDrawing)) | kImagePremultiplied;
     set_flags(record, flags);

@@ -37,8 +37,8 @@ inline constexpr uint32_t kImageDrawing = 0x40;        // the target of a drawin
 inline constexpr int64_t kImageMaxSide = 65535;
 inline constexpr int64_t kImageMaxPixels = int64_t{1} << 28;
 
-// Pixel words in memory of their own, 16-byte aligned and left unset when allocated: whoever fills
-// them writes every word. A record takes them over as its plain array without a copy
+// Pixel words in memory of their own, 16-byte aligned and transparent black (all zero) when
+// allocated. A record takes them over as its plain array without a copy
 // (image_from_pixel_words), so a decoder writes straight into the array the image keeps.
 class PixelWords {
  public:

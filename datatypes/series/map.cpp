@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <array>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
-#include "loader/lexer/lexer-errors.h"
-#include "loader/lexer/lexer-nesting.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
@@ -311,21 +309,6 @@ Cell* map_copy(Cell& map, Cell*, bool deep, Cell* types, Cell& result) {
   return &result;
 }
 
-// --- The literal ----------------------------------------------------------------------------------
-
-// Builds a map literal from its cells: pairs whose keys maps take, else invalid map!.
-LexStatus build_map(LexerState& state, uint64_t first, uint64_t count, Type, Cell& out) {
-  bool keys_ok = count % 2 == 0;
-  for (uint64_t i = 0; keys_ok && i < count; i += 2) keys_ok = map_key_type_ok(cell_type(lexer_cell(first + i)));
-  if (!keys_ok)
-    return lexer_syntax_error(state, lexer_innermost_opening(state), state.position, static_cast<int32_t>(Type::map));
-  Cell pairs;
-  block_make_at(pairs, static_cast<int64_t>(count));
-  lexer_append_cells(pairs, first, count);
-  map_make_at(out, &pairs, 0);
-  return LexStatus::ok;
-}
-
 }  // namespace
 
 bool map_key_type_ok(Type type) {
@@ -430,7 +413,6 @@ void map_init() {
       .set<Act::Select>(map_select);
   register_datatype(Type::map, Type::none_id, "map!", row);
   set_map_key_normaliser(map_key_normalize);
-  lexer_set_construct_builder(Type::map, build_map);
 }
 
 }  // namespace qel

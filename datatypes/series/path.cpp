@@ -2,12 +2,12 @@
 // get-path!; everything else is block!'s.
 #include "datatypes/series/path.h"
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/block.h"
 #include "datatypes/series/series.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"

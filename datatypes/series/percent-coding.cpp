@@ -8,9 +8,9 @@
 
 #include "datatypes/scalars/hex-text.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
-#include "datatypes/series/utf8-decode.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

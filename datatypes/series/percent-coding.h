@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datatypes/series/string-unit.h"
 #include "runtime/cell.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

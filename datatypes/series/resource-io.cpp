@@ -2,11 +2,11 @@
 #include "datatypes/series/resource-io.h"
 
 #include "datatypes/scalars/logic.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/action-lookup.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/services.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -17,6 +17,7 @@
 
 #include "runtime/cell.h"
 #include "runtime/series-buffer.h"
+#include "runtime/series.h"
 
 namespace qel {
 
@@ -27,34 +28,6 @@ enum class SeriesKind : uint8_t { none, block, text, binary, vector, image };
 SeriesKind series_kind(Type type);
 
 // --- Positions and lengths ----------------------------------------------------------------------
-
-inline SeriesBuffer* series_buffer_of(const Cell& series) { return series_buffer(series.w2); }
-inline int64_t series_index(const Cell& series) { return payload_i32(series, 1); }
-inline void series_set_index(Cell& series, int64_t index) { set_payload_i32(series, 1, static_cast<int32_t>(index)); }
-// log2 of the unit: 0, 1, 2 or 4.
-inline unsigned series_shift(const SeriesBuffer* buffer) { return static_cast<unsigned>(std::countr_zero(buffer->unit())); }
-
-// series-total-length: the units between head and tail, whatever the index.
-inline int64_t series_total_length(const Cell& series) {
-  // An image's buffer is its record: it counts pixels, its size word in the cell.
-  if (cell_type(series) == Type::image) [[unlikely]] return int64_t{series.w3 & 0xFFFF} * (series.w3 >> 16);
-  const SeriesBuffer* buffer = series_buffer_of(series);
-  return int64_t{buffer->tail - buffer->head} >> series_shift(buffer);
-}
-// The index clamped to 0 .. total length. Inline: every position read of a scan starts here.
-inline int64_t series_clamped_index(const Cell& series) {
-  return std::clamp<int64_t>(series_index(series), 0, series_total_length(series));
-}
-// The units from the clamped index to the tail.
-inline int64_t series_length_after(const Cell& series) {
-  return series_total_length(series) - series_clamped_index(series);
-}
-// The address of the unit at a position from the head; valid until the series grows or a safe
-// point passes.
-inline uint8_t* series_unit_address(const Cell& series, int64_t position) {
-  SeriesBuffer* buffer = series_buffer_of(series);
-  return buffer->head_address() + (position << series_shift(buffer));
-}
 
 // series-at-tail: the position is at or past the tail.
 bool series_at_tail(const Cell& series);

@@ -1,11 +1,11 @@
 // string-convert.cpp: text values to UTF-8 and UTF-16.
 #include "datatypes/series/string-convert.h"
 
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/utf16.h"
-#include "datatypes/series/utf8-encode.h"
 #include "runtime/error-raise.h"
 #include "runtime/quit.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8-encode.h"
 
 namespace qel {
 

@@ -8,13 +8,13 @@
 #include "datatypes/scalars/none.h"
 #include "datatypes/series/binary.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-compare.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "datatypes/series/text-search.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/runtime-symbols.h"
+#include "runtime/text/string-compare.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

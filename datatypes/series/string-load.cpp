@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/utf16.h"
-#include "datatypes/series/utf8-decode.h"
 #include "datatypes/series/utf8-load.h"
 #include "runtime/error-raise.h"
 #include "runtime/memory.h"
 #include "runtime/series.h"
-#include "runtime/utf8.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/utf8-decode.h"
+#include "runtime/text/utf8.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "datatypes/series/text-search.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -3,9 +3,9 @@
 
 #include "datatypes/scalars/char-escape.h"
 #include "datatypes/scalars/output-text.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

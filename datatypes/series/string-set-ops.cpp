@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "datatypes/series/block.h"
-#include "datatypes/series/case-map.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "runtime/gc-root.h"
 #include "runtime/quit.h"
 #include "runtime/runtime-symbols.h"
+#include "runtime/text/case-map.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "datatypes/scalars/none.h"
-#include "datatypes/series/case-map.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/sort-request.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/case-map.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

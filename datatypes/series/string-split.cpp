@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/text-search.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

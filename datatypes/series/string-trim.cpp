@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "runtime/error-raise.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -8,8 +8,6 @@
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-compare.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
@@ -17,6 +15,8 @@
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/memory.h"
+#include "runtime/text/string-compare.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "datatypes/scalars/bitset.h"
-#include "datatypes/series/case-map.h"
-#include "datatypes/series/string-compare.h"
 #include "runtime/action-lookup.h"
+#include "runtime/text/case-map.h"
+#include "runtime/text/string-compare.h"
 
 namespace qel {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "datatypes/series/string-unit.h"
 #include "runtime/cell.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

@@ -6,12 +6,12 @@
 #include "datatypes/series/percent-coding.h"
 #include "datatypes/series/resource-io.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "datatypes/series/utf8-encode.h"
 #include "runtime/actions.h"
 #include "runtime/cell.h"
+#include "runtime/text/utf8-encode.h"
 
 namespace qel {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datatypes/series/string-unit.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

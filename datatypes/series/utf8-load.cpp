@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "datatypes/series/string-unit.h"
-#include "datatypes/series/utf8-decode.h"
 #include "runtime/quit.h"
+#include "runtime/text/string-unit.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/char-escape.h"
 #include "datatypes/scalars/float-form.h"
 #include "datatypes/scalars/float.h"
@@ -19,7 +20,6 @@
 #include "datatypes/series/sort-request.h"
 #include "datatypes/series/sort.h"
 #include "runtime/action-lookup.h"
-#include "runtime/compiled-support.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"

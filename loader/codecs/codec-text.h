@@ -6,9 +6,9 @@
 #include <cstring>
 #include <span>
 
-#include "datatypes/series/string-core.h"
-#include "datatypes/series/string-unit.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "datatypes/series/string-core.h"
 #include "evaluator/error.h"
 #include "loader/codecs/codec-text.h"
 #include "loader/codecs/csv.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

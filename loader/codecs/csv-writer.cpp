@@ -5,11 +5,11 @@
 #include "datatypes/scalars/bitset.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "loader/codecs/csv.h"
 #include "runtime/gc-root.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

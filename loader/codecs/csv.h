@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "datatypes/series/string-unit.h"
 #include "runtime/cell.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

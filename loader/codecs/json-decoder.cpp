@@ -14,7 +14,6 @@
 #include "datatypes/scalars/hex-text.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/series/map.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "evaluator/error.h"
 #include "loader/codecs/codec-text.h"
@@ -23,6 +22,7 @@
 #include "runtime/gc-root.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 

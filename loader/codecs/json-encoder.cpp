@@ -14,7 +14,6 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/map.h"
 #include "datatypes/series/series.h"
-#include "datatypes/series/string-core.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
@@ -24,6 +23,7 @@
 #include "runtime/language-thread.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -5,12 +5,12 @@
 #include <span>
 
 #include "datatypes/scalars/integer.h"
-#include "datatypes/series/string-core.h"
 #include "evaluator/routine.h"
 #include "loader/codecs/csv.h"
 #include "loader/codecs/json-decoder.h"
 #include "loader/codecs/json-encoder.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

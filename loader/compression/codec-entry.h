@@ -2,7 +2,7 @@
 // address, at the process-wide output cap.
 #pragma once
 
-#include "loader/compression/codec-result.h"
+#include "runtime/codec-result.h"
 #include "runtime/services.h"
 
 namespace qel {

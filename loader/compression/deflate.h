@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "loader/compression/codec-result.h"
+#include "runtime/codec-result.h"
 
 namespace qel {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "loader/compression/codec-result.h"
 #include "loader/compression/output-sink.h"
+#include "runtime/codec-result.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "loader/compression/codec-result.h"
+#include "runtime/codec-result.h"
 
 namespace qel {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "loader/compression/codec-result.h"
+#include "runtime/codec-result.h"
 
 namespace qel {
 

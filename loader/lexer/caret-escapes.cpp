@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "datatypes/scalars/hex-text.h"
-#include "datatypes/series/string-unit.h"
-#include "datatypes/series/utf8-decode.h"
+#include "runtime/text/string-unit.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

@@ -4,12 +4,12 @@
 
 #include <charconv>
 
-#include "datatypes/series/utf8-decode.h"
 #include "loader/lexer/lexer-nesting.h"
 #include "loader/lexer/lexer-text.h"
 #include "loader/lexer/lexer-trace.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/map.h"
 #include "loader/lexer/lexer-errors.h"
 #include "loader/lexer/lexer-scan.h"
 #include "loader/lexer/lexer-tables.h"
@@ -29,12 +30,26 @@ LexStatus build_block(LexerState&, uint64_t first, uint64_t count, Type type, Ce
   return LexStatus::ok;
 }
 
-// The builder of each construct type; map! installs its own.
-std::array<ConstructBuilder, kTypeTableRows> builders = [] {
+// Builds a map literal from its cells: pairs whose keys maps take, else invalid map!.
+LexStatus build_map(LexerState& state, uint64_t first, uint64_t count, Type, Cell& out) {
+  bool keys_ok = count % 2 == 0;
+  for (uint64_t i = 0; keys_ok && i < count; i += 2) keys_ok = map_key_type_ok(cell_type(lexer_cell(first + i)));
+  if (!keys_ok)
+    return lexer_syntax_error(state, lexer_innermost_opening(state), state.position, static_cast<int32_t>(Type::map));
+  Cell pairs;
+  block_make_at(pairs, static_cast<int64_t>(count));
+  lexer_append_cells(pairs, first, count);
+  map_make_at(out, &pairs, 0);
+  return LexStatus::ok;
+}
+
+// The builder of each construct type.
+const std::array<ConstructBuilder, kTypeTableRows> builders = [] {
   std::array<ConstructBuilder, kTypeTableRows> table{};
   for (Type type : {Type::block, Type::paren, Type::path, Type::lit_path, Type::set_path, Type::get_path})
     table[type_index(type)] = build_block;
   table[type_index(Type::point2d)] = table[type_index(Type::point3d)] = build_point;
+  table[type_index(Type::map)] = build_map;
   return table;
 }();
 
@@ -163,8 +178,6 @@ constexpr bool is_number_byte(uint8_t byte) {
 }
 
 }  // namespace
-
-void lexer_set_construct_builder(Type type, ConstructBuilder builder) { builders[type_index(type)] = builder; }
 
 bool point_lookahead(const uint8_t* after, const uint8_t* end) {
   if (end - after < 4) return false;

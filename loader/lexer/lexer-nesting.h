@@ -14,12 +14,9 @@
 
 namespace qel {
 
-// Makes the value of a closed construct from `count` cells from `first` (map! and the point
-// types plug theirs in); a failure reports its own syntax error.
+// Makes the value of a closed construct from `count` cells from `first`; a failure reports its
+// own syntax error.
 using ConstructBuilder = LexStatus (*)(LexerState& state, uint64_t first, uint64_t count, Type type, Cell& out);
-
-// Installs the builder of a construct type (the block-like types have the lexer's own).
-void lexer_set_construct_builder(Type type, ConstructBuilder builder);
 
 // True when the text after a left parenthesis reads as the numbers of a point literal.
 bool point_lookahead(const uint8_t* after, const uint8_t* end);

@@ -2,7 +2,6 @@
 // handlers each mode calls.
 #include "loader/lexer/lexer-scan.h"
 
-#include "datatypes/series/utf8-decode.h"
 #include "loader/lexer/lexer-errors.h"
 #include "loader/lexer/lexer-nesting.h"
 #include "loader/lexer/lexer-plain-walk.h"
@@ -11,6 +10,7 @@
 #include "loader/lexer/lexer-walk.h"
 #include "loader/lexer/token-handlers.h"
 #include "runtime/error-raise.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "datatypes/scalars/single-value-scan.h"
 #include "evaluator/words.h"
 #include "loader/lexer/lexer-scratch.h"
 #include "loader/lexer/lexer-trace.h"
-#include "loader/lexer/single-value-scan.h"
 #include "runtime/collector.h"
 #include "runtime/heap.h"
 #include "runtime/memory.h"

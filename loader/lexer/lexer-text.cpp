@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "datatypes/scalars/char.h"
-#include "datatypes/series/string-core.h"
-#include "datatypes/series/string-unit.h"
-#include "datatypes/series/utf8-decode.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/string-unit.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/utf8-encode.h"
 #include "loader/lexer/lexer-nesting.h"
 #include "loader/lexer/lexer-scan.h"
 #include "loader/lexer/lexer-scratch.h"
@@ -14,6 +13,7 @@
 #include "runtime/error-raise.h"
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
+#include "runtime/text/utf8-encode.h"
 
 namespace qel {
 
@@ -107,6 +107,14 @@ uint64_t part_length(int64_t length, uint64_t available) {
   return length < 0 ? available : std::min(static_cast<uint64_t>(length), available);
 }
 
+// What a read of the layers beneath asks of the lexer.
+LexerRequest request_for(LexRead read) {
+  LexerRequest request;
+  request.one = read != LexRead::every_value;
+  request.scan = read == LexRead::scan_first_value;
+  return request;
+}
+
 }  // namespace
 
 LexerAnswer lexer_transcode(Cell& out, std::span<const uint8_t> text, const LexerRequest& request) {
@@ -140,6 +148,14 @@ LexerAnswer lexer_load_binary(Cell& out, const Cell& binary, int64_t length, con
   input.w1 += mark;
   bytes -= mark;
   return scan_placed(out, series_buffer(input.w2)->head_address() + input.w1, bytes, input, request);
+}
+
+LexerAnswer lex_text(Cell& out, const Cell& text, LexRead read) {
+  return lexer_load_string(out, text, -1, request_for(read));
+}
+
+LexerAnswer lex_bytes(Cell& out, std::span<const uint8_t> bytes, LexRead read) {
+  return lexer_transcode(out, bytes, request_for(read));
 }
 
 }  // namespace qel

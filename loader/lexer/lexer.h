@@ -11,6 +11,7 @@
 
 #include "loader/lexer/lexer-trace.h"
 #include "runtime/cell.h"
+#include "runtime/services.h"
 
 namespace qel {
 
@@ -21,11 +22,6 @@ struct LexerRequest {
   bool as_block = false;  // with one: the value in a block of its own
   const LexerTracer* tracer = nullptr;
   Cell* into = nullptr;   // a block the values are appended to; it is then the result
-};
-
-struct LexerAnswer {
-  int32_t type;      // datatype id of the last token read (0: none; 34 error!)
-  int64_t consumed;  // what was read: characters of a string! input, else bytes
 };
 
 // Scans the bytes. The result goes to `out` (a rooted cell): loading, the first value itself
@@ -44,5 +40,10 @@ LexerAnswer lexer_load_binary(Cell& out, const Cell& binary, int64_t length, con
 // The size of the UTF-8 byte-order mark at a binary!'s index within its first `length` bytes
 // (-1: all of them): 3, or 0 when there is none.
 uint32_t binary_bom_size(const Cell& binary, int64_t length);
+
+// The lexer as the layers beneath it reach it, through the lex_text and lex_bytes services (the
+// answer is lexer_load_string's and lexer_transcode's).
+LexerAnswer lex_text(Cell& out, const Cell& text, LexRead read);
+LexerAnswer lex_bytes(Cell& out, std::span<const uint8_t> bytes, LexRead read);
 
 }  // namespace qel

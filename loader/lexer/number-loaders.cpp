@@ -5,14 +5,14 @@
 #include <limits>
 #include <string>
 
+#include "datatypes/scalars/coordinates.h"
+#include "datatypes/scalars/float-check.h"
 #include "datatypes/scalars/float.h"
 #include "datatypes/scalars/hex-text.h"
 #include "datatypes/scalars/integer.h"
-#include "datatypes/scalars/coordinates.h"
+#include "datatypes/scalars/money-text.h"
 #include "datatypes/scalars/percent.h"
 #include "datatypes/scalars/tuple.h"
-#include "loader/float-check.h"
-#include "loader/money-text.h"
 #include "loader/lexer/lexer-errors.h"
 #include "loader/lexer/token-loaders.h"
 

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "datatypes/scalars/char.h"
-#include "datatypes/series/string-core.h"
-#include "datatypes/series/string-unit.h"
 #include "loader/lexer/caret-escapes.h"
 #include "loader/lexer/lexer-errors.h"
 #include "loader/lexer/lexer-tables.h"
 #include "loader/lexer/lexer-trace.h"
 #include "loader/lexer/token-loaders.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 

@@ -1,10 +1,10 @@
 // token-handlers.cpp: the table of token handlers, in token-type order.
 #include "loader/lexer/token-handlers.h"
 
-#include "loader/float-check.h"
+#include "datatypes/scalars/float-check.h"
 #include "loader/lexer/lexer-nesting.h"
-#include "loader/lexer/token-loaders.h"
 #include "loader/lexer/lexer-tables.h"
+#include "loader/lexer/token-loaders.h"
 
 namespace qel {
 

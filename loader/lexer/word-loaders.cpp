@@ -2,11 +2,11 @@
 // suffix give, and the interned name.
 #include <string_view>
 
-#include "datatypes/series/utf8-decode.h"
 #include "loader/lexer/lexer-errors.h"
 #include "loader/lexer/token-loaders.h"
 #include "runtime/contexts.h"
 #include "runtime/symbols.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

@@ -25,15 +25,14 @@ namespace qel {
 namespace {
 
 void put_varint(std::vector<uint8_t>& out, uint32_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<uint8_t>(v));
+  uint8_t bytes[5];
+  out.insert(out.end(), bytes, bytes + write_varint(bytes, v));
 }
 
 class CompactEncoder : public QelbinEncoder {
  public:
+  explicit CompactEncoder(uint64_t estimate) : QelbinEncoder(estimate) {}
+
   // The records of the value; then the header before them.
   std::vector<uint8_t> image_header(const Cell& v) override {
     value(v);
@@ -47,7 +46,8 @@ class CompactEncoder : public QelbinEncoder {
     for (uint32_t i = 0; i + 1 < series_buffer_length(definitions.w2); i += 2) definition(pairs[i], pairs[i + 1]);
     for (const Cell& module : modules) value(module);
     std::vector<uint8_t> image = header(kQelbinBootVersion, true, static_cast<uint32_t>(modules.size()));
-    image.insert(image.end(), body_.begin(), body_.end());
+    const std::vector<uint8_t> body = body_.bytes();
+    image.insert(image.end(), body.begin(), body.end());
     return image;
   }
 
@@ -81,12 +81,14 @@ class CompactEncoder : public QelbinEncoder {
   // --- Primitives ----------------------------------------------------------------------------
 
   void byte(uint8_t b) { body_.push_back(b); }
-  void varint(uint32_t v) { put_varint(body_, v); }
+  void varint(uint32_t v) { body_.advance(write_varint(body_.room(5), v)); }
   void zigzag(int32_t v) { varint((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31)); }
   void raw32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) byte(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t* at = body_.room(4);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+    body_.advance(4);
   }
-  void bytes(const uint8_t* p, size_t n) { body_.insert(body_.end(), p, p + n); }
+  void bytes(const uint8_t* p, size_t n) { body_.append(p, n); }
   void symbol(uint32_t id) { varint(symbols_.index(id)); }
   void double_halves(double v) {
     uint64_t bits;
@@ -282,13 +284,13 @@ class CompactEncoder : public QelbinEncoder {
 }  // namespace
 
 Cell qelbin_encode_compact(const Cell& value) {
-  CompactEncoder encoder;
+  CompactEncoder encoder(qelbin_size_estimate(value));
   return qelbin_encoded(encoder, value);
 }
 
 std::vector<uint8_t> qelbin_encode_boot_image(const Cell& definitions, std::span<const Cell> modules) {
   NoGcScope no_collection;  // the encoder reads cells in place
-  CompactEncoder encoder;
+  CompactEncoder encoder(0);
   return encoder.boot_image(definitions, modules);
 }
 

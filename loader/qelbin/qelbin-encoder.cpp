@@ -16,6 +16,7 @@
 #include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 
@@ -137,21 +138,18 @@ void QelbinEncoder::function_fields(const Cell& function) {
   references_.set_counter(counter);
 }
 
-// The header and the body go straight into the binary!: the image is never assembled apart.
+// The body is written into the binary! from the start; the header goes in front of it.
 Cell qelbin_encoded(QelbinEncoder& encoder, const Cell& value) {
-  std::vector<uint8_t> header;
-  {
-    NoGcScope no_collection;
-    header = encoder.image_header(value);
-  }
-  const std::vector<uint8_t>& body = encoder.body();
-  const size_t size = header.size() + body.size();
-  const NodeId node = new_byte_series(static_cast<int64_t>(size));
-  SeriesBuffer* buffer = series_buffer(node);
-  std::memcpy(buffer->head_address(), header.data(), header.size());
-  std::memcpy(buffer->head_address() + header.size(), body.data(), body.size());
-  buffer->tail = buffer->head + static_cast<uint32_t>(size);
-  return make_cell(Type::binary, 0, node);
+  NoGcScope no_collection;
+  const std::vector<uint8_t> header = encoder.image_header(value);
+  return encoder.body().finish(header);
+}
+
+uint64_t qelbin_size_estimate(const Cell& value) {
+  const Type type = cell_type(value);
+  if (!any_block_type(type) && !is_text_type(type) && type != Type::binary) return 0;
+  const SeriesBuffer* buffer = series_buffer(value.w2);
+  return buffer->tail - buffer->head;
 }
 
 }  // namespace qel

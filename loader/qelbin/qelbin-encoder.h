@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "loader/qelbin/qelbin-output.h"
 #include "loader/qelbin/qelbin-references.h"
 #include "runtime/cell.h"
 
@@ -17,11 +18,13 @@ class QelbinEncoder {
  public:
   virtual ~QelbinEncoder() = default;
 
+  explicit QelbinEncoder(uint64_t estimate) : body_(estimate) {}
+
   // Writes the value's records into the body and answers the variant's header, which goes
   // before them in the image.
   virtual std::vector<uint8_t> image_header(const Cell& v) = 0;
   // The records written.
-  const std::vector<uint8_t>& body() const { return body_; }
+  QelbinOutput& body() { return body_; }
   // Writes the value's record (and the records inside it) and counts it.
   void value(const Cell& v);
 
@@ -61,7 +64,7 @@ class QelbinEncoder {
 
   QelbinReferences references_;
   QelbinSymbolList symbols_;
-  std::vector<uint8_t> body_;
+  QelbinOutput body_;
 
  private:
   void word(const Cell& v);
@@ -77,5 +80,9 @@ class QelbinEncoder {
 // A new binary! of the value's image, encoded with collection held off (the encoder reads cells
 // in place and keeps nodes in its tables).
 Cell qelbin_encoded(QelbinEncoder& encoder, const Cell& value);
+
+// The room to start an image of the value with: its own series' bytes (a block's cells, a
+// text's units), a guess that growth corrects.
+uint64_t qelbin_size_estimate(const Cell& value);
 
 }  // namespace qel

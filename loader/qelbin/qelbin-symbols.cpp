@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "datatypes/series/utf8-decode.h"
 #include "runtime/symbols.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 

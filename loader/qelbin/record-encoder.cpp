@@ -21,13 +21,15 @@ namespace qel {
 
 namespace {
 
-void put_word(std::vector<uint8_t>& out, uint32_t w) {
+// A 32-bit word, little-endian, at the tail.
+template <class Out>
+void put_word(Out& out, uint32_t w) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
 }
 
 class RecordEncoder : public QelbinEncoder {
  public:
-  RecordEncoder() { symbols_.name_alignment = 8; }
+  explicit RecordEncoder(uint64_t estimate) : QelbinEncoder(estimate) { symbols_.name_alignment = 8; }
 
   // The records of the value; then the header before them.
   std::vector<uint8_t> image_header(const Cell& v) override {
@@ -55,7 +57,7 @@ class RecordEncoder : public QelbinEncoder {
   }
   // n bytes and zeros to a multiple of 4.
   void padded(const uint8_t* p, uint64_t n) {
-    body_.insert(body_.end(), p, p + n);
+    body_.append(p, n);
     while (body_.size() % 4) body_.push_back(0);
   }
   // A double high word first, after a type-0 word when the body is not 8-byte aligned.
@@ -191,7 +193,7 @@ class RecordEncoder : public QelbinEncoder {
 }  // namespace
 
 Cell qelbin_encode_records(const Cell& value) {
-  RecordEncoder encoder;
+  RecordEncoder encoder(qelbin_size_estimate(value));
   return qelbin_encoded(encoder, value);
 }
 

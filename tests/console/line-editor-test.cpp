@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/text-columns.h"
-#include "runtime/utf8.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 namespace {

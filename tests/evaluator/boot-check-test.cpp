@@ -21,7 +21,8 @@ std::vector<std::string> allow_list() {
 using BootCheckTest = EvalTest;
 
 TEST_F(BootCheckTest, TheEmbeddedLibraryPasses) {
-  const std::string manifests[] = {QEL_SOURCE_DIR "/boot/manifest", QEL_SOURCE_DIR "/console/manifest"};
+  const std::string manifests[] = {QEL_SOURCE_DIR "/boot/manifest", QEL_SOURCE_DIR "/gui/manifest",
+                                   QEL_SOURCE_DIR "/console/manifest"};
   const BootSources sources = read_boot_sources(QEL_SOURCE_DIR, manifests);
   EXPECT_EQ(boot_check(sources.modules(), allow_list()), std::vector<std::string>{});
 }

@@ -2,7 +2,7 @@
 // reports, the cap, and gzip asking its size first.
 #include <vector>
 
-#include "loader/compression-methods.h"
+#include "evaluator/compression-methods.h"
 #include "tests/evaluator/eval-fixture.h"
 
 namespace qel::testing {

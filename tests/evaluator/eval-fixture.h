@@ -20,6 +20,7 @@
 #include "evaluator/native-table.h"
 #include "evaluator/native.h"
 #include "evaluator/routine.h"
+#include "program/program.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
 #include "runtime/boot-image.h"

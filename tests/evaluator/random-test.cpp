@@ -1,10 +1,11 @@
 // The process-wide generator: its exact sequence, the integer draw and the secure source.
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
-#include "evaluator/random.h"
-#include "runtime/services.h"
+#include "runtime/random.h"
+#include "runtime/startup.h"
 
 namespace qel {
 namespace {
@@ -24,9 +25,9 @@ TEST(Random, TheStartUpSeedGivesItsKnownSequenceAgainAfterEveryReseeding) {
   random_next();
   random_init();
   EXPECT_EQ(next(3, random_next), expected);
-  reset_services();
   random_next();
-  services().random_init();  // the start-up step "random-init"
+  for (const StartStep& step : runtime_start_steps())
+    if (std::string_view(step.name) == "random-init") step.run();  // the start-up step
   EXPECT_EQ(next(3, random_next), expected);
 }
 

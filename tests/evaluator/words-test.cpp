@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "datatypes/series/string-core.h"
 #include "evaluator/words.h"
+#include "runtime/text/string-core.h"
 
 namespace qel::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include "datatypes/series/binary.h"
 #include "evaluator/interpreter.h"
 #include "loader/lexer/lexer.h"
+#include "program/program.h"
 #include "runtime/boot-image.h"
 #include "runtime/call-stack.h"
 #include "runtime/contexts.h"
@@ -24,7 +25,7 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// The program's start-up without the console: the standard handles, the linked boot image, the
+// The program's start-up without the console: every layer's services, the standard handles, the linked boot image, the
 // command line, the runtime, then the entry steps up to the launch (collection enabled, the
 // library built). The fault handlers stay out: the sanitizers report a fault with its stack, which
 // the program's handlers would turn into a bare exit status; so does malloc's fitting to an
@@ -32,6 +33,7 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
 // the command line: the fuzzer's options are none of the library's business.
 void start_as_the_program_does(char* program_name) {
   char* arguments[] = {program_name, nullptr};
+  install_program();
   open_missing_standard_handles();
   carry_linked_boot_image();
   command_line_init(1, arguments);

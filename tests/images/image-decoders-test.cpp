@@ -227,6 +227,16 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   }
 }
 
+// A small frame on a large screen (11x9 on 37950x5180) is a valid image: the screen it does not
+// cover stays on pages never touched, so decoding it costs memory for the frame alone.
+TEST(HostileInput, ASmallGifFrameCostsNoMemoryForTheScreenAroundIt) {
+  ChildDecode report = decode_in_child(read_bytes(kImageFixtures / "gif-small-frame-on-a-large-screen.gif"));
+  EXPECT_EQ(report.outcome, DecodeOutcome::decoded);
+  EXPECT_TRUE(report.pixels_kept);
+  EXPECT_GE(report.peak_rise_kb, 0);
+  EXPECT_LT(report.peak_rise_kb, 32 * 1024);
+}
+
 // A complaint about an ancillary chunk ignores the chunk; one about a critical chunk refuses the
 // image.
 TEST(PngChunks, AncillaryComplaintsAreWarningsCriticalOnesErrors) {

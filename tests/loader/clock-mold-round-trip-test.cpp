@@ -6,10 +6,10 @@
 
 #include "datatypes/scalars/date.h"
 #include "datatypes/scalars/time.h"
-#include "datatypes/series/string-core.h"
 #include "lexer-fixture.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "datatypes/series/base-codecs.h"
 #include "datatypes/series/percent-coding.h"
-#include "datatypes/series/string-core.h"
 #include "lexer-fixture.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 namespace {

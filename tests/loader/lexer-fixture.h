@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "../scalars/scalar-fixture.h"
-#include "datatypes/series/string-unit.h"
-#include "datatypes/series/utf8-encode.h"
 #include "loader/lexer/lexer-state.h"
 #include "loader/lexer/lexer.h"
 #include "runtime/contexts.h"
@@ -20,6 +18,8 @@
 #include "runtime/series.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-unit.h"
+#include "runtime/text/utf8-encode.h"
 #include "runtime/value-stack.h"
 
 namespace qel::testing {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "datatypes/scalars/datatype.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "lexer-fixture.h"
 #include "runtime/collector.h"
+#include "runtime/text/string-core.h"
 
 namespace qel {
 namespace {

@@ -1,5 +1,5 @@
 // The number scanners of make and to, and the float check they share with the lexer.
-#include "loader/number-scanners.h"
+#include "datatypes/scalars/number-scanners.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/float-check.h"
+#include "datatypes/scalars/float-check.h"
 
 namespace qel {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "../evaluator/eval-fixture.h"
-#include "datatypes/series/string-core.h"
 #include "loader/codecs/csv.h"
 #include "loader/codecs/json-decoder.h"
 #include "loader/codecs/json-encoder.h"
+#include "runtime/text/string-core.h"
 
 namespace qel::testing {
 namespace {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """load-json and to-json against Python's json module: the project's fixtures in
 tests/fixtures/json (y_ files decode to what json.loads gives, n_ files to the error value, i_
-files as docs/design.md says), then seeded random value trees both ways: to-json's text read by
-json.loads, and json.dumps's text read by load-json. Objects compare with case-sensitive keys,
+files as docs/loader.md, "JSON and CSV", says), then seeded random value trees both ways:
+to-json's text read by json.loads, and json.dumps's text read by load-json. Objects compare with case-sensitive keys,
 numbers as doubles. Usage: json-codec.py path/to/qel"""
 import json
 import os

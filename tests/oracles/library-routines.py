@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The library functions whose inner loops became routines, against those loops as the language
+"""The library functions whose inner loops (or whole work) became routines, against those loops as the language
 wrote them (tests/fixtures/library-loops/loops.qel), on the same seeded random inputs: each line
 runs both and prints "ok" when their values (or errors) mold alike. Usage: library-routines.py
 path/to/qel"""
@@ -87,9 +87,63 @@ def replace_lines():
     return lines
 
 
+def join_value():
+    kind = rng.randrange(10)
+    if kind == 0:
+        return f"to char! {ord(rng.choice(ALPHABET))}"
+    if kind == 1:
+        return str(rng.randrange(-5, 100))
+    if kind == 2:
+        return rng.choice(["none", "()", "1.5", "12:30", "[1 #\"x\" [y]]", "'w", "#{41}", "@r"])
+    return text_value(6)
+
+
+def rejoin_lines():
+    """Blocks of values as they stand and of expressions (a word, a paren) to reduce first."""
+    lines = []
+    for _ in range(ROUNDS):
+        values = [join_value() for _ in range(rng.randrange(5))]
+        if values and rng.random() < 0.3:
+            values.insert(rng.randrange(len(values) + 1), rng.choice(["w", "(1 + 2)", "first [x]"]))
+        run = f"w: 7 b: reduce [{' '.join(values)}] r: CALL [{' '.join(values)}] reduce [r b]"
+        lines.append(f"agree [{run.replace('CALL', 'rejoin')}] [{run.replace('CALL', 'loop-rejoin')}]")
+    return lines
+
+
+# Path texts: segments of names, dots and nothing (doubled slashes), wide characters and "%".
+SEGMENTS = ["a", "bc", ".", "..", "...", "", "\u00e9", "\u263a", "%41", "x y"]
+
+
+def path_text():
+    text = "/".join(rng.choice(SEGMENTS) for _ in range(rng.randrange(6)))
+    return "/" * rng.choice([0, 0, 1, 1, 2, 3]) + text
+
+
+def path_value(types):
+    kind = rng.choice(types)
+    text = path_text()
+    if kind == "url":
+        text = rng.choice(["http://h.com", "http://", "x:", "ftp://u@h:8", ""]) + text
+        value = f"append make url! 0 {qel_string(text)}"
+    else:
+        value = f"{'' if kind == 'string' else 'to file! '}{qel_string(text)}"
+    return f"skip {value} {rng.randrange(3)}" if text and rng.random() < 0.2 else value
+
+
+def path_lines():
+    lines = []
+    for _ in range(ROUNDS):
+        value = path_value(["file", "file", "url", "string"])
+        call = rng.choice(["clean-path", "clean-path/only", "clean-path/dir", "clean-path/dir/only"])
+        lines.append(f"agree [{call} {value}] [loop-{call} {value}]")
+        target = path_value(["file", "file", "url"])
+        lines.append(f"agree [split-path {target}] [loop-split-path {target}]")
+    return lines
+
+
 def main():
     qel = sys.argv[1]
-    lines = split_lines() + replace_lines()
+    lines = split_lines() + replace_lines() + rejoin_lines() + path_lines()
     # the loops are loaded on the first line, which prints only its own comparison
     script = [f"do to file! {qel_string(os.path.abspath(LOOPS))} {lines[0]}"] + lines[1:]
     results = run_lines(qel, script)

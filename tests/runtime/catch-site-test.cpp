@@ -101,7 +101,7 @@ TEST(ErrorCatalog, PositionsCountFromTwoAfterCodeAndType) {
   EXPECT_EQ(error_id("internal", "not-done").position, 11u);
   EXPECT_EQ(error_id("script", "need-value").code(), 301);
   EXPECT_EQ(error_id("math", "zero-divide").code(), 400);
-  EXPECT_EQ(std::size(catalog_ids::script_ids), 94u);
+  EXPECT_EQ(std::size(catalog_ids::script_ids), 96u);
 }
 
 }  // namespace

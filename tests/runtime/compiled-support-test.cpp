@@ -6,12 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "datatypes/compiled-support.h"
 #include "datatypes/scalars/typeset.h"
 #include "memory-fixture.h"
 #include "probe-rows.h"
 #include "runtime/action-entries.h"
 #include "runtime/call-stack.h"
-#include "runtime/compiled-support.h"
 #include "runtime/contexts.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/value-stack.h"

@@ -10,7 +10,7 @@
 #include "runtime/console-output.h"
 #include "runtime/print-hooks.h"
 #include "runtime/quit.h"
-#include "runtime/utf8.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 namespace {

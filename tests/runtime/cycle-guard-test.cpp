@@ -6,9 +6,9 @@
 #include "memory-fixture.h"
 #include "probe-rows.h"
 #include "runtime/action-entries.h"
-#include "runtime/error-raise.h"
-#include "datatypes/series/string-unit.h"
 #include "runtime/cycle-guard.h"
+#include "runtime/error-raise.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 namespace {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "evaluator/fast-paths.h"
 #include "memory-fixture.h"
 #include "probe-rows.h"
 #include "runtime/action-entries.h"
 #include "runtime/call-stack.h"
 #include "runtime/contexts.h"
-#include "runtime/fast-paths.h"
 #include "runtime/value-stack.h"
 
 namespace qel {

@@ -8,9 +8,9 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include "datatypes/series/case-map.h"
 #include "memory-fixture.h"
 #include "runtime/text-hash.h"
+#include "runtime/text/case-map.h"
 #include "runtime/value-hash.h"
 
 namespace qel {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "runtime/utf8.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "datatypes/scalars/bitset.h"
 #include "datatypes/series/binary.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string.h"
 #include "runtime/contexts.h"
 #include "runtime/gc-root.h"
 #include "runtime/ownership.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "scalar-fixture.h"
 
 namespace qel {

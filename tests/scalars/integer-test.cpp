@@ -8,9 +8,9 @@
 
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/math-ops.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "runtime/action-lookup.h"
+#include "runtime/text/string-core.h"
 #include "scalar-fixture.h"
 
 namespace qel {

@@ -9,8 +9,8 @@
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/truth.h"
 #include "datatypes/scalars/unset.h"
-#include "evaluator/random.h"
 #include "runtime/action-lookup.h"
+#include "runtime/random.h"
 #include "scalar-fixture.h"
 
 namespace qel {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "datatypes/series/case-map.h"
+#include "runtime/text/case-map.h"
 
 namespace qel {
 namespace {

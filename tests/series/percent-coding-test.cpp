@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datatypes/series/percent-coding.h"
-#include "datatypes/series/utf8-encode.h"
+#include "runtime/text/utf8-encode.h"
 
 namespace qel {
 namespace {

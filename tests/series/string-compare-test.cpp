@@ -1,9 +1,9 @@
 // Comparing and matching text: every comparison code, plain and match mode, across units.
 #include <gtest/gtest.h>
 
-#include "datatypes/series/string-compare.h"
 #include "runtime/action-lookup.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-compare.h"
 #include "tests/series/string-fixture.h"
 
 namespace qel {

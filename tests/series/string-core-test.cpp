@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "runtime/utf8.h"
+#include "runtime/text/utf8.h"
 #include "tests/series/string-fixture.h"
 
 namespace qel {

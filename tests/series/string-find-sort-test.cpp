@@ -4,11 +4,11 @@
 #include <random>
 #include <string>
 
-#include "datatypes/series/case-map.h"
-#include "datatypes/series/string-compare.h"
 #include "datatypes/series/text-search.h"
 #include "runtime/action-lookup.h"
 #include "runtime/error-raise.h"
+#include "runtime/text/case-map.h"
+#include "runtime/text/string-compare.h"
 #include "tests/series/string-fixture.h"
 
 namespace qel {

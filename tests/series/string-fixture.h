@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/string-core.h"
 #include "datatypes/series/string-load.h"
 #include "runtime/action-entries.h"
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/exits.h"
-#include "runtime/symbols.h"
 #include "runtime/services.h"
+#include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "tests/runtime/memory-fixture.h"
 #include "tests/series/text-fixtures.h"
 

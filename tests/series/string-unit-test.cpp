@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "datatypes/series/string-unit.h"
+#include "runtime/text/string-unit.h"
 #include "tests/series/text-fixtures.h"
 
 namespace qel {

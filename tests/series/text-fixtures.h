@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "datatypes/series/string-unit.h"
 #include "runtime/exits.h"
 #include "runtime/services.h"
+#include "runtime/text/string-unit.h"
 #include "runtime/throw.h"
 
 namespace qel {

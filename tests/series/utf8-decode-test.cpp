@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "datatypes/series/utf8-decode.h"
+#include "runtime/text/utf8-decode.h"
 #include "tests/series/text-fixtures.h"
 
 namespace qel {

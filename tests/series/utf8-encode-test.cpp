@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "datatypes/series/utf8-decode.h"
-#include "datatypes/series/utf8-encode.h"
+#include "runtime/text/utf8-decode.h"
+#include "runtime/text/utf8-encode.h"
 #include "tests/series/text-fixtures.h"
 
 namespace qel {

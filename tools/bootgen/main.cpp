@@ -17,6 +17,7 @@
 #include "evaluator/boot-source.h"
 #include "evaluator/library-routines.h"
 #include "evaluator/system-object.h"
+#include "program/program.h"
 #include "runtime/fault-signals.h"
 #include "runtime/language-thread.h"
 #include "runtime/quit.h"
@@ -76,6 +77,7 @@ void generate(const Arguments& arguments) {
 }
 
 int run(int argc, char** argv) {
+  install_program();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 3 && args[0] == "--check")
     return check_image(args[1], args[2], std::span(args).subspan(3), argc, argv);

@@ -76,12 +76,11 @@ int64_t most_pixels_left(const MemoryReader& reader) {
   return bits / code_width * kMostPixelsPerCode;
 }
 
-// The logical screen, transparent black: the first image may cover only part of it.
+// The logical screen, transparent black as allocated: the first image may cover only part of it,
+// and the pages it does not touch take no memory.
 bool allocate_screen(const GifFileType* gif, DecodedImage& image) {
   PixelSink sink = decoded_image_sink(image);
-  if (!sink.allocate(sink.context, gif->SWidth, gif->SHeight)) return false;
-  std::fill(image.pixels.begin(), image.pixels.end(), 0u);
-  return true;
+  return sink.allocate(sink.context, gif->SWidth, gif->SHeight) != nullptr;
 }
 
 bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, DecodedImage& image) {

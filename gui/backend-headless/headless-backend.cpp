@@ -1,0 +1,368 @@
+// headless-backend.cpp: views, screens, the event queue and loop, and dialogs without a display.
+#include "gui/backend-headless/headless-backend.h"
+
+#include <sys/utsname.h>
+
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "datatypes/scalars/coordinates.h"
+#include "datatypes/scalars/float.h"
+#include "datatypes/scalars/handle.h"
+#include "datatypes/scalars/integer.h"
+#include "datatypes/scalars/time.h"
+#include "datatypes/scalars/tuple.h"
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/map.h"
+#include "evaluator/library-values.h"
+#include "evaluator/object.h"
+#include "evaluator/system-values.h"
+#include "gui/backend-headless/fixed-metrics.h"
+#include "gui/backend-headless/headless-log.h"
+#include "gui/backend-headless/headless-screens.h"
+#include "gui/backend/backend-start.h"
+#include "gui/backend/event-dispatch.h"
+#include "gui/backend/event.h"
+#include "gui/backend/face-types.h"
+#include "gui/backend/planar.h"
+#include "loader/platform-info.h"
+#include "runtime/contexts.h"
+#include "runtime/error-raise.h"
+#include "runtime/extref.h"
+#include "runtime/gc-root.h"
+#include "runtime/language-thread.h"
+#include "runtime/series.h"
+#include "runtime/services.h"
+#include "runtime/symbols.h"
+
+namespace qel {
+
+namespace {
+
+constexpr uint32_t kRateChanged = 1u << 16;  // the change bit of the rate facet
+
+Cell word_named(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
+
+Cell headless_field(const char* name) { return library_field(LibraryValue::headless, name); }
+
+void set_system_field(std::initializer_list<const char*> path, const Cell& value) {
+  if (Cell* cell = system_field_cell(path)) *cell = value;
+}
+
+void put_in_map(std::initializer_list<const char*> path, const char* key, const Cell& value) {
+  const Cell map = system_field(path);
+  if (cell_type(map) == Type::map) map_put(map, word_named(key), value, false);
+}
+
+Cell tuple_of(uint8_t r, uint8_t g, uint8_t b) {
+  Cell tuple;
+  const std::array<uint8_t, 3> bytes = {r, g, b};
+  return *tuple_make_at(tuple, bytes);
+}
+
+Cell integer_of(int32_t value) {
+  Cell cell;
+  return *integer_make_at(cell, value);
+}
+
+// The first value of a block, taken out of it; none when the value is no block or it is empty.
+Cell take_first(const Cell& block) {
+  if (cell_type(block) != Type::block || block_length(block) <= 0) return make_cell(Type::none);
+  const Cell first = *block_cell_at(block, block.w1);
+  series_buffer_remove_bytes(block.w2, block.w1 * sizeof(Cell), sizeof(Cell));
+  return first;
+}
+
+// A state block's cell at a 0-based slot; null when the state is no block that long.
+Cell* state_slot(const Cell& face, int64_t slot) {
+  const Cell state = object_field(face, "state");
+  if (cell_type(state) != Type::block || block_length(state) <= slot) return nullptr;
+  return block_cell_at(state, state.w1 + slot);
+}
+
+// Whether a rate is one a timer can run at: none, an integer of at least 1, a time above 0.
+bool valid_rate(const Cell& rate) {
+  switch (cell_type(rate)) {
+    case Type::none: return true;
+    case Type::integer: return integer_value(rate) >= 1;
+    case Type::time: return time_value(rate) > 0;
+    default: return false;
+  }
+}
+
+// Takes the face out of a font's or para's `parent` block (read from its head), by identity.
+void unlink_from(const Cell& sub, const Cell& face) {
+  const Cell parents = object_field(sub, "parent");
+  if (cell_type(parents) != Type::block) return;
+  for (int64_t at = 0; at < block_total_cells(parents);) {
+    const Cell& item = *block_cell_at(parents, at);
+    if (cell_type(item) == Type::object && item.w1 == face.w1)
+      series_buffer_remove_bytes(parents.w2, static_cast<uint32_t>(at * sizeof(Cell)), sizeof(Cell));
+    else
+      ++at;
+  }
+}
+
+void pass_over_pending_events() {
+  if (Backend* backend = active_backend()) backend->run_pending_events();
+}
+
+class HeadlessBackend final : public Backend {
+ public:
+  void start() override {
+    utsname names{};
+    ::uname(&names);
+    const std::array<int32_t, 3> kernel = kernel_version(names.release);
+    set_system_field({"view", "platform", "version"},
+                     tuple_of(static_cast<uint8_t>(kernel[0]), static_cast<uint8_t>(kernel[1]), 0));
+    set_system_field({"view", "platform", "build"}, integer_of(kernel[2]));
+    set_system_field({"view", "platform", "product"}, integer_of(1));
+    set_system_field({"view", "fonts", "system"}, text_of("DejaVu Sans"));
+    set_system_field({"view", "fonts", "size"}, integer_of(10));
+    set_system_field({"view", "metrics", "dpi"}, integer_of(96));
+    Cell scroller;
+    put_in_map({"view", "metrics", "misc"}, "scroller", *pair_make_at(scroller, 17, 17));
+    put_in_map({"view", "metrics", "colors"}, "text", tuple_of(0, 0, 0));
+    put_in_map({"view", "metrics", "colors"}, "window", tuple_of(255, 255, 255));
+    put_in_map({"view", "metrics", "colors"}, "panel", tuple_of(240, 240, 240));
+    services().run_event_loop = pass_over_pending_events;
+  }
+
+  // --- screens
+
+  Cell fetch_all_screens() override {
+    const std::vector<Monitor> monitors = monitors_of(headless_field("monitors"));
+    Cell screens;
+    block_make_at(screens, 4 * static_cast<int64_t>(monitors.size()));
+    for (size_t k = 0; k < monitors.size(); ++k) {
+      const Monitor& m = monitors[k];
+      pair_make_at(*block_append_fresh_slot(screens), m.x, m.y);
+      pair_make_at(*block_append_fresh_slot(screens), m.width, m.height);
+      float_make_at(*block_append_fresh_slot(screens), m.scale);
+      handle_make_at(*block_append_fresh_slot(screens), static_cast<uint32_t>(k + 1), HandleClass::monitor);
+    }
+    return screens;
+  }
+
+  Cell current_screen() override {
+    const std::vector<Monitor> monitors = monitors_of(headless_field("monitors"));
+    double x = 0, y = 0;
+    planar_coordinates(headless_field("pointer"), x, y);
+    Cell handle;
+    return *handle_make_at(handle, static_cast<uint32_t>(monitor_at(monitors, x, y) + 1), HandleClass::monitor);
+  }
+
+  Cell screen_size(int32_t id) override {
+    const std::vector<Monitor> monitors = monitors_of(headless_field("monitors"));
+    const Monitor& m = id >= 1 && static_cast<size_t>(id) <= monitors.size() ? monitors[id - 1] : monitors[0];
+    Cell size;
+    return *pair_make_at(size, static_cast<int32_t>(m.width / m.scale), static_cast<int32_t>(m.height / m.scale));
+  }
+
+  // --- text
+
+  Cell text_size(const Cell& face, const Cell& text) override { return fixed_text_size(face, text); }
+
+  Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) override {
+    return fixed_text_box_metrics(face, object_field(face, "text"), argument, query);
+  }
+
+  // --- faces
+
+  // Checks the type and flags, turns a pair offset into a point, gives a font without a native
+  // font one, and answers the view's handle.
+  Cell make_view(const Cell& face, const Cell&) override {
+    const Cell type = object_field(face, "type");
+    if (!is_view_face_type(type)) raise_error(error_id("script", "face-type"), type);
+    face_flag_bits(object_field(face, "flags"));
+    if (Cell* offset = object_field_cell(face, "offset"); offset && cell_type(*offset) == Type::pair)
+      pair_to_point2D(*offset);
+    give_font_a_handle(object_field(face, "font"));
+    const uint32_t view = next_view_++;
+    views_[view] = extref_alloc(face);
+    Cell handle;
+    return *handle_make_at(handle, view, HandleClass::window);
+  }
+
+  void update_view(const Cell& face) override {
+    check_rate(face);
+    clear_changes(face);
+  }
+
+  // The rates of the whole batch are checked before any face's changes are taken.
+  void update_views(const Cell& faces) override {
+    for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) check_rate(*block_cell_at(faces, at));
+    for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) clear_changes(*block_cell_at(faces, at));
+  }
+
+  void update_facet(const FacetChange&) override {}
+  void update_text(const Cell&) override {}
+  void update_font(const Cell&, int32_t) override {}
+  void update_para(const Cell&, int32_t) override {}
+  void update_scroller(const Cell&, int32_t) override {}
+
+  void destroy_view(const Cell& face, bool empty) override {
+    free_view(face);
+    if (empty) exit_event_loop();
+  }
+
+  void refresh_window(const Cell&) override {}
+  void redraw(const Cell&) override {}
+  void show_window(const Cell&) override {}
+  void draw_face(const Cell&, const Cell&, uint32_t) override {}
+
+  // --- events
+
+  bool do_event_loop(bool no_wait) override {
+    if (no_wait) return handle_next_event();
+    ++running_loops_;
+    bool handled = false;
+    while (!exit_pending_ && handle_next_event()) handled = true;
+    exit_pending_ = false;
+    --running_loops_;
+    return handled;
+  }
+
+  void exit_event_loop() override {
+    if (running_loops_ > 0) exit_pending_ = true;
+  }
+
+  // An event goes when its face has a view: into the queue, or handled at once.
+  bool send_event(const Cell& event, bool queued) override {
+    const Cell* handle = state_slot(event_face(event), 0);
+    if (!handle || cell_type(*handle) != Type::handle) return false;
+    if (!queued) {
+      handle_event(event);
+      return true;
+    }
+    const Cell queue = headless_field("queue");
+    if (cell_type(queue) != Type::block) return false;
+    block_append_copy(queue, event);
+    return true;
+  }
+
+  void run_pending_events() override {
+    const Cell queue = headless_field("queue");
+    for (int64_t pending = cell_type(queue) == Type::block ? block_length(queue) : 0; pending > 0; --pending)
+      if (!handle_next_event()) break;
+  }
+
+  // --- dialogs
+
+  Cell request_font(const Cell&, const Cell&, bool) override { return take_first(headless_field("replies")); }
+  Cell request_file(const FileRequest&) override { return take_first(headless_field("replies")); }
+  Cell request_dir(const FileRequest&) override { return take_first(headless_field("replies")); }
+
+  // --- appearance
+
+  void set_dark_mode(const Cell&, bool) override {}
+  bool supports_dark_mode() override { return false; }
+  void toggle_gpu() override {}
+
+  void note_call(std::string_view routine, std::span<const Cell> arguments) override {
+    const Cell log = headless_field("log");
+    if (cell_type(log) != Type::block) return;
+    const Cell record = log_record(routine, arguments, face_of_view());
+    block_append_copy(headless_field("log"), record);
+  }
+
+ private:
+  FaceOfView face_of_view() {
+    return [this](uint32_t view) {
+      const auto found = views_.find(view);
+      return found == views_.end() ? make_cell(Type::none) : *extref_slot_address(found->second);
+    };
+  }
+
+  void give_font_a_handle(const Cell& font) {
+    const Cell* state = object_field_cell(font, "state");
+    if (!state || cell_type(*state) != Type::none) return;
+    Cell block;
+    block_make_at(block, 3);
+    handle_make_at(*block_append_fresh_slot(block), next_font_++, HandleClass::font);
+    *block_append_fresh_slot(block) = make_cell(Type::none);
+    *block_append_fresh_slot(block) = make_cell(Type::none);
+    *object_field_cell(font, "state") = block;
+  }
+
+  static void check_rate(const Cell& face) {
+    const Cell* bits = state_slot(face, 1);
+    if (!bits || cell_type(*bits) != Type::integer || !(static_cast<uint32_t>(integer_value(*bits)) & kRateChanged)) return;
+    const Cell rate = object_field(face, "rate");
+    if (!valid_rate(rate)) raise_error(error_id("script", "invalid-facet-type"), rate);
+  }
+
+  static void clear_changes(const Cell& face) {
+    if (Cell* bits = state_slot(face, 1)) integer_make_at(*bits, 0);
+  }
+
+  // Frees the face's view and those of its pane, depth first: its id goes, it leaves its font's
+  // and para's parents, a window's selected face goes, and its state becomes none.
+  void free_view(const Cell& face) {
+    check_stack_headroom();
+    const Cell* handle = state_slot(face, 0);
+    if (!handle) return;
+    if (cell_type(*handle) == Type::handle && handle_class(*handle) == HandleClass::window) forget_view(handle_value(*handle));
+    unlink_from(object_field(face, "font"), face);
+    unlink_from(object_field(face, "para"), face);
+    const Cell pane = object_field(face, "pane");
+    if (cell_type(pane) == Type::block)
+      for (int64_t at = pane.w1; at < block_total_cells(pane); ++at) {
+        const Cell child = *block_cell_at(pane, at);
+        free_view(child);
+      }
+    const Cell type = object_field(face, "type");
+    if (cell_type(type) == Type::word && symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring("window")))
+      *object_field_cell(face, "selected") = make_cell(Type::none);
+    *object_field_cell(face, "state") = make_cell(Type::none);
+  }
+
+  void forget_view(uint32_t view) {
+    const auto found = views_.find(view);
+    if (found == views_.end()) return;
+    extref_free(found->second);
+    views_.erase(found);
+  }
+
+  // Handles the first queued event; false when the queue is empty. Values that are no events
+  // are dropped.
+  bool handle_next_event() {
+    GcRoot<Cell> event(take_first(headless_field("queue")));
+    while (cell_type(*event) != Type::event) {
+      const Cell queue = headless_field("queue");
+      if (cell_type(queue) != Type::block || block_length(queue) <= 0) return false;
+      *event = take_first(queue);
+    }
+    handle_event(*event);
+    return true;
+  }
+
+  // awake with the event, and its record: [awake type face answer].
+  void handle_event(const Cell& event) {
+    GcRoot<Cell> handed(event);
+    GcRoot<Cell> answer(dispatch_event(*handed));
+    const Cell log = headless_field("log");
+    if (cell_type(log) != Type::block) return;
+    GcRoot<Cell> face(log_summary(event_face(*handed), face_of_view()));
+    Cell record;
+    block_make_at(record, 4);
+    *block_append_fresh_slot(record) = word_named("awake");
+    *block_append_fresh_slot(record) = event_type_word(*handed);
+    *block_append_fresh_slot(record) = *face;
+    *block_append_fresh_slot(record) = *answer;
+    block_append_copy(headless_field("log"), record);
+  }
+
+  std::unordered_map<uint32_t, uint32_t> views_;  // view id -> extref index of its face
+  uint32_t next_view_ = 1;
+  uint32_t next_font_ = 1;
+  int32_t running_loops_ = 0;
+  bool exit_pending_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
+
+}  // namespace qel

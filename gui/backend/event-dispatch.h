@@ -1,0 +1,14 @@
+// event-dispatch.h: one event handed to the language: system/view/awake called with it, as
+// every back end does for each event it reports.
+#pragma once
+
+#include "runtime/cell.h"
+
+namespace qel {
+
+// Calls system/view/awake with the event and answers its result (none when awake gives no
+// value or is not a function). An error that escapes awake is printed and the event yields
+// none: nothing raised while an event is handled reaches the event loop.
+Cell dispatch_event(const Cell& event);
+
+}  // namespace qel

@@ -1,0 +1,39 @@
+// gui-core.cpp: the GUI core's start.
+#include "gui/backend/gui-core.h"
+
+#include "gui/backend/backend-start.h"
+#include "gui/backend/event.h"
+#include "gui/backend/face-test.h"
+#include "runtime/extres.h"
+
+namespace qel {
+
+namespace {
+
+FontRelease font_release = nullptr;
+uint32_t font_kind = 0;
+
+void release_font(void* font) {
+  if (font_release && font) font_release(font);
+}
+
+}  // namespace
+
+void start_gui_core() {
+  reset_backend();
+  font_kind = extres_kind_register("font", release_font);
+}
+
+void install_gui_services(Services& program) {
+  program.face_p = is_face;
+  program.gui_init = start_gtk_module;
+  program.init_event_datatype = register_event_datatype;
+}
+
+void set_font_release(FontRelease release) {
+  if (!font_release) font_release = release;
+}
+
+uint32_t font_resource_kind() { return font_kind; }
+
+}  // namespace qel

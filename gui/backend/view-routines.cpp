@@ -1,0 +1,282 @@
+// view-routines.cpp: the entries of the back-end routine table system/view/platform. Each checks
+// its arguments, tells the back end of the call when it changes something (the headless back
+// end logs it), and calls the back end.
+//
+// Screen and text queries, make-view, the event loop and the dialogs start the GUI at its
+// first use; the routines that act on views do nothing while no back end runs, since no view
+// can exist then.
+#include "gui/backend/view-routines.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/image.h"
+#include "datatypes/scalars/scalar-errors.h"
+#include "evaluator/object.h"
+#include "evaluator/routine.h"
+#include "gui/backend/backend-start.h"
+#include "gui/backend/event.h"
+#include "gui/backend/face-test.h"
+#include "gui/backend/face-types.h"
+#include "gui/backend/gui-core.h"
+#include "gui/draw/render-draw-block.h"
+#include "runtime/contexts.h"
+#include "runtime/error-raise.h"
+#include "runtime/gc-root.h"
+#include "runtime/ownership.h"
+#include "runtime/symbols.h"
+#include "runtime/value-stack.h"
+
+namespace qel {
+
+namespace {
+
+using Arguments = std::span<const RoutineArgument>;
+
+constexpr size_t kMostArguments = 8;
+
+RoutineResult answer(const Cell& value) {
+  *value_stack.base = value;
+  return {};
+}
+RoutineResult answer_none() { return answer(make_cell(Type::none)); }
+
+// Tells the back end of the call, handing it the argument cells.
+void note(Backend& backend, std::string_view routine, Arguments arguments) {
+  std::array<Cell, kMostArguments> cells{};
+  for (size_t k = 0; k < arguments.size() && k < kMostArguments; ++k) cells[k] = *arguments[k].cell;
+  backend.note_call(routine, {cells.data(), std::min(arguments.size(), kMostArguments)});
+}
+
+bool is_word_named(const Cell& value, const char* name) {
+  return cell_type(value) == Type::word && symbol_canonical(value.w2) == symbol_canonical(symbol_intern_cstring(name));
+}
+
+// A routine acting on views: noted and run by the active back end; none when none runs.
+template <void (*Act)(Backend&, Arguments)>
+RoutineResult on_views(std::string_view routine, Arguments arguments) {
+  Backend* backend = active_backend();
+  if (backend) {
+    note(*backend, routine, arguments);
+    Act(*backend, arguments);
+  }
+  return answer_none();
+}
+
+// --- screens and text (queries: nothing is noted) --------------------------------------------
+
+RoutineResult fetch_all_screens(Arguments) { return answer(started_backend().fetch_all_screens()); }
+RoutineResult get_current_screen(Arguments) { return answer(started_backend().current_screen()); }
+RoutineResult get_screen_size(Arguments arguments) {
+  return answer(started_backend().screen_size(static_cast<int32_t>(arguments[0].integer)));
+}
+
+// size-text face value: the size of value (a string) or of the face's text (none); none when
+// that is no string.
+RoutineResult size_text(Arguments arguments) {
+  const Cell& face = *arguments[0].cell;
+  const Cell& value = *arguments[1].cell;
+  if (cell_type(value) != Type::string && cell_type(value) != Type::none) raise_invalid_type(value);
+  const Cell text = cell_type(value) == Type::string ? value : object_field(face, "text");
+  if (cell_type(text) != Type::string) return answer_none();
+  return answer(started_backend().text_size(face, text));
+}
+
+// text-box-metrics box arg0 type: a query of a rich-text face's text; none when it has no text.
+RoutineResult text_box_metrics(Arguments arguments) {
+  const Cell& face = *arguments[0].cell;
+  const Cell type = object_field(face, "type");
+  if (!is_word_named(type, "rich-text")) raise_error(error_id("script", "face-type"), type);
+  if (cell_type(object_field(face, "text")) != Type::string) return answer_none();
+  return answer(started_backend().text_box_metrics(face, *arguments[1].cell, static_cast<int32_t>(arguments[2].integer)));
+}
+
+RoutineResult support_dark_mode_q(Arguments) {
+  Backend* backend = active_backend();
+  return {backend && backend->supports_dark_mode() ? 1 : 0, 0};
+}
+
+// --- faces -------------------------------------------------------------------------------------
+
+RoutineResult make_view(Arguments arguments) {
+  Backend& backend = started_backend();
+  note(backend, "make-view", arguments);
+  return answer(backend.make_view(*arguments[0].cell, *arguments[1].cell));
+}
+
+// update-view face: a face, or a block of faces sent as one batch; a screen needs nothing (and
+// is not noted).
+// Anything else, or a block holding anything else, is refused before any face is touched.
+RoutineResult update_view(Arguments arguments) {
+  const Cell& value = *arguments[0].cell;
+  if (cell_type(value) == Type::block) {
+    for (int64_t at = value.w1; at < block_total_cells(value); ++at)
+      if (cell_type(*block_cell_at(value, at)) != Type::object) raise_invalid_type(*block_cell_at(value, at));
+  } else if (cell_type(value) != Type::object) {
+    raise_invalid_type(value);
+  }
+  Backend* backend = active_backend();
+  if (!backend || (cell_type(value) == Type::object && is_word_named(object_field(value, "type"), "screen")))
+    return answer_none();
+  note(*backend, "update-view", arguments);
+  if (cell_type(value) == Type::block) backend->update_views(value);
+  else backend->update_view(value);
+  return answer_none();
+}
+
+void apply_facet_change(Backend& backend, Arguments a) {
+  backend.update_facet({*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell, *a[4].cell, static_cast<int32_t>(a[5].integer),
+                        static_cast<int32_t>(a[6].integer)});
+}
+void apply_text(Backend& backend, Arguments a) { backend.update_text(*a[0].cell); }
+void apply_font(Backend& backend, Arguments a) { backend.update_font(*a[0].cell, static_cast<int32_t>(a[1].integer)); }
+void apply_para(Backend& backend, Arguments a) { backend.update_para(*a[0].cell, static_cast<int32_t>(a[1].integer)); }
+void apply_scroller(Backend& backend, Arguments a) {
+  backend.update_scroller(*a[0].cell, static_cast<int32_t>(a[1].integer));
+}
+void apply_destroy(Backend& backend, Arguments a) { backend.destroy_view(*a[0].cell, a[1].integer != 0); }
+void apply_refresh(Backend& backend, Arguments a) { backend.refresh_window(*a[0].cell); }
+void apply_show(Backend& backend, Arguments a) { backend.show_window(*a[0].cell); }
+void apply_dark_mode(Backend& backend, Arguments a) { backend.set_dark_mode(*a[0].cell, a[1].integer != 0); }
+void apply_toggle_gpu(Backend& backend, Arguments) { backend.toggle_gpu(); }
+void apply_exit_loop(Backend& backend, Arguments) { backend.exit_event_loop(); }
+
+// Whether the face has a native view (state/1 a handle).
+bool has_view(const Cell& face) {
+  const Cell state = object_field(face, "state");
+  return cell_type(state) == Type::block && block_length(state) > 0 &&
+         cell_type(*block_cell_at(state, state.w1)) == Type::handle;
+}
+void apply_redraw(Backend& backend, Arguments a) {
+  if (has_view(*a[0].cell)) backend.redraw(*a[0].cell);
+}
+void apply_draw_face(Backend& backend, Arguments a) {
+  const uint32_t flags = face_flag_bits(object_field(*a[0].cell, "flags"));
+  if (has_view(*a[0].cell)) backend.draw_face(*a[0].cell, *a[1].cell, flags);
+}
+
+RoutineResult on_change_facet(Arguments a) { return on_views<apply_facet_change>("on-change-facet", a); }
+RoutineResult update_text(Arguments a) { return on_views<apply_text>("update-text", a); }
+RoutineResult update_font(Arguments a) { return on_views<apply_font>("update-font", a); }
+RoutineResult update_para(Arguments a) { return on_views<apply_para>("update-para", a); }
+RoutineResult update_scroller(Arguments a) { return on_views<apply_scroller>("update-scroller", a); }
+RoutineResult destroy_view(Arguments a) { return on_views<apply_destroy>("destroy-view", a); }
+RoutineResult refresh_window(Arguments a) { return on_views<apply_refresh>("refresh-window", a); }
+RoutineResult show_window(Arguments a) { return on_views<apply_show>("show-window", a); }
+RoutineResult redraw(Arguments a) { return on_views<apply_redraw>("redraw", a); }
+RoutineResult draw_face(Arguments a) { return on_views<apply_draw_face>("draw-face", a); }
+RoutineResult set_dark_mode(Arguments a) { return on_views<apply_dark_mode>("set-dark-mode", a); }
+RoutineResult toggle_gpu(Arguments a) { return on_views<apply_toggle_gpu>("toggle-GPU", a); }
+RoutineResult exit_event_loop(Arguments a) { return on_views<apply_exit_loop>("exit-event-loop", a); }
+
+// detach-image img: the image no longer tells a face of its changes.
+RoutineResult detach_image(Arguments arguments) {
+  if (Backend* backend = active_backend()) note(*backend, "detach-image", arguments);
+  series_clear_owned(*arguments[0].cell);
+  return answer_none();
+}
+
+// draw-image image cmds: the draw renderer draws the commands onto the image (one without pixels
+// is left alone), whose owners hear of it. The result is the image.
+RoutineResult draw_image_routine(Arguments arguments) {
+  if (Backend* backend = active_backend()) note(*backend, "draw-image", arguments);
+  GcRoot<Cell> image(*arguments[0].cell), commands(*arguments[1].cell);
+  draw_image(*image, *commands);
+  return {};
+}
+
+// --- events and dialogs ------------------------------------------------------------------------
+
+RoutineResult do_event_loop(Arguments arguments) {
+  Backend& backend = started_backend();
+  note(backend, "do-event-loop", arguments);
+  return answer(make_cell(Type::logic, backend.do_event_loop(arguments[0].integer != 0)));
+}
+
+RoutineResult request_font(Arguments arguments) {
+  Backend& backend = started_backend();
+  note(backend, "request-font", arguments);
+  return answer(backend.request_font(*arguments[0].cell, *arguments[1].cell, arguments[2].integer != 0));
+}
+
+// A filter block holds names and patterns, each a string! or file!; script invalid-arg names
+// anything else.
+void check_filter(const Cell& filter) {
+  if (cell_type(filter) != Type::block) return;
+  for (int64_t at = filter.w1; at < block_total_cells(filter); ++at) {
+    const Cell& item = *block_cell_at(filter, at);
+    if (cell_type(item) != Type::string && cell_type(item) != Type::file) raise_error(error_id("script", "invalid-arg"), item);
+  }
+}
+
+FileRequest file_request(Arguments a) {
+  return {*a[0].cell, *a[1].cell, *a[2].cell, a[3].integer != 0, a[4].integer != 0};
+}
+
+RoutineResult request_file(Arguments arguments) {
+  check_filter(*arguments[2].cell);
+  Backend& backend = started_backend();
+  note(backend, "request-file", arguments);
+  return answer(backend.request_file(file_request(arguments)));
+}
+
+RoutineResult request_dir(Arguments arguments) {
+  Backend& backend = started_backend();
+  note(backend, "request-dir", arguments);
+  return answer(backend.request_dir(file_request(arguments)));
+}
+
+// --- the GUI's own start and face? ---------------------------------------------------------------
+
+RoutineResult start_gui_core_routine(Arguments) {
+  start_gui_core();
+  return {};
+}
+
+RoutineResult start_view_backend(Arguments) { return {start_chosen_backend() ? 1 : 0, 0}; }
+
+RoutineResult face_q(Arguments arguments) { return {is_face(*arguments[0].cell) ? 1 : 0, 0}; }
+
+constexpr NamedRoutine kViewRoutines[] = {
+    {"fetch-all-screens", fetch_all_screens},
+    {"get-current-screen", get_current_screen},
+    {"get-screen-size", get_screen_size},
+    {"size-text", size_text},
+    {"on-change-facet", on_change_facet},
+    {"update-text", update_text},
+    {"update-font", update_font},
+    {"update-para", update_para},
+    {"destroy-view", destroy_view},
+    {"detach-image", detach_image},
+    {"update-view", update_view},
+    {"refresh-window", refresh_window},
+    {"redraw", redraw},
+    {"show-window", show_window},
+    {"make-view", make_view},
+    {"draw-image", draw_image_routine},
+    {"draw-face", draw_face},
+    {"do-event-loop", do_event_loop},
+    {"exit-event-loop", exit_event_loop},
+    {"request-font", request_font},
+    {"request-file", request_file},
+    {"request-dir", request_dir},
+    {"text-box-metrics", text_box_metrics},
+    {"update-scroller", update_scroller},
+    {"set-dark-mode", set_dark_mode},
+    {"support-dark-mode?", support_dark_mode_q},
+    {"toggle-GPU", toggle_gpu},
+    {"start-gui-core", start_gui_core_routine},
+    {"start-view-backend", start_view_backend},
+    {"face?", face_q},
+};
+
+}  // namespace
+
+void register_gui_routines() {
+  for (const NamedRoutine& routine : kViewRoutines) register_routine_once(routine.name, routine.function);
+  for (const NamedRoutine& routine : event_routines()) register_routine_once(routine.name, routine.function);
+}
+
+}  // namespace qel
