@@ -255,6 +255,11 @@ uint32_t BlockCompiler::parse_expression(uint32_t block, uint32_t at, bool prefi
       node = 0;
       break;
     }
+    // An operator over a routine, and everything after it, is the general evaluator's.
+    if (op_wrapped_type(*op) == Type::routine || (nodes_[node].kind == NodeKind::general && nodes_[node].whole)) {
+      node = general(block, nodes_[node].at, nodes_[right].end, true);
+      continue;
+    }
     Node infix(NodeKind::infix);
     infix.block = block;
     infix.at = nodes_[node].at;

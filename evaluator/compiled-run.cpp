@@ -577,6 +577,7 @@ call_open: {
     const Cell* value = quiet_value(op->cell);
     if (!value || cell_type(*value) != Type::op) [[unlikely]] GUARD_FAILED();
     function = op_function(*value);
+    if (cell_type(function) == Type::routine) [[unlikely]] GUARD_FAILED();
     const ArgDescription& description = arg_description(function);
     if (!description.plain || description.fixed_count != 2) [[unlikely]] GUARD_FAILED();
     scratch[op->a] = function;
