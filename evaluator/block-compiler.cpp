@@ -45,7 +45,8 @@ enum class NodeKind : uint8_t {
 };
 
 struct Node {
-  explicit Node(NodeKind kind) : kind(kind) {}
+  explicit Node(NodeKind kind, uint32_t block = 0, uint32_t at = 0, uint32_t end = 0)
+      : kind(kind), block(block), at(at), end(end) {}
   NodeKind kind;
   bool pure = false;    // raises nothing, runs no code, reaches no safe point (its guards aside)
   bool prefix = false;  // no infix operator may follow it (a right operand, a literal argument)
@@ -193,10 +194,7 @@ uint32_t BlockCompiler::add_node(Node node) {
 }
 
 uint32_t BlockCompiler::general(uint32_t block, uint32_t at, uint32_t end, bool whole) {
-  Node node(NodeKind::general);
-  node.block = block;
-  node.at = at;
-  node.end = end;
+  Node node(NodeKind::general, block, at, end);
   node.whole = whole;
   return add_node(node);
 }
@@ -260,10 +258,7 @@ uint32_t BlockCompiler::parse_expression(uint32_t block, uint32_t at, bool prefi
       node = general(block, nodes_[node].at, nodes_[right].end, true);
       continue;
     }
-    Node infix(NodeKind::infix);
-    infix.block = block;
-    infix.at = nodes_[node].at;
-    infix.end = nodes_[right].end;
+    Node infix(NodeKind::infix, block, nodes_[node].at, nodes_[right].end);
     infix.first = node;
     infix.second = right;
     infix.cell = word;
@@ -280,10 +275,7 @@ uint32_t BlockCompiler::parse_expression(uint32_t block, uint32_t at, bool prefi
 
 uint32_t BlockCompiler::parse_operand(uint32_t block, uint32_t at) {
   const Cell cell = cells_of(block)[at];
-  Node node(NodeKind::constant);
-  node.block = block;
-  node.at = at;
-  node.end = at + 1;
+  Node node(NodeKind::constant, block, at, at + 1);
   node.cell = cell;
   node.pure = true;
   switch (cell_type(cell)) {
@@ -321,10 +313,7 @@ uint32_t BlockCompiler::parse_set_word(uint32_t block, uint32_t at) {
   if (!resolve_word(cells_of(block)[at]) || at + 1 >= length_of(block)) return general(block, at, at + 1);
   const uint32_t value = parse_expression(block, at + 1, false);
   if (!value) return 0;
-  Node node(NodeKind::set_word);
-  node.block = block;
-  node.at = at;
-  node.end = nodes_[value].end;
+  Node node(NodeKind::set_word, block, at, nodes_[value].end);
   node.cell = cells_of(block)[at];
   node.first = value;
   uint32_t slot;
@@ -344,10 +333,7 @@ uint32_t BlockCompiler::parse_set_path(uint32_t block, uint32_t at) {
   const bool two_words = (buffer->tail - buffer->head) / sizeof(Cell) == uint64_t{path.w1} + 2 &&
                          cell_type(words[0]) == Type::word && cell_type(words[1]) == Type::word;
   if (!two_words || !nodes_[value].pure) return general(block, at, nodes_[value].end, true);
-  Node node(NodeKind::set_field);
-  node.block = block;
-  node.at = at;
-  node.end = nodes_[value].end;
+  Node node(NodeKind::set_field, block, at, nodes_[value].end);
   node.cell = path;
   node.first = value;
   node.slot = static_cast<uint32_t>(out_->fields.size());
@@ -365,10 +351,7 @@ uint32_t BlockCompiler::parse_word(uint32_t block, uint32_t at) {
     if (cell_type(function) == Type::native && function.w1 <= kEitherSlot) return parse_conditional(block, at, function);
     return parse_call(block, at, function, nullptr, 0);
   }
-  Node node(NodeKind::word);
-  node.block = block;
-  node.at = at;
-  node.end = at + 1;
+  Node node(NodeKind::word, block, at, at + 1);
   node.cell = word;
   node.pure = true;
   uint32_t slot;
@@ -404,10 +387,7 @@ uint32_t BlockCompiler::parse_path(uint32_t block, uint32_t at) {
   if (found < 0) return general(block, at, at + 1);
   const Cell* field = block_context_slot(head->w1, static_cast<uint32_t>(found), false);
   if (!field || callable_type(cell_type(*field))) return general(block, at, at + 1);
-  Node node(NodeKind::field);
-  node.block = block;
-  node.at = at;
-  node.end = at + 1;
+  Node node(NodeKind::field, block, at, at + 1);
   node.cell = path;
   node.pure = true;
   node.slot = static_cast<uint32_t>(out_->fields.size());
@@ -427,9 +407,7 @@ uint32_t BlockCompiler::parse_call(uint32_t block, uint32_t at, const Cell& func
   const ArgEntry* entries = description.entries();
   const uint32_t length = length_of(block);
   const bool slots = has_slots(cell_type(function));
-  Node node(NodeKind::call);
-  node.block = block;
-  node.at = at;
+  Node node(NodeKind::call, block, at);
   node.cell = cells_of(block)[at];
   node.value = function;
   CallShape shape{};
@@ -452,10 +430,7 @@ uint32_t BlockCompiler::parse_call(uint32_t block, uint32_t at, const Cell& func
     const Type type = cell_type(cells_of(block)[next]);
     if (entry.mode == FetchMode::literal && (type == Type::paren || type == Type::get_word || type == Type::get_path))
       supported = false;
-    Node taken(NodeKind::constant);
-    taken.block = block;
-    taken.at = next;
-    taken.end = next + 1;
+    Node taken(NodeKind::constant, block, next, next + 1);
     taken.cell = cells_of(block)[next];
     taken.pure = true;
     taken.prefix = true;  // taken as it stands: no operator follows it
@@ -528,10 +503,7 @@ uint32_t BlockCompiler::parse_conditional(uint32_t block, uint32_t at, const Cel
         is_library_code(branch.w2) != out_->blocks[0].library)
       return parse_call(block, at, function, nullptr, 0);
   }
-  Node node(NodeKind::conditional);
-  node.block = block;
-  node.at = at;
-  node.end = after + branches;
+  Node node(NodeKind::conditional, block, at, after + branches);
   node.cell = cells_of(block)[at];
   node.value = function;
   node.args.push_back(condition);
@@ -553,10 +525,7 @@ uint32_t BlockCompiler::parse_nested(uint32_t block, uint32_t at, uint32_t resum
   const uint32_t number = add_block(nested);
   parse_statements(number);
   if (cell_type(nested.cell) != Type::paren) return number;
-  Node node(NodeKind::paren);
-  node.block = block;
-  node.at = at;
-  node.end = at + 1;
+  Node node(NodeKind::paren, block, at, at + 1);
   node.first = number;
   // A paren the general evaluator does in place: one simple expression, or one call of an
   // action done in place on simple arguments. Should it not be done in place, its guard fails.

@@ -534,11 +534,7 @@ set_acc: {
   stack_open_frame(op->cell, kFrameNative | interp);
   stack_push_value(op->cell);
   stack_push_value(acc);
-  const ResumeChain& chain = compiled->chains[op->chain];
-  Code code = code_at(*compiled, *entry, chain.block, chain.index);
-  status = continue_set_word(code, op->cell, chain.index);
-  AFTER_EFFECT(chain.index);
-  DISPATCH();
+  goto set_word_assign;
 }
 
 set_field_acc: {

@@ -2,14 +2,9 @@
 // call stacks with blocks run by their compiled form, by the general evaluator with its
 // shortcuts, and by the general evaluator alone; programs rebind, redefine and change the code
 // between and during runs.
-#include <random>
 #include <string>
 
-#include "eval-fixture.h"
-#include "datatypes/scalars/integer.h"
-#include "evaluator/error.h"
-#include "runtime/call-trace.h"
-#include "runtime/shortcuts.h"
+#include "random-program.h"
 
 namespace qel::testing {
 namespace {
@@ -21,9 +16,9 @@ namespace {
 // functions, natives or values that are not functions, code blocks run by `do` and by loops
 // whose cells are changed (their branches' too) between runs and by themselves while they run,
 // and blocks bound to another context and back.
-class ProgramMaker {
+class ProgramMaker : public RandomProgram {
  public:
-  explicit ProgramMaker(uint32_t seed) : random_(seed) {}
+  explicit ProgramMaker(uint32_t seed) : RandomProgram(seed) {}
 
   std::string program() {
     std::string text =
@@ -45,7 +40,6 @@ class ProgramMaker {
   }
 
  private:
-  int pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
   std::string var() { return std::string(1, "abcduvw"[pick(7)]); }
 
   std::string atom() {
@@ -63,7 +57,7 @@ class ProgramMaker {
     }
   }
 
-  std::string op() {
+  std::string op() override {
     static const char* const ops[] = {"+", "-", "*", "+", "-", "pl"};
     return ops[pick(6)];
   }
@@ -86,7 +80,7 @@ class ProgramMaker {
     }
   }
 
-  std::string operand(int depth) {
+  std::string operand(int depth) override {
     if (depth > 0) {
       switch (pick(5)) {
         case 0: return "(" + expression(depth - 1) + ")";
@@ -97,17 +91,7 @@ class ProgramMaker {
     return atom();
   }
 
-  std::string expression(int depth) {
-    std::string text = operand(depth);
-    for (int n = pick(3); n > 0; --n) text += " " + op() + " " + operand(depth);
-    return text;
-  }
 
-  std::string block(int depth) {
-    std::string text;
-    for (int n = 1 + pick(3); n > 0; --n) text += " " + statement(depth);
-    return text;
-  }
 
   // A change to code: a cell of a code block or of a branch inside one, its shape, its binding.
   std::string edit() {
@@ -143,86 +127,35 @@ class ProgramMaker {
     }
   }
 
-  std::string statement(int depth) {
+  std::string statement(int depth) override {
     switch (pick(depth > 0 ? 13 : 4)) {
       case 0: case 1: return var() + ": " + expression(depth);
       case 2: return var() + ": " + call();
       case 3: return "o/p: " + expression(0);
-      case 4: return "loop " + std::to_string(1 + pick(4)) + " [" + block(depth - 1) + "]";
-      case 5: return "loop 4 [" + block(depth - 1) + " " + edit() + " do x do e do y]";
-      case 6: return "loop 4 [" + block(depth - 1) + " " + redefinition() + " " + call() + "]";
+      case 4: return "loop " + std::to_string(1 + pick(4)) + " [" + block(depth - 1, 3) + "]";
+      case 5: return "loop 4 [" + block(depth - 1, 3) + " " + edit() + " do x do e do y]";
+      case 6: return "loop 4 [" + block(depth - 1, 3) + " " + redefinition() + " " + call() + "]";
       case 7: return edit();
       case 8: return redefinition();
       case 9: return "loop 2 [do e do x do y do s]";
-      case 10: return "if " + condition(depth - 1) + " [" + block(depth - 1) + "]";
+      case 10: return "if " + condition(depth - 1) + " [" + block(depth - 1, 3) + "]";
       case 11: return "h/p: " + expression(0);
-      default: return var() + ": either " + condition(depth - 1) + " [" + block(depth - 1) + "] [" +
-                      block(depth - 1) + "]";
+      default: return var() + ": either " + condition(depth - 1) + " [" + block(depth - 1, 3) + "] [" +
+                      block(depth - 1, 3) + "]";
     }
   }
-
-  std::mt19937 random_;
 };
 
-enum class Mode { compiled, planned, general };
-
-class CompiledFormTest : public EvalTest {
- protected:
-  void TearDown() override {
-    shortcuts_enabled = true;
-    compiling_enabled = true;
-    EvalTest::TearDown();
-  }
-
-  // What a run gave, as text: the molded value; or the error with its arguments, the expression
-  // it was made in, the call it names as Where and the calls of the stack; or another exit.
-  static std::string outcome_of(const std::string& program, Mode mode) {
-    shortcuts_enabled = mode != Mode::general;
-    compiling_enabled = mode == Mode::compiled;
-    Cell* top = value_stack.top;
-    const Cell block = load(program);
-    const uint32_t depth = call_stack_depth();
-    std::string text;
-    const Caught caught = trap_errors([&]() -> Status {
-      QEL_TRY(eval_block(block, false));
-      text = mold(*stack_last_value());
-      return {};
-    });
-    if (caught.taken == kThrowError) {
-      const Cell error = *stack_last_value();
-      text = "error " + error_name(last_built.id);
-      for (const Cell& arg : last_built.args) text += " " + mold(arg);
-      text += " near " + mold(last_built.near) + " where " + mold(error_field(error, ErrorField::where));
-      const Cell& stack = error_field(error, ErrorField::stack);
-      if (cell_type(stack) == Type::integer) {
-        Cell calls = *block_push_new(8);
-        stack_collect_calls(2, calls, static_cast<uint32_t>(integer_value(stack)));
-        text += " calls " + mold(calls);
-      }
-    } else if (caught.taken || !caught.passed.ok()) {
-      text = "exit " + std::to_string(caught.taken ? caught.taken : caught.passed.code());
-    }
-    EXPECT_EQ(call_stack_depth(), depth) << "frames left on the call stack";
-    value_stack.top = top;
-    shortcuts_enabled = true;
-    compiling_enabled = true;
-    return text;
-  }
-};
+using CompiledFormTest = RandomProgramTest;
 
 TEST_F(CompiledFormTest, RandomProgramsGiveTheSameOutcomeCompiledAndNot) {
   // The torture mode moves every buffer at every safe point: a few programs suffice there.
   const int programs = collector_torture() ? 4 : 80;
   for (uint32_t seed : {11u, 12u, 13u}) {
     ProgramMaker maker(seed);
-    int errors = 0;
-    for (int i = 0; i < programs; ++i) {
-      const std::string program = maker.program();
-        const std::string compiled = outcome_of(program, Mode::compiled);
-      ASSERT_EQ(compiled, outcome_of(program, Mode::planned)) << program;
-      ASSERT_EQ(compiled, outcome_of(program, Mode::general)) << program;
-      errors += compiled.starts_with("error");
-    }
+    const int errors = errors_of_same_outcomes(maker, programs);
+    ASSERT_GE(errors, 0) << seed;
+    // The grammar reaches both ends: values and errors.
     if (programs == 80) {
       EXPECT_GT(errors, 5) << seed;
       EXPECT_LT(errors, 75) << seed;
