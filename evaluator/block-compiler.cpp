@@ -150,7 +150,7 @@ class BlockCompiler {
   void emit_operand(uint32_t node, uint16_t restart);
   void emit_operator(uint32_t node, uint16_t restart);
   void emit_follower(uint32_t block, uint32_t at);
-  void emit_call(uint32_t node);
+  void emit_call(uint32_t node, uint16_t set_word_restart = 0);
   void emit_infix(uint32_t node);
   void emit_conditional(uint32_t node);
   void emit_paren(uint32_t node);
@@ -735,7 +735,7 @@ void BlockCompiler::emit_place(uint32_t node, uint32_t slot, uint32_t base, cons
 // A call: its frame, its arguments pushed into it, the entry or the body, the result where the
 // frame began. Arguments that must all be in place first (refinements that take arguments) are
 // computed before the frame opens, since nothing can tell.
-void BlockCompiler::emit_call(uint32_t node) {
+void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   const Node n = nodes_[node];
   const CallShape shape = out_->calls[n.slot];
   const uint32_t slot = scratch_slot();
@@ -754,7 +754,7 @@ void BlockCompiler::emit_call(uint32_t node) {
     const Cell* elements = buffer->head_cell() + n.cell.w1;
     out_->cells.insert(out_->cells.end(), elements, elements + count);
   }
-  const uint16_t restart = chain(true, n.block, n.at, base);
+  const uint16_t restart = set_word_restart ? set_word_restart : chain(true, n.block, n.at, base);
   out_->ops[open].chain = restart;
   if (shape.late) {
     for (uint32_t arg : n.args) {
@@ -779,7 +779,7 @@ void BlockCompiler::emit_call(uint32_t node) {
       emit(Step::argument_check, 0, slot, 0, shape.entries[k], name);
     }
   }
-  emit(Step::call_invoke, 0, slot, n.slot, 0, name);
+  emit(Step::call_invoke, set_word_restart ? kSetWord : 0, slot, n.slot, 0, name);
   emit_place(node, slot, base, name);
   base_ = outer_base;
 }
@@ -937,15 +937,32 @@ void BlockCompiler::emit_set_word(uint32_t node) {
     return;
   }
   const uint32_t outer_base = base_;
-  emit(Step::set_word_open, 0, 0, 0, 0, n.cell);
+  const Node& value = nodes_[n.first];
+  // A call of simple arguments: the set-word's frame opens only when the call is not done in place.
+  const bool lazy_frame = value.kind == NodeKind::call && out_->calls[value.slot].late;
+  const uint16_t restart = lazy_frame ? chain(true, n.block, n.at, base) : 0;
+  emit(lazy_frame ? Step::constant : Step::set_word_open, 0, 0, 0, 0, n.cell);
   depth_ = base + 1;
   base_ = base;
   const ResumeStep assign = resume_step(Resume::set_word, 0, base, n.at, n.cell);
   contexts_.push_back({false, {resume_step(Resume::operand), assign}, {assign}});
-  emit_value(n.first, true);
+  if (lazy_frame) {
+    contexts_.push_back({true, {}, {resume_step(Resume::infix, base + 1)}});
+    emit_call(n.first, restart);
+    emit_follower(value.block, value.end);
+    contexts_.pop_back();
+  } else {
+    emit_value(n.first, true);
+  }
   contexts_.pop_back();
   if (failed_) return;
   const uint32_t op = emit(Step::set_word_assign, 0, 0, 0, 0, n.cell);
+  if (lazy_frame)
+    for (uint32_t k = op; k-- > 0;)
+      if (out_->ops[k].step == Step::call_invoke) {
+        out_->ops[k].c = op + 1;
+        break;
+      }
   depth_ = base + 1;
   base_ = outer_base;
   set_chain(op, false, n.block, n.end, kKeepTop);

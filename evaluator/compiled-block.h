@@ -66,7 +66,9 @@ enum class Step : uint8_t {
                    // path's cells in `cells` (their count, then each); kInfix: an operator's word
                    // (any op! will do), its frame opening on the value below
   argument_check,  // a: scratch slot, c: the description entry of the value pushed last, cell: the name
-  call_invoke,     // a: scratch slot, b: the call shape, cell: the name
+  call_invoke,     // a: scratch slot, b: the call shape, cell: the name; kSetWord: the value of the
+                   // set-word pushed below the arguments (simple ones): a call done in place sets
+                   // it without frames and goes on at c, else the set-word's frame opens first
   call_place,      // a: scratch slot, cell: the name
   operator_open,   // a: the operator's entry in `cells`; kConstantLeft: the left operand is the
                    // constant `cell`, not pushed
@@ -89,6 +91,7 @@ enum StepFlag : uint8_t {
   kConstantLeft = 16,
   kEither = 32,
   kStaticCallee = 64,
+  kSetWord = 128,
 };
 
 // The right operand of acc_operator: a constant, a home argument, a word or get-word, an

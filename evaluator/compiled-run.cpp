@@ -606,9 +606,31 @@ call_invoke: {
     Cell* first = value_stack.top - shape.arguments;
     // An action's call done in place needs no frame: its call_place is passed over.
     if (!shape.refined && call_in_place(function, first, shape.arguments, first[0])) {
+      if (!(op->flags & kSetWord)) {
+        value_stack.top = first + 1;
+        ++next;
+        DISPATCH();
+      }
+      // The value of a set-word, pushed below: set without the set-word's frame when nothing
+      // hears of it, else by the set-word's long way.
+      Cell* word = first - 1;
+      Cell* target = cell_type(first[0]) != Type::unset ? word_fast_slot(*word, true) : nullptr;
+      if (target) {
+        *word = *target = first[0];
+        value_stack.top = first;
+        next = ops + op->c;
+        DISPATCH();
+      }
+      value_stack.top = word;
+      stack_open_frame(*word, kFrameNative | interp);
       value_stack.top = first + 1;
-      ++next;
+      next = ops + op->c - 1;
       DISPATCH();
+    }
+    if (op->flags & kSetWord) {
+      // The set-word's frame, opening on its word, below the call's.
+      value_stack.top = first - 1;
+      stack_open_frame(first[-1], kFrameNative | interp);
     }
     value_stack.top = first;
     open_frame(function, op->cell, interp);
