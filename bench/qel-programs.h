@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "evaluator/boot-runner.h"
+#include "boot/boot-runner.h"
 #include "evaluator/checksum-native.h"
 #include "evaluator/compression-methods.h"
 #include "evaluator/crypto.h"

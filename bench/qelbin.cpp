@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/qel-programs.h"
+#include "boot/boot-source.h"
 #include "datatypes/series/block-core.h"
-#include "evaluator/boot-source.h"
 #include "loader/qelbin/qelbin.h"
 #include "runtime/collector.h"
 #include "runtime/series.h"

@@ -20,21 +20,7 @@ lua=/usr/bin/lua5.4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# One run: appends "seconds kilobytes" to $scratch/<name>.times, keeps the output of the first.
-run_once() {
-  local name="$1"; shift
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$scratch/rss" "$@" >"$scratch/out" 2>&1 </dev/null || true
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000)) $(tail -n 1 "$scratch/rss")" >>"$scratch/$name.times"
-  [[ -e "$scratch/$name.out" ]] || cp "$scratch/out" "$scratch/$name.out"
-}
-
-# Median of a column of $scratch/<name>.times (1: microseconds, 2: kilobytes).
-median() {
-  cut -d' ' -f"$2" "$scratch/$1.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
-}
+source bench/whole-process-runs.sh
 
 status=0
 printf '%-16s %8s %8s %8s %7s %7s %8s %8s %8s\n' workload qel python3 lua5.4 q/py q/lua 'qel MB' 'py MB' \

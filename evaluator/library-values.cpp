@@ -13,7 +13,8 @@ namespace qel {
 namespace {
 
 constexpr const char* kLibraryWords[] = {"system",   "url-parser", "show-memory-stats", "preprocessor", "do-file",
-                                         "face!",    "font!",      "para!",             "scroller!",    "headless"};
+                                         "face!",    "font!",      "para!",             "scroller!",    "headless",
+                                         "debug-info?"};
 static_assert(std::size(kLibraryWords) == static_cast<size_t>(LibraryValue::count));
 
 NodeId cached_library = 0;

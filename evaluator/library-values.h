@@ -24,6 +24,7 @@ enum class LibraryValue : uint32_t {
   para_template,      // para!
   scroller_template,  // scroller!
   headless,           // the headless back end's object
+  debug_info,         // debug-info?
   count
 };
 

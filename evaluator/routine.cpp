@@ -206,4 +206,23 @@ void register_routine_datatype() {
                         .inherit<Act::Compare>());
 }
 
+int32_t routine_return_code(const Cell& spec) {
+  for (int64_t i = spec.w1; i + 1 < block_total_cells(spec); ++i) {
+    const Cell& cell = *block_cell_at(spec, i);
+    if (cell_type(cell) != Type::set_word || symbol_canonical(cell.w2) != symbol_canonical(sym_return)) continue;
+    const Cell types = *block_cell_at(spec, i + 1);
+    if (cell_type(types) != Type::block || block_length(types) < 1) return kReturnNothing;
+    const uint32_t first = symbol_canonical(block_cell_at(types, types.w1)->w2);
+    if (first == symbol_canonical(sym_logic_type)) return kReturnLogic;
+    if (first == symbol_canonical(sym_integer_type)) return kReturnInteger;
+    return kReturnNothing;
+  }
+  return kReturnNothing;
+}
+
+void refuse_routine_argument(const Cell& value, std::string_view argument) {
+  raise_error(error_id("script", "expect-arg"), stack_caller_name(), datatype_cell(cell_type(value)),
+              word_from_c_string(std::string(argument).c_str()));
+}
+
 }  // namespace qel

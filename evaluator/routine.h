@@ -61,6 +61,14 @@ Cell routine_value_build(const Cell& spec, const Cell& body, uint32_t index, int
 // addresses, then passed by that word; the machine result boxed into the result cell.
 void eval_checked_call(const Cell& routine);
 
+// The return type code a routine spec asks for.
+int32_t routine_return_code(const Cell& spec);
+
+// Raises script expect-arg for a routine's argument of the wrong type (naming the caller, the
+// value's datatype and the argument): for routines that take their cells as they stand and are
+// reached by a way their library function did not check.
+[[noreturn]] void refuse_routine_argument(const Cell& value, std::string_view argument);
+
 void register_routine_datatype();
 
 }  // namespace qel

@@ -14,7 +14,6 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-split.h"
 #include "datatypes/series/string.h"
-#include "evaluator/library-routines.h"
 #include "evaluator/routine.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"

@@ -1,6 +1,8 @@
 // natives.cpp: every native of the language by its slot, and the start-up step that installs them.
 #include "program/program.h"
 
+#include "boot/size-native.h"
+#include "boot/transcode-native.h"
 #include "datatypes/scalars/math-ops.h"
 #include "evaluator/apply-native.h"
 #include "evaluator/break-natives.h"
@@ -28,10 +30,8 @@
 #include "evaluator/reduce-native.h"
 #include "evaluator/series-natives.h"
 #include "evaluator/set-natives.h"
-#include "evaluator/size-native.h"
 #include "evaluator/stats-native.h"
 #include "evaluator/text-coding-natives.h"
-#include "evaluator/transcode-native.h"
 #include "evaluator/value-natives.h"
 #include "evaluator/word-natives.h"
 

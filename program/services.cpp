@@ -1,8 +1,8 @@
 // services.cpp: what every layer gives the layers beneath it, in place of the runtime's stand-ins.
 #include "program/program.h"
 
+#include "boot/boot-runner.h"
 #include "console/text-front-end.h"
-#include "evaluator/boot-runner.h"
 #include "evaluator/checksum-native.h"
 #include "evaluator/compression-methods.h"
 #include "evaluator/crypto.h"
@@ -81,6 +81,7 @@ void install_program() {
   install_evaluator(program);
   install_loader(program);
   install_gui_services(program);
+  program.register_routines = register_program_routines;
   program.build_library = build_library;  // the library's boot
   program.launch = text_front_end_launch;  // the console's
   install_services(program);

@@ -219,6 +219,7 @@ bool series_buffer_remove_int32(NodeId node, int32_t word) {
 void series_buffer_set_flags(NodeId node, uint32_t bits) { series_buffer(node)->flags |= bits; }
 
 void series_append_ascii(NodeId node, std::string_view text) {
+  if (text.empty()) return;  // an empty view may hold no address, which memcpy must not see
   const unsigned unit = series_buffer(node)->unit();
   uint8_t* out = series_reserve_tail_bytes(node, static_cast<int64_t>(text.size() * unit));
   if (unit == 1) {

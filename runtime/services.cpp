@@ -106,6 +106,7 @@ constexpr Services kStandIns = {
     .locale_months = locale_default_months,
     .locale_currencies = locale_default_currencies,
     .money_digits = options_default_money_digits,
+    .register_routines = nothing<Step>,
     .build_library = nothing<Step>,
     .init_event_datatype = stand_in_event_datatype,
     .show_message_box = nothing<void (*)(const char*, const char*)>,

@@ -165,6 +165,8 @@ struct Services {
   Cell (*locale_months)();      // system/locale/months, as it stands
   Cell (*locale_currencies)();  // system/locale/currencies/list, as it stands
   Cell (*money_digits)();       // system/options/money-digits, as it stands
+  // every layer's routines into the routine table, before the library's modules make them
+  void (*register_routines)();
   void (*build_library)();                       // library, system object, GUI engine, console
   // GUI back end and console
   void (*init_event_datatype)();  // registers event! (the start-up's step after the library)

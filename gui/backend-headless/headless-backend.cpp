@@ -216,11 +216,17 @@ class HeadlessBackend final : public Backend {
 
   bool do_event_loop(bool no_wait) override {
     if (no_wait) return handle_next_event();
-    ++running_loops_;
+    // The loop counts as running until it ends, however it ends (a halt passes through it).
+    struct Running {
+      HeadlessBackend& backend;
+      explicit Running(HeadlessBackend& b) : backend(b) { ++backend.running_loops_; }
+      ~Running() {
+        backend.exit_pending_ = false;
+        --backend.running_loops_;
+      }
+    } running(*this);
     bool handled = false;
     while (!exit_pending_ && handle_next_event()) handled = true;
-    exit_pending_ = false;
-    --running_loops_;
     return handled;
   }
 
@@ -313,8 +319,10 @@ class HeadlessBackend final : public Backend {
         free_view(child);
       }
     const Cell type = object_field(face, "type");
-    if (cell_type(type) == Type::word && symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring("window")))
-      *object_field_cell(face, "selected") = make_cell(Type::none);
+    Cell* selected = object_field_cell(face, "selected");
+    if (selected && cell_type(type) == Type::word &&
+        symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring("window")))
+      *selected = make_cell(Type::none);
     *object_field_cell(face, "state") = make_cell(Type::none);
   }
 

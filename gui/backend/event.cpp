@@ -14,7 +14,7 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/path-write-back.h"
 #include "evaluator/eval-support.h"
-#include "evaluator/library-routines.h"
+#include "evaluator/routine.h"
 #include "evaluator/spec-table.h"
 #include "gui/backend/backend-start.h"
 #include "runtime/action-lookup.h"
@@ -156,7 +156,7 @@ Cell event_field(const Cell& event, int32_t field) {
 Cell spec_value(const Cell& value) {
   if (cell_type(value) != Type::word && cell_type(value) != Type::get_word) return value;
   Cell word = value;
-  if (!resolve_word(word) || context_on_stack(word.w1)) return value;
+  if (!resolve_word(word)) return value;
   const Cell bound = *word_value_cell(word);
   return cell_type(bound) == Type::unset ? value : bound;
 }

@@ -16,11 +16,15 @@
 #include "datatypes/scalars/scalar-errors.h"
 #include "evaluator/object.h"
 #include "evaluator/routine.h"
+#include "evaluator/interpreter.h"
+#include "gui/backend/awake.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"
+#include "gui/backend/facet-change.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
+#include "gui/backend/safe-call.h"
 #include "gui/draw/render-draw-block.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
@@ -106,23 +110,8 @@ RoutineResult make_view(Arguments arguments) {
   return answer(backend.make_view(*arguments[0].cell, *arguments[1].cell));
 }
 
-// update-view face: a face, or a block of faces sent as one batch; a screen needs nothing (and
-// is not noted).
-// Anything else, or a block holding anything else, is refused before any face is touched.
 RoutineResult update_view(Arguments arguments) {
-  const Cell& value = *arguments[0].cell;
-  if (cell_type(value) == Type::block) {
-    for (int64_t at = value.w1; at < block_total_cells(value); ++at)
-      if (cell_type(*block_cell_at(value, at)) != Type::object) raise_invalid_type(*block_cell_at(value, at));
-  } else if (cell_type(value) != Type::object) {
-    raise_invalid_type(value);
-  }
-  Backend* backend = active_backend();
-  if (!backend || (cell_type(value) == Type::object && is_word_named(object_field(value, "type"), "screen")))
-    return answer_none();
-  note(*backend, "update-view", arguments);
-  if (cell_type(value) == Type::block) backend->update_views(value);
-  else backend->update_view(value);
+  update_view_now(*arguments[0].cell);
   return answer_none();
 }
 
@@ -228,6 +217,43 @@ RoutineResult request_dir(Arguments arguments) {
   return answer(backend.request_dir(file_request(arguments)));
 }
 
+// --- dispatch ----------------------------------------------------------------------------------
+
+bool is_truthy(const Cell& value) {
+  return cell_type(value) != Type::none && cell_type(value) != Type::unset &&
+         !(cell_type(value) == Type::logic && value.w1 == 0);
+}
+
+// awake-event event face with: system/view/awake's work.
+RoutineResult awake_event_routine(Arguments arguments) {
+  const Cell& event = *arguments[0].cell;
+  if (cell_type(event) != Type::event) refuse_routine_argument(event, "event");
+  return answer(awake_event(event, *arguments[1].cell, is_truthy(*arguments[2].cell)));
+}
+
+// do-actor face event type.
+RoutineResult do_actor_routine(Arguments arguments) {
+  const Cell& face = *arguments[0].cell;
+  const Cell& event = *arguments[1].cell;
+  const Cell& type = *arguments[2].cell;
+  if (cell_type(face) != Type::object) refuse_routine_argument(face, "face");
+  if (cell_type(event) != Type::event && cell_type(event) != Type::none) refuse_routine_argument(event, "event");
+  if (cell_type(type) != Type::word) refuse_routine_argument(type, "type");
+  return answer(do_actor(face, event, type));
+}
+
+// do-safe code: the block's value under do-safe's guards.
+RoutineResult do_safe_routine(Arguments arguments) {
+  GcRoot<Cell> code(*arguments[0].cell);
+  return answer(run_safely([&](Cell& value) -> Status {
+    Cell* const top = value_stack.top;
+    QEL_TRY(eval_block(*code, false));
+    value = *stack_last_value();
+    value_stack.top = top;
+    return {};
+  }));
+}
+
 // --- the GUI's own start and face? ---------------------------------------------------------------
 
 RoutineResult start_gui_core_routine(Arguments) {
@@ -238,6 +264,13 @@ RoutineResult start_gui_core_routine(Arguments) {
 RoutineResult start_view_backend(Arguments) { return {start_chosen_backend() ? 1 : 0, 0}; }
 
 RoutineResult face_q(Arguments arguments) { return {is_face(*arguments[0].cell) ? 1 : 0, 0}; }
+
+// own-facet face word old new, flag-facet face word: face!'s change handler's bookkeeping.
+RoutineResult own_facet_routine(Arguments a) {
+  own_facet(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell);
+  return {};
+}
+RoutineResult flag_facet_routine(Arguments a) { return {flag_facet(*a[0].cell, *a[1].cell) ? 1 : 0, 0}; }
 
 constexpr NamedRoutine kViewRoutines[] = {
     {"fetch-all-screens", fetch_all_screens},
@@ -270,9 +303,28 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"start-gui-core", start_gui_core_routine},
     {"start-view-backend", start_view_backend},
     {"face?", face_q},
+    {"own-facet", own_facet_routine},
+    {"flag-facet", flag_facet_routine},
+    {"awake-event", awake_event_routine},
+    {"do-actor", do_actor_routine},
+    {"do-safe", do_safe_routine},
 };
 
 }  // namespace
+
+void update_view_now(const Cell& value) {
+  if (cell_type(value) == Type::block) {
+    for (int64_t at = value.w1; at < block_total_cells(value); ++at)
+      if (cell_type(*block_cell_at(value, at)) != Type::object) raise_invalid_type(*block_cell_at(value, at));
+  } else if (cell_type(value) != Type::object) {
+    raise_invalid_type(value);
+  }
+  Backend* backend = active_backend();
+  if (!backend || (cell_type(value) == Type::object && is_word_named(object_field(value, "type"), "screen"))) return;
+  backend->note_call("update-view", {&value, 1});
+  if (cell_type(value) == Type::block) backend->update_views(value);
+  else backend->update_view(value);
+}
 
 void register_gui_routines() {
   for (const NamedRoutine& routine : kViewRoutines) register_routine_once(routine.name, routine.function);

@@ -66,7 +66,5 @@ std::span<const uint8_t> qelbin_image_bytes(const Cell& image) {
   return {reinterpret_cast<const uint8_t*>(view.data), static_cast<size_t>(image_cell_pixels(image)) * 4};
 }
 
-const uint8_t* qelbin_series_bytes(NodeId node) { return series_buffer(node)->head_address(); }
-uint32_t qelbin_series_units(NodeId node) { return series_buffer_length(node); }
 
 }  // namespace qel

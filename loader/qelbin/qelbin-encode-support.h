@@ -8,6 +8,7 @@
 #include <span>
 
 #include "runtime/cell.h"
+#include "runtime/series.h"
 
 namespace qel {
 
@@ -37,8 +38,9 @@ int32_t qelbin_hook_index(const Cell& object, int k);
 // An image's pixel words from its first pixel (none without a record).
 std::span<const uint8_t> qelbin_image_bytes(const Cell& image);
 
-// The bytes of a series buffer from its start, and its length in units.
-const uint8_t* qelbin_series_bytes(NodeId node);
-uint32_t qelbin_series_units(NodeId node);
+// The bytes of a series buffer from its start, and its length in units (inline: read once for
+// every series the encoders write).
+inline const uint8_t* qelbin_series_bytes(NodeId node) { return series_buffer(node)->head_address(); }
+inline uint32_t qelbin_series_units(NodeId node) { return series_buffer_length(node); }
 
 }  // namespace qel

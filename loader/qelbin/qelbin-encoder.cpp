@@ -149,7 +149,8 @@ uint64_t qelbin_size_estimate(const Cell& value) {
   const Type type = cell_type(value);
   if (!any_block_type(type) && !is_text_type(type) && type != Type::binary) return 0;
   const SeriesBuffer* buffer = series_buffer(value.w2);
-  return buffer->tail - buffer->head;
+  // a cell's record takes a few bytes (a small integer or a word one or two), a unit's one
+  return any_block_type(type) ? (buffer->tail - buffer->head) / 4 : buffer->tail - buffer->head;
 }
 
 }  // namespace qel

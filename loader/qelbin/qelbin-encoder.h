@@ -81,8 +81,9 @@ class QelbinEncoder {
 // in place and keeps nodes in its tables).
 Cell qelbin_encoded(QelbinEncoder& encoder, const Cell& value);
 
-// The room to start an image of the value with: its own series' bytes (a block's cells, a
-// text's units), a guess that growth corrects.
+// The room to start an image of the value with: a few bytes for each cell of a block, the units
+// of a text or binary, a guess that growth corrects (too much room costs a small image more
+// than a growth costs a large one).
 uint64_t qelbin_size_estimate(const Cell& value);
 
 }  // namespace qel

@@ -10,7 +10,7 @@ namespace qel {
 
 namespace {
 
-constexpr uint64_t kLeastRoom = 256;
+constexpr uint64_t kLeastRoom = 32;
 
 }  // namespace
 

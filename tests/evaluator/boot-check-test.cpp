@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "evaluator/boot-check.h"
-#include "evaluator/boot-runner.h"
+#include "boot/boot-check.h"
+#include "boot/boot-runner.h"
 
 namespace qel::testing {
 namespace {

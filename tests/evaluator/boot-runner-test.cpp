@@ -2,7 +2,7 @@
 // published to scripts, library code that keeps calling its own values, and a module that fails.
 #include "eval-fixture.h"
 
-#include "evaluator/boot-runner.h"
+#include "boot/boot-runner.h"
 #include "evaluator/function.h"
 #include "evaluator/library-code.h"
 

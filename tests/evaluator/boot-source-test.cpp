@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "boot/boot-source.h"
 #include "eval-fixture.h"
-#include "evaluator/boot-source.h"
 
 namespace qel::testing {
 namespace {

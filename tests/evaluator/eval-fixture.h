@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "boot/boot-runner.h"
+#include "boot/boot-source.h"
+#include "datatypes/scalars/truth.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-load.h"
-#include "evaluator/boot-runner.h"
-#include "evaluator/boot-source.h"
 #include "evaluator/interpreter.h"
-#include "datatypes/scalars/truth.h"
 #include "evaluator/native-table.h"
 #include "evaluator/native.h"
 #include "evaluator/routine.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "boot/boot-runner.h"
 #include "datatypes/scalars/integer.h"
-#include "evaluator/boot-runner.h"
 #include "evaluator/library-code.h"
 #include "evaluator/library-values.h"
 #include "evaluator/system-values.h"

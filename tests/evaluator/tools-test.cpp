@@ -2,7 +2,7 @@
 // and without system/console it prints its stops, never prompts, and lets the code run on.
 #include "eval-fixture.h"
 
-#include "evaluator/boot-source.h"
+#include "boot/boot-source.h"
 #include "runtime/print-hooks.h"
 
 namespace qel::testing {

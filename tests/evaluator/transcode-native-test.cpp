@@ -2,8 +2,8 @@
 // /next's rest) and the /part type rule, called from C++.
 #include <cstring>
 
+#include "boot/transcode-native.h"
 #include "eval-fixture.h"
-#include "evaluator/transcode-native.h"
 
 namespace qel::testing {
 namespace {

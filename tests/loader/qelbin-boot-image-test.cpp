@@ -2,12 +2,12 @@
 // linked into the program, and a damaged image at start-up.
 #include <unistd.h>
 
-#include "evaluator/boot-source.h"
+#include "boot/boot-source.h"
 #include "evaluator/library-code.h"
 #include "evaluator/native.h"
 #include "evaluator/spec-table.h"
-#include "runtime/actions.h"
 #include "qelbin-fixture.h"
+#include "runtime/actions.h"
 
 namespace qel::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "evaluator/library-routines.h"
+#include "boot/library-routines.h"
 #include "loader/qelbin/qelbin-routines.h"
 #include "qelbin-fixture.h"
 

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "evaluator/boot-check.h"
-#include "evaluator/boot-source.h"
+#include "boot/boot-check.h"
+#include "boot/boot-source.h"
 #include "evaluator/spec-table.h"
 #include "loader/qelbin/qelbin.h"
 #include "runtime/gc-root.h"

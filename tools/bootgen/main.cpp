@@ -13,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "evaluator/boot-check.h"
-#include "evaluator/boot-source.h"
-#include "evaluator/library-routines.h"
-#include "evaluator/system-object.h"
+#include "boot/boot-check.h"
+#include "boot/boot-source.h"
+#include "boot/system-object.h"
 #include "program/program.h"
 #include "runtime/fault-signals.h"
 #include "runtime/language-thread.h"
@@ -38,7 +37,7 @@ struct Arguments {
 std::vector<uint8_t> image_of(const BootSources& sources) {
   if (sources.paths.empty()) fail("the manifests list no module");
   register_system_routines();
-  register_library_routines();
+  register_program_routines();
   const std::vector<BootModule> modules = sources.modules();
   // Loading first: a module the lexer refuses is reported with its path and line, before the
   // routine check reads the modules again.

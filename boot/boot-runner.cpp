@@ -1,5 +1,5 @@
 // boot-runner.cpp: binding, evaluating and publishing the library's modules.
-#include "evaluator/boot-runner.h"
+#include "boot/boot-runner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,14 +7,14 @@
 #include <string>
 #include <unordered_set>
 
+#include "boot/library-routines.h"
+#include "boot/system-object.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/function.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-code.h"
-#include "evaluator/library-routines.h"
 #include "evaluator/library-values.h"
 #include "evaluator/scoped-restore.h"
-#include "evaluator/system-object.h"
 #include "evaluator/url-parser-service.h"
 #include "loader/qelbin/qelbin.h"
 #include "runtime/action-entries.h"
@@ -24,8 +24,8 @@
 #include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
 #include "runtime/os.h"
-#include "runtime/runtime-record.h"
 #include "runtime/quit.h"
+#include "runtime/runtime-record.h"
 #include "runtime/series.h"
 #include "runtime/value-stack.h"
 

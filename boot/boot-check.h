@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "evaluator/boot-source.h"
+#include "boot/boot-source.h"
 
 namespace qel {
 

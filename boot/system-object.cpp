@@ -1,5 +1,5 @@
 // system-object.cpp: the system module's routines and the services reading the system object.
-#include "evaluator/system-object.h"
+#include "boot/system-object.h"
 
 #include <unistd.h>
 

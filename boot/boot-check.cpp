@@ -1,11 +1,11 @@
 // boot-check.cpp: the routine-entry and unset-word checks of the library source.
-#include "evaluator/boot-check.h"
+#include "boot/boot-check.h"
 
 #include <algorithm>
 
+#include "boot/boot-runner.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-convert.h"
-#include "evaluator/boot-runner.h"
 #include "evaluator/routine.h"
 #include "loader/lexer/lexer.h"
 #include "runtime/contexts.h"

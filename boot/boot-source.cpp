@@ -1,6 +1,6 @@
 // boot-source.cpp: reading the library's manifests and modules, and loading them into the boot
 // image.
-#include "evaluator/boot-source.h"
+#include "boot/boot-source.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 // lexer-callback.cpp: calling a user's tracer for the lexer's events.
-#include "evaluator/lexer-callback.h"
+#include "boot/lexer-callback.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
 // transcode-native.cpp: the transcode native's refinements over the lexer's entry points.
-#include "evaluator/transcode-native.h"
+#include "boot/transcode-native.h"
 
 #include <algorithm>
 
+#include "boot/lexer-callback.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/series/block-core.h"
-#include "evaluator/lexer-callback.h"
 #include "loader/lexer/lexer.h"
 #include "runtime/action-entries.h"
 #include "runtime/datatype-registry.h"

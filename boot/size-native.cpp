@@ -2,7 +2,7 @@
 // opening it; none for a missing file and for anything that is not a regular file (a directory
 // would otherwise report the size of its own listing). A size past the integer! range is a
 // float!, never a wrapped integer.
-#include "evaluator/size-native.h"
+#include "boot/size-native.h"
 
 #include <climits>
 #include <optional>

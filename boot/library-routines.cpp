@@ -1,7 +1,7 @@
 // library-routines.cpp: the routines under the library (process exit, quiet sets, shifts, the
 // current directory, clean-path's core, tuples from integers, UTF-8 counting, value-stack peeks,
 // clipboard and standard output) and the boot-only routine maker.
-#include "evaluator/library-routines.h"
+#include "boot/library-routines.h"
 
 #include <time.h>
 
@@ -9,8 +9,6 @@
 #include <span>
 #include <string_view>
 
-#include "console/settings-file.h"
-#include "console/text-front-end.h"
 #include "datatypes/scalars/handle.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/time.h"
@@ -29,7 +27,6 @@
 #include "evaluator/spec-table.h"
 #include "evaluator/trace.h"
 #include "evaluator/type-predicates.h"
-#include "gui/backend/view-routines.h"
 #include "loader/codecs/image-codec-routines.h"
 #include "loader/codecs/text-codec-routines.h"
 #include "loader/file-entries.h"
@@ -401,27 +398,10 @@ void register_library_routines() {
   register_preprocessor_routines();
   register_image_codec_routines();
   register_text_codec_routines();
-  register_gui_routines();
-  register_console_routines();
-  register_settings_routines();
-}
-
-int32_t routine_return_code(const Cell& spec) {
-  for (int64_t i = spec.w1; i + 1 < block_total_cells(spec); ++i) {
-    const Cell& cell = *block_cell_at(spec, i);
-    if (cell_type(cell) != Type::set_word || symbol_canonical(cell.w2) != symbol_canonical(sym_return)) continue;
-    const Cell types = *block_cell_at(spec, i + 1);
-    if (cell_type(types) != Type::block || block_length(types) < 1) return kReturnNothing;
-    const uint32_t first = symbol_canonical(block_cell_at(types, types.w1)->w2);
-    if (first == symbol_canonical(sym_logic_type)) return kReturnLogic;
-    if (first == symbol_canonical(sym_integer_type)) return kReturnInteger;
-    return kReturnNothing;
-  }
-  return kReturnNothing;
 }
 
 void open_routine_maker(NodeId library) {
-  register_library_routines();
+  services().register_routines();
   GcRoot<Cell> spec(spec_block_from_text(kMakerSpec));
   GcRoot<Cell> maker(
       routine_value_build(*spec, make_cell(Type::none), *find_routine("make-routine"), kReturnNothing, false));
@@ -429,10 +409,5 @@ void open_routine_maker(NodeId library) {
 }
 
 void close_routine_maker(NodeId library) { context_set_value(library, maker_word(), make_cell(Type::unset)); }
-
-void refuse_routine_argument(const Cell& value, std::string_view argument) {
-  raise_error(error_id("script", "expect-arg"), stack_caller_name(), datatype_cell(cell_type(value)),
-              word_from_c_string(std::string(argument).c_str()));
-}
 
 }  // namespace qel

@@ -1,0 +1,20 @@
+// facet-change.h: the bookkeeping of a facet assignment that face!'s change handler hands to C++:
+// the ownership of the series a facet holds, and the change bit with the update of a live face.
+#pragma once
+
+#include "runtime/cell.h"
+
+namespace qel {
+
+// The new value of the facet owned by [face word] (released from any owner first), the old one
+// released; a block assigned again (same series) keeps its ownership; the facets font, para,
+// edge, actors and extra own nothing.
+void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value);
+
+// The facet's change bit (1 shifted left by its position) set in state/2 of a face that has a
+// state. A live face with auto-sync? on is then brought up to date: one without a pane, queued
+// changes or a window of its own goes to update-view at once, anything else answers true, for
+// show. A rich-text face without a state goes to update-view (it measures text).
+bool flag_facet(const Cell& face, const Cell& word);
+
+}  // namespace qel

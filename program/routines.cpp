@@ -1,0 +1,18 @@
+// routines.cpp: every layer's routines, registered before the library's modules make them.
+#include "program/program.h"
+
+#include "boot/library-routines.h"
+#include "console/settings-file.h"
+#include "console/text-front-end.h"
+#include "gui/backend/view-routines.h"
+
+namespace qel {
+
+void register_program_routines() {
+  register_library_routines();
+  register_gui_routines();
+  register_console_routines();
+  register_settings_routines();
+}
+
+}  // namespace qel
