@@ -6,6 +6,7 @@
 #include <array>
 
 #include "runtime/call-trace.h"
+#include "runtime/code-epoch.h"
 #include "runtime/collector.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"
@@ -106,6 +107,7 @@ CellRange cells_from_index(const Cell& block) {
 void bind_cells(const Cell& block, NodeId context, uint32_t self_symbol) {
   check_stack_headroom();
   CyclePush level(block.w2);
+  note_series_change(block.w2);
   CellRange range = cells_from_index(block);
   for (uint32_t i = range.begin; i < range.end; ++i) {
     Cell& cell = series_buffer(range.node)->head_cell()[i];

@@ -21,10 +21,12 @@
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"
+#include "gui/backend/face-walk.h"
 #include "gui/backend/facet-change.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
 #include "gui/backend/safe-call.h"
+#include "gui/backend/style-runs.h"
 #include "gui/draw/render-draw-block.h"
 #include "gui/text/text-box-layout.h"
 #include "runtime/contexts.h"
@@ -279,6 +281,19 @@ RoutineResult own_facet_routine(Arguments a) {
 }
 RoutineResult flag_facet_routine(Arguments a) { return {flag_facet(*a[0].cell, *a[1].cell) ? 1 : 0, 0}; }
 
+// walk-faces pane word body condition post?: foreach-face's walk.
+RoutineResult walk_faces_routine(Arguments a) {
+  walk_faces(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell, a[4].integer != 0);
+  return {};
+}
+
+// optimize-style-runs runs: the rich-text dialect's runs, one entry per range, sorted.
+RoutineResult optimize_style_runs_routine(Arguments a) {
+  if (cell_type(*a[0].cell) != Type::block) refuse_routine_argument(*a[0].cell, "runs");
+  optimize_style_runs(*a[0].cell);
+  return {};
+}
+
 constexpr NamedRoutine kViewRoutines[] = {
     {"fetch-all-screens", fetch_all_screens},
     {"get-current-screen", get_current_screen},
@@ -316,6 +331,8 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"awake-event", awake_event_routine},
     {"do-actor", do_actor_routine},
     {"do-safe", do_safe_routine},
+    {"walk-faces", walk_faces_routine},
+    {"optimize-style-runs", optimize_style_runs_routine},
 };
 
 }  // namespace
