@@ -28,6 +28,7 @@
 #include "gui/backend/gui-core.h"
 #include "gui/backend/planar.h"
 #include "gui/backend/platform-look.h"
+#include "gui/text/text-metrics.h"
 #include "loader/clipboard-back-end.h"
 #include "runtime/call-stack.h"
 #include "runtime/console-output.h"
@@ -188,9 +189,6 @@ class GtkBackend final : public Backend {
   void start() override {
     write_look(state_);
     set_clipboard_back_end(&state_.module->clipboard());
-    set_font_release([](void* font) {
-      if (running) running->module->free_font(font);
-    });
     Services& installed = services();
     installed.run_event_loop = [] {
       if (running) running->loop.dispatch_pending();
@@ -220,10 +218,12 @@ class GtkBackend final : public Backend {
                          static_cast<int32_t>(state_.logical(area.height)));
   }
 
-  // --- text: pango's measures are another step's; until then they are refused
+  // --- text: laid out by pango
 
-  Cell text_size(const Cell&, const Cell&) override { raise_error(error_id("internal", "not-done")); }
-  Cell text_box_metrics(const Cell&, const Cell&, int32_t) override { raise_error(error_id("internal", "not-done")); }
+  Cell text_size(const Cell& face, const Cell& text) override { return qel::text_size(face, text); }
+  Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) override {
+    return qel::text_box_metrics(face, argument, query);
+  }
 
   // --- faces
 

@@ -145,7 +145,6 @@ class GtkModule {
   virtual int32_t monitor_under_pointer() = 0;  // 0-based
   virtual SystemLook look() = 0;
   virtual void prefer_dark(bool dark) = 0;
-  virtual void free_font(void* font) = 0;  // a PangoFontDescription
 
   // --- the loop
   // One pass of the main context: waiting for a source when may_block; whether anything ran.

@@ -19,7 +19,6 @@ class ModuleDouble final : public GtkModule {
   int32_t monitor_under_pointer() override { return 0; }
   SystemLook look() override { return {}; }
   void prefer_dark(bool) override {}
-  void free_font(void*) override {}
   bool iterate(bool) override { return false; }
   void wake() override {}
   bool create_view(FaceView&, const ViewSpec&) override { return true; }

@@ -19,7 +19,6 @@ class Module final : public GtkModule {
   int32_t monitor_under_pointer() override { return gtk_module::monitor_under_pointer(); }
   SystemLook look() override { return gtk_module::look(); }
   void prefer_dark(bool dark) override { gtk_module::prefer_dark(dark); }
-  void free_font(void* font) override { pango_font_description_free(static_cast<PangoFontDescription*>(font)); }
 
   bool iterate(bool may_block) override { return gtk_module::iterate(may_block); }
   void wake() override { gtk_module::wake(); }
