@@ -28,6 +28,7 @@
 #include "gui/backend/safe-call.h"
 #include "gui/backend/style-runs.h"
 #include "gui/draw/render-draw-block.h"
+#include "gui/text/text-box-layout.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
@@ -267,6 +268,12 @@ RoutineResult start_view_backend(Arguments) { return {start_chosen_backend() ? 1
 
 RoutineResult face_q(Arguments arguments) { return {is_face(*arguments[0].cell) ? 1 : 0, 0}; }
 
+// mark-layout-stale face: a rich-text face's layout is laid out again before its next query.
+RoutineResult mark_layout_stale_routine(Arguments arguments) {
+  mark_layout_stale(*arguments[0].cell);
+  return answer_none();
+}
+
 // own-facet face word old new, flag-facet face word: face!'s change handler's bookkeeping.
 RoutineResult own_facet_routine(Arguments a) {
   own_facet(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell);
@@ -319,6 +326,7 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"start-view-backend", start_view_backend},
     {"face?", face_q},
     {"own-facet", own_facet_routine},
+    {"mark-layout-stale", mark_layout_stale_routine},
     {"flag-facet", flag_facet_routine},
     {"awake-event", awake_event_routine},
     {"do-actor", do_actor_routine},
