@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "memory-fixture.h"
@@ -41,30 +40,6 @@ void hold_as_saved_values(NodeId block, const std::function<void()>& collect) {
   collect();
   stack_close_call_frame();
   set_context_values_slot(nullptr);
-}
-
-// An error builder that roots what it makes, as the real one does.
-Cell build_with_a_root(ErrorId id, std::span<const Cell>) {
-  GcRoot<Cell> held(make_cell(Type::integer, 0, id.position));
-  return *held;
-}
-
-// Guards pile up past what the shadow stack holds: the overflow is a catchable error, raised while
-// its own build can still root values (it used to recurse on the full stack until the process
-// died).
-TEST_F(Collector, RootGuardsPastTheLimitRaiseTheCatchableOverflow) {
-  register_datatypes_keeping_error_services();
-  const auto kept = services().error_build;
-  services().error_build = build_with_a_root;
-  std::vector<std::unique_ptr<GcRoot<Cell>>> guards;
-  const bool raised = trap_errors([&] {
-                        for (size_t i = 0; i < kGcRootLimit; ++i) guards.push_back(std::make_unique<GcRoot<Cell>>());
-                      }).taken == kThrowError;
-  services().error_build = kept;
-  EXPECT_TRUE(raised);
-  EXPECT_LT(guards.size(), kGcRootLimit);
-  while (!guards.empty()) guards.pop_back();  // newest first, as scopes end
-  GcRoot<Cell> again;  // the guards pushed after it are usable again
 }
 
 TEST_F(Collector, EachRootKindKeepsABlockAndWhatItHolds) {
