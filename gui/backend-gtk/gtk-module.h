@@ -118,8 +118,7 @@ struct SystemLook {
   double dpi = 96;           // the screen's resolution (Xft/DPI); 96 when unset
   Rgb text{0, 0, 0}, window{255, 255, 255}, panel{240, 240, 240};
   int32_t scroller = 17;     // a scroll bar's breadth, pixels
-  bool dark = false;         // gtk-application-prefer-dark-theme
-  bool high_contrast = false;
+  bool high_contrast = false;  // a HighContrast theme: no dark mode
 };
 
 // What the core asks of a view it creates: pixels, already scaled.

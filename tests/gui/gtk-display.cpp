@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +39,9 @@ bool XvfbServer::start() {
   if (pid_ == 0) {
     ::close(pipe_ends[0]);
     const std::string fd = std::to_string(pipe_ends[1]);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // it goes with the tests, however they end
     const int quiet = ::open("/dev/null", O_WRONLY);  // it tells of the displays it passes over
+    ::dup2(quiet, STDOUT_FILENO);
     ::dup2(quiet, STDERR_FILENO);
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
