@@ -30,6 +30,7 @@ class ModuleDouble final : public GtkModule {
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
   void message_box(const char*, const char*) override {}
+  void shutdown() override {}
 };
 
 // A routine that throws what no language code throws.

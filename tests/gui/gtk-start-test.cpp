@@ -101,7 +101,7 @@ TEST(GtkStart, CtrlCEndsAWaitingLoop) {
 
 // The X server going away under an open window ends the program with a message, not a hang.
 TEST(GtkStart, TheServerGoneEndsTheRun) {
-  XvfbServer own;
+  cases::XvfbServer own;
   ASSERT_TRUE(own.start());
   LiveGtkScript script("show-probe\nprint \"waiting\"\ndo-events", {{"DISPLAY", own.display()}});
   ASSERT_TRUE(script.child().await("waiting"));
