@@ -51,6 +51,12 @@ class GtkCore : public GuiTest {
               "true");
   }
 
+  // The back end goes before its module double does.
+  void TearDown() override {
+    reset_backend();
+    GuiTest::TearDown();
+  }
+
   // The view id of the face a global word holds.
   static uint32_t view_of(const char* word) {
     const Cell face = value_of(word);
