@@ -608,7 +608,9 @@ void BlockCompiler::emit_block(uint32_t block, uint32_t into, uint32_t caller_ba
 void BlockCompiler::emit_statement(uint32_t block, uint32_t node, bool first) {
   depth_ = out_->blocks[block].base;
   statement_at_[block] = nodes_[node].at;
-  emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block);
+  Cell positioned = out_->blocks[block].cell;
+  positioned.w1 = nodes_[node].at;
+  emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block, 0, positioned);
   contexts_.push_back({false, {resume_step(Resume::statements, 0, block)}, {resume_step(Resume::statements, 1, block)}});
   emit_value(node, true);
   contexts_.pop_back();

@@ -186,10 +186,9 @@ struct CallShape {
   // What the call site remembers while no collection and no dropped compiled form came between
   // (a freed node may come back to another series): the callee last met, its description found
   // to fit (its more series' node), and the compiled form of its body.
-  uint32_t cycles = 0;
-  uint32_t generation = 0;
+  uint64_t era = 0;                  // the collections and the compiled forms' generation then
   NodeId fitting = 0;
-  NodeId body = 0;
+  NodeId function = 0;               // the function (its more series) whose body's form is `form`
   CompiledBlock* form = nullptr;
 };
 
