@@ -33,6 +33,7 @@
 #include "loader/platform-info.h"
 #include "loader/qelbin/qelbin-routines.h"
 #include "runtime/call-trace.h"
+#include "runtime/code-epoch.h"
 #include "runtime/collector.h"
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
@@ -79,7 +80,9 @@ RoutineResult set_slot_quiet(Arguments arguments) {
   const bool slotted = type == Type::block || type == Type::paren || type == Type::path || type == Type::lit_path ||
                        type == Type::set_path || type == Type::get_path;
   if (!slotted) refuse_routine_argument(series, "series");
-  if (block_length(series) > 0) *block_cell_at(series, series.w1) = *arguments[1].cell;
+  if (block_length(series) == 0) return {};
+  note_series_change(series);
+  *block_cell_at(series, series.w1) = *arguments[1].cell;
   return {};
 }
 

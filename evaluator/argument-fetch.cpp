@@ -76,8 +76,9 @@ Cell entry_word(const ArgEntry& entry) {
 class Fetch {
  public:
   Fetch(const ArgDescription& description, bool slots, Code& code, const CallPath* path, const Cell& name,
-        uint32_t apply, bool infix)
-      : description_(description), code_(code), path_(path), name_(name), apply_(apply), infix_(infix), slots_(slots) {
+        uint32_t apply, bool infix, uint32_t pushed, uint32_t checked)
+      : description_(description), code_(code), path_(path), name_(name), apply_(apply), infix_(infix), slots_(slots),
+        pushed_(pushed), checked_(checked) {
     if (!slots_)
       for (uint32_t r = 0; r < description_.refinement_count && r < kMostRefinements; ++r) positions_[r] = -1;
   }
@@ -106,6 +107,8 @@ class Fetch {
   uint32_t apply_;
   bool infix_;
   bool slots_;     // function! and routine!: every parameter and refinement has a frame slot
+  uint32_t pushed_;   // mandatory arguments on the stack before the fetch began
+  uint32_t checked_;  // of which checked
   uint32_t count_ = 0;  // argument cells pushed (natives and actions)
   int32_t positions_[kMostRefinements];
 };
@@ -177,6 +180,11 @@ Status Fetch::fixed_pass() {
         if (slots_) push_logic(false);
         fetching = applying() && !path_ && code_.at_end();
       }
+      continue;
+    }
+    if (fetching && count_ < pushed_) {
+      if (count_ >= checked_) check_argument(description_, entry, value_stack.base[count_], name_);
+      ++count_;
       continue;
     }
     if (fetching) {
@@ -404,10 +412,10 @@ bool integer_infix_in_place(const Cell& function, const Cell& right, Cell& left)
 }
 
 Status eval_fetch_arguments(const Cell& function, Code& code, const CallPath* path, const Cell& name, uint32_t apply,
-                            bool infix) {
+                            bool infix, uint32_t pushed, uint32_t checked) {
   const bool slots = has_slots(cell_type(function));
   const ArgDescription& description = arg_description(function);
-  Fetch fetch(description, slots, code, path, name, apply, infix);
+  Fetch fetch(description, slots, code, path, name, apply, infix, pushed, checked);
   QEL_TRY(fetch.fixed_pass());
   QEL_TRY(fetch.refinement_pass());
   return eval_after_arguments(function, description, code, name, apply, fetch.positions());

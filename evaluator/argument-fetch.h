@@ -78,8 +78,10 @@ bool arg_descriptions_match(const ArgDescription& a, const ArgDescription& b);
 // (or, in an apply mode, from the argument block the code walks), applies the path's
 // refinements, and calls natives and actions. With infix the left operand is already the
 // frame's first cell.
+// With `pushed` the first mandatory arguments are on the stack already, the first `checked` of
+// them checked (an infix call's left operand is one, unchecked).
 Status eval_fetch_arguments(const Cell& function, Code& code, const CallPath* path, const Cell& name,
-                            uint32_t apply, bool infix);
+                            uint32_t apply, bool infix, uint32_t pushed = 0, uint32_t checked = 0);
 
 // The arithmetic of an action (add, subtract, multiply, and, or, xor) on two integers whose
 // result fits, or a comparison native on two integers, done in place into `left` (the function

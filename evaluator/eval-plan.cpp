@@ -2,8 +2,10 @@
 #include "evaluator/eval-plan.h"
 
 #include "evaluator/argument-fetch.h"
+#include "evaluator/compiled-block.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/interpreter.h"
+#include "runtime/shortcuts.h"
 
 namespace qel {
 
@@ -17,6 +19,8 @@ namespace {
 constexpr size_t kMostTableCells = size_t{1} << 18;
 // Longer blocks (data, whole scripts) are not planned.
 constexpr uint32_t kMostPlannedCells = 1024;
+// Evaluations after the plan before a block is compiled.
+constexpr uint32_t kCompiledAfter = 2;
 // The cells the plans in the table cover.
 size_t table_cells = 0;
 
@@ -162,7 +166,10 @@ bool plan_statement(Cell* cells, uint32_t i, uint32_t length, PlanStep& step) {
 
 }  // namespace
 
-Plan* plan_block(SeriesBuffer* buffer, NodeId node) {
+Plan::~Plan() { release_compiled_block(compiled); }
+
+Plan* plan_block(SeriesBuffer* buffer, const Cell& block) {
+  const NodeId node = block.w2;
   if (buffer->spare == 0) {
     buffer->spare = kPlanSeen;
     return nullptr;
@@ -174,7 +181,7 @@ Plan* plan_block(SeriesBuffer* buffer, NodeId node) {
     table_cells = 0;
     ++plan_generation;
   }
-  auto plan = std::make_unique<Plan>(Plan{node, {}, {}});
+  auto plan = std::make_unique<Plan>(node);
   Cell* cells = buffer->head_cell();
   PlanStep step;
   // Steps serve statements: a set-word's anywhere, an expression's or a call's where a
@@ -188,10 +195,14 @@ Plan* plan_block(SeriesBuffer* buffer, NodeId node) {
     plan->at[i] = static_cast<uint32_t>(plan->steps.size());
     statement = i + step.cells;
   }
-  if (plan->steps.empty()) {
+  // Compiled after a few more evaluations: many blocks run only twice (start-up's among them).
+  plan->compile_in = kCompiledAfter;
+  if (plan->steps.empty() && !compiling_enabled) {
+    buffer = series_buffer(node);
     buffer->spare = kPlanEmpty;
     return nullptr;
   }
+  buffer = series_buffer(node);
   plans.push_back(std::move(plan));
   table_cells += length;
   buffer->spare = static_cast<uint32_t>(plans.size());

@@ -81,10 +81,23 @@ struct CallValues {
   uint32_t argument_count;
 };
 
+struct CompiledBlock;
+
+// A block's plan, and its compiled form when it has one (compiled-run.h): made with the plan,
+// dropped when a covered block changes, and made again after twice as many evaluations as the
+// time before, a few times over.
 struct Plan {
-  NodeId node;                       // the block planned
-  std::vector<uint32_t> at;          // by position: 1 + the index of its step, or 0
+  NodeId node;                         // the block planned
+  std::vector<uint32_t> at;            // by position: 1 + the index of its step, or 0
   std::vector<PlanStep> steps;
+  CompiledBlock* compiled = nullptr;   // held by the plan
+  uint32_t compile_in = 0;             // evaluations until it is compiled again; 0: never
+  uint32_t compiles = 0;               // the times it was compiled
+
+  Plan(NodeId node) : node(node) {}
+  Plan(const Plan&) = delete;
+  Plan& operator=(const Plan&) = delete;
+  ~Plan();
 };
 
 // Every plan, found by a block buffer's `spare` - 1 (0: never evaluated; kPlanSeen: once). The
@@ -109,15 +122,15 @@ inline const PlanStep* plan_step(const Plan* plan, uint32_t index) {
   return &plan->steps[plan->at[index] - 1];
 }
 
-// Plans the block at its second evaluation (the first marks it seen and resolves its words);
-// answers its plan, or null.
-Plan* plan_block(SeriesBuffer* buffer, NodeId node);
+// Plans the block at its second evaluation (the first marks it seen and resolves its words), and
+// compiles it; answers its plan, or null.
+Plan* plan_block(SeriesBuffer* buffer, const Cell& block);
 
 // The block's plan when it has one; else it is planned when it is due.
-inline Plan* plan_for_evaluation(SeriesBuffer* buffer, NodeId node) {
+inline Plan* plan_for_evaluation(SeriesBuffer* buffer, const Cell& block) {
   if (buffer->spare == kPlanEmpty) return nullptr;
-  if (Plan* plan = plan_of(buffer, node)) return plan;
-  return plan_block(buffer, node);
+  if (Plan* plan = plan_of(buffer, block.w2)) return plan;
+  return plan_block(buffer, block);
 }
 
 }  // namespace qel

@@ -5,6 +5,7 @@
 
 #include "evaluator/argument-fetch.h"
 #include "evaluator/conditional-natives.h"
+#include "evaluator/eval-continue.h"
 #include "evaluator/eval-plan.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/function.h"
@@ -53,6 +54,37 @@ void trace_call_site(uint32_t event, const Code& code, const Cell& name, const C
 
 namespace {
 
+// After the arguments: a function's body or a routine's call (a native's or action's entry has
+// run with the fetch).
+inline Status run_callee(const Cell& function, const Cell& name) {
+  switch (cell_type(function)) {
+    case Type::function:
+      return eval_function_body(function, name, 0);
+    case Type::routine:
+      // a routine that evaluates code lets its exits out as the exception
+      return exits_as_status([&] { eval_checked_call(function); });
+    default:
+      return {};
+  }
+}
+
+// The call's frame closed and its result placed: at the closed frame's base, which a prefix
+// call moves over the function value kept below it (`kept`); pushed, or the caller's only cell.
+inline void place_result(const Cell& function, const Code& code, bool push, const Cell& name, Cell* kept, Cell* left) {
+  if (cell_type(function) == Type::function)
+    stack_close_call_frame();
+  else
+    stack_close_frame();
+  Cell* result = kept ? kept : left;
+  *result = kept ? kept[1] : *left;
+  value_stack.top = result + 1;
+  if (!push) {
+    *value_stack.base = *result;
+    stack_keep_first();
+  }
+  if (trace_enabled) [[unlikely]] trace_call_site(kTraceReturnEvent, code, name, *produced_cell(push));
+}
+
 // The call once its function is reachable: a prefix call keeps the function pushed below its
 // frame; an infix call's left operand is where the frame opens. `fetch` pushes the arguments
 // and calls a native's or an action's entry.
@@ -65,29 +97,8 @@ template <class Fetch>
   open_call_frame(function, name, code);
   if (infix) value_stack.top = value_stack.base + 1;  // the left operand is the first argument
   QEL_TRY(fetch());
-  switch (cell_type(function)) {
-    case Type::function:
-      QEL_TRY(eval_function_body(function, name, 0));
-      stack_close_call_frame();
-      break;
-    case Type::routine:
-      // a routine that evaluates code lets its exits out as the exception
-      QEL_TRY(exits_as_status([&] { eval_checked_call(function); }));
-      stack_close_frame();
-      break;
-    default:
-      stack_close_frame();
-      break;
-  }
-  // The result is at the closed frame's base; a prefix call moves it over the function value.
-  Cell* result = kept ? kept : left;
-  *result = kept ? kept[1] : *left;
-  value_stack.top = result + 1;
-  if (!push) {
-    *value_stack.base = *result;
-    stack_keep_first();
-  }
-  if (trace_enabled) [[unlikely]] trace_call_site(kTraceReturnEvent, code, name, *produced_cell(push));
+  QEL_TRY(run_callee(function, name));
+  place_result(function, code, push, name, kept, left);
   return {};
 }
 
@@ -118,6 +129,19 @@ Status eval_call_function(Cell function, Code& code, bool push, const CallPath* 
   (void)parent;  // the body's object context matters only to compiled bodies
   if (infix && cell_type(function) == Type::routine) [[unlikely]] return call_infix_routine(function, code, push, name);
   return call_function(function, code, push, path, name, apply, infix);
+}
+
+Status continue_call(const Cell& function, Code& code, const CallPath* path, const Cell& name, uint32_t pushed,
+                     uint32_t checked, bool infix) {
+  Cell* left = value_stack.base;
+  QEL_TRY(eval_fetch_arguments(function, code, path, name, 0, infix, pushed, checked));
+  QEL_TRY(run_callee(function, name));
+  place_result(function, code, true, name, nullptr, left);
+  return {};
+}
+
+void finish_call(const Cell& function, const Code& code, const Cell& name) {
+  place_result(function, code, true, name, nullptr, value_stack.base);
 }
 
 Status eval_call_with_values(Cell function, Code& code, bool push, const Cell& name, const CallValues& values) {

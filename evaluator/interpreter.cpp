@@ -9,6 +9,8 @@
 #include "datatypes/scalars/tuple.h"
 #include "evaluator/argument-fetch.h"
 #include "evaluator/eval-path.h"
+#include "evaluator/compiled-run.h"
+#include "evaluator/eval-continue.h"
 #include "evaluator/eval-plan.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/in-place-calls.h"
@@ -29,9 +31,9 @@
 
 namespace qel {
 
-namespace {
-
 Cell current_expression_cell = make_cell(Type::none);
+
+namespace {
 
 void mark_current_expression() { collector_mark_cells(&current_expression_cell, &current_expression_cell + 1); }
 
@@ -280,6 +282,15 @@ Status apply_infix(Code& code, Cell* expression_top, bool push);
   return apply_infix(code, expression_top, push);
 }
 
+// The end of a set-word's long way: its frame holds the word and the value.
+inline void assign_set_word(const Code& code, const Cell& word, uint32_t at, bool push) {
+  Cell value = value_stack.base[1];
+  if (trace_enabled && !code.library) [[unlikely]] trace_fire(kTraceSetEvent, code.value, at, word, value);
+  set_word_assign(word, value);
+  stack_set_result_only(value);
+  close_frame_for(push);
+}
+
 // set-word!'s long way: the value of the expression `value_expression` evaluates (pushed)
 // assigned under a frame named by the set-word; the code is past the set-word, at `at`.
 template <class Value>
@@ -288,11 +299,7 @@ template <class Value>
   stack_open_frame(word, frame_bits(code, kFrameInterpNative));
   stack_push_value(word);
   QEL_TRY(value_expression());
-  Cell value = value_stack.base[1];
-  if (trace_enabled && !code.library) [[unlikely]] trace_fire(kTraceSetEvent, code.value, at, word, value);
-  set_word_assign(word, value);
-  stack_set_result_only(value);
-  close_frame_for(push);
+  assign_set_word(code, word, at, push);
   return {};
 }
 
@@ -589,6 +596,18 @@ Status eval_right_operand(Code& code) {
   return eval_argument(code, true);
 }
 
+// An operator that computes in place, its frame open on `left` with both operands in it: the
+// value computed in place or by the call, the frame closed.
+Status apply_operator(const Cell& function, int32_t in_place, Code& code, const Cell& name, Cell* left) {
+  if (trace_enabled || !integer_in_place_by_code(in_place, left[1], left[0])) {
+    const ArgDescription& description = arg_description(function);
+    check_argument(description, description.entries()[1], left[1], name);
+    QEL_TRY(eval_after_arguments(function, description, code, name, 0, kNoPositions.data()));
+  }
+  stack_close_frame();
+  return {};
+}
+
 // The call of an infix operator that computes two integers in place (`in_place`, from
 // integer_infix_code), with an integer so far in `left` (the stack's top) and a right operand
 // that needs evaluating (a paren, a call). Its frame opens on the left operand as the call's
@@ -602,12 +621,7 @@ Status eval_right_operand(Code& code) {
   stack_open_frame(name, frame_bits(code, kFrameInterpNative));
   value_stack.top = left + 1;
   QEL_TRY(eval_right_operand(code));
-  if (trace_enabled || !integer_in_place_by_code(in_place, left[1], left[0])) {
-    const ArgDescription& description = arg_description(function);
-    check_argument(description, description.entries()[1], left[1], name);
-    QEL_TRY(eval_after_arguments(function, description, code, name, 0, kNoPositions.data()));
-  }
-  stack_close_frame();
+  QEL_TRY(apply_operator(function, in_place, code, name, left));
   if (!push) {
     *value_stack.base = *left;
     stack_keep_first();
@@ -678,24 +692,27 @@ namespace {
 // frame. Planned, a statement the plan has a step for runs by it; the plan is let go if a
 // nested evaluation emptied the plan table. Both kinds are instances, so that blocks without a
 // plan run the loop they ran before plans.
+// With `under_way` a statement has just left its value: its end comes first.
 template <bool Planned>
-[[gnu::always_inline]] inline Status eval_statements(Code& code, const Cell& block, Plan* plan) {
+[[gnu::always_inline]] inline Status eval_statements(Code& code, const Cell& block, Plan* plan,
+                                                     bool under_way = false) {
   const uint32_t generation = plan_generation;
   Status status;
-  for (;;) {
-    const uint32_t start = code.index;
-    if (!code.library) {
-      current_expression_cell = block;
-      current_expression_cell.w1 = start;
+  for (;; under_way = false) {
+    if (!under_way) {
+      if (!code.library) {
+        current_expression_cell = block;
+        current_expression_cell.w1 = code.index;
+      }
+      const PlanStep* step = nullptr;
+      if constexpr (Planned) {
+        if (plan && generation != plan_generation) plan = nullptr;
+        step = plan_step(plan, code.index);
+      }
+      if (!step || trace_enabled || !shortcuts_enabled || !run_planned_step(code, *plan, *step, status))
+        status = eval_expression(code, false, false, false);
+      if (!status.ok()) return status;
     }
-    const PlanStep* step = nullptr;
-    if constexpr (Planned) {
-      if (plan && generation != plan_generation) plan = nullptr;
-      step = plan_step(plan, code.index);
-    }
-    if (!step || trace_enabled || !shortcuts_enabled || !run_planned_step(code, *plan, *step, status))
-      status = eval_expression(code, false, false, false);
-    if (!status.ok()) return status;
     if (trace_enabled && !code.library) [[unlikely]]
       trace_fire(kTraceExprEvent, block, code.index, make_cell(Type::none), value_stack.base[0]);
     if (code.at_end()) return {};
@@ -713,7 +730,7 @@ template <bool OwnFrame>
   // a throw left a nested one.
   ScopedRestore<Cell> expression(current_expression_cell);
   Code code = code_of(block);
-  Plan* plan = shortcuts_enabled ? plan_for_evaluation(series_buffer(block.w2), block.w2) : nullptr;
+  Plan* plan = shortcuts_enabled ? plan_for_evaluation(series_buffer(block.w2), block) : nullptr;
   [[maybe_unused]] Cell* const caller_base = value_stack.base;
   if constexpr (OwnFrame) {
     // The frame holds the block's node in its word-context word: it keeps the block alive.
@@ -729,20 +746,22 @@ template <bool OwnFrame>
   }
   if (empty) {
     stack_set_result_only(make_cell(Type::unset));
+  } else if (plan) {
+    Status status;
+    if (trace_enabled || !run_compiled(*plan, block, status)) status = eval_statements<true>(code, block, plan);
+    QEL_TRY(status);
   } else {
-    QEL_TRY(plan ? eval_statements<true>(code, block, plan) : eval_statements<false>(code, block, nullptr));
+    QEL_TRY(eval_statements<false>(code, block, nullptr));
   }
-  if (trace_enabled && !code.library) [[unlikely]]
-    trace_fire(kTraceExitEvent, block, code.live_end(), make_cell(Type::none), value_stack.base[0]);
   if constexpr (OwnFrame) {
+    if (trace_enabled && !code.library) [[unlikely]]
+      trace_fire(kTraceExitEvent, block, code.live_end(), make_cell(Type::none), value_stack.base[0]);
     if (chain)
       stack_close_frame_copy();
     else
       stack_close_frame();
   } else {
-    *into = *value_stack.base;
-    value_stack.top = into + 1;
-    value_stack.base = caller_base;
+    finish_block_into(code, into, caller_base);
   }
   return {};
 }
@@ -750,6 +769,38 @@ template <bool OwnFrame>
 }  // namespace
 
 Status eval_block(const Cell& block, bool chain) { return eval_block_as<true>(block, chain, nullptr); }
+
+// --- Continuing from the middle of a construct ----------------------------------------------------
+
+Status continue_infix(Code& code, Cell* expression_top) { return eval_infix_tail(code, expression_top, true); }
+
+Status continue_statements(Code& code, const Cell& block, bool under_way) {
+  // A block cut short under a run ends after the statement before: its value is the block's.
+  if (!under_way && code.at_end()) {
+    stack_keep_first();
+    return {};
+  }
+  return eval_statements<false>(code, block, nullptr, under_way);
+}
+
+void finish_block_into(const Code& code, Cell* into, Cell* caller_base) {
+  if (trace_enabled && !code.library) [[unlikely]]
+    trace_fire(kTraceExitEvent, code.value, code.live_end(), make_cell(Type::none), value_stack.base[0]);
+  *into = *value_stack.base;
+  value_stack.top = into + 1;
+  value_stack.base = caller_base;
+}
+
+Status continue_operator(const Cell& function, int32_t in_place, Code& code, const Cell& name, Cell* left) {
+  QEL_TRY(apply_operator(function, in_place, code, name, left));
+  if (trace_enabled && !code.library) [[unlikely]] trace_fire(kTraceReturnEvent, code.value, code.index, name, *left);
+  return {};
+}
+
+Status continue_set_word(Code& code, const Cell& word, uint32_t at) {
+  assign_set_word(code, word, at, true);
+  return {};
+}
 
 Status eval_block_into(const Cell& block, Cell* into) { return eval_block_as<false>(block, true, into); }
 
@@ -780,10 +831,10 @@ Status eval_next(const Cell& block, uint32_t& next) {
 
 // --- The current expression -------------------------------------------------------------------------
 
-Cell& current_expression() { return current_expression_cell; }
 
 void interpreter_init() {
   eval_symbols_init();
+  compiled_run_init();
   current_expression_cell = make_cell(Type::none);
   collector_remove_root(mark_current_expression);
   collector_add_root(mark_current_expression);

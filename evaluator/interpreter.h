@@ -156,7 +156,8 @@ Cell call_function_updating(const Cell& function, std::span<Cell> arguments, uin
 
 // The block under evaluation positioned at its current top-level expression; a collector root.
 // Every new error copies it into its `near`.
-Cell& current_expression();
+extern Cell current_expression_cell;
+inline Cell& current_expression() { return current_expression_cell; }
 
 // The interpreter's start-up: roots the current expression.
 void interpreter_init();

@@ -5,6 +5,7 @@
 #include "datatypes/scalars/truth.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
+#include "evaluator/compiled-run.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/loop-steps.h"
@@ -49,7 +50,8 @@ void open_loop_frame() {
 // unwound to its target; errors go on as exceptions. When the answer is ok the loop frame is
 // still current.
 template <class Before, class After>
-Status run_loop(const Cell& body, Before before, After after, bool* broke = nullptr) {
+Status run_loop(const Cell& body_block, Before before, After after, bool* broke = nullptr) {
+  RepeatedBlock body(body_block);
   for (;;) {
     gc_safepoint();
     bool stop = false;
@@ -60,7 +62,7 @@ Status run_loop(const Cell& body, Before before, After after, bool* broke = null
         return go.passed;
       }
       stack_reset_top();
-      QEL_TRY(eval_block_into(body, value_stack.base));
+      QEL_TRY(body.run_into(value_stack.base));
       stop = !after(false);
       return {};
     });
@@ -114,9 +116,10 @@ bool next_group(uint32_t n, bool many) { return many ? foreach_next_multi(n) : f
 Status native_while(const int32_t*) {
   Cell* const args = value_stack.base;
   open_loop_frame();
+  RepeatedBlock condition(args[0]);
   const auto test = [&]() -> Go {
     stack_reset_top();
-    const Status status = eval_block_into(args[0], value_stack.base);
+    const Status status = condition.run_into(value_stack.base);
     if (status.code() == kThrowBreak || status.code() == kThrowContinue) raise_error(error_id("throw", "while-cond"));
     if (!status.ok()) return status;
     return condition_true();

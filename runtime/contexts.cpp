@@ -6,6 +6,7 @@
 #include <array>
 
 #include "runtime/call-trace.h"
+#include "runtime/code-epoch.h"
 #include "runtime/collector.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"
@@ -106,6 +107,7 @@ CellRange cells_from_index(const Cell& block) {
 void bind_cells(const Cell& block, NodeId context, uint32_t self_symbol) {
   check_stack_headroom();
   CyclePush level(block.w2);
+  note_series_change(block.w2);
   CellRange range = cells_from_index(block);
   for (uint32_t i = range.begin; i < range.end; ++i) {
     Cell& cell = series_buffer(range.node)->head_cell()[i];
@@ -367,6 +369,10 @@ Cell global_add_word(uint32_t symbol) {
 }
 
 Cell word_from_c_string(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
+
+bool is_word_spelled(const Cell& value, const char* name) {
+  return cell_type(value) == Type::word && symbol_canonical(value.w2) == symbol_canonical(symbol_intern_cstring(name));
+}
 
 Cell refinement_from_c_string(const char* name) {
   Cell refinement = make_cell(Type::refinement, 0, symbol_intern_cstring(name), 0);

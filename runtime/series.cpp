@@ -61,6 +61,7 @@ SeriesBuffer* grow_buffer(NodeId node, int64_t new_capacity, bool copy) {
                                                       : series_buffer_alloc_grown(units, unit);
   fresh->flags = (old->flags & ~kSeriesBig) | (fresh->flags & kSeriesBig);
   fresh->node = node;
+  fresh->spare = old->spare;  // the block's link to its plan and compiled code
   fresh->tail = fresh->head + length;
   if (copy) std::memcpy(fresh->data(), old->head_address(), std::min(old->capacity - old->head, fresh->capacity));
   node_slot(node) = reinterpret_cast<uintptr_t>(fresh);

@@ -10,4 +10,8 @@ namespace qel {
 // word finds, blocks' evaluation plans. Off: every expression, set and find takes the long way.
 inline bool shortcuts_enabled = true;
 
+// On (with the shortcuts): blocks evaluated again and again run by their compiled form. Off: by
+// the general evaluator, with the shortcuts above.
+inline bool compiling_enabled = true;
+
 }  // namespace qel

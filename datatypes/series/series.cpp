@@ -12,6 +12,7 @@
 #include "datatypes/series/hash.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
+#include "runtime/code-epoch.h"
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
@@ -481,10 +482,12 @@ bool series_owned(const Cell& series) {
 }
 
 bool series_notify_before(const Cell& series, SeriesChange change, const Cell& value, int64_t index, int64_t count) {
+  note_series_change(series);
   return notify(series, kChangeWords[static_cast<size_t>(change)].before, value, index, count);
 }
 
 void series_notify_after(const Cell& series, SeriesChange change, const Cell& value, int64_t index, int64_t count) {
+  note_series_change(series);
   notify(series, kChangeWords[static_cast<size_t>(change)].after, value, index, count);
 }
 

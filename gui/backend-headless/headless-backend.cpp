@@ -269,8 +269,7 @@ class HeadlessBackend final : public Backend {
   void note_call(std::string_view routine, std::span<const Cell> arguments) override {
     const Cell log = headless_field("log");
     if (cell_type(log) != Type::block) return;
-    const Cell record = log_record(routine, arguments, face_of_view());
-    block_append_copy(headless_field("log"), record);
+    append_to_log(log_record(routine, arguments, face_of_view()));
   }
 
  private:
@@ -359,7 +358,19 @@ class HeadlessBackend final : public Backend {
     *block_append_fresh_slot(record) = event_type_word(*handed);
     *block_append_fresh_slot(record) = *face;
     *block_append_fresh_slot(record) = *answer;
-    block_append_copy(headless_field("log"), record);
+    append_to_log(record);
+  }
+
+  // A run without a display may draw or dispatch for hours: the log keeps the newest records,
+  // dropping the older half when it reaches kLogMostRecords, so its memory stays bounded.
+  static constexpr int64_t kLogMostRecords = 8192;
+  static void append_to_log(const Cell& record) {
+    const Cell log = headless_field("log");
+    if (block_length(log) >= kLogMostRecords) {
+      const auto dropped = static_cast<uint32_t>(kLogMostRecords / 2 * sizeof(Cell));
+      series_buffer_remove_bytes(log.w2, static_cast<uint32_t>(log.w1 * sizeof(Cell)), dropped);
+    }
+    block_append_copy(log, record);
   }
 
   std::unordered_map<uint32_t, uint32_t> views_;  // view id -> extref index of its face

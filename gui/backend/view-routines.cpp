@@ -21,11 +21,14 @@
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"
+#include "gui/backend/face-walk.h"
 #include "gui/backend/facet-change.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
 #include "gui/backend/safe-call.h"
+#include "gui/backend/style-runs.h"
 #include "gui/draw/render-draw-block.h"
+#include "gui/text/text-box-layout.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
@@ -265,12 +268,31 @@ RoutineResult start_view_backend(Arguments) { return {start_chosen_backend() ? 1
 
 RoutineResult face_q(Arguments arguments) { return {is_face(*arguments[0].cell) ? 1 : 0, 0}; }
 
+// mark-layout-stale face: a rich-text face's layout is laid out again before its next query.
+RoutineResult mark_layout_stale_routine(Arguments arguments) {
+  mark_layout_stale(*arguments[0].cell);
+  return answer_none();
+}
+
 // own-facet face word old new, flag-facet face word: face!'s change handler's bookkeeping.
 RoutineResult own_facet_routine(Arguments a) {
   own_facet(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell);
   return {};
 }
 RoutineResult flag_facet_routine(Arguments a) { return {flag_facet(*a[0].cell, *a[1].cell) ? 1 : 0, 0}; }
+
+// walk-faces pane word body condition post?: foreach-face's walk.
+RoutineResult walk_faces_routine(Arguments a) {
+  walk_faces(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell, a[4].integer != 0);
+  return {};
+}
+
+// optimize-style-runs runs: the rich-text dialect's runs, one entry per range, sorted.
+RoutineResult optimize_style_runs_routine(Arguments a) {
+  if (cell_type(*a[0].cell) != Type::block) refuse_routine_argument(*a[0].cell, "runs");
+  optimize_style_runs(*a[0].cell);
+  return {};
+}
 
 constexpr NamedRoutine kViewRoutines[] = {
     {"fetch-all-screens", fetch_all_screens},
@@ -304,10 +326,13 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"start-view-backend", start_view_backend},
     {"face?", face_q},
     {"own-facet", own_facet_routine},
+    {"mark-layout-stale", mark_layout_stale_routine},
     {"flag-facet", flag_facet_routine},
     {"awake-event", awake_event_routine},
     {"do-actor", do_actor_routine},
     {"do-safe", do_safe_routine},
+    {"walk-faces", walk_faces_routine},
+    {"optimize-style-runs", optimize_style_runs_routine},
 };
 
 }  // namespace

@@ -1,10 +1,8 @@
 // shortcuts-test.cpp: random programs give the same values and errors with the interpreter's
-// shortcuts on and off.
-#include <random>
+// shortcuts on (with compiled code and without) and off.
 #include <string>
 
-#include "eval-fixture.h"
-#include "runtime/shortcuts.h"
+#include "random-program.h"
 
 namespace qel::testing {
 namespace {
@@ -22,9 +20,9 @@ namespace {
 // while it runs) or a value that is none, inside the loop that calls it too, as is the function
 // whose refinement a call's path names; parens of one call of pick or remainder, through words
 // given other functions or none between runs.
-class ProgramMaker {
+class ProgramMaker : public RandomProgram {
  public:
-  explicit ProgramMaker(uint32_t seed) : random_(seed) {}
+  explicit ProgramMaker(uint32_t seed) : RandomProgram(seed) {}
 
   std::string program() {
     std::string text = "a: 1 b: 2 c: 3 d: 4 f: func [x /r y] [" + function_body() +
@@ -38,7 +36,6 @@ class ProgramMaker {
   }
 
  private:
-  int pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
   std::string var() { return std::string(1, "abcd"[pick(4)]); }
 
   std::string atom() {
@@ -56,7 +53,7 @@ class ProgramMaker {
     }
   }
 
-  std::string op() {
+  std::string op() override {
     static const char* const ops[] = {"+", "-", "*", "<", "=", "and"};
     return ops[pick(6)];
   }
@@ -123,7 +120,7 @@ class ProgramMaker {
     return values[pick(8)];
   }
 
-  std::string operand(int depth) {
+  std::string operand(int depth) override {
     if (depth > 0) {
       switch (pick(7)) {
         case 0: return "(" + expression(depth - 1) + ")";
@@ -137,17 +134,7 @@ class ProgramMaker {
     return atom();
   }
 
-  std::string expression(int depth) {
-    std::string text = operand(depth);
-    for (int n = pick(3); n > 0; --n) text += " " + op() + " " + operand(depth);
-    return text;
-  }
 
-  std::string block(int depth) {
-    std::string text;
-    for (int n = 1 + pick(2); n > 0; --n) text += " " + statement(depth);
-    return text;
-  }
 
   std::string function_body() {
     switch (pick(4)) {
@@ -158,20 +145,20 @@ class ProgramMaker {
     }
   }
 
-  std::string statement(int depth) {
+  std::string statement(int depth) override {
     switch (pick(depth > 0 ? 12 : 3)) {
       case 0: case 1: return var() + ": " + expression(depth);
       case 2: return var() + ": " + var() + ": " + expression(depth);
-      case 3: return "if " + expression(depth - 1) + " [" + block(depth - 1) + "]";
-      case 4: return "either " + expression(depth - 1) + " [" + block(depth - 1) + "] [" + block(depth - 1) + "]";
-      case 5: return "loop " + std::to_string(pick(4)) + " [" + block(depth - 1) + " if " + expression(0) + " [break]]";
-      case 6: return "repeat i " + std::to_string(pick(4)) + " [" + var() + ": i * " + atom() + block(depth - 1) + "]";
+      case 3: return "if " + expression(depth - 1) + " [" + block(depth - 1, 2) + "]";
+      case 4: return "either " + expression(depth - 1) + " [" + block(depth - 1, 2) + "] [" + block(depth - 1, 2) + "]";
+      case 5: return "loop " + std::to_string(pick(4)) + " [" + block(depth - 1, 2) + " if " + expression(0) + " [break]]";
+      case 6: return "repeat i " + std::to_string(pick(4)) + " [" + var() + ": i * " + atom() + block(depth - 1, 2) + "]";
       case 7:
         switch (pick(4)) {
           case 0: return "f: func [x /r y] [" + function_body() + "]";
           case 1: return (pick(2) ? "o/p: " : "h/p: ") + expression(depth - 1);
           case 2:
-            return var() + ": switch " + switch_value() + " [a [" + block(depth - 1) +
+            return var() + ": switch " + switch_value() + " [a [" + block(depth - 1, 2) +
                    "] B: [2] 'c [3] /d [4] #a [5] C [6] b [7] e: [8]]";
           default: return var() + ": :f";  // a word the arguments read comes to hold a function
         }
@@ -191,45 +178,17 @@ class ProgramMaker {
       default: return var() + ": f/r " + operand(depth - 1) + " " + operand(depth - 1);
     }
   }
-
-  std::mt19937 random_;
 };
 
-class ShortcutsTest : public EvalTest {
- protected:
-  void TearDown() override {
-    shortcuts_enabled = true;
-    EvalTest::TearDown();
-  }
-
-  // What a run gave, as text: the molded value, or the error with its arguments and the
-  // expression it was made in, or another exit's code.
-  static std::string outcome_of(const std::string& program, bool shortcuts) {
-    shortcuts_enabled = shortcuts;
-    const Outcome outcome = run(program);
-    shortcuts_enabled = true;
-    if (outcome.code == kThrowError) {
-      std::string text = "error " + error_name(outcome.error);
-      for (const Cell& arg : outcome.args) text += " " + mold(arg);
-      return text + " near " + mold(outcome.near);
-    }
-    if (outcome.code) return "exit " + std::to_string(outcome.code);
-    return mold(outcome.value);
-  }
-};
+using ShortcutsTest = RandomProgramTest;
 
 TEST_F(ShortcutsTest, RandomProgramsGiveTheSameValuesAndErrorsBothWays) {
   // The torture mode moves every buffer at every safe point: a few programs suffice there.
   const int programs = collector_torture() ? 5 : 60;
   for (uint32_t seed : {1u, 2u, 3u}) {
     ProgramMaker maker(seed);
-    int errors = 0;
-    for (int i = 0; i < programs; ++i) {
-      const std::string program = maker.program();
-      const std::string with = outcome_of(program, true);
-      ASSERT_EQ(with, outcome_of(program, false)) << program;
-      errors += with.starts_with("error");
-    }
+    const int errors = errors_of_same_outcomes(maker, programs);
+    ASSERT_GE(errors, 0) << seed;
     // The grammar reaches both ends: values and errors.
     if (programs == 60) {
       EXPECT_GT(errors, 5) << seed;
@@ -243,8 +202,9 @@ TEST_F(ShortcutsTest, RunawayRecursionThroughPlannedStatementsIsTheCatchableErro
   // would collect at each of the thousands of levels, for minutes: it runs only without it.
   if (collector_torture()) GTEST_SKIP();
   const std::string program = "h: func [x] [x: x + 1 h x] e: try [h 1] e/id";
-  EXPECT_EQ(outcome_of(program, true), "stack-overflow");
-  EXPECT_EQ(outcome_of(program, false), "stack-overflow");
+  EXPECT_EQ(outcome_of(program, Mode::compiled), "stack-overflow");
+  EXPECT_EQ(outcome_of(program, Mode::planned), "stack-overflow");
+  EXPECT_EQ(outcome_of(program, Mode::general), "stack-overflow");
 }
 
 }  // namespace

@@ -98,13 +98,6 @@ TEST_F(DrawPaintTest, DiamondGradientsFollowTheDistanceFromTheCentre) {
   }
 }
 
-// A 4x2 tile: left half blue over white.
-void blue_left(cairo_t* cr, double x, double y) {
-  cairo_rectangle(cr, x, y, 2, 2);
-  cairo_set_source_rgb(cr, 0, 0, 1);
-  cairo_fill(cr);
-}
-
 TEST_F(DrawPaintTest, PatternsTileFromEachShapesCorner) {
   struct Row {
     const char* mode;

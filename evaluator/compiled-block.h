@@ -1,0 +1,230 @@
+// compiled-block.h: the compiled form of a block: its statements turned once into a flat list of
+// steps, with the words, callees and operators resolved as they stood, so that the dispatch loop
+// (compiled-run.h) runs them without walking the block or looking at each cell's type.
+//
+// A compiled block covers its own cells and those of the parens and the literal branches of
+// `either`, `if` and `unless` inside it, each compiled in line. What it assumed is guarded:
+// - the cells of every block it covers, by the code epoch (code-epoch.h) and a copy of the cells:
+//   when the epoch has moved, the cells are compared with the copy, and any difference sends the
+//   run to the general evaluator;
+// - the kind of value each word holds where the kind decides how the code reads (a word that
+//   held a plain value, a callee with the argument layout the call was compiled for, an infix
+//   operator's op! value), by a test at the step that reads it.
+// A guard that fails leaves the run at that step: the general evaluator goes on from there with
+// the same frames and values (a resume chain, below), reading the live cells.
+//
+// Values lie on the value stack as the general evaluator lays them out, with three cells fewer
+// where nothing can tell: a callee's value is kept in the activation's scratch cells instead of
+// under its frame, the branches of a compiled conditional are not pushed as its arguments, and a
+// constant left operand of an operator whose right operand is a call is not pushed before it.
+// So a level of plain recursion takes only its arguments' cells.
+//
+// Positions are offsets from the statement base of the block the run entered (the activation's
+// root): every step a statement takes pushes a known number of cells, so the compiler knows
+// where each value lies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/cell.h"
+
+namespace qel {
+
+// What a compiled step does. `a`, `b`, `c` and `cell` are its operands, as each row says.
+enum class Step : uint8_t {
+  // Statements and blocks.
+  statement,       // a: its index, b: its block; kFirst: the block's first (no reset, no safe point)
+  block_enter,     // b: an inline block: its statements' base is the top
+  block_unset,     // an empty block's value
+  block_leave,     // b: the block's value goes to its `into`; the base and expression come back
+  end,             // the root block's end
+  rest,            // a: index, b: block: the rest of the block by the general evaluator
+  general,         // a: index, b: block, c: the index after it; kPrefix: one expression, pushed
+  // Simple expressions, in the accumulator: they raise nothing, run no code and reach no safe
+  // point, so a failing guard restarts them by the general evaluator.
+  acc_constant,    // cell
+  acc_local,       // a: the slot among the home function's arguments, cell: the word
+  acc_word,        // cell: the word; kPrefix: a get-word (any value)
+  acc_field,       // a: the field cache, cell: a path of an object's word and a field's word
+  acc_pop,         // the value so far, from the stack
+  acc_in_place,    // cell: an action's word: its call on the value pushed and the accumulator, done
+                   // in place
+  acc_operator,    // a: the operator's entry in `cells` (its word, then its op! value), c: the in-place
+                   // code, flags: the right operand's kind, b: its slot or cache, cell: the operand
+  push_acc,
+  // The accumulator assigned, and pushed as the expression's value.
+  set_local_acc,   // a: slot, cell: the set-word
+  set_word_acc,    // cell: the set-word (a word whose context tells an owner: under its frame)
+  set_field_acc,   // a: the field cache, cell: a set-path of an object's word and a field's word
+  // Effects.
+  constant,        // cell: pushed
+  set_word_open,   // cell: the set-word: its frame, the word pushed
+  set_word_assign, // cell: the set-word: the value assigned, the frame closed
+  call_open,       // cell: the callee's word, a: scratch slot, b: its call shape; kPathCall: c: the
+                   // path's cells in `cells` (their count, then each); kInfix: an operator's word
+                   // (any op! will do), its frame opening on the value below
+  argument_check,  // a: scratch slot, c: the description entry of the value pushed last, cell: the name
+  call_invoke,     // a: scratch slot, b: the call shape, cell: the name; kSetWord: the value of the
+                   // set-word pushed below the arguments (simple ones): a call done in place sets
+                   // it without frames and goes on at c, else the set-word's frame opens first
+  call_place,      // a: scratch slot, cell: the name
+  operator_open,   // a: the operator's entry in `cells`; kConstantLeft: the left operand is the
+                   // constant `cell`, not pushed
+  operator_apply,  // b: the operator's entry, c: the in-place code; kConstantLeft
+  branch_open,     // cell: the conditional's word, b: its native slot
+  branch_test,     // a: the step of the other branch (or of the none answer), b: the native slot,
+                   // c: the native's entry in `cells`, cell: the name
+  branch_none,     // the answer of an `if` or `unless` whose branch does not run
+  branch_place,    // the conditional's frame closed with its answer
+  follower,        // cell: a word that must not hold an operator (else the expression goes on)
+  jump,            // a: the step to go to
+};
+
+// Flags of a step.
+enum StepFlag : uint8_t {
+  kFirst = 1,
+  kPrefix = 2,
+  kInfix = 4,
+  kPathCall = 8,
+  kConstantLeft = 16,
+  kEither = 32,
+  kStaticCallee = 64,
+  kSetWord = 128,
+};
+
+// The right operand of acc_operator: a constant, a home argument, a word or get-word, an
+// object's field.
+// kOperandAcc: the operand is in the accumulator, the value so far pushed.
+enum OperandKind : uint8_t { kOperandConstant, kOperandLocal, kOperandWord, kOperandField, kOperandAcc };
+
+inline constexpr uint32_t kNone = 0xFFFFFFFF;
+
+struct CompiledOp {
+  Step step;
+  uint8_t flags;
+  uint16_t chain;  // the resume chain of a guard failing here, or of the run going on after an
+                   // effect when the code changed meanwhile (0: none)
+  uint32_t a;
+  uint32_t b;
+  uint32_t c;
+  Cell cell;
+};
+
+// How the general evaluator goes on from a step of compiled code: each resume step finishes one
+// construct around the point, innermost first, from the code's position.
+enum class Resume : uint8_t {
+  operand,         // one expression from the code's index, pushed; kPrefix: an operand alone
+  infix,           // a: the value so far's offset: the infix operators after it
+  arguments,       // a call: a: scratch slot, b: arguments pushed, c: of which checked, cell: the
+                   // name; the rest fetched, the entry or body run, the result placed; kPathCall:
+                   // the path at `index`; kInfix; kStaticCallee: the callee in `cells` at `index`
+  place,           // a call whose entry or body has run: a: scratch slot, cell: the name;
+                   // kStaticCallee as above
+  operator_tail,   // an in-place operator after its right operand: a: the operator's entry in
+                   // `cells`, b: the left operand's offset, c: the in-place code, cell: the name;
+                   // kConstantLeft: `left`
+  set_word,        // b: the frame's offset, c: the set-word's index, cell: the set-word
+  statements,      // b: the block; a: 0 at a statement's start, 1 with one under way
+  block_end,       // b: the block: its value into its `into`, the code to its parent
+};
+
+struct ResumeStep {
+  Resume resume;
+  uint8_t flags;
+  uint32_t a;
+  uint32_t b;
+  uint32_t c;
+  uint32_t index;  // arguments with kPathCall: the path's index in the block
+  Cell cell;
+  Cell left;
+};
+
+// A resume chain: where the code is (its block and index) and the value stack's top, then the
+// steps. A chain that restarts an expression (a guard failed before it did anything) has the
+// top at the expression's start.
+struct ResumeChain {
+  uint32_t block;
+  uint32_t index;
+  uint32_t top;             // the top's offset; kKeepTop: as the step left it
+  std::vector<ResumeStep> steps;
+};
+inline constexpr uint32_t kKeepTop = 0xFFFFFFFF;
+
+// A block the compiled form covers: the root (0) or a paren or branch inside it.
+struct CoveredBlock {
+  Cell cell;            // the block value as its parent holds it (the root's: as entered)
+  uint32_t parent;      // the parent's number (the root's: itself)
+  uint32_t resume_at;   // in the parent: where the code goes on after this block's value
+  uint32_t base;        // the offset of its statements' base
+  uint32_t into;        // the offset its value goes to
+  uint32_t caller_base; // the offset of the base around it
+  uint32_t statement;   // the parent's statement that holds it (for the current expression)
+  uint32_t length;      // its cells when compiled
+  uint32_t copy;        // its cells' copy: the first in CompiledBlock::copies
+  bool library;
+};
+
+// What a call pushes for its callee and how it is guarded.
+inline constexpr uint32_t kFillOn = 0xFFFFFFFD;
+inline constexpr uint32_t kFillOff = 0xFFFFFFFE;
+inline constexpr uint32_t kFillAbsent = 0xFFFFFFFF;
+struct CallShape {
+  uint64_t serial;                   // the callee's description; 0: any plain one of `arguments`
+  uint32_t arguments;                // the arguments, pushed in the fetch's order
+  bool late;                         // computed before the frame opens under them (they are simple)
+  bool refined;                      // names a refinement
+  std::vector<uint16_t> entries;     // the description entry each argument is checked against
+  std::vector<uint32_t> fills;       // a function's slots: an argument's number, kFillOn, kFillOff
+                                     // or kFillAbsent; empty when the arguments are the slots
+  std::vector<int32_t> positions;    // a native's or action's refinement positions; empty: none
+};
+
+// An object's field found through a path: the context it was found in, the field word's symbol
+// and the slot.
+struct FieldCache {
+  NodeId context;
+  uint32_t symbol;
+  uint32_t slot;
+};
+
+struct CompiledBlock {
+  NodeId node;                        // the root block
+  uint32_t start;                     // the index it is entered at
+  NodeId home;                        // the function context whose words are `local`, or 0
+  uint32_t scratch;                   // the scratch cells an activation takes
+  std::vector<CompiledOp> ops;
+  std::vector<ResumeChain> chains;    // chain 0 is unused
+  std::vector<CoveredBlock> blocks;
+  std::vector<Cell> copies;           // the covered blocks' cells as compiled
+  std::vector<Cell> cells;            // operator words and their op! values
+  std::vector<CallShape> calls;
+  std::vector<FieldCache> fields;
+  uint64_t epoch = 0;                 // the code epoch at which the copies last matched
+  uint32_t pins = 0;                  // the activations running it
+  uint32_t failures = 0;              // the runs a guard sent to the general evaluator
+  bool retired = false;               // no longer reachable from its block: freed when unpinned
+};
+
+// Compiles the block (at its index) as its cells and words stand, when at least one statement
+// takes compiled steps; null otherwise.
+std::unique_ptr<CompiledBlock> compile_block(const Cell& block);
+
+// Whether the covered blocks' cells still match the copies (a cell resolved since, or given
+// another new-line mark, still matches). Marks each covered block as code again.
+bool compiled_cells_match(const CompiledBlock& compiled);
+
+// The compiled block is current: its copies were checked since the code epoch last moved, or
+// they match now. False when a covered block changed.
+inline bool compiled_block_current(CompiledBlock& compiled, uint64_t epoch) {
+  if (compiled.epoch == epoch) return true;
+  if (!compiled_cells_match(compiled)) return false;
+  compiled.epoch = epoch;
+  return true;
+}
+
+// Lets go of a compiled block: freed now, or when its last activation ends.
+void release_compiled_block(CompiledBlock* compiled);
+
+}  // namespace qel

@@ -1,0 +1,846 @@
+// compiled-run.cpp: the dispatch loop of compiled code, its activations, and the hand-over to the
+// general evaluator.
+#include "evaluator/compiled-run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "datatypes/scalars/truth.h"
+#include "evaluator/argument-fetch.h"
+#include "evaluator/compiled-block.h"
+#include "evaluator/compiled-resume.h"
+#include "evaluator/eval-continue.h"
+#include "evaluator/eval-support.h"
+#include "evaluator/function.h"
+#include "evaluator/in-place-calls.h"
+#include "evaluator/native-table.h"
+#include "runtime/call-stack.h"
+#include "runtime/code-epoch.h"
+#include "runtime/collector.h"
+#include "runtime/contexts.h"
+#include "runtime/error-raise.h"
+#include "runtime/quit.h"
+#include "runtime/shortcuts.h"
+#include "runtime/value-stack.h"
+
+namespace qel {
+
+namespace {
+
+constexpr uint32_t kNoFrame = 0xFFFFFFFF;
+// A compiled block whose guards sent this many runs to the general evaluator is compiled again,
+// as the values then stand.
+constexpr uint32_t kMostFailures = 16;
+// A block whose compiled form was dropped this many times is left to the general evaluator.
+constexpr uint32_t kMostCompiles = 6;
+
+// One compiled block running: the block a run entered, or the body of a function the compiled
+// code called. Its scratch cells follow it.
+struct Activation {
+  Activation* previous;      // the one below it
+  CompiledBlock* compiled;
+  const CompiledOp* resume;  // where it goes on when the activation above it ends
+  Cell* base;                // its root block's statement base
+  Cell* arguments;           // the home function's arguments, or null
+  uint32_t frame;            // a function's body: the function's frame; else kNoFrame
+  uint32_t frame_base;       // a function's body: the function's frame base, as an index
+  Cell expression;           // the current expression when it began
+  Cell* scratch() { return reinterpret_cast<Cell*>(this + 1); }
+  size_t bytes() const { return sizeof(Activation) + compiled->scratch * sizeof(Cell); }
+};
+static_assert(sizeof(Activation) % alignof(Cell) == 0);
+
+// The activations, each with its scratch cells, in chunks that never move, so that pointers
+// into them hold while runs nested in code they call push more.
+class ActivationStack {
+ public:
+  Activation* top() const { return top_; }
+  uint32_t count() const { return count_; }
+
+  Activation* push(CompiledBlock* compiled) {
+    const size_t bytes = sizeof(Activation) + compiled->scratch * sizeof(Cell);
+    if (next_ + bytes > limit_) [[unlikely]] next_chunk(bytes);
+    Activation* activation = reinterpret_cast<Activation*>(next_);
+    next_ += bytes;
+    activation->previous = top_;
+    activation->compiled = compiled;
+    top_ = activation;
+    ++count_;
+    return activation;
+  }
+
+  void pop() {
+    Activation* activation = top_;
+    top_ = activation->previous;
+    --count_;
+    next_ = reinterpret_cast<uint8_t*>(activation);
+    if (next_ == chunks_[chunk_].get() && chunk_ > 0) [[unlikely]] previous_chunk();
+  }
+
+  void clear() {
+    top_ = nullptr;
+    count_ = 0;
+    chunk_ = 0;
+    if (chunks_.empty()) chunks_.push_back(std::make_unique<uint8_t[]>(kChunkBytes));
+    next_ = chunks_[0].get();
+    limit_ = next_ + kChunkBytes;
+  }
+
+ private:
+  static constexpr size_t kChunkBytes = size_t{64} << 10;
+
+  void next_chunk(size_t bytes) {
+    if (bytes > kChunkBytes) fatal_assertion();
+    if (++chunk_ == chunks_.size()) chunks_.push_back(std::make_unique<uint8_t[]>(kChunkBytes));
+    next_ = chunks_[chunk_].get();
+    limit_ = next_ + kChunkBytes;
+  }
+
+  // The chunk below, its top record the one on top now.
+  void previous_chunk() {
+    --chunk_;
+    limit_ = chunks_[chunk_].get() + kChunkBytes;
+    next_ = top_ ? reinterpret_cast<uint8_t*>(top_) + top_->bytes() : chunks_[chunk_].get();
+  }
+
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  size_t chunk_ = 0;
+  uint8_t* next_ = nullptr;
+  uint8_t* limit_ = nullptr;
+  Activation* top_ = nullptr;
+  uint32_t count_ = 0;
+};
+
+// Each activation of a function's body holds a call frame: the call stack bounds them.
+constexpr uint32_t kMostActivations = kCallStackFrames + 64;
+
+ActivationStack activations;
+// The accumulator of simple expressions: in memory, since in registers across the loop its
+// words would be shuffled at every step.
+Cell accumulator;
+
+void mark_runs() {
+  for (Activation* activation = activations.top(); activation; activation = activation->previous) {
+    collector_mark_cells(activation->scratch(), activation->scratch() + activation->compiled->scratch);
+    // The blocks it covers stay while it runs, whatever becomes of the cells that held them.
+    for (const CoveredBlock& block : activation->compiled->blocks) collector_mark_block(block.cell.w2);
+  }
+}
+
+// Drops a compiled block from its block's plan (its cells changed, or its guards fail too often):
+// the block is compiled again after twice as many evaluations as the last time.
+void discard(CompiledBlock* compiled) {
+  const NodeId node = compiled->node;
+  if (!node_is_in_use(node)) return;
+  Plan* plan = plan_of(series_buffer(node), node);
+  if (!plan || plan->compiled != compiled) return;
+  plan->compiled = nullptr;
+  plan->compile_in = plan->compiles < kMostCompiles ? 1u << plan->compiles : 0;
+  release_compiled_block(compiled);
+}
+
+// The compiled form of a planned block to run now: compiled when due, for the index it is
+// entered at, its cells as compiled. Null otherwise.
+CompiledBlock* ready_form(Plan& plan, const Cell& block) {
+  CompiledBlock* compiled = plan.compiled;
+  if (!compiled) [[unlikely]] {
+    if (!compiling_enabled || plan.compile_in == 0 || --plan.compile_in != 0) return nullptr;
+    plan.compiled = compiled = compile_block(block).release();
+    ++plan.compiles;
+    if (!compiled) return nullptr;
+  }
+  if (compiled->start != block.w1 || !compiling_enabled) [[unlikely]] return nullptr;
+  if (compiled->epoch != code_epoch && !compiled_block_current(*compiled, code_epoch)) [[unlikely]] {
+    discard(compiled);
+    return nullptr;
+  }
+  return compiled;
+}
+
+// The home function's arguments for a compiled block: where its values pointer points; null
+// when it has no home. False when the home is not running.
+bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
+  arguments = nullptr;
+  if (compiled.home == 0) return true;
+  const uint32_t values = *context_values_slot(compiled.home);
+  if (values == 0) return false;
+  arguments = stack_cell_at(values - 1);
+  return true;
+}
+
+Activation* push_activation(CompiledBlock* compiled, Cell* base, Cell* arguments) {
+  if (activations.count() == kMostActivations) [[unlikely]] stack_overflow();
+  Activation* activation = activations.push(compiled);
+  activation->base = base;
+  activation->arguments = arguments;
+  activation->frame = kNoFrame;
+  activation->expression = current_expression_cell;
+  // The collector reads the scratch cells: none until a call fills one.
+  std::fill_n(activation->scratch(), compiled->scratch, make_cell(Type::none));
+  ++compiled->pins;
+  return activation;
+}
+
+void pop_activation() {
+  CompiledBlock* compiled = activations.top()->compiled;
+  activations.pop();
+  if (--compiled->pins == 0 && compiled->retired) delete compiled;
+}
+
+// Every activation of a run ended, from its bottom one on: the current expression as it began.
+void end_run(Activation* bottom) {
+  current_expression_cell = bottom->expression;
+  Activation* below = bottom->previous;
+  while (activations.top() != below) pop_activation();
+}
+
+// The field a two-word path reaches in the object its head word holds, through the cache; null
+// when the path is not such a path now or the object has no such field.
+Cell* path_field(const Cell& path, FieldCache& cache) {
+  SeriesBuffer* buffer = series_buffer(path.w2);
+  if ((buffer->tail - buffer->head) / sizeof(Cell) != uint64_t{path.w1} + 2) return nullptr;
+  Cell* elements = buffer->head_cell() + path.w1;
+  if (cell_type(elements[0]) != Type::word || cell_type(elements[1]) != Type::word) return nullptr;
+  const Cell* object = word_fast_slot(elements[0], false);
+  if (!object || cell_type(*object) != Type::object) return nullptr;
+  const NodeId context = object->w1;
+  if (context != cache.context || elements[1].w2 != cache.symbol) {
+    const int32_t found = context_find_word(context, elements[1].w2, true);
+    if (found < 0) return nullptr;
+    cache = FieldCache{context, elements[1].w2, static_cast<uint32_t>(found)};
+  }
+  return block_context_slot(context, cache.slot, false);
+}
+
+// A word's value read quietly, through the fast routes, else resolved in a copy; null when the
+// word has no value to read.
+[[gnu::noinline]] const Cell* quiet_value_slow(const Cell& word) {
+  Cell copy = word;
+  return word_value_quiet_slow(copy);
+}
+[[gnu::always_inline]] inline const Cell* quiet_value(const Cell& word) {
+  if (const Cell* value = word_fast_slot(word, false)) [[likely]] return value;
+  return quiet_value_slow(word);
+}
+
+// The Code of a covered block at an index; `entry` is the root block as the run entered it.
+Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, uint32_t index) {
+  const CoveredBlock& covered = compiled.blocks[block];
+  return Code{block == 0 ? entry : covered.cell, index, covered.length, covered.library};
+}
+
+// Whether the run may go on by its compiled steps after code has run: tracing still off and no
+// covered block changed. In torture mode the copies are compared even when the epoch did not
+// move, so that a change the epoch missed shows at once.
+[[gnu::noinline]] bool still_current_slow(CompiledBlock& compiled) {
+  if (trace_enabled) return false;
+  if (compiled.epoch == code_epoch) {
+    if (collector_torture() && !compiled_cells_match(compiled)) fatal_assertion();
+    return true;
+  }
+  if (compiled_block_current(compiled, code_epoch)) return true;
+  discard(&compiled);
+  return false;
+}
+[[gnu::always_inline]] inline bool still_current(CompiledBlock& compiled) {
+  if (!trace_enabled && compiled.epoch == code_epoch && !gc_pending) [[likely]] return true;
+  return still_current_slow(compiled);
+}
+
+// The run goes on by the general evaluator from the step's chain, the code at `index`; counts a
+// guard's failure.
+[[gnu::noinline]] Status hand_over(Activation& activation, const Cell& entry, const CompiledOp& op, uint32_t index,
+                                   bool guard) {
+  CompiledBlock& compiled = *activation.compiled;
+  const ResumeChain& chain = compiled.chains[op.chain];
+  if (chain.top != kKeepTop) value_stack.top = activation.base + chain.top;
+  if (guard && ++compiled.failures == kMostFailures) discard(&compiled);
+  return resume_chain(compiled, chain, index, entry, activation.base, activation.scratch());
+}
+
+// A non-local exit that reached the run: `return` and `exit` end the body of a function whose
+// frame they landed on (its caller goes on), when that body runs in this run; every other exit,
+// and one that lands below the run, ends the run. True when an activation goes on.
+[[gnu::noinline]] bool land(Status status, Activation* bottom) {
+  if (status.code() == kThrowReturn || status.code() == kThrowExit) {
+    const uint32_t target = call_stack_depth() - 1;
+    for (Activation* body = activations.top(); body != bottom; body = body->previous) {
+      if (body->frame != target) continue;
+      const Cell result = *value_stack.base;
+      while (activations.top() != body) pop_activation();
+      value_stack.base = stack_cell_at(body->frame_base);
+      stack_set_result_only(result);
+      stack_set_body_flag(false);
+      current_expression_cell = body->expression;
+      pop_activation();
+      return true;
+    }
+  }
+  end_run(bottom);
+  return false;
+}
+
+// Opens the frame of a call named `name`: kind 1 for a function! (saving its context's values
+// pointer), else kind 2.
+inline void open_frame(const Cell& function, const Cell& name, uint32_t interp) {
+  if (cell_type(function) == Type::function)
+    stack_open_call_frame(name, function.w1, kFrameCall | interp);
+  else
+    stack_open_frame(name, kFrameNative | interp);
+}
+
+// The callee a call step reads now, when it is one the call was compiled for; null otherwise.
+const Cell* callee_of(const CompiledOp& op, const CompiledBlock& compiled) {
+  const Cell* value = quiet_value(op.cell);
+  if (!value || !callable_type(cell_type(*value)) || cell_type(*value) == Type::routine) [[unlikely]] return nullptr;
+  if (op.flags & kPathCall) {
+    // The path's cells as compiled: its refinements decide the call's shape.
+    const Cell& path = compiled.cells[op.c];
+    SeriesBuffer* buffer = series_buffer(path.w2);
+    if ((buffer->tail - buffer->head) / sizeof(Cell) != uint64_t{path.w1} + path.w3 ||
+        std::memcmp(buffer->head_cell() + path.w1, &compiled.cells[op.c + 1], path.w3 * sizeof(Cell)) != 0)
+      return nullptr;
+  }
+  const ArgDescription& description = arg_description(*value);
+  const CallShape& shape = compiled.calls[op.b];
+  const bool fits = shape.serial ? description.serial == shape.serial
+                                 : description.plain && description.fixed_count == shape.arguments;
+  return fits ? value : nullptr;
+}
+
+// A function's slots in the frame from its arguments (at the base, in the fetch's order) as the
+// fills say.
+void fill_slots(const CallShape& shape) {
+  Cell* base = value_stack.base;
+  std::vector<Cell> arguments(base, base + shape.arguments);
+  uint32_t k = 0;
+  for (uint32_t fill : shape.fills) {
+    base[k++] = fill == kFillOn       ? make_cell(Type::logic, 1)
+                : fill == kFillOff    ? make_cell(Type::logic, 0)
+                : fill == kFillAbsent ? make_cell(Type::none)
+                                      : arguments[fill];
+  }
+  value_stack.top = base + k;
+}
+
+// The compiled form of a function's body to run now, with its home's arguments; null when the
+// body runs by the general evaluator (not compiled, traced, its home elsewhere not running).
+CompiledBlock* body_form(const Cell& function, const Cell& body, Cell* frame_base, Cell*& arguments) {
+  if (cell_type(body) != Type::block || (function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) return nullptr;
+  Plan* plan = plan_for_evaluation(series_buffer(body.w2), body);
+  CompiledBlock* form = plan ? ready_form(*plan, body) : nullptr;
+  if (!form) return nullptr;
+  arguments = frame_base;
+  if (form->home != 0 && form->home != function.w1 && !home_arguments(*form, arguments)) return nullptr;
+  return form;
+}
+
+// Runs the activations from the top one down to `bottom`, which ran the block `bottom_entry`.
+Status execute(Activation* bottom, const Cell& bottom_entry) {
+  static const void* const kSteps[] = {
+      &&statement, &&block_enter, &&block_unset, &&block_leave, &&end, &&rest, &&general,
+      &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator, &&push_acc,
+      &&set_acc, &&set_acc, &&set_field_acc, &&constant, &&set_word_open, &&set_word_assign,
+      &&call_open, &&argument_check, &&call_invoke, &&call_place, &&operator_open, &&operator_apply,
+      &&branch_open, &&branch_test, &&branch_none, &&branch_place, &&follower, &&jump};
+  static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == static_cast<size_t>(Step::jump) + 1);
+  Activation* activation;
+  CompiledBlock* compiled;
+  const CompiledOp* ops;
+  const CompiledOp* op;
+  const CompiledOp* next;
+  Cell* scratch;
+  uint32_t interp;
+  bool library;
+  const Cell* entry;  // the root block as the activation entered it
+  Cell& acc = accumulator;
+  Status status;
+  const auto load = [&] {
+    activation = activations.top();
+    compiled = activation->compiled;
+    ops = compiled->ops.data();
+    scratch = activation->scratch();
+    entry = activation == bottom ? &bottom_entry : &compiled->blocks[0].cell;
+    library = compiled->blocks[0].library;
+    interp = library ? 0u : static_cast<uint32_t>(kFrameInterpMark);
+  };
+  load();
+  next = activation->resume;
+#define DISPATCH() goto* kSteps[static_cast<uint8_t>((op = next++)->step)]
+// A guard failed at the step: the general evaluator goes on from the chain's position.
+#define GUARD_FAILED()                                                           \
+  do {                                                                           \
+    status = hand_over(*activation, *entry, *op, compiled->chains[op->chain].index, true); \
+    goto handed_over;                                                            \
+  } while (0)
+// Code ran: the run goes on compiled when nothing it assumed changed, else by the general
+// evaluator from the step's chain.
+#define AFTER_EFFECT(index)                                                      \
+  do {                                                                           \
+    if (!status.ok()) goto exited;                                               \
+    if (!still_current(*compiled)) {                                             \
+      status = hand_over(*activation, *entry, *op, (index), false);                      \
+      goto handed_over;                                                          \
+    }                                                                            \
+  } while (0)
+  DISPATCH();
+
+statement:
+  if (!(op->flags & kFirst)) {
+    stack_reset_top();
+    gc_safepoint();
+  }
+  if (!library) {
+    current_expression_cell = op->b == 0 ? *entry : compiled->blocks[op->b].cell;
+    current_expression_cell.w1 = op->a;
+  }
+  DISPATCH();
+
+block_enter:
+  value_stack.base = value_stack.top;
+  DISPATCH();
+
+block_unset:
+  stack_set_result_only(make_cell(Type::unset));
+  DISPATCH();
+
+block_leave: {
+  const CoveredBlock& block = compiled->blocks[op->b];
+  Cell* into = activation->base + block.into;
+  *into = *value_stack.base;
+  value_stack.top = into + 1;
+  value_stack.base = activation->base + block.caller_base;
+  if (!library) {
+    current_expression_cell = block.parent == 0 ? *entry : compiled->blocks[block.parent].cell;
+    current_expression_cell.w1 = block.statement;
+  }
+  DISPATCH();
+}
+
+end: {
+  if (activation->frame == kNoFrame) {
+    end_run(bottom);
+    return {};
+  }
+  // A function's body: its value to the function's base, the body mark cleared; its caller
+  // closes the frame.
+  const Cell result = *value_stack.base;
+  value_stack.base = stack_cell_at(activation->frame_base);
+  stack_set_result_only(result);
+  stack_set_body_flag(false);
+  current_expression_cell = activation->expression;
+  pop_activation();
+  load();
+  next = activation->resume;
+  DISPATCH();
+}
+
+rest:
+  status = hand_over(*activation, *entry, *op, op->a, false);
+  goto handed_over;
+
+general: {
+  Code code = code_at(*compiled, *entry, op->b, op->a);
+  status = eval_argument(code, op->flags & kPrefix);
+  if (!status.ok()) goto exited;
+  if (code.index != op->c) {
+    status = hand_over(*activation, *entry, *op, code.index, true);
+    goto handed_over;
+  }
+  AFTER_EFFECT(op->c);
+  DISPATCH();
+}
+
+acc_constant:
+  acc = op->cell;
+  DISPATCH();
+
+acc_local:
+  acc = activation->arguments[op->a];
+  if (!kPlainWordValues[acc.header & kTypeByteMask]) [[unlikely]] GUARD_FAILED();
+  DISPATCH();
+
+acc_word: {
+  const Cell* value = quiet_value(op->cell);
+  if (!value || (!(op->flags & kPrefix) && !kPlainWordValues[value->header & kTypeByteMask])) [[unlikely]]
+    GUARD_FAILED();
+  acc = *value;
+  DISPATCH();
+}
+
+acc_field: {
+  const Cell* field = path_field(op->cell, compiled->fields[op->a]);
+  if (!field || callable_type(cell_type(*field))) [[unlikely]] GUARD_FAILED();
+  acc = *field;
+  DISPATCH();
+}
+
+acc_pop:
+  acc = *--value_stack.top;
+  DISPATCH();
+
+acc_in_place: {
+  const Cell* callee = quiet_value(op->cell);
+  if (!callee || cell_type(*callee) != Type::action) [[unlikely]] GUARD_FAILED();
+  const ArgDescription& description = arg_description(*callee);
+  const Cell arguments[kInPlaceArguments] = {value_stack.top[-1], acc};
+  Cell value;
+  if (!description.plain || description.fixed_count != kInPlaceArguments ||
+      !call_in_place(*callee, arguments, kInPlaceArguments, value)) [[unlikely]]
+    GUARD_FAILED();
+  --value_stack.top;
+  acc = value;
+  DISPATCH();
+}
+
+acc_operator: {
+  const Cell* operator_value = quiet_value(compiled->cells[op->a]);
+  if (!operator_value || std::memcmp(operator_value, &compiled->cells[op->a + 1], sizeof(Cell)) != 0) [[unlikely]]
+    GUARD_FAILED();
+  Cell operand;
+  const Cell* right;
+  switch (op->flags) {
+    case kOperandLocal: right = &activation->arguments[op->b]; break;
+    case kOperandWord: right = quiet_value(op->cell); break;
+    case kOperandField: right = path_field(op->cell, compiled->fields[op->b]); break;
+    case kOperandAcc:
+      operand = acc;
+      acc = value_stack.top[-1];
+      right = &operand;
+      break;
+    default: right = &op->cell; break;
+  }
+  if (!right || !integer_in_place_by_code(static_cast<int32_t>(op->c), *right, acc)) [[unlikely]] GUARD_FAILED();
+  if (op->flags == kOperandAcc) --value_stack.top;
+  DISPATCH();
+}
+
+push_acc:
+  stack_push_value(acc);
+  DISPATCH();
+
+set_acc: {
+  Cell* target = nullptr;
+  if (cell_type(acc) != Type::unset)
+    target = op->step == Step::set_local_acc ? &activation->arguments[op->a] : word_fast_slot(op->cell, true);
+  if (target) [[likely]] {
+    *target = acc;
+    stack_push_value(acc);
+    DISPATCH();
+  }
+  // The long way: under the set-word's frame, telling an owner.
+  stack_open_frame(op->cell, kFrameNative | interp);
+  stack_push_value(op->cell);
+  stack_push_value(acc);
+  goto set_word_assign;
+}
+
+set_field_acc: {
+  Cell* field = path_field(op->cell, compiled->fields[op->a]);
+  const FieldCache& cache = compiled->fields[op->a];
+  if (!field || cell_type(acc) == Type::unset || context_kind(cache.context) != kObjectContext) [[unlikely]]
+    GUARD_FAILED();
+  const Cell& owner = context_owner(cache.context);
+  if (cell_type(owner) == Type::object && owner.w3 != 0) [[unlikely]] GUARD_FAILED();
+  context_word_at(cache.context, cache.slot)->header |= kWordSetInObject;
+  *field = acc;
+  stack_push_value(acc);
+  DISPATCH();
+}
+
+constant:
+  stack_push_value(op->cell);
+  DISPATCH();
+
+set_word_open:
+  stack_open_frame(op->cell, kFrameNative | interp);
+  stack_push_value(op->cell);
+  DISPATCH();
+
+set_word_assign: {
+  const ResumeChain& chain = compiled->chains[op->chain];
+  Code code = code_at(*compiled, *entry, chain.block, chain.index);
+  status = continue_set_word(code, op->cell, chain.index);
+  AFTER_EFFECT(chain.index);
+  DISPATCH();
+}
+
+call_open: {
+  Cell function;
+  if (op->flags & kInfix) {
+    const Cell* value = quiet_value(op->cell);
+    if (!value || cell_type(*value) != Type::op) [[unlikely]] GUARD_FAILED();
+    function = op_function(*value);
+    if (cell_type(function) == Type::routine) [[unlikely]] GUARD_FAILED();
+    const ArgDescription& description = arg_description(function);
+    if (!description.plain || description.fixed_count != 2) [[unlikely]] GUARD_FAILED();
+    scratch[op->a] = function;
+    // The frame opens on the left operand, its first argument.
+    Cell* left = --value_stack.top;
+    open_frame(function, op->cell, interp);
+    value_stack.top = left + 1;
+    check_argument(description, description.entries()[0], *left, op->cell);
+    DISPATCH();
+  }
+  const Cell* value = callee_of(*op, *compiled);
+  if (!value) [[unlikely]] GUARD_FAILED();
+  function = *value;
+  scratch[op->a] = function;
+  if (!compiled->calls[op->b].late) open_frame(function, op->cell, interp);
+  DISPATCH();
+}
+
+argument_check: {
+  const ArgDescription& description = arg_description(scratch[op->a]);
+  check_argument(description, description.entries()[op->c], value_stack.top[-1], op->cell);
+  DISPATCH();
+}
+
+call_invoke: {
+  const Cell function = scratch[op->a];
+  const CallShape& shape = compiled->calls[op->b];
+  const ArgDescription& description = arg_description(function);
+  if (shape.late) {
+    Cell* first = value_stack.top - shape.arguments;
+    // An action's call done in place needs no frame: its call_place is passed over.
+    if (!shape.refined && call_in_place(function, first, shape.arguments, first[0])) {
+      if (!(op->flags & kSetWord)) {
+        value_stack.top = first + 1;
+        ++next;
+        DISPATCH();
+      }
+      // The value of a set-word, pushed below: set without the set-word's frame when nothing
+      // hears of it, else by the set-word's long way.
+      Cell* word = first - 1;
+      Cell* target = cell_type(first[0]) != Type::unset ? word_fast_slot(*word, true) : nullptr;
+      if (target) {
+        *word = *target = first[0];
+        value_stack.top = first;
+        next = ops + op->c;
+        DISPATCH();
+      }
+      value_stack.top = word;
+      stack_open_frame(*word, kFrameNative | interp);
+      value_stack.top = first + 1;
+      next = ops + op->c - 1;
+      DISPATCH();
+    }
+    if (op->flags & kSetWord) {
+      // The set-word's frame, opening on its word, below the call's.
+      value_stack.top = first - 1;
+      stack_open_frame(first[-1], kFrameNative | interp);
+    }
+    value_stack.top = first;
+    open_frame(function, op->cell, interp);
+    value_stack.top = first + shape.arguments;
+    for (uint32_t k = 0; k < shape.arguments; ++k)
+      check_argument(description, description.entries()[shape.entries[k]], first[k], op->cell);
+  }
+  if (cell_type(function) != Type::function) {
+    if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
+    status = eval_call_entry(function, shape.positions.empty() ? kNoPositions.data() : shape.positions.data());
+    if (!status.ok()) goto exited;
+    DISPATCH();
+  }
+  if (!shape.fills.empty()) fill_slots(shape);
+  function_init_locals(description.local_count);
+  if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
+  Cell* const frame_base = value_stack.base;
+  Cell* arguments = nullptr;
+  CompiledBlock* form = body_form(function, *function_more_cell(function, kMoreBody), frame_base, arguments);
+  if (!form) {
+    status = eval_function_body(function, op->cell, 0);
+    if (!status.ok()) goto exited;
+    DISPATCH();
+  }
+  // The body runs as an activation of this run: no machine stack for the call.
+  *context_values_slot(function.w1) = stack_index(frame_base) + 1;
+  stack_set_body_flag(true);
+  activation->resume = next;
+  activation = push_activation(form, value_stack.top, arguments);
+  activation->frame = call_stack_depth() - 1;
+  activation->frame_base = stack_index(frame_base);
+  value_stack.base = value_stack.top;
+  load();
+  next = ops;
+  DISPATCH();
+}
+
+call_place: {
+  if (cell_type(scratch[op->a]) == Type::function)
+    stack_close_call_frame();
+  else
+    stack_close_frame();
+  if (still_current(*compiled)) [[likely]] DISPATCH();
+  const ResumeChain& chain = compiled->chains[op->chain];
+  if (trace_enabled && !library) {
+    const Code code = code_at(*compiled, *entry, chain.block, chain.index);
+    trace_fire(kTraceReturnEvent, code.value, chain.index, op->cell, value_stack.top[-1]);
+  }
+  status = hand_over(*activation, *entry, *op, chain.index, false);
+  goto handed_over;
+}
+
+operator_open: {
+  const Cell* operator_value = quiet_value(compiled->cells[op->a]);
+  if (!operator_value || std::memcmp(operator_value, &compiled->cells[op->a + 1], sizeof(Cell)) != 0) [[unlikely]]
+    GUARD_FAILED();
+  if (op->flags & kConstantLeft) {
+    stack_open_frame(compiled->cells[op->a], kFrameNative | interp);
+  } else {
+    Cell* left = --value_stack.top;
+    stack_open_frame(compiled->cells[op->a], kFrameNative | interp);
+    value_stack.top = left + 1;
+  }
+  DISPATCH();
+}
+
+operator_apply: {
+  Cell* left = value_stack.base;
+  const int32_t in_place = static_cast<int32_t>(op->c);
+  if (op->flags & kConstantLeft) {
+    Cell value = op->cell;
+    if (integer_in_place_by_code(in_place, left[0], value)) [[likely]] {
+      left[0] = value;
+      stack_close_frame();
+      DISPATCH();
+    }
+    left[1] = left[0];
+    left[0] = op->cell;
+    value_stack.top = left + 2;
+  } else if (integer_in_place_by_code(in_place, left[1], left[0])) [[likely]] {
+    stack_close_frame();
+    DISPATCH();
+  }
+  const ResumeChain& chain = compiled->chains[op->chain];
+  Code code = code_at(*compiled, *entry, chain.block, chain.index);
+  status = continue_operator(op_function(compiled->cells[op->b + 1]), in_place, code, compiled->cells[op->b], left);
+  AFTER_EFFECT(chain.index);
+  DISPATCH();
+}
+
+branch_open: {
+  const Cell* value = quiet_value(op->cell);
+  if (!value || cell_type(*value) != Type::native || value->w1 != op->b) [[unlikely]] GUARD_FAILED();
+  stack_open_frame(op->cell, kFrameNative | interp);
+  DISPATCH();
+}
+
+branch_test: {
+  const Cell condition = *value_stack.base;
+  const ArgDescription& description = arg_description(compiled->cells[op->c]);
+  check_argument(description, description.entries()[0], condition, op->cell);
+  if ((op->flags & kEither) && cell_type(condition) == Type::unset) raise_no_return();
+  value_stack.top = value_stack.base;
+  if (cell_truthy(condition) == (op->b == kUnlessSlot)) next = ops + op->a;
+  DISPATCH();
+}
+
+branch_none:
+  stack_set_result_only(make_cell(Type::none));
+  DISPATCH();
+
+branch_place:
+  stack_close_frame();
+  DISPATCH();
+
+follower: {
+  const Cell* value = quiet_value(op->cell);
+  if (value && cell_type(*value) == Type::op) [[unlikely]] {
+    status = hand_over(*activation, *entry, *op, compiled->chains[op->chain].index, true);
+    goto handed_over;
+  }
+  DISPATCH();
+}
+
+jump:
+  next = ops + op->a;
+  DISPATCH();
+
+handed_over:
+  // The general evaluator ran the root block to its end.
+  if (status.ok()) {
+    next = &compiled->ops.back();
+    DISPATCH();
+  }
+exited:
+  if (!land(status, bottom)) return status;
+  load();
+  next = activation->resume;
+  DISPATCH();
+#undef DISPATCH
+#undef GUARD_FAILED
+#undef AFTER_EFFECT
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a compiled block's statements from the current base.
+Status run_statements(CompiledBlock* compiled, const Cell& block, Cell* arguments) {
+  Activation* bottom = push_activation(compiled, value_stack.base, arguments);
+  bottom->resume = compiled->ops.data();
+  try {
+    return execute(bottom, block);
+  } catch (...) {
+    end_run(bottom);
+    throw;
+  }
+}
+
+// The most times a repeated block's form is looked for after general runs.
+constexpr uint32_t kMostLooks = 3;
+
+}  // namespace
+
+bool run_compiled(Plan& plan, const Cell& block, Status& status) {
+  CompiledBlock* compiled = ready_form(plan, block);
+  Cell* arguments;
+  if (!compiled || !home_arguments(*compiled, arguments)) return false;
+  status = run_statements(compiled, block, arguments);
+  return true;
+}
+
+Status RepeatedBlock::run_into(Cell* into) {
+  if (compiled_ && (trace_enabled || compiled_->retired || !compiled_block_current(*compiled_, code_epoch))) let_go();
+  if (!compiled_) {
+    QEL_TRY(eval_block_into(block_, into));
+    if (looks_ < kMostLooks && !trace_enabled) take_form();
+    return {};
+  }
+  // As eval_block_into: the statements above the top, the value into `into`.
+  Cell* const caller_base = value_stack.base;
+  value_stack.base = value_stack.top;
+  QEL_TRY(run_statements(compiled_, block_, arguments_));
+  *into = *value_stack.base;
+  value_stack.top = into + 1;
+  value_stack.base = caller_base;
+  return {};
+}
+
+void RepeatedBlock::take_form() {
+  ++looks_;
+  if (!compiling_enabled || !shortcuts_enabled) return;
+  Plan* plan = plan_of(series_buffer(block_.w2), block_.w2);
+  CompiledBlock* compiled = plan ? plan->compiled : nullptr;
+  if (!compiled || compiled->start != block_.w1 || !home_arguments(*compiled, arguments_)) return;
+  compiled_ = compiled;
+  ++compiled_->pins;
+}
+
+void RepeatedBlock::let_go() {
+  if (!compiled_) return;
+  if (--compiled_->pins == 0 && compiled_->retired) delete compiled_;
+  compiled_ = nullptr;
+}
+
+void compiled_run_init() {
+  activations.clear();
+  collector_remove_root(mark_runs);
+  collector_add_root(mark_runs);
+}
+
+}  // namespace qel

@@ -1,0 +1,61 @@
+// compiled-run.h: running blocks by their compiled form (compiled-block.h).
+//
+// A run is a loop over the steps of the compiled blocks on an activation stack of its own: one
+// activation for the block the general evaluator entered, and one for the body of each function
+// the compiled code calls, so that language calls do not recurse on the machine stack. Natives
+// that evaluate code (loops, `do`, `try` ...) enter a run of their own, on top.
+//
+// Invariants:
+// - A block's statements run under a base of their own, as the general evaluator runs a block
+//   without a frame of its own: a function's body has no frame of its own either, so the frame
+//   above the function's is opened from the body's statement base, and `return` lands its value
+//   there; the run moves it to the function's base.
+// - The frames, the current expression, the safe points and the errors are the general
+//   evaluator's: a frame opens where it would open a frame, and nothing else can tell.
+// - Compiled code runs only while tracing is off; a step after which code has run checks that
+//   tracing is still off and that no covered block changed (the code epoch), else the run goes
+//   on by the general evaluator from there.
+// - An activation pins its compiled block (and the blocks it covers, for the collector) until it
+//   ends.
+#pragma once
+
+#include "evaluator/eval-plan.h"
+#include "runtime/cell.h"
+#include "runtime/throw.h"
+
+namespace qel {
+
+// Runs the block's statements by its compiled form, under the current base (their value left
+// there), when it has a form that holds now: compiled when due, its cells as compiled. True
+// with `status` the run's; false when the general evaluator is to run them.
+bool run_compiled(Plan& plan, const Cell& block, Status& status);
+
+struct CompiledBlock;
+
+// A block a loop evaluates again and again (its body, `while`'s condition): each run is
+// eval_block_into's, by the block's compiled form while it has one that holds, looked up once
+// for all the runs rather than at each.
+class RepeatedBlock {
+ public:
+  explicit RepeatedBlock(const Cell& block) : block_(block) {}
+  ~RepeatedBlock() { let_go(); }
+  RepeatedBlock(const RepeatedBlock&) = delete;
+  RepeatedBlock& operator=(const RepeatedBlock&) = delete;
+
+  // eval_block_into(block, into).
+  Status run_into(Cell* into);
+
+ private:
+  void take_form();
+  void let_go();
+
+  Cell block_;
+  CompiledBlock* compiled_ = nullptr;  // pinned while held
+  Cell* arguments_ = nullptr;
+  uint32_t looks_ = 0;                  // the times the form was looked for
+};
+
+// Registers the runs' cells and blocks with the collector (once).
+void compiled_run_init();
+
+}  // namespace qel
