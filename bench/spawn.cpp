@@ -18,7 +18,7 @@ constexpr const char* kSetup = "import subprocess\n";
 void BM_call_true_qel(benchmark::State& state) {
   bench_support::start_runtime_once();
   for (auto _ : state)
-    if (call_command({"true", true, false, false, false, nullptr, nullptr, nullptr}) != 0) state.SkipWithError("true");
+    if (call_command({"true", nullptr, true, false, false, false, nullptr, nullptr, nullptr}) != 0) state.SkipWithError("true");
 }
 void BM_call_true_python(benchmark::State& state) {
   bench_support::run_python_program(state, kSetup, "subprocess.run(['true'])");
@@ -33,7 +33,7 @@ void BM_capture_qel(benchmark::State& state) {
     collect_now();  // the last run's binary
     binary_make_at(*output, 0);
     state.ResumeTiming();
-    if (call_command({"head -c 100000000 /dev/zero", true, false, false, false, nullptr, &*output, nullptr}) != 0 ||
+    if (call_command({"head -c 100000000 /dev/zero", nullptr, true, false, false, false, nullptr, &*output, nullptr}) != 0 ||
         binary_length(*output) != 100000000)
       state.SkipWithError("capture");
   }

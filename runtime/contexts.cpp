@@ -370,6 +370,10 @@ Cell global_add_word(uint32_t symbol) {
 
 Cell word_from_c_string(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
 
+bool is_word_spelled(const Cell& value, const char* name) {
+  return cell_type(value) == Type::word && symbol_canonical(value.w2) == symbol_canonical(symbol_intern_cstring(name));
+}
+
 Cell refinement_from_c_string(const char* name) {
   Cell refinement = make_cell(Type::refinement, 0, symbol_intern_cstring(name), 0);
   root_slot_append(refinement);

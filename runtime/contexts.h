@@ -163,4 +163,7 @@ Cell word_from_c_string(const char* name);
 Cell refinement_from_c_string(const char* name);
 Cell issue_from_c_string(const char* name);
 
+// Whether the value is a word! of that spelling, letter case aside.
+bool is_word_spelled(const Cell& value, const char* name);
+
 }  // namespace qel

@@ -148,6 +148,11 @@ uint32_t extres_slot_capacity() { return static_cast<uint32_t>(slots.size()); }
 
 void* extres_slot_object(uint32_t index) { return index < slots.size() ? slots[index].object : nullptr; }
 
+uint32_t extres_slot_kind(uint32_t index) {
+  if (index >= slots.size() || (slots[index].flags & kExtresFree)) return 0;
+  return slots[index].flags & kExtresKindMask;
+}
+
 void extres_release_all() {
   while (live_head != kEnd) extres_slot_release(static_cast<uint32_t>(live_head), true);
 }

@@ -56,5 +56,7 @@ void extres_release_all();
 // The slot table's size and a slot's object (tests, statistics).
 uint32_t extres_slot_capacity();
 void* extres_slot_object(uint32_t index);
+// The kind of a live slot; 0 for a free or out-of-range one (a handle that outlived its slot).
+uint32_t extres_slot_kind(uint32_t index);
 
 }  // namespace qel

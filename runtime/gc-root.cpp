@@ -15,8 +15,20 @@ namespace {
 uintptr_t shadow_stack[kGcRootLimit];
 size_t shadow_top = 0;
 
+// Building the overflow's error takes roots of its own: the last kErrorReserve entries are kept
+// for it, so the overflow is raised while they are still free, never from inside its own build.
+constexpr size_t kErrorReserve = 1024;
+bool raising_overflow = false;
+
 void push(uintptr_t entry) {
-  if (shadow_top == kGcRootLimit) raise_error(error_id("internal", "stack-overflow"));
+  if (shadow_top >= kGcRootLimit - kErrorReserve && !raising_overflow) {
+    raising_overflow = true;
+    struct Raised {
+      ~Raised() { raising_overflow = false; }
+    } raised;
+    raise_error(error_id("internal", "stack-overflow"));
+  }
+  if (shadow_top == kGcRootLimit) fatal_assertion();  // the build itself used up the reserve
   shadow_stack[shadow_top++] = entry;
 }
 

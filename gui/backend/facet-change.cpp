@@ -6,6 +6,7 @@
 #include "evaluator/library-values.h"
 #include "evaluator/object.h"
 #include "gui/backend/view-routines.h"
+#include "gui/text/text-box-layout.h"
 #include "runtime/contexts.h"
 #include "runtime/ownership.h"
 #include "runtime/symbols.h"
@@ -51,6 +52,7 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
 }
 
 bool flag_facet(const Cell& face, const Cell& word) {
+  mark_layout_stale(face);
   const Cell state = object_field(face, "state");
   if (cell_type(state) != Type::block) {
     if (names(object_field(face, "type"), "rich-text")) update_view_now(face);

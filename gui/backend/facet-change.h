@@ -11,8 +11,8 @@ namespace qel {
 // edge, actors and extra own nothing.
 void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value);
 
-// The facet's change bit (1 shifted left by its position) set in state/2 of a face that has a
-// state. A live face with auto-sync? on is then brought up to date: one without a pane, queued
+// A rich-text face's layout marked stale, and the facet's change bit (1 shifted left by its
+// position) set in state/2 of a face that has a state. A live face with auto-sync? on is then brought up to date: one without a pane, queued
 // changes or a window of its own goes to update-view at once, anything else answers true, for
 // show. A rich-text face without a state goes to update-view (it measures text).
 bool flag_facet(const Cell& face, const Cell& word);

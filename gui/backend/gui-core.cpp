@@ -1,9 +1,11 @@
 // gui-core.cpp: the GUI core's start.
 #include "gui/backend/gui-core.h"
 
+#include "gui/backend-gtk/gtk-start.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"
+#include "gui/text/text-layout.h"
 #include "runtime/extres.h"
 
 namespace qel {
@@ -12,6 +14,7 @@ namespace {
 
 FontRelease font_release = nullptr;
 uint32_t font_kind = 0;
+uint32_t layout_kind = 0;
 
 void release_font(void* font) {
   if (font_release && font) font_release(font);
@@ -22,6 +25,7 @@ void release_font(void* font) {
 void start_gui_core() {
   reset_backend();
   font_kind = extres_kind_register("font", release_font);
+  layout_kind = extres_kind_register("layout", release_text_layout);
 }
 
 void install_gui_services(Services& program) {
@@ -35,5 +39,7 @@ void set_font_release(FontRelease release) {
 }
 
 uint32_t font_resource_kind() { return font_kind; }
+
+uint32_t layout_resource_kind() { return layout_kind; }
 
 }  // namespace qel

@@ -8,8 +8,8 @@
 
 namespace qel {
 
-// Resets the back end (the next start is the start-up's own) and registers the resource kind
-// "font".
+// Resets the back end (the next start is the start-up's own) and registers the resource kinds
+// "font" (native fonts and the text layout's font descriptions) and "layout" (text layouts).
 void start_gui_core();
 
 // The services the GUI gives the layers beneath it: face_p (face?'s rule), gui_init (the GTK
@@ -22,5 +22,7 @@ using FontRelease = void (*)(void* font);
 void set_font_release(FontRelease release);
 // The resource kind of native fonts (valid once the GUI core has started).
 uint32_t font_resource_kind();
+// The resource kind of text layouts (valid once the GUI core has started).
+uint32_t layout_resource_kind();
 
 }  // namespace qel

@@ -17,6 +17,7 @@
 #include "evaluator/object.h"
 #include "evaluator/routine.h"
 #include "evaluator/interpreter.h"
+#include "gui/backend-gtk/custom-classes.h"
 #include "gui/backend/awake.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
@@ -28,6 +29,7 @@
 #include "gui/backend/safe-call.h"
 #include "gui/backend/style-runs.h"
 #include "gui/draw/render-draw-block.h"
+#include "gui/text/text-box-layout.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
@@ -267,6 +269,12 @@ RoutineResult start_view_backend(Arguments) { return {start_chosen_backend() ? 1
 
 RoutineResult face_q(Arguments arguments) { return {is_face(*arguments[0].cell) ? 1 : 0, 0}; }
 
+// mark-layout-stale face: a rich-text face's layout is laid out again before its next query.
+RoutineResult mark_layout_stale_routine(Arguments arguments) {
+  mark_layout_stale(*arguments[0].cell);
+  return answer_none();
+}
+
 // own-facet face word old new, flag-facet face word: face!'s change handler's bookkeeping.
 RoutineResult own_facet_routine(Arguments a) {
   own_facet(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell);
@@ -319,6 +327,7 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"start-view-backend", start_view_backend},
     {"face?", face_q},
     {"own-facet", own_facet_routine},
+    {"mark-layout-stale", mark_layout_stale_routine},
     {"flag-facet", flag_facet_routine},
     {"awake-event", awake_event_routine},
     {"do-actor", do_actor_routine},
@@ -346,6 +355,7 @@ void update_view_now(const Cell& value) {
 void register_gui_routines() {
   for (const NamedRoutine& routine : kViewRoutines) register_routine_once(routine.name, routine.function);
   for (const NamedRoutine& routine : event_routines()) register_routine_once(routine.name, routine.function);
+  for (const NamedRoutine& routine : custom_class_routines()) register_routine_once(routine.name, routine.function);
 }
 
 }  // namespace qel

@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "datatypes/series/block-core.h"
+#include "gui/draw/curves.h"
 #include "gui/draw/draw-walk.h"
+#include "gui/draw/image-blit.h"
 #include "gui/draw/line-style.h"
 #include "gui/draw/primitives.h"
+#include "gui/draw/shadows.h"
+#include "gui/draw/shapes.h"
 #include "gui/draw/state-stack.h"
 #include "gui/draw/transforms.h"
+#include "gui/text/draw-text.h"
+#include "gui/text/text-box-layout.h"
+#include "gui/text/text-format.h"
 
 namespace qel {
 
@@ -243,81 +250,85 @@ int64_t command_push(DrawWalk& walk, int64_t keyword) {
 // The clip modes; every clip intersects.
 constexpr DrawWord kClipModes[] = {DrawWord::replace, DrawWord::intersect, DrawWord::union_, DrawWord::xor_, DrawWord::exclude};
 
-// A rectangle, or a shape block (drawn by the shape dialect, not here yet); then a mode word,
-// which every clip takes as an intersection; then the block the clip holds for.
+// A rectangle, or a shape block (whose path the clip takes); then a mode word, which every clip
+// takes as an intersection; then the block the clip holds for.
 int64_t command_clip(DrawWalk& walk, int64_t keyword) {
   int64_t next = keyword + 1;
   const bool by_shape = walk.type_at(next, Type::block);
+  Cell shape;
   DrawPoint a, b;
   if (by_shape) {
-    ++next;
+    shape = walk.cell(next++);
   } else {
     a = walk.point(next);
     b = walk.point(next + 1);
     next += 2;
   }
   if (std::ranges::find(kClipModes, walk.word_at(next)) != std::end(kClipModes)) ++next;
-  const bool local = walk.type_at(next, Type::block);
-  if (by_shape) walk.fail(keyword);
-  if (!local) {
-    clip_rectangle(walk.context(), a, b);
+  auto clip = [&] {
+    if (by_shape)
+      clip_shape(walk.context(), shape);
+    else
+      clip_rectangle(walk.context(), a, b);
+  };
+  if (!walk.type_at(next, Type::block)) {
+    clip();
     return next;
   }
-  draw_saved(walk, next, [&] { clip_rectangle(walk.context(), a, b); });
+  draw_saved(walk, next, clip);
   return next + 1;
 }
 
-// --- Commands whose arguments are read here and whose drawing comes with text and shapes -------------
-//
-// Each reads its arguments, so a malformed block gets its error; a well-formed one is refused at
-// its keyword until its drawing exists.
-
-[[noreturn]] void not_drawn_yet(DrawWalk& walk, int64_t keyword) { walk.fail(keyword); }
+// --- Curves, images, shadows, shapes and text ----------------------------------------------------------
 
 // After the last point: the word `closed`, when it follows.
-int64_t optional_closed(DrawWalk& walk, int64_t at) { return walk.word_at(at) == DrawWord::closed ? at + 1 : at; }
-
-int64_t command_font(DrawWalk& walk, int64_t keyword) {
-  if (!walk.value_of_type(keyword + 1, Type::object)) walk.fail(keyword + 1);
-  not_drawn_yet(walk, keyword);
-}
-
-int64_t command_text(DrawWalk& walk, int64_t keyword) {
-  walk.point(keyword + 1);
-  if (!walk.type_at(keyword + 2, Type::string) && !walk.type_at(keyword + 2, Type::object)) walk.fail(keyword + 2);
-  not_drawn_yet(walk, keyword);
-}
+bool optional_closed(DrawWalk& walk, int64_t at) { return walk.word_at(at) == DrawWord::closed; }
 
 int64_t command_arc(DrawWalk& walk, int64_t keyword) {
-  walk.point(keyword + 1);
-  walk.point(keyword + 2);
-  walk.number(keyword + 3);
-  walk.number(keyword + 4);
-  optional_closed(walk, keyword + 5);
-  not_drawn_yet(walk, keyword);
+  const DrawPoint centre = walk.point(keyword + 1), radii = walk.point(keyword + 2);
+  const double begin = walk.number(keyword + 3), sweep = walk.number(keyword + 4);
+  const bool closed = optional_closed(walk, keyword + 5);
+  draw_arc(walk.context(), centre, radii, begin, sweep, closed);
+  return keyword + 5 + (closed ? 1 : 0);
 }
 
+// Three points or four; a fifth is left for what follows.
 int64_t command_curve(DrawWalk& walk, int64_t keyword) {
-  walk.points(keyword + 1, 3);
-  not_drawn_yet(walk, keyword);
+  const std::span<const Cell> points = walk.points(keyword + 1, 3).first(walk.point_at(keyword + 4) ? 4 : 3);
+  draw_curve(walk.context(), points);
+  return keyword + 1 + int64_t(points.size());
 }
 
 int64_t command_spline(DrawWalk& walk, int64_t keyword) {
-  optional_closed(walk, keyword + 1 + int64_t(walk.points(keyword + 1, 2).size()));
-  not_drawn_yet(walk, keyword);
+  const std::span<const Cell> points = walk.points(keyword + 1, 2);
+  const int64_t after = keyword + 1 + int64_t(points.size());
+  const bool closed = optional_closed(walk, after);
+  draw_spline(walk.context(), points, closed);
+  return after + (closed ? 1 : 0);
 }
 
-// image [points] [colour] [border | crop offset size]: a colour word holding something else is
-// left for what follows.
+constexpr int64_t kMostImagePoints = 4;
+
+// image [points] [colour] [border | crop offset size]: up to four points (a fifth is left for
+// what follows); a colour word holding something else is left too. The key colour and `border`
+// are taken and not used.
 int64_t command_image(DrawWalk& walk, int64_t keyword) {
-  if (!walk.value_of_type(keyword + 1, Type::image)) walk.fail(keyword + 1);
-  int64_t next = keyword + 2 + walk.points_from(keyword + 2);
+  const Cell* image = walk.value_of_type(keyword + 1, Type::image);
+  if (!image) walk.fail(keyword + 1);
+  const NodeId record = image->w2;
+  const std::span<const Cell> points = walk.points(keyword + 2, 0).first(
+      size_t(std::min(walk.points_from(keyword + 2), kMostImagePoints)));
+  int64_t next = keyword + 2 + int64_t(points.size());
   if (walk.colour_at(next)) ++next;
-  if (walk.word_at(next) == DrawWord::crop) {
-    walk.point(next + 1);
-    walk.point(next + 2);
+  std::optional<ImageCrop> crop;
+  if (walk.word_at(next) == DrawWord::border) {
+    ++next;
+  } else if (walk.word_at(next) == DrawWord::crop) {
+    crop = ImageCrop{walk.point(next + 1), walk.point(next + 2)};
+    next += 3;
   }
-  not_drawn_yet(walk, keyword);
+  if (!blit_image(walk.context(), record, points, crop)) walk.fail(keyword + 1, error_id("internal", "no-memory"));
+  return next;
 }
 
 // shadow off, or an offset [blur [spread]] [colour [inset]]: after the offset any word is taken
@@ -326,18 +337,53 @@ int64_t command_shadow(DrawWalk& walk, int64_t keyword) {
   const int64_t first = keyword + 1;
   if (walk.type_at(first, Type::word)) {
     if (walk.word_at(first) != DrawWord::off) walk.fail(first);
-  } else {
-    if (!walk.type_at(first, Type::pair)) walk.fail(first);
-    int64_t next = first + 1;
-    for (int k = 0; k < 2 && walk.type_at(next, Type::integer); ++k) ++next;
-    if (walk.type_at(next, Type::tuple) || walk.type_at(next, Type::word)) walk.colour(next);
+    shadows_off(walk.context());
+    return first + 1;
   }
-  not_drawn_yet(walk, keyword);
+  if (!walk.type_at(first, Type::pair)) walk.fail(first);
+  Shadow shadow;
+  shadow.offset = walk.point(first);
+  int64_t next = first + 1;
+  double* amounts[] = {&shadow.blur, &shadow.spread};
+  for (double* amount : amounts)
+    if (walk.type_at(next, Type::integer)) *amount = walk.integer(next++);
+  if (walk.type_at(next, Type::tuple) || walk.type_at(next, Type::word)) {
+    shadow.colour = walk.colour(next++);
+    if (walk.word_at(next) == DrawWord::inset) {
+      shadow.inset = true;
+      ++next;
+    }
+  }
+  add_shadow(walk.context(), shadow);
+  return next;
 }
 
 int64_t command_shape(DrawWalk& walk, int64_t keyword) {
   if (!walk.type_at(keyword + 1, Type::block)) walk.fail(keyword + 1);
-  not_drawn_yet(walk, keyword);
+  draw_shape(walk.context(), walk.cell(keyword + 1));
+  return keyword + 2;
+}
+
+// font: an object with font!'s fields, or a word holding one.
+int64_t command_font(DrawWalk& walk, int64_t keyword) {
+  const Cell* font = walk.value_of_type(keyword + 1, Type::object);
+  if (!font || !is_font_object(*font)) walk.fail(keyword + 1);
+  set_font(walk.context(), *font);
+  return keyword + 2;
+}
+
+// text: a point, then a string or a rich-text face.
+int64_t command_text(DrawWalk& walk, int64_t keyword) {
+  const DrawPoint at = walk.point(keyword + 1);
+  if (walk.type_at(keyword + 2, Type::string)) {
+    draw_text_string(walk.context(), at, walk.cell(keyword + 2));
+  } else if (walk.has(keyword + 2) && is_rich_text_face(walk.cell(keyword + 2))) {
+    const Cell face = walk.cell(keyword + 2);
+    draw_text_face(walk.context(), at, face);
+  } else {
+    walk.fail(keyword + 2);
+  }
+  return keyword + 3;
 }
 
 // --- The table ------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include "gui/draw/matrix.h"
 #include "runtime/cell.h"
 
+struct _PangoFontDescription;
+
 namespace qel {
 
 // A counted reference to a cairo pattern: copies share it.
@@ -65,8 +67,18 @@ struct LineStyle {
   std::vector<double> dashes;  // in multiples of the width; empty: a solid line
 };
 
+// A shadow that boxes, circles, ellipses and full arcs cast: the shape's alpha grown by the
+// spread on each side, moved by the offset, blurred and painted in the colour under the shape.
+struct Shadow {
+  DrawPoint offset;
+  double blur = 0;
+  double spread = 0;
+  PackedColour colour = 0;
+  bool inset = false;  // taken and kept; shadows are drawn outside alike
+};
+
 // What `push` saves and restores; a pass starts with these: a black pen of width 1, miter joins,
-// flat caps, no fill, anti-aliasing on.
+// flat caps, no fill, anti-aliasing on, no shadows, the default font.
 struct DrawState {
   Paint pen{PaintKind::solid};
   Paint fill;
@@ -77,6 +89,10 @@ struct DrawState {
   bool anti_alias = true;
   Matrix matrix;
   bool matrix_usable = true;
+  std::vector<Shadow> shadows;  // in the order they were given; none: shadows are off
+  // The font of `text` with a string: a font object's description (which the object keeps);
+  // null for the default font.
+  const _PangoFontDescription* text_format = nullptr;
 };
 
 struct DrawContext {

@@ -12,6 +12,7 @@
 #include "gui/draw/draw-context.h"
 #include "gui/draw/draw-values.h"
 #include "gui/draw/draw-words.h"
+#include "runtime/cycle-guard.h"
 #include "runtime/error-catalog.h"
 #include "runtime/series-buffer.h"
 
@@ -20,11 +21,12 @@ namespace qel {
 // What ends a drawing quietly (system/view/silent?): the drawing pass takes it.
 struct DrawStopped {};
 
-class DrawWalk {
+// A cursor over a block of the dialect (or of rich-text styles): its cells, the readers of the
+// argument classes and the errors at a position.
+class DrawCursor {
  public:
-  DrawWalk(DrawContext& context, const Cell& block);
+  explicit DrawCursor(const Cell& block);
 
-  DrawContext& context() const { return context_; }
   const Cell& block() const { return block_; }
   int64_t tail() const { return tail_; }
   bool has(int64_t at) const { return at < tail_; }
@@ -60,10 +62,36 @@ class DrawWalk {
   [[noreturn]] void fail(int64_t at, ErrorId id = error_id("script", "draw-invalid")) const;
 
  private:
-  DrawContext& context_;
   Cell block_;
   int64_t tail_;
 };
+
+// The walk of a draw block: a cursor and the drawing pass's context.
+class DrawWalk : public DrawCursor {
+ public:
+  DrawWalk(DrawContext& context, const Cell& block) : DrawCursor(block), context_(context) {}
+  DrawContext& context() const { return context_; }
+
+ private:
+  DrawContext& context_;
+};
+
+// One level of a walk into a block (of draw or shape commands): the stack's headroom checked, a
+// block met again inside itself refused (draw-infinite at it), the block on the runtime's cycle
+// stack while the level lasts (1,000 levels raise internal too-deep).
+class DrawLevel {
+ public:
+  explicit DrawLevel(const DrawCursor& walk);
+  DrawLevel(const DrawLevel&) = delete;
+  DrawLevel& operator=(const DrawLevel&) = delete;
+
+ private:
+  CyclePush push_;
+};
+
+// Sets the set-word at the position, quietly, to the block at the value after it, so a script
+// can find and change the commands from there.
+void mark_set_word(const DrawCursor& walk, int64_t at);
 
 // Draws the block, from its index to its tail, and the blocks it holds, on the context.
 // A block met again inside itself raises draw-infinite.

@@ -20,7 +20,9 @@ constexpr const char* kDrawWordNames[kDrawWordCount] = {
     "crop",     "inset",        "replace",      "intersect",     "union",     "xor",        "exclude",
     "miter",    "miter-bevel",  "round",        "bevel",         "square",    "flat",       "linear",
     "radial",   "diamond",      "pattern",      "bitmap",        "pad",       "repeat",     "reflect",
-    "tile",     "flip-x",       "flip-y",       "flip-xy",       "clamp",
+    "tile",     "flip-x",       "flip-y",       "flip-xy",       "clamp",     "move",       "hline",
+    "vline",    "curv",         "qcurve",       "qcurv",         "close",     "sweep",      "large",
+    "bold",     "italic",       "underline",    "strike",        "backdrop",
 };
 
 // Word by canonical symbol id; ids past its end spell no word of the dialect.

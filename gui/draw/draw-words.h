@@ -22,8 +22,12 @@ enum class DrawWord : uint8_t {
   // Words arguments take.
   off, closed, border, crop, inset, replace, intersect, union_, xor_, exclude, miter, miter_bevel, round, bevel,
   square, flat, linear, radial, diamond, pattern, bitmap, pad, repeat, reflect, tile, flip_x, flip_y, flip_xy, clamp,
+  // The shape sub-dialect's commands besides line, arc and curve, and the flags of its arcs.
+  move, hline, vline, curv, qcurve, qcurv, close, sweep, large,
+  // The styles of rich text besides colours, fonts and border.
+  bold, italic, underline, strike, backdrop,
 };
-inline constexpr size_t kDrawWordCount = static_cast<size_t>(DrawWord::clamp) + 1;
+inline constexpr size_t kDrawWordCount = static_cast<size_t>(DrawWord::backdrop) + 1;
 inline constexpr size_t kDrawCommandCount = static_cast<size_t>(DrawWord::off);
 
 // Interns the words' symbols the first time in a runtime; a compare afterwards. Every entry to

@@ -4,45 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "datatypes/series/image-store.h"
+#include "gui/draw/cairo-refs.h"
 #include "gui/draw/line-style.h"
 #include "gui/draw/state-stack.h"
 
 namespace qel {
 
 namespace {
-
-struct SurfaceRelease {
-  void operator()(cairo_surface_t* surface) const { libcairo.cairo_surface_destroy(surface); }
-};
-using SurfaceRef = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-
-struct ContextRelease {
-  void operator()(cairo_t* cr) const { libcairo.cairo_destroy(cr); }
-};
-using ContextRef = std::unique_ptr<cairo_t, ContextRelease>;
-
-// Surfaces cairo refused are destroyed here; none is answered.
-SurfaceRef checked(cairo_surface_t* surface) {
-  SurfaceRef ref(surface);
-  if (libcairo.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) ref.reset();
-  return ref;
-}
-
-// The context draws on another cairo context while it lives.
-class CairoSwap {
- public:
-  CairoSwap(DrawContext& context, cairo_t* cr) : context_(context), saved_(context.cr) { context.cr = cr; }
-  ~CairoSwap() { context_.cr = saved_; }
-  CairoSwap(const CairoSwap&) = delete;
-  CairoSwap& operator=(const CairoSwap&) = delete;
-
- private:
-  DrawContext& context_;
-  cairo_t* saved_;
-};
 
 // A pixel rectangle.
 struct PixelRect {
@@ -66,7 +36,7 @@ PixelRect source_rect(const ImageBrushSpec& spec, int64_t width, int64_t height)
 // both, since a cairo pattern repeats both ways alike.
 SurfaceRef mirrored_tile(cairo_surface_t* source, const PixelRect& rect, int across, int down) {
   SurfaceRef tile =
-      checked(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(rect.width() * across), int(rect.height() * down)));
+      checked_surface(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(rect.width() * across), int(rect.height() * down)));
   if (!tile) return tile;
   libcairo.cairo_surface_flush(source);
   const uint8_t* from = libcairo.cairo_image_surface_get_data(source);
@@ -112,8 +82,7 @@ std::optional<Paint> image_paint(cairo_surface_t* surface, int64_t width, int64_
 std::optional<Paint> make_bitmap_paint(const DrawContext& context, NodeId record, const ImageBrushSpec& spec) {
   if (record == 0) return Paint{};
   const ImageView view = image_premultiplied_view(record);
-  SurfaceRef pixels = checked(libcairo.cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(view.data), CAIRO_FORMAT_ARGB32, int(view.width), int(view.height), int(view.stride)));
+  SurfaceRef pixels = surface_over(view.data, view.width, view.height, view.stride);
   if (!pixels) return std::nullopt;
   return image_paint(pixels.get(), view.width, view.height, spec, record == context.target_image);
 }
@@ -123,7 +92,7 @@ std::optional<Paint> make_pattern_paint(DrawContext& context, DrawPoint size, co
   const double width = std::round(size.x), height = std::round(size.y);
   if (!(width >= 1 && height >= 1)) return Paint(PaintKind::image);
   SurfaceRef surface =
-      checked(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::min(width, 1e9)), int(std::min(height, 1e9))));
+      checked_surface(libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::min(width, 1e9)), int(std::min(height, 1e9))));
   if (!surface) return std::nullopt;
   {
     ContextRef cr(libcairo.cairo_create(surface.get()));

@@ -1,8 +1,10 @@
 // matrix.cpp: composing, building and inverting the draw dialect's matrices.
 #include "gui/draw/matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace qel {
 
@@ -77,6 +79,45 @@ Matrix4 matrix4_multiply(const Matrix4& a, const Matrix4& b) {
     for (int col = 0; col < 4; ++col)
       for (int k = 0; k < 4; ++k) out.m[row * 4 + col] += a.m[row * 4 + k] * b.m[k * 4 + col];
   return out;
+}
+
+std::optional<Matrix4> matrix4_invert(const Matrix4& m) {
+  // Gauss-Jordan elimination with partial pivoting on [m | identity].
+  double a[4][8];
+  double largest = 0;
+  for (const double value : m.m) largest = std::max(largest, std::fabs(value));
+  const double smallest_pivot = largest * 1e-12;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) {
+      a[row][col] = m.m[row * 4 + col];
+      a[row][col + 4] = row == col ? 1 : 0;
+    }
+  for (int col = 0; col < 4; ++col) {
+    int pivot = col;
+    for (int row = col + 1; row < 4; ++row)
+      if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
+    if (!(std::fabs(a[pivot][col]) > smallest_pivot)) return std::nullopt;
+    std::swap(a[pivot], a[col]);
+    const double scale = a[col][col];
+    for (double& value : a[col]) value /= scale;
+    for (int row = 0; row < 4; ++row) {
+      if (row == col) continue;
+      const double factor = a[row][col];
+      for (int k = 0; k < 8; ++k) a[row][k] -= factor * a[col][k];
+    }
+  }
+  Matrix4 inverse;
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) inverse.m[row * 4 + col] = a[row][col + 4];
+  return inverse;
+}
+
+std::optional<DrawPoint> matrix4_project(const Matrix4& m, DrawPoint p) {
+  const double x = p.x * m.m[0] + p.y * m.m[4] + m.m[12];
+  const double y = p.x * m.m[1] + p.y * m.m[5] + m.m[13];
+  const double w = p.x * m.m[3] + p.y * m.m[7] + m.m[15];
+  if (!(w > 1e-12)) return std::nullopt;
+  return DrawPoint{x / w, y / w};
 }
 
 }  // namespace qel

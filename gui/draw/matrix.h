@@ -72,5 +72,10 @@ struct Matrix4 {
 Matrix4 matrix4_identity();
 // The plain product a x b.
 Matrix4 matrix4_multiply(const Matrix4& a, const Matrix4& b);
+// The inverse; none for a matrix without one.
+std::optional<Matrix4> matrix4_invert(const Matrix4& m);
+// The point [x y 0 1] times the matrix, divided by its w; none when w is not above 0 (the point
+// maps behind the plane, or to infinity).
+std::optional<DrawPoint> matrix4_project(const Matrix4& m, DrawPoint p);
 
 }  // namespace qel

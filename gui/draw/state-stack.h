@@ -26,4 +26,17 @@ class DrawStatePush {
   DrawState saved_;
 };
 
+// The context draws on another cairo context (an off-screen surface) while it lives.
+class CairoSwap {
+ public:
+  CairoSwap(DrawContext& context, cairo_t* cr) : context_(context), saved_(context.cr) { context.cr = cr; }
+  ~CairoSwap() { context_.cr = saved_; }
+  CairoSwap(const CairoSwap&) = delete;
+  CairoSwap& operator=(const CairoSwap&) = delete;
+
+ private:
+  DrawContext& context_;
+  cairo_t* saved_;
+};
+
 }  // namespace qel

@@ -23,8 +23,7 @@ struct BadRow {
   const char* error;  // id and the index of the block the error is at
 };
 
-// Every command's grammar; the commands drawn with text and shapes take well-formed arguments
-// and are refused at their keyword.
+// Every command's grammar.
 constexpr BadRow kBadRows[] = {
     {"[triangle 0x0 5x5]", "[draw-invalid 4]"},
     {"[circle 5x5]", "[draw-invalid 3]"},
@@ -63,26 +62,32 @@ constexpr BadRow kBadRows[] = {
     {"[1]", "[draw-invalid 1]"},
     {"[(box 0x0 5x5)]", "[draw-invalid 1]"},
     {"[box 0x0 5x5 'box]", "[draw-invalid 4]"},
-    {"[arc 0x0 5x5 0 90]", "[draw-invalid 1]"},
-    {"[arc 0x0 5x5 0 90 closed]", "[draw-invalid 1]"},
     {"[arc 0x0 5x5 0]", "[draw-invalid 5]"},
-    {"[curve 0x0 1x1 2x2]", "[draw-invalid 1]"},
     {"[curve 0x0 1x1]", "[draw-invalid 4]"},
-    {"[spline 0x0 1x1 closed]", "[draw-invalid 1]"},
-    {"[image pic 0x0 10x10 red border]", "[draw-invalid 1]"},
+    {"[spline 0x0]", "[draw-invalid 3]"},
     {"[image 5]", "[draw-invalid 2]"},
     {"[image pic crop 1x1]", "[draw-invalid 5]"},
-    {"[shadow 2x2 3 4 red inset]", "[draw-invalid 1]"},
-    {"[shadow off]", "[draw-invalid 1]"},
+    {"[image pic crop 0x0]", "[draw-invalid 5]"},
+    {"[image pic 0x0 1x0 2x2 0x2 5x5]", "[draw-invalid 7]"},
     {"[shadow 2x2 box 0x0 1x1]", "[draw-invalid 3]"},
     {"[shadow on]", "[draw-invalid 2]"},
-    {"[text 0x0 \"a\"]", "[draw-invalid 1]"},
+    {"[shadow (2.5, 2) box 0x0 1x1]", "[draw-invalid 2]"},
+    {"[shadow 2x2 3 1 blue bogus]", "[draw-invalid 6]"},
     {"[text 0x0 5]", "[draw-invalid 3]"},
-    {"[font f]", "[draw-invalid 1]"},
+    {"[text 0x0 f]", "[draw-invalid 3]"},
+    {"[font f]", "[draw-invalid 2]"},
     {"[font 5]", "[draw-invalid 2]"},
-    {"[shape [move 0x0]]", "[draw-invalid 1]"},
     {"[shape 5]", "[draw-invalid 2]"},
-    {"[clip [move 0x0] replace [box 0x0 1x1]]", "[draw-invalid 1]"},
+    // In a shape block the error is at the value in that block.
+    {"[shape [move]]", "[draw-invalid 2]"},
+    {"[shape [curve 0x0 1x1]]", "[draw-invalid 4]"},
+    {"[shape [arc 1x1 2]]", "[draw-invalid 4]"},
+    {"[shape [curve 0x0 1x1 2x2 3x3]]", "[draw-invalid 5]"},
+    {"[shape [qcurve 0x0 1x1 2x2]]", "[draw-invalid 4]"},
+    {"[shape [line 2x2 5x5 spiral 1x1]]", "[draw-invalid 4]"},
+    {"[shape [hline 2x2]]", "[draw-invalid 2]"},
+    {"[shape [move 0x0 5]]", "[draw-invalid 3]"},
+    {"[clip [line 0x0 move]]", "[draw-invalid 4]"},
 };
 
 TEST_F(DrawErrorsTest, EachErrorIsAtTheOffendingValue) {
@@ -138,7 +143,15 @@ TEST_F(DrawErrorsTest, NoBlockLeavesCairoInAnErrorState) {
         "[fill-pen radial red blue 5x5 0 box 0x0 9x9]", "[fill-pen radial red blue (1.#NaN, 5) 5 box 0x0 9x9]",
         "[fill-pen linear red 1.#NaN blue 1.#INF box 0x0 9x9]", "[fill-pen diamond red blue 5x5 5x5 box 0x0 9x9]",
         "[fill-pen pattern 0x0 [] box 0x0 9x9 fill-pen pattern 100000x1 []]", "[fill-pen bitmap pic -5x-5 1000x1000 box 0x0 9x9]",
-        "[scale 'fill-pen 0 0 box 0x0 9x9]", "[translate (1e30, 0) box 0x0 9x9]"})
+        "[scale 'fill-pen 0 0 box 0x0 9x9]", "[translate (1e30, 0) box 0x0 9x9]",
+        "[arc 5x5 0x0 0 90 closed arc 5x5 (1.#NaN, 1) 0 90 arc 5x5 3x3 1.#INF 90 arc 5x5 (1e300, 1) 0 1e300]",
+        "[curve 0x0 (1.#NaN, 0) 5x5 spline 0x0 (1.#INF, 1) 5x5 closed spline 0x0 0x0 0x0]",
+        "[shape [arc (1.#NaN, 1) 5 5 0 arc 9x9 0 5 0 arc 9x9 1e-300 1e-300 0 'line (1e300, 0) curv 1x1 2x2]]",
+        "[clip [move (1.#NaN, 0) line 5x5] box 0x0 9x9 scale 0 0 clip [line 5x5] box 0x0 9x9]",
+        "[image pic 0x0 0x0 image pic 0x0 9x0 9x0 0x0 image pic 5x5 5x5 5x5 image pic (1.#NaN, 0) 9x9]",
+        "[image pic 0x0 crop 5x5 -100x-100 image pic (1e300, 1e300) image pic 0x0 (1e9, 0) (1e9, 1e9) (0, 1e9)]",
+        "[shadow 1x1 1000000 -1000000 box 0x0 9x9 shadow 0x0 5 5 circle 5x5 1e-300 ellipse 0x0 0x5]",
+        "[skew 90 shadow 2x2 4 box 0x0 9x9 text 0x0 \"a\" image pic 0x0 9x0 9x9 0x9]"})
     blocks.push_back(odd);
   for (const std::string& text : blocks) {
     const Outcome loaded = qel("load " + std::string("{") + text + "}");

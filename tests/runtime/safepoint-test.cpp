@@ -49,13 +49,29 @@ TEST_F(SafePoint, GuardsAreLastInFirstOut) {
   older.reset();
 }
 
+// An error builder that roots what it makes, as the real one does, around the stand-in.
+Cell (*stand_in_build)(ErrorId, std::span<const Cell>) = nullptr;
+Cell build_with_a_root(ErrorId id, std::span<const Cell> args) {
+  GcRoot<Cell> held(stand_in_build(id, args));
+  return *held;
+}
+
+// Guards pile up past what the shadow stack holds: the overflow is raised while its own error can
+// still root values (raised on the full stack, the build recursed until the process died).
 TEST_F(SafePoint, AFullShadowStackRaisesStackOverflow) {
+  stand_in_build = services().error_build;
+  services().error_build = build_with_a_root;
   std::vector<std::unique_ptr<GcRoot<NodeId>>> guards;
-  for (size_t i = 0; i < kGcRootLimit; ++i) guards.push_back(std::make_unique<GcRoot<NodeId>>());
-  EXPECT_EQ(trap_errors([] { GcRoot<NodeId> one_more; }).taken, kThrowError);
+  const Caught caught = trap_errors([&] {
+    for (size_t i = 0; i < kGcRootLimit; ++i) guards.push_back(std::make_unique<GcRoot<NodeId>>());
+  });
+  services().error_build = stand_in_build;
+  EXPECT_EQ(caught.taken, kThrowError);
   EXPECT_EQ(stand_in_last_error().id, error_id("internal", "stack-overflow"));
+  EXPECT_LT(guards.size(), kGcRootLimit);
   stack_drop(1);
   while (!guards.empty()) guards.pop_back();
+  GcRoot<NodeId> again;  // usable once the guards are gone
 }
 
 // Keeps a cell address into a block across a safe point, then reads through it.
