@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace qel {
@@ -29,17 +30,50 @@ std::array<int, kPasses> box_radii(double sigma) {
   return radii;
 }
 
-// One box pass along a line of `length` pixels `step` bytes apart, through a scratch copy.
-void box_pass(uint8_t* line, int length, int step, int radius, std::vector<uint8_t>& scratch) {
-  scratch.resize(size_t(length));
-  for (int k = 0; k < length; ++k) scratch[size_t(k)] = line[std::ptrdiff_t(k) * step];
-  const int width = 2 * radius + 1;
-  int sum = 0;
-  for (int k = 0; k < std::min(radius, length); ++k) sum += scratch[size_t(k)];
-  for (int k = 0; k < length; ++k) {
-    if (k + radius < length) sum += scratch[size_t(k + radius)];
-    if (k - radius - 1 >= 0) sum -= scratch[size_t(k - radius - 1)];
-    line[std::ptrdiff_t(k) * step] = static_cast<uint8_t>((sum + width / 2) / width);
+// A sum of `box` pixels divided by `box`, rounded: a multiplication by its reciprocal rounded
+// up in 32.32 fixed point, exact for every sum of bytes a box of the blurs made here (a few
+// dozen pixels at most) holds.
+struct BoxMean {
+  explicit BoxMean(int box) : reciprocal(((uint64_t{1} << 32) + uint64_t(box) - 1) / uint64_t(box)), half(uint64_t(box) / 2) {}
+  uint8_t operator()(int sum) const { return uint8_t(((uint64_t(sum) + half) * reciprocal) >> 32); }
+  uint64_t reciprocal, half;
+};
+
+// One box pass along each row, through a copy of the row.
+void rows_pass(uint8_t* pixels, int width, int height, int stride, int radius, std::vector<uint8_t>& row) {
+  const BoxMean mean(2 * radius + 1);
+  row.resize(size_t(width));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* line = pixels + std::ptrdiff_t(y) * stride;
+    std::memcpy(row.data(), line, size_t(width));
+    int sum = 0;
+    for (int x = 0; x < std::min(radius, width); ++x) sum += row[size_t(x)];
+    for (int x = 0; x < width; ++x) {
+      if (x + radius < width) sum += row[size_t(x + radius)];
+      if (x - radius - 1 >= 0) sum -= row[size_t(x - radius - 1)];
+      line[x] = mean(sum);
+    }
+  }
+}
+
+// One box pass down the columns, all at once row by row (so memory is read in order): a sum per
+// column over the rows in the box.
+void columns_pass(uint8_t* pixels, int width, int height, int stride, int radius, std::vector<uint8_t>& copy,
+                  std::vector<int>& sums) {
+  const BoxMean mean(2 * radius + 1);
+  copy.resize(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) std::memcpy(&copy[size_t(y) * size_t(width)], pixels + std::ptrdiff_t(y) * stride, size_t(width));
+  sums.assign(size_t(width), 0);
+  auto row = [&](int y) { return &copy[size_t(y) * size_t(width)]; };
+  for (int y = 0; y < std::min(radius, height); ++y)
+    for (int x = 0; x < width; ++x) sums[size_t(x)] += row(y)[x];
+  for (int y = 0; y < height; ++y) {
+    if (y + radius < height)
+      for (int x = 0; x < width; ++x) sums[size_t(x)] += row(y + radius)[x];
+    if (y - radius - 1 >= 0)
+      for (int x = 0; x < width; ++x) sums[size_t(x)] -= row(y - radius - 1)[x];
+    uint8_t* line = pixels + std::ptrdiff_t(y) * stride;
+    for (int x = 0; x < width; ++x) line[x] = mean(sums[size_t(x)]);
   }
 }
 
@@ -52,10 +86,11 @@ int box_blur_reach(double sigma) {
 
 void box_blur_alpha(uint8_t* pixels, int width, int height, int stride, double sigma) {
   std::vector<uint8_t> scratch;
+  std::vector<int> sums;
   for (const int radius : box_radii(sigma)) {
     if (radius == 0) continue;
-    for (int y = 0; y < height; ++y) box_pass(pixels + std::ptrdiff_t(y) * stride, width, 1, radius, scratch);
-    for (int x = 0; x < width; ++x) box_pass(pixels + x, height, stride, radius, scratch);
+    rows_pass(pixels, width, height, stride, radius, scratch);
+    columns_pass(pixels, width, height, stride, radius, scratch, sums);
   }
 }
 

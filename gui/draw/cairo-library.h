@@ -24,7 +24,7 @@
   X(cairo_pattern_get_color_stop_count) X(cairo_pattern_get_color_stop_rgba)                         \
   X(cairo_pattern_set_extend) X(cairo_pattern_get_extend) X(cairo_pattern_set_filter)                \
   X(cairo_pattern_set_matrix) X(cairo_pattern_status) X(cairo_pattern_reference)                     \
-  X(cairo_pattern_destroy) X(cairo_move_to) X(cairo_curve_to) X(cairo_arc_negative) X(cairo_mask)        \
+  X(cairo_pattern_destroy) X(cairo_move_to) X(cairo_curve_to) X(cairo_arc_negative)                     \
   X(cairo_mask_surface) X(cairo_paint) X(cairo_get_target) X(cairo_image_surface_get_width)           \
   X(cairo_image_surface_get_height) X(cairo_fill) X(cairo_font_options_create)                          \
   X(cairo_font_options_destroy) X(cairo_font_options_set_antialias) X(cairo_font_options_set_hint_style)     \

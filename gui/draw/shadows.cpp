@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "gui/draw/box-blur.h"
 #include "gui/draw/cairo-refs.h"
@@ -17,6 +19,51 @@ namespace {
 // A blur wider than this many pixels is made at a smaller scale and stretched back: a wide
 // Gaussian has no detail a coarser mask loses, and the mask stays small.
 constexpr double kFinestSigma = 4;
+
+// Where an output pixel samples the mask: its two nearest source pixels along an axis and the
+// weight of the second (of 256), the edges repeated.
+struct Tap {
+  int first, second, weight;
+};
+Tap tap(int k, double scale, int limit) {
+  const double at = std::clamp((k + 0.5) / scale - 0.5, 0.0, double(limit - 1));
+  const int first = int(at);
+  return {first, std::min(first + 1, limit - 1), int(std::lround((at - first) * 256))};
+}
+
+// The mask stretched by the scale into a new one of the size, bilinearly between the centres of
+// its pixels: each of its rows across first, then each output row between two of those. None
+// when cairo cannot make it.
+SurfaceRef stretched(cairo_surface_t* mask, double scale, int width, int height) {
+  SurfaceRef into = checked_surface(libcairo.cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+  if (!into) return into;
+  const uint8_t* from = libcairo.cairo_image_surface_get_data(mask);
+  const int from_stride = libcairo.cairo_image_surface_get_stride(mask);
+  const int from_width = libcairo.cairo_image_surface_get_width(mask), from_height = libcairo.cairo_image_surface_get_height(mask);
+  std::vector<Tap> columns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) columns[size_t(x)] = tap(x, scale, from_width);
+  std::vector<uint16_t> across(size_t(from_height) * size_t(width));  // 8.8 fixed point
+  for (int y = 0; y < from_height; ++y) {
+    const uint8_t* row = from + std::ptrdiff_t(y) * from_stride;
+    uint16_t* out = &across[size_t(y) * size_t(width)];
+    for (int x = 0; x < width; ++x) {
+      const Tap& c = columns[size_t(x)];
+      out[x] = uint16_t(row[c.first] * (256 - c.weight) + row[c.second] * c.weight);
+    }
+  }
+  uint8_t* to = libcairo.cairo_image_surface_get_data(into.get());
+  const int to_stride = libcairo.cairo_image_surface_get_stride(into.get());
+  for (int y = 0; y < height; ++y) {
+    const Tap row = tap(y, scale, from_height);
+    const uint16_t* upper = &across[size_t(row.first) * size_t(width)];
+    const uint16_t* lower = &across[size_t(row.second) * size_t(width)];
+    uint8_t* out = to + std::ptrdiff_t(y) * to_stride;
+    for (int x = 0; x < width; ++x)
+      out[x] = uint8_t((uint32_t(upper[x]) * uint32_t(256 - row.weight) + uint32_t(lower[x]) * uint32_t(row.weight) + (1u << 15)) >> 16);
+  }
+  libcairo.cairo_surface_mark_dirty(into.get());
+  return into;
+}
 
 // Device pixels, left and top included.
 struct PixelBox {
@@ -100,17 +147,16 @@ void cast_shadow(DrawContext& context, const Figure& figure, const Shadow& shado
   box_blur_alpha(libcairo.cairo_image_surface_get_data(mask.get()), width, height,
                  libcairo.cairo_image_surface_get_stride(mask.get()), sigma / scale);
   libcairo.cairo_surface_mark_dirty(mask.get());
-  // Painted in device space, stretched back when it was made smaller.
+  // Stretched back when it was made smaller, and painted in device space.
+  if (scale > 1) {
+    mask = stretched(mask.get(), scale, int(right - left), int(bottom - top));
+    if (!mask) return;
+  }
   const Rgba colour = rgba_of(shadow.colour);
   const cairo_matrix_t identity = to_cairo(Matrix{}), restored = to_cairo(context.state.matrix);
   libcairo.cairo_set_matrix(context.cr, &identity);
   libcairo.cairo_set_source_rgba(context.cr, colour.r, colour.g, colour.b, colour.a);
-  cairo_pattern_t* pattern = libcairo.cairo_pattern_create_for_surface(mask.get());
-  const cairo_matrix_t device_to_mask = to_cairo(matrix_then(matrix_translate(-left, -top), matrix_scale(1 / scale, 1 / scale, {})));
-  libcairo.cairo_pattern_set_matrix(pattern, &device_to_mask);
-  libcairo.cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-  libcairo.cairo_mask(context.cr, pattern);
-  libcairo.cairo_pattern_destroy(pattern);
+  libcairo.cairo_mask_surface(context.cr, mask.get(), left, top);
   libcairo.cairo_set_matrix(context.cr, &restored);
 }
 
