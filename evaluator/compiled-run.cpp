@@ -38,6 +38,15 @@ constexpr uint32_t kMostCompiles = 6;
 
 // One compiled block running: the block a run entered, or the body of a function the compiled
 // code called. Its scratch cells follow it.
+// A loop whose body a run's bottom activation runs: the cell its value goes into, the base under
+// that, the loop's turn, and what the turn said at the run's end.
+struct Looping {
+  LoopTurn* turn;
+  Cell* into;
+  Cell* caller_base;
+  bool again = false;
+};
+
 struct Activation {
   Activation* previous;      // the one below it
   CompiledBlock* compiled;
@@ -48,6 +57,7 @@ struct Activation {
   uint32_t frame_base;       // a function's body: the function's frame base, as an index
   Cell expression;           // the current expression when it began
   const Cell* entry;         // the root block as entered
+  Looping* looping;          // the bottom one of a loop's run: the loop
   Cell* scratch() { return reinterpret_cast<Cell*>(this + 1); }
   size_t bytes() const { return sizeof(Activation) + compiled->scratch * sizeof(Cell); }
 };
@@ -285,6 +295,29 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
   return false;
 }
 
+// Whether a compiled form may run now: tracing off, not dropped, no covered block changed.
+bool form_holds(CompiledBlock& compiled) {
+  return !trace_enabled && !compiled.retired &&
+         (compiled.epoch == code_epoch || compiled_block_current(compiled, code_epoch));
+}
+
+// The loop's turn at the end of its body's run: the body's value into its cell, as after
+// eval_block_into, then the turn. True when the body runs again in this run: the turn says so and
+// the form still holds.
+[[gnu::noinline]] bool turn_again(Activation& bottom) {
+  Looping& looping = *bottom.looping;
+  *looping.into = *value_stack.base;
+  value_stack.top = looping.into + 1;
+  value_stack.base = looping.caller_base;
+  current_expression_cell = bottom.expression;
+  looping.again = looping.turn->again();
+  if (!looping.again || !form_holds(*bottom.compiled)) return false;
+  looping.again = false;
+  value_stack.base = value_stack.top;
+  bottom.base = value_stack.base;
+  return true;
+}
+
 // Opens the frame of a call named `name`: kind 1 for a function! (saving its context's values
 // pointer), else kind 2.
 inline void open_frame(const Cell& function, const Cell& name, uint32_t interp) {
@@ -461,6 +494,10 @@ block_leave: {
 
 end: {
   if (activation->frame == kNoFrame) {
+    if (activation->looping && turn_again(*activation)) {
+      next = ops;
+      DISPATCH();
+    }
     end_run(bottom);
     return {};
   }
@@ -847,10 +884,13 @@ exited:
 
 namespace {
 
-// Runs a compiled block's statements from the current base.
-[[gnu::always_inline]] inline Status run_statements(CompiledBlock* compiled, const Cell& block, Cell* arguments) {
+// Runs a compiled block's statements from the current base, again at each of the loop's turns
+// when it is a loop's body.
+[[gnu::always_inline]] inline Status run_statements(CompiledBlock* compiled, const Cell& block, Cell* arguments,
+                                                    Looping* looping = nullptr) {
   Activation* bottom = push_activation(compiled, value_stack.base, arguments, &block);
   bottom->resume = compiled->ops.data();
+  bottom->looping = looping;
   try {
     return execute(bottom);
   } catch (...) {
@@ -873,14 +913,8 @@ bool run_compiled(Plan& plan, const Cell& block, Status& status) {
 }
 
 Status RepeatedBlock::run_into(Cell* into) {
-  if (compiled_ && (trace_enabled || compiled_->retired ||
-                    (compiled_->epoch != code_epoch && !compiled_block_current(*compiled_, code_epoch))))
-    let_go();
-  if (!compiled_) {
-    QEL_TRY(eval_block_into(block_, into));
-    if (looks_ < kMostLooks && !trace_enabled) take_form();
-    return {};
-  }
+  check_form();
+  if (!compiled_) return run_general(into);
   // As eval_block_into: the statements above the top, the value into `into`.
   Cell* const caller_base = value_stack.base;
   value_stack.base = value_stack.top;
@@ -888,6 +922,33 @@ Status RepeatedBlock::run_into(Cell* into) {
   *into = *value_stack.base;
   value_stack.top = into + 1;
   value_stack.base = caller_base;
+  return {};
+}
+
+Status RepeatedBlock::run_while(Cell* into, LoopTurn& turn) {
+  for (;;) {
+    check_form();
+    if (!compiled_) {
+      QEL_TRY(run_general(into));
+      if (!turn.again()) return {};
+      continue;
+    }
+    // The run ends at a turn that ends the loop or finds the form no longer holding.
+    Looping looping{&turn, into, value_stack.base};
+    value_stack.base = value_stack.top;
+    QEL_TRY(run_statements(compiled_, block_, arguments_, &looping));
+    if (!looping.again) return {};
+  }
+}
+
+// Lets the form go when it no longer holds.
+void RepeatedBlock::check_form() {
+  if (compiled_ && !form_holds(*compiled_)) let_go();
+}
+
+Status RepeatedBlock::run_general(Cell* into) {
+  QEL_TRY(eval_block_into(block_, into));
+  if (looks_ < kMostLooks && !trace_enabled) take_form();
   return {};
 }
 
