@@ -110,6 +110,7 @@ void update_facet(GtkState& state, const FacetChange& change) {
   const bool in_place = is_word(change.word, "data") &&
                         (view->kind == ViewKind::text_list || (is_list(view->kind) && change.part != 0));
   if (in_place && edit_list(state, *view, change)) {
+    apply_selected_of(state, *view, *owner);  // the selection stays the face's
     clear_bit(*owner, kDataChanged);
     return;
   }
