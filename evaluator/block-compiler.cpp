@@ -13,6 +13,7 @@
 #include "evaluator/interpreter.h"
 #include "evaluator/library-code.h"
 #include "evaluator/native-table.h"
+#include "runtime/call-stack.h"
 #include "runtime/contexts.h"
 #include "runtime/quit.h"
 #include "runtime/series.h"
@@ -151,6 +152,7 @@ class BlockCompiler {
   void emit_operator(uint32_t node, uint16_t restart);
   void emit_follower(uint32_t block, uint32_t at);
   void emit_call(uint32_t node, uint16_t set_word_restart = 0);
+  void emit_leave(const Node& n, const CallShape& shape, uint16_t restart);
   void emit_infix(uint32_t node);
   void emit_conditional(uint32_t node);
   void emit_paren(uint32_t node);
@@ -607,7 +609,9 @@ void BlockCompiler::emit_block(uint32_t block, uint32_t into, uint32_t caller_ba
 void BlockCompiler::emit_statement(uint32_t block, uint32_t node, bool first) {
   depth_ = out_->blocks[block].base;
   statement_at_[block] = nodes_[node].at;
-  emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block);
+  Cell positioned = out_->blocks[block].cell;
+  positioned.w1 = nodes_[node].at;
+  emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block, 0, positioned);
   contexts_.push_back({false, {resume_step(Resume::statements, 0, block)}, {resume_step(Resume::statements, 1, block)}});
   emit_value(node, true);
   contexts_.pop_back();
@@ -699,16 +703,16 @@ void BlockCompiler::emit_operator(uint32_t node, uint16_t restart) {
   const uint32_t entry = static_cast<uint32_t>(out_->cells.size());
   out_->cells.push_back(infix.cell);
   out_->cells.push_back(infix.value);
-  uint8_t kind = kOperandConstant;
+  Step step = Step::acc_operator_constant;
   uint32_t slot = 0;
   switch (right.kind) {
-    case NodeKind::local: kind = kOperandLocal; slot = right.slot; break;
-    case NodeKind::word: case NodeKind::get_word: kind = kOperandWord; break;
-    case NodeKind::field: kind = kOperandField; slot = right.slot; break;
-    case NodeKind::paren: kind = kOperandAcc; break;
+    case NodeKind::local: step = Step::acc_operator_local; slot = right.slot; break;
+    case NodeKind::word: case NodeKind::get_word: step = Step::acc_operator_word; break;
+    case NodeKind::field: step = Step::acc_operator_field; slot = right.slot; break;
+    case NodeKind::paren: step = Step::acc_operator_acc; break;
     default: break;
   }
-  const uint32_t op = emit(Step::acc_operator, kind, entry, slot, infix.slot, right.cell);
+  const uint32_t op = emit(step, 0, entry, slot, infix.slot, right.cell);
   out_->ops[op].chain = restart;
 }
 
@@ -744,6 +748,8 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   const bool path = cell_type(n.cell) == Type::path;
   Cell name = n.cell;
   if (path) name = series_buffer(n.cell.w2)->head_cell()[n.cell.w1];
+  const uint16_t restart = set_word_restart ? set_word_restart : chain(true, n.block, n.at, base);
+  if (!set_word_restart && !path) emit_leave(n, shape, restart);
   const uint32_t open = emit(Step::call_open, path ? kPathCall : 0, slot, n.slot, 0, name);
   if (path) {
     SeriesBuffer* buffer = series_buffer(n.cell.w2);
@@ -754,7 +760,6 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
     const Cell* elements = buffer->head_cell() + n.cell.w1;
     out_->cells.insert(out_->cells.end(), elements, elements + count);
   }
-  const uint16_t restart = set_word_restart ? set_word_restart : chain(true, n.block, n.at, base);
   out_->ops[open].chain = restart;
   if (shape.late) {
     for (uint32_t arg : n.args) {
@@ -782,6 +787,15 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   emit(Step::call_invoke, set_word_restart ? kSetWord : 0, slot, n.slot, 0, name);
   emit_place(node, slot, base, name);
   base_ = outer_base;
+}
+
+// Before the call steps of `return` with a simple argument (computed into the accumulator) or of
+// `exit`: the step that ends the function's body at once when it can.
+void BlockCompiler::emit_leave(const Node& n, const CallShape& shape, uint16_t restart) {
+  if (cell_type(n.value) != Type::native || (n.value.w1 != kReturnSlot && n.value.w1 != kExitSlot)) return;
+  if (n.value.w1 == kReturnSlot && !shape.late) return;
+  if (n.value.w1 == kReturnSlot) emit_acc(n.args[0], restart);
+  emit(Step::leave, 0, 0, n.value.w1, 0, n.cell);
 }
 
 // An infix operator whose expression is not simple throughout: the left operand pushed (a
@@ -984,6 +998,7 @@ std::unique_ptr<CompiledBlock> BlockCompiler::run() {
   parse_statements(0);
   if (work_[0].statements.empty() || failed_) return nullptr;
   statement_at_.assign(out_->blocks.size(), 0);
+  out_->interp = out_->blocks[0].library ? 0u : static_cast<uint32_t>(kFrameInterpMark);
   emit_block(0, 0, 0);
   emit(Step::end);
   if (failed_ || compiled_statements_ == 0) return nullptr;
