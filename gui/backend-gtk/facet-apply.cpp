@@ -360,6 +360,14 @@ void init_view(GtkState& state, uint32_t view, const Cell& face) {
   apply_changes(state, view, face, kShown, true);
 }
 
+void apply_text_of(GtkState& state, const Cell& face) {
+  GcRoot<Cell> kept(face);
+  if (FaceView* view = face_view_of(state.views, *kept)) {
+    Applying target{state, *view, *kept};
+    apply_text(target);
+  }
+}
+
 void apply_selected_of(GtkState& state, FaceView& view, const Cell& face) {
   Applying target{state, view, face};
   apply_selected(target);

@@ -44,6 +44,9 @@ void update_face_views(GtkState& state, const Cell& faces);
 // What a view is given once it was made: the facets the widget shows, in the same order.
 void init_view(GtkState& state, uint32_t view, const Cell& face);
 
+// Sends the face's text to its view again.
+void apply_text_of(GtkState& state, const Cell& face);
+
 // Writes the face's selected facet to its view: the selection of a list, a text, a tab, a window.
 void apply_selected_of(GtkState& state, FaceView& view, const Cell& face);
 

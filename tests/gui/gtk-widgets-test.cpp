@@ -217,6 +217,30 @@ s: make face! [type: 'scroller offset: 40x70 size: 120x20 data: 0.0 steps: 0.1 e
   EXPECT_EQ(q("reduce [round/to s/data 0.01 events]"), "[0.61 [[change s 0]]]");
 }
 
+// A scrollable base's bars follow its scrollers; a user's move of one is the face's `scroll`.
+TEST_F(GtkWidgets, FaceScrollBars) {
+  show("b: make face! [type: 'base size: 100x100 flags: [scrollable] extra: 'b] "
+       "n: make face! [type: 'base offset: 0x110 size: 50x50 extra: 'n]");
+  GtkWidget* grid = gtk_widget_get_parent(widget<GtkWidget>("b"));
+  ASSERT_TRUE(GTK_IS_GRID(grid));
+  EXPECT_FALSE(GTK_IS_GRID(gtk_widget_get_parent(widget<GtkWidget>("n"))));
+  GtkWidget* vertical = gtk_grid_get_child_at(GTK_GRID(grid), 1, 0);
+  GtkWidget* horizontal = gtk_grid_get_child_at(GTK_GRID(grid), 0, 1);
+  EXPECT_FALSE(gtk_widget_get_visible(vertical));
+  q("s: get-scroller b 'vertical s/max-size: 200 s/page-size: 50 s/position: 30");
+  EXPECT_TRUE(gtk_widget_get_visible(vertical));
+  EXPECT_FALSE(gtk_widget_get_visible(horizontal));
+  GtkAdjustment* bar = gtk_range_get_adjustment(GTK_RANGE(vertical));
+  EXPECT_EQ(std::pair(gtk_adjustment_get_value(bar), gtk_adjustment_get_page_size(bar)), std::pair(30.0, 50.0));
+  q("b/actors: make noting [on-scroll: func [f e] [append/only events reduce [e/key e/picked e/orientation]]]");
+  g_signal_emit_by_name(vertical, "move-slider", GTK_SCROLL_PAGE_FORWARD);
+  settle();
+  EXPECT_EQ(q("events"), "[[page-down 30 vertical]]");
+  EXPECT_EQ(gtk_adjustment_get_value(bar), 30.0);  // the script moves it, or it stays
+  q("s/visible?: false");
+  EXPECT_FALSE(gtk_widget_get_visible(vertical));
+}
+
 TEST_F(GtkWidgets, TabPanels) {
   show(R"qel(
 tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pane: reduce [

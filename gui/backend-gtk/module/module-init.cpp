@@ -52,7 +52,10 @@ class Module final : public GtkModule {
   void set_text(FaceView& view, const std::string& text) override { write(view, &WidgetFamily::set_text, text); }
   void set_check(FaceView& view, CheckState check) override { write(view, &WidgetFamily::set_check, check); }
   void set_fraction(FaceView& view, double fraction) override { write(view, &WidgetFamily::set_fraction, fraction); }
-  void set_scroll_bar(FaceView& view, const ScrollBar& bar) override { write(view, &WidgetFamily::set_scroll_bar, bar); }
+  void set_scroll_bar(FaceView& view, const ScrollBar& bar) override {
+    WriteGuard guard;
+    if (!set_face_bar(view, bar)) write(view, &WidgetFamily::set_scroll_bar, bar);
+  }
   void set_items(FaceView& view, const std::vector<std::string>& items) override {
     write(view, &WidgetFamily::set_items, items);
   }
