@@ -248,6 +248,8 @@ class GtkModule {
   // Inserts text at a field's or area's caret, over its selection.
   virtual void insert_text(FaceView& view, const std::string& text) = 0;
   virtual void set_date(FaceView& view, int32_t year, int32_t month, int32_t day) = 0;
+  // The row of a text-list at a point of the view (pixels), 0-based; -1 when none is there.
+  virtual int32_t row_at(const FaceView& view, double x, double y) = 0;
   // The calendar's date now: year, month (1-12), day.
   virtual void date_of(FaceView& view, int32_t& year, int32_t& month, int32_t& day) = 0;
   virtual void set_password(FaceView& view, bool password) = 0;

@@ -179,6 +179,9 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   gtk_tree_selection_select_iter(selection, &second);
   settle();
   EXPECT_EQ(q("reduce [t/selected events]"), "[2 [[select t 2] [change t 2]]]");
+  q("clear events t/actors: make noting [on-down: func [f e] [append/only events reduce ['down e/picked]]]");
+  q(R"qel(xdotool "mousemove 120 106 click 1" pump-until [not empty? events] settle 0.1)qel");
+  EXPECT_EQ(q("first events"), "[down 1]");
   q("t/selected: -3");
   EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 0);
   q("clear t/data");

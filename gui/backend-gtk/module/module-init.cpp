@@ -79,6 +79,7 @@ class Module final : public GtkModule {
     const WidgetFamily* family = family_of(view.kind);
     if (family && family->insert_text && view.control) family->insert_text(view, text);
   }
+  int32_t row_at(const FaceView& view, double x, double y) override { return gtk_module::row_at(view, x, y); }
   void date_of(FaceView& view, int32_t& year, int32_t& month, int32_t& day) override {
     const WidgetFamily* family = family_of(view.kind);
     if (family && family->date_of && view.control) family->date_of(view, year, month, day);
