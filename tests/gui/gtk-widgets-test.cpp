@@ -137,6 +137,8 @@ TEST_F(GtkWidgets, Fields) {
   q("f/flags: [password]");
   EXPECT_FALSE(gtk_entry_get_visibility(widget<GtkEntry>("f")));
   EXPECT_EQ(gtk_entry_get_invisible_char(widget<GtkEntry>("f")), 0x25CFu);
+  q("f/options: [hint: {type here}]");
+  EXPECT_STREQ(gtk_entry_get_placeholder_text(widget<GtkEntry>("f")), "type here");
   EXPECT_EQ(q("e: try [f/flags: [password 42]] reduce [e/id e/arg1]"), "[invalid-arg 42]");
 }
 
@@ -263,6 +265,10 @@ tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pa
   settle();
   EXPECT_EQ(gtk_notebook_get_current_page(notebook), 0);
   EXPECT_EQ(q("tp/selected"), "1");
+  // each panel fills its page: its place is written back into it
+  GtkAllocation page;
+  gtk_widget_get_allocation(gtk_notebook_get_nth_page(notebook, 0), &page);
+  EXPECT_EQ(q("to-pair tp/pane/1/size"), std::to_string(page.width) + "x" + std::to_string(page.height));
   q("clear tp/data");
   EXPECT_EQ(q("tp/selected"), "1");
 }
@@ -299,6 +305,20 @@ TEST_F(GtkWidgets, RateTimers) {
     EXPECT_EQ(q(std::string("e: try [b/rate: ") + rate + "] e/id"), "invalid-facet-type") << rate;
   q("b/rate: 0:0:0.05 unview win clear events settle 0.3");
   EXPECT_EQ(q("events"), "[]");
+}
+
+// Fifty bases moved and a text changed in one batch: their container is laid out once.
+TEST_F(GtkWidgets, ABatchIsLaidOutOnce) {
+  show("t: make face! [type: 'text size: 50x20 extra: 't]");
+  q("fs: collect [loop 50 [keep make face! [type: 'base size: 5x5]]] append win/pane fs settle 0.1");
+  static int allocations = 0;
+  g_signal_connect(GTK_WIDGET(gtk_face_view(value_of("win"))->content), "size-allocate",
+                   G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer) { ++allocations; }), nullptr);
+  allocations = 0;
+  q("system/view/auto-sync?: off foreach f fs [f/offset: 10x10] t/text: {moved} show win system/view/auto-sync?: on "
+    "settle 0.2");
+  EXPECT_EQ(allocations, 1);
+  EXPECT_STREQ(gtk_label_get_text(widget<GtkLabel>("t")), "moved");
 }
 
 TEST_F(GtkWidgets, UnknownTypes) {
