@@ -7,7 +7,6 @@
 //   the time; the 99th percentile 2x, reported as the counter p99_us).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +20,7 @@
 #include "evaluator/spec-table.h"
 #include "runtime/gc-root.h"
 #include "runtime/services.h"
-#include "tools/case-driver/xvfb-server.h"
+#include "bench/support/gtk-display.h"
 
 // Last: Xlib's macros (Status, None, Bool) would rename the runtime's names.
 #include <X11/Xlib.h>
@@ -36,26 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOvers = 1000;
 constexpr int kKeys = 200;
 
-// The display every benchmark here runs on, with GTK's environment, set up before anything runs.
-cases::XvfbServer& display() {
-  static cases::XvfbServer server;
-  static const bool started = [] {
-    if (!server.start()) return false;
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("QEL_VIEW");
-    ::setenv("GDK_BACKEND", "x11", 1);
-    ::setenv("GTK_THEME", "Adwaita", 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    return true;
-  }();
-  (void)started;
-  return server;
-}
-
 // A runtime with the library and the GUI (event! registered), its window shown.
 bool start_gui_runtime(std::string_view setup) {
-  display();
+  bench_support::gtk_display();
   bench_support::start_bench_runtime(true);
   services().init_event_datatype();
   return bench_support::evaluate(bench_support::load_rooted(setup));
@@ -91,7 +73,7 @@ Latencies* measuring = nullptr;
 
 // Puts the keys on the server one by one, 5 ms apart, from a connection of its own.
 void send_keys(Latencies& latencies) {
-  Display* connection = XOpenDisplay(display().display().c_str());
+  Display* connection = XOpenDisplay(bench_support::gtk_display().display().c_str());
   const KeyCode key = XKeysymToKeycode(connection, XK_a);
   for (int k = 0; k < kKeys; ++k) {
     latencies.sent[k] = Clock::now();
@@ -153,7 +135,7 @@ gboolean gtk_key_seen(GtkWidget*, GdkEventKey*, gpointer) {
 }
 
 void key_latency_gtk(benchmark::State& state) {
-  display();
+  bench_support::gtk_display();
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);

@@ -6,14 +6,13 @@
 //   against the same widgets made, shown and destroyed in C++ (target 1.5x).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/qel-programs.h"
 #include "runtime/services.h"
-#include "tools/case-driver/xvfb-server.h"
+#include "bench/support/gtk-display.h"
 
 namespace qel {
 namespace {
@@ -21,24 +20,8 @@ namespace {
 constexpr int kMoved = 500;
 constexpr int kWidgets = 300;
 
-// The display every benchmark here runs on, with GTK's environment, set up before anything runs.
-void use_display() {
-  static cases::XvfbServer server;
-  static const bool started = [] {
-    if (!server.start()) return false;
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("QEL_VIEW");
-    ::setenv("GDK_BACKEND", "x11", 1);
-    ::setenv("GTK_THEME", "Adwaita", 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    return true;
-  }();
-  (void)started;
-}
-
 bool start_gui_runtime(const std::string& setup) {
-  use_display();
+  bench_support::gtk_display();
   bench_support::start_bench_runtime(true);
   services().init_event_datatype();
   return bench_support::evaluate(bench_support::load_rooted(setup));
@@ -82,7 +65,7 @@ void moves_single(benchmark::State& state) {
 }
 
 void moves_gtk(benchmark::State& state) {
-  use_display();
+  bench_support::gtk_display();
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
@@ -122,7 +105,7 @@ void view_qel(benchmark::State& state) {
 }
 
 void view_gtk(benchmark::State& state) {
-  use_display();
+  bench_support::gtk_display();
   gtk_init(nullptr, nullptr);
   for (auto _ : state) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
