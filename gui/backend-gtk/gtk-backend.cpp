@@ -19,6 +19,7 @@
 #include "evaluator/object.h"
 #include "evaluator/system-values.h"
 #include "gui/backend-gtk/custom-classes.h"
+#include "gui/backend-gtk/dialogs.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input.h"
 #include "gui/backend-gtk/send-event.h"
@@ -323,11 +324,13 @@ class GtkBackend final : public Backend {
   bool send_event(const Cell& event, bool queued) override { return qel::send_event(state_, event, queued); }
   void run_pending_events() override { state_.loop.dispatch_pending(); }
 
-  // --- dialogs: another step's
+  // --- dialogs
 
-  Cell request_font(const Cell&, const Cell&, bool) override { raise_error(error_id("internal", "not-done")); }
-  Cell request_file(const FileRequest&) override { raise_error(error_id("internal", "not-done")); }
-  Cell request_dir(const FileRequest&) override { raise_error(error_id("internal", "not-done")); }
+  Cell request_font(const Cell& font, const Cell& selected, bool mono) override {
+    return qel::request_font(state_, font, selected, mono);
+  }
+  Cell request_file(const FileRequest& request) override { return qel::request_file(state_, request); }
+  Cell request_dir(const FileRequest& request) override { return qel::request_dir(state_, request); }
 
   // --- appearance: GTK's dark theme is the application's, not a window's
 

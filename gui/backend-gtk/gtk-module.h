@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/backend/file-filters.h"
+#include "gui/text/font-fields.h"
 #include "loader/clipboard-back-end.h"
 
 namespace qel {
@@ -135,6 +137,27 @@ struct ViewSpec {
   bool enabled = true;
 };
 
+// A file, folder or font dialog as the core asks for it.
+enum class DialogKind : uint8_t { open_file, save_file, folder, font };
+struct DialogSpec {
+  DialogKind kind = DialogKind::open_file;
+  std::string title;    // empty: the dialog's own
+  std::string folder;   // the folder it starts in (absolute); empty: the chooser's own choice
+  std::string name;     // the file name it proposes
+  std::vector<FileFilter> filters;
+  bool multi = false;   // several files may be chosen
+  bool mono = false;    // monospaced fonts only
+  FontFields font;      // the font it starts on
+};
+
+// What the user chose: nothing (cancelled, or no dialog could open), the files or the folder
+// (absolute paths), or a font.
+struct DialogAnswer {
+  bool chosen = false;
+  std::vector<std::string> paths;
+  FontFields font;  // family, whole points (truncated), bold (weight 700 and up), italic or oblique
+};
+
 class GtkModule {
  public:
   virtual ~GtkModule() = default;
@@ -164,6 +187,12 @@ class GtkModule {
   // Queues a synthesized input event for the view, as the OS would deliver it; false when the
   // view has no native window to deliver to.
   virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;
+
+  // --- dialogs
+  // Runs the dialog modal, transient for the active window, until the user answers.
+  virtual DialogAnswer run_dialog(const DialogSpec& spec) = 0;
+  // A press whose release a face will never see (a dialog takes the pointer): its grab ends.
+  virtual void end_pending_press() = 0;
 
   // --- services
   virtual ClipboardBackEnd& clipboard() = 0;

@@ -43,33 +43,26 @@ int absolute_size(int32_t points) {
 }
 
 // The system's font settings: system/view/fonts/system and /size.
-FontSpec default_spec() {
+FontFields default_fields() {
   const Cell family = system_field({"view", "fonts", "system"});
   const Cell size = system_field({"view", "fonts", "size"});
   const int32_t points = cell_type(size) == Type::integer && integer_value(size) >= 1 ? integer_value(size) : kDefaultPoints;
-  return {cell_type(family) == Type::string ? well_formed_utf8_from_units(string_text(family)) : kDefaultFamily,
-          absolute_size(points)};
+  return {cell_type(family) == Type::string ? well_formed_utf8_from_units(string_text(family)) : kDefaultFamily, points};
 }
 
-void apply_style_word(const Cell& word, FontSpec& spec) {
-  if (draw_word_of(word) == DrawWord::bold) spec.weight = PANGO_WEIGHT_BOLD;
-  if (draw_word_of(word) == DrawWord::italic) spec.style = PANGO_STYLE_ITALIC;
-}
-
-FontSpec font_spec(const Cell& font) {
-  draw_words_ready();
-  FontSpec spec = default_spec();
-  const Cell name = object_field(font, "name");
-  if (cell_type(name) == Type::string) spec.family = well_formed_utf8_from_units(string_text_part(name, kFamilyLimit));
-  const Cell size = object_field(font, "size");
-  if (cell_type(size) == Type::integer && integer_value(size) >= 1) spec.size = absolute_size(integer_value(size));
-  const Cell style = object_field(font, "style");
-  if (cell_type(style) == Type::block) {
-    for (int64_t at = style.w1; at < block_total_cells(style); ++at) apply_style_word(*block_cell_at(style, at), spec);
-  } else {
-    apply_style_word(style, spec);
+void apply_style_word(const Cell& word, FontFields& fields) {
+  switch (draw_word_of(word)) {
+    case DrawWord::bold: fields.bold = true; break;
+    case DrawWord::italic: fields.italic = true; break;
+    case DrawWord::underline: fields.underline = true; break;
+    case DrawWord::strike: fields.strike = true; break;
+    default: break;
   }
-  return spec;
+}
+
+FontSpec spec_of(const FontFields& fields) {
+  return {fields.family, absolute_size(fields.points), fields.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL,
+          fields.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL};
 }
 
 PangoFontDescription* make_description(const FontSpec& spec) {
@@ -121,9 +114,27 @@ bool is_font_object(const Cell& value) {
          std::all_of(std::begin(kFontFields), std::end(kFontFields), [&](const char* field) { return object_field_cell(value, field); });
 }
 
+FontFields font_fields(const Cell& font) {
+  FontFields fields = default_fields();
+  if (!is_font_object(font)) return fields;
+  draw_words_ready();
+  const Cell name = object_field(font, "name");
+  if (cell_type(name) == Type::string) fields.family = well_formed_utf8_from_units(string_text_part(name, kFamilyLimit));
+  const Cell size = object_field(font, "size");
+  if (cell_type(size) == Type::integer && integer_value(size) >= 1)
+    fields.points = static_cast<int32_t>(std::min<int64_t>(integer_value(size), kLargestPoints));
+  const Cell style = object_field(font, "style");
+  if (cell_type(style) == Type::block) {
+    for (int64_t at = style.w1; at < block_total_cells(style); ++at) apply_style_word(*block_cell_at(style, at), fields);
+  } else {
+    apply_style_word(style, fields);
+  }
+  return fields;
+}
+
 const PangoFontDescription* font_description(const Cell& font) {
   if (!is_font_object(font)) return default_font_description();
-  const FontSpec spec = font_spec(font);
+  const FontSpec spec = spec_of(font_fields(font));
   const Cell state = font_state(font);
   Cell& held = *block_cell_at(state, state.w1 + 1);
   PangoFontDescription* description = held_description(held);
@@ -142,7 +153,7 @@ const PangoFontDescription* font_description(const Cell& font) {
 const PangoFontDescription* default_font_description() {
   require_pango();
   static PangoFontDescription* description = nullptr;
-  const FontSpec spec = default_spec();
+  const FontSpec spec = spec_of(default_fields());
   if (description && describes(description, spec)) return description;
   if (description) libpango.pango_font_description_free(description);
   description = make_description(spec);

@@ -28,6 +28,8 @@ class ModuleDouble final : public GtkModule {
   void focus(FaceView&) override {}
   void refresh_window(FaceView&) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
+  DialogAnswer run_dialog(const DialogSpec&) override { return {}; }
+  void end_pending_press() override {}
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
   void message_box(const char*, const char*) override {}
   void shutdown() override {}

@@ -274,6 +274,8 @@ void handle_event(GdkEvent* event, gpointer) noexcept {
 
 }  // namespace
 
+void forget_side_buttons() { side_buttons_down = 0; }
+
 // The view knows its widget while the widget lives: a widget that goes with its window (or its
 // parent) clears the view's pointer itself.
 void hang_face_view(GtkWidget* widget, FaceView* view) {

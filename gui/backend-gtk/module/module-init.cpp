@@ -33,6 +33,9 @@ class Module final : public GtkModule {
   void refresh_window(FaceView& window) override { gtk_module::refresh_window(window); }
   bool post_input(const FaceView& view, const NativeMsg& msg) override { return gtk_module::post_input(view, msg); }
 
+  DialogAnswer run_dialog(const DialogSpec& spec) override { return gtk_module::run_dialog(spec); }
+  void end_pending_press() override { gtk_module::end_pending_press(); }
+
   ClipboardBackEnd& clipboard() override { return system_clipboard(); }
   void message_box(const char* caption, const char* text) override { gtk_module::message_box(caption, text); }
   void shutdown() override { store_clipboard(); }

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "gui/backend-gtk/gtk-module.h"
@@ -64,6 +65,22 @@ void destroy_view(FaceView& view);
 void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
+
+// The toplevel that has the focus now (a modal window or dialog stays above it); null when none.
+GtkWindow* active_window();
+
+// --- dialogs (dialogs.cpp, dialog-replies.cpp)
+DialogAnswer run_dialog(const DialogSpec& spec);
+void end_pending_press();
+// The side buttons the event hook believes held are forgotten (their release will not come).
+void forget_side_buttons();
+// The tests' hook: logs the dialog's set-up when asked to; answers whether the dialog was
+// accepted, from the next reply applied to the chooser, or nothing when no replies were given.
+std::optional<bool> test_reply(GtkWidget* dialog, const DialogSpec& spec);
+// The chooser's answer once it was accepted.
+DialogAnswer chosen(GtkWidget* dialog, const DialogSpec& spec);
+// The nearest face the fonts installed have to the fields (its size theirs).
+PangoFontDescription* nearest_face(const FontFields& font);
 
 // --- services (clipboard.cpp, message-box.cpp)
 ClipboardBackEnd& system_clipboard();
