@@ -82,6 +82,18 @@ DialogAnswer chosen(GtkWidget* dialog, const DialogSpec& spec);
 // The nearest face the fonts installed have to the fields (its size theirs).
 PangoFontDescription* nearest_face(const FontFields& font);
 
+// --- widgets (widgets.cpp and a file per family, widgets.h)
+bool create_widget(FaceView& view, const ViewSpec& spec);
+void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height);
+void set_visible(FaceView& view, bool visible);
+void set_enabled(FaceView& view, bool enabled);
+void set_color(FaceView& view, const ViewSpec& color);
+void adopt(FaceView& parent, FaceView& child);
+void restack(FaceView& container, const std::vector<FaceView*>& children);
+void redraw(FaceView& view);
+void start_timer(FaceView& view, uint32_t milliseconds);
+void stop_timer(FaceView& view);
+
 // --- services (clipboard.cpp, message-box.cpp)
 ClipboardBackEnd& system_clipboard();
 void store_clipboard();
