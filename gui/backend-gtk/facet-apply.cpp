@@ -14,6 +14,7 @@
 #include "datatypes/scalars/tuple.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/object.h"
+#include "gui/backend-gtk/menus.h"
 #include "gui/backend-gtk/os-events.h"
 #include "gui/backend-gtk/widget-data.h"
 #include "gui/backend-gtk/widget-font.h"
@@ -256,6 +257,11 @@ void apply_para(Applying& target) {
   repaint(target);
 }
 
+// A window's menu is its menu bar; other faces' menus are read when they open.
+void apply_menu(Applying& target) {
+  if (target.view.kind == ViewKind::window) apply_window_menu(target.state, target.view, target.face);
+}
+
 // The value after the option's word (a word or set-word) in an options block; none when absent.
 Cell option_value(const Cell& options, const char* name) {
   const uint32_t wanted = symbol_canonical(symbol_intern_cstring(name));
@@ -281,7 +287,7 @@ void apply_options(Applying& target) {
 
 struct FacetStep {
   uint32_t bit;
-  Applier apply;  // null: applied by the menu and image steps of their own modules
+  Applier apply;  // null: nothing to apply
 };
 
 // The application order.
@@ -290,7 +296,7 @@ constexpr FacetStep kOrder[] = {
     {kEnabledChanged, apply_enabled}, {kVisibleChanged, apply_visible}, {kSelectedChanged, apply_selected},
     {kFlagsChanged, apply_flags},     {kDrawChanged, repaint},          {kColorChanged, apply_color},
     {kPaneChanged, apply_pane},       {kRateChanged, apply_rate},       {kFontChanged, apply_font},
-    {kParaChanged, apply_para},       {kMenuChanged, nullptr},          {kImageChanged, nullptr},
+    {kParaChanged, apply_para},       {kMenuChanged, apply_menu},          {kImageChanged, nullptr},
     {kOptionsChanged, apply_options}};
 
 // Applies the bits in order. The view is found again before each step: a step's event may have

@@ -24,9 +24,11 @@
 #include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input.h"
+#include "gui/backend-gtk/menus.h"
 #include "gui/backend-gtk/send-event.h"
 #include "gui/backend-gtk/widget-kinds.h"
 #include "gui/backend-gtk/widget-signals.h"
+#include "gui/backend-gtk/widget-font.h"
 #include "gui/backend-gtk/window-events.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
@@ -127,6 +129,9 @@ const CoreCalls kCoreCalls = {
     },
     .input = [](const NativeMsg& msg) noexcept {
       return across_gtk(1, [&](GtkState& state) { return pre_translate(state, msg); });
+    },
+    .menu_picked = [](uint32_t view, uint32_t word) noexcept {
+      run_across_gtk([&](GtkState& state) { menu_picked(state, view, word); });
     },
     .window_moved = [](const WindowGeometry& geometry) noexcept {
       run_across_gtk([&](GtkState& state) { window_moved(state, geometry); });
@@ -235,7 +240,11 @@ class GtkBackend final : public Backend {
 
   // --- text: laid out by pango
 
-  Cell text_size(const Cell& face, const Cell& text) override { return qel::text_size(face, text); }
+  // A native widget's text is measured in the font the widget shows: its font is applied first.
+  Cell text_size(const Cell& face, const Cell& text) override {
+    if (FaceView* view = face_view_of(state_.views, face); view && view->control) set_widget_font(state_, *view, face);
+    return qel::text_size(face, text);
+  }
   Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) override {
     return qel::text_box_metrics(face, argument, query);
   }

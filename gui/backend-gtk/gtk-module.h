@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,12 +135,41 @@ struct ScrollBar {
   bool visible = true;
 };
 
+// How a widget's text is smoothed: the desktop's way, grey, or by subpixels.
+enum class AntiAlias : uint8_t { desktop, gray, subpixel };
+
+// A widget's font: the font object's fields, its size in pixels at the display's resolution.
+struct WidgetFontSpec {
+  FontFields fields;
+  double pixels = 0;
+  AntiAlias anti_alias = AntiAlias::desktop;
+};
+
+// A widget's alignment and wrapping from its para: 0 left or top, 0.5 centre or middle, 1 right
+// or bottom.
+struct WidgetPara {
+  float x = 0, y = 0;
+  bool wrap = true;
+};
+
+// An entry of a menu: a separator, or an item with its text that either opens a submenu or
+// reports a word when picked (0: none).
+struct MenuEntry {
+  bool separator = false;
+  std::string text;
+  uint32_t word = 0;  // the word's symbol id
+  bool submenu = false;
+  std::vector<MenuEntry> entries;  // the submenu's
+};
+
 // How the core reaches the language from GTK's callbacks.
 struct CoreCalls {
   // A widget's signal: >= 1 lets GTK go on with it, 0 stops it.
   int (*widget)(const WidgetEvent& event) noexcept;
   // Pre-translation of input: >= 1 lets GTK handle the event, 0 swallows it.
   int (*input)(const NativeMsg& msg) noexcept;
+  // A menu item was picked: the view whose menu it was, the item's word (0: none).
+  void (*menu_picked)(uint32_t view, uint32_t word) noexcept;
   // A window's geometry changed.
   void (*window_moved)(const WindowGeometry& geometry) noexcept;
   // A drag of the window by the window manager ended (the button is up).
@@ -290,6 +320,17 @@ class GtkModule {
   // Queues a synthesized input event for the view, as the OS would deliver it; false when the
   // view has no native window to deliver to.
   virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;
+
+  // --- fonts, paras
+  // The widget's font; none: the theme's.
+  virtual void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) = 0;
+  virtual void set_para(FaceView& view, const WidgetPara& para) = 0;
+
+  // --- menus
+  // The window's menu bar above its content (none for an empty menu); the content keeps its size.
+  virtual void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) = 0;
+  // Pops the menu up at the pointer; a pick is reported for the view.
+  virtual void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) = 0;
 
   // --- dialogs
   // Runs the dialog modal, transient for the active window, until the user answers.

@@ -38,8 +38,10 @@ struct FontSpec {
   PangoStyle style = PANGO_STYLE_NORMAL;
 };
 
-int absolute_size(int32_t points) {
-  return int(std::lround(std::min<double>(points, kLargestPoints) * 96 / 72 * PANGO_SCALE));
+constexpr double kLayoutDpi = 96;
+
+int absolute_size(int32_t points, double dpi) {
+  return int(std::lround(std::min<double>(points, kLargestPoints) * dpi / 72 * PANGO_SCALE));
 }
 
 // The system's font settings: system/view/fonts/system and /size.
@@ -60,8 +62,8 @@ void apply_style_word(const Cell& word, FontFields& fields) {
   }
 }
 
-FontSpec spec_of(const FontFields& fields) {
-  return {fields.family, absolute_size(fields.points), fields.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL,
+FontSpec spec_of(const FontFields& fields, double dpi = kLayoutDpi) {
+  return {fields.family, absolute_size(fields.points, dpi), fields.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL,
           fields.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL};
 }
 
@@ -83,7 +85,7 @@ bool describes(const PangoFontDescription* description, const FontSpec& spec) {
          libpango.pango_font_description_get_style(description) == spec.style;
 }
 
-// The state block of a font object, made [none none none] when it is no block, and at least two
+// The state block of a font object, made [none none none] when it is no block, and at least three
 // values long.
 Cell font_state(const Cell& font) {
   Cell* state = object_field_cell(font, "state");
@@ -95,7 +97,7 @@ Cell font_state(const Cell& font) {
     return block;
   }
   const Cell block = *state;
-  while (block_length(block) < 2) *block_append_fresh_slot(block) = make_cell(Type::none);
+  while (block_length(block) < 3) *block_append_fresh_slot(block) = make_cell(Type::none);
   return block;
 }
 
@@ -105,6 +107,24 @@ PangoFontDescription* held_description(const Cell& handle) {
       extres_slot_kind(handle.w3) != font_resource_kind())
     return nullptr;
   return static_cast<PangoFontDescription*>(extres_slot_object(handle.w3));
+}
+
+// The description the state's value n (1-based) holds, made again in the same resource when it no
+// longer describes the spec.
+const PangoFontDescription* held_in_state(const Cell& font, int64_t n, const FontSpec& spec) {
+  const Cell state = font_state(font);
+  Cell& held = *block_cell_at(state, state.w1 + n - 1);
+  PangoFontDescription* description = held_description(held);
+  if (description && describes(description, spec)) return description;
+  PangoFontDescription* made = make_description(spec);
+  if (description) {
+    extres_slot_set(held.w3, made);
+  } else {
+    const uint32_t slot = extres_slot_acquire(made, font_resource_kind());
+    handle_make_at(*block_cell_at(state, state.w1 + n - 1), slot, HandleClass::font);
+    block_cell_at(state, state.w1 + n - 1)->w3 = slot;
+  }
+  return made;
 }
 
 }  // namespace
@@ -134,20 +154,14 @@ FontFields font_fields(const Cell& font) {
 
 const PangoFontDescription* font_description(const Cell& font) {
   if (!is_font_object(font)) return default_font_description();
-  const FontSpec spec = spec_of(font_fields(font));
-  const Cell state = font_state(font);
-  Cell& held = *block_cell_at(state, state.w1 + 1);
-  PangoFontDescription* description = held_description(held);
-  if (description && describes(description, spec)) return description;
-  PangoFontDescription* made = make_description(spec);
-  if (description) {
-    extres_slot_set(held.w3, made);
-  } else {
-    const uint32_t slot = extres_slot_acquire(made, font_resource_kind());
-    handle_make_at(*block_cell_at(state, state.w1 + 1), slot, HandleClass::font);
-    block_cell_at(state, state.w1 + 1)->w3 = slot;
-  }
-  return made;
+  return held_in_state(font, 2, spec_of(font_fields(font)));
+}
+
+const PangoFontDescription* native_font_description(const Cell& font, double dpi) {
+  if (!is_font_object(font)) return default_font_description();
+  const FontFields fields = font_fields(font);
+  held_in_state(font, 1, spec_of(fields, dpi));
+  return held_in_state(font, 3, spec_of(fields));
 }
 
 const PangoFontDescription* default_font_description() {

@@ -25,6 +25,11 @@ FontFields font_fields(const Cell& font);
 // for any other value the default font's. Valid until the font object is collected or changed.
 const PangoFontDescription* font_description(const Cell& font);
 
+// The descriptions a native widget's font keeps in the font object's state: the first value at the
+// display's resolution, the third at 96 dots an inch (the layouts'), which is answered. Any other
+// value gives the default font's.
+const PangoFontDescription* native_font_description(const Cell& font, double dpi);
+
 // The description of the default font, made again when the system's font settings change.
 const PangoFontDescription* default_font_description();
 

@@ -69,6 +69,16 @@ void refresh_window(FaceView& window);
 // The toplevel that has the focus now (a modal window or dialog stays above it); null when none.
 GtkWindow* active_window();
 
+// --- fonts and paras (widget-font.cpp, widget-para.cpp)
+void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font);
+void set_para(FaceView& view, const WidgetPara& para);
+
+// --- menus (menus.cpp)
+void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu);
+void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu);
+// The input event the core is hearing of now (a menu it opens pops up for it); null outside.
+GdkEvent* input_being_delivered();
+
 // --- dialogs (dialogs.cpp, dialog-replies.cpp)
 DialogAnswer run_dialog(const DialogSpec& spec);
 void end_pending_press();
