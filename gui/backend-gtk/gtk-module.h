@@ -152,6 +152,14 @@ struct WidgetPara {
   bool wrap = true;
 };
 
+// An image's premultiplied pixels, rows as cairo's ARGB32: to be read only during the call they
+// go with.
+struct ImagePixels {
+  const uint32_t* data = nullptr;
+  int32_t width = 0, height = 0;
+  int32_t stride = 0;  // bytes from one row to the next
+};
+
 // An entry of a menu: a separator, or an item with its text that either opens a submenu or
 // reports a word when picked (0: none).
 struct MenuEntry {
@@ -325,6 +333,13 @@ class GtkModule {
   // The widget's font; none: the theme's.
   virtual void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) = 0;
   virtual void set_para(FaceView& view, const WidgetPara& para) = 0;
+
+  // --- cursors, button images
+  // The pointer's shape over the view: the image's (its hot spot in the middle), else the named
+  // one; neither: the parent's.
+  virtual void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image) = 0;
+  // A button's or toggle's image in place of its text; none: the text again.
+  virtual void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text) = 0;
 
   // --- menus
   // The window's menu bar above its content (none for an empty menu); the content keeps its size.

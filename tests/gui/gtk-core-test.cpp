@@ -21,6 +21,7 @@ class ModuleDouble final : public GtkModule {
   WidgetPara para;
   std::string cursor;
   int32_t cursor_width = 0;
+  int32_t button_image_width = 0;
 
   std::vector<MonitorArea> monitors() override { return {{0, 0, 1920, 1080}}; }
   int32_t monitor_under_pointer() override { return 0; }
@@ -40,6 +41,13 @@ class ModuleDouble final : public GtkModule {
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
   void set_font(FaceView&, const std::optional<WidgetFontSpec>& given) override { font = given; }
   void set_para(FaceView&, const WidgetPara& given) override { para = given; }
+  void set_cursor(FaceView&, const std::string& name, const ImagePixels* image) override {
+    cursor = name;
+    cursor_width = image ? image->width : 0;
+  }
+  void set_button_image(FaceView&, const ImagePixels* image, const std::string&) override {
+    button_image_width = image ? image->width : 0;
+  }
   void set_menu_bar(FaceView&, const std::vector<MenuEntry>&) override {}
   void popup_menu(const FaceView&, const std::vector<MenuEntry>&) override {}
   DialogAnswer run_dialog(const DialogSpec&) override { return {}; }
@@ -196,6 +204,32 @@ TEST_F(GtkCore, WidgetFontsAndParas) {
   EXPECT_EQ(module_.para.x, 0.0f);
   EXPECT_EQ(module_.para.y, 1.0f);
   EXPECT_FALSE(module_.para.wrap);
+}
+
+// The cursor option's words name the shapes (GTK reads no cursor's name back: the double hears
+// them); an image is a shape of its own; no option, the parent's. A button's image: an image, or
+// a block's first.
+TEST_F(GtkCore, CursorsAndButtonImages) {
+  ASSERT_EQ(eval_mold("do \"cb: make face! [type: 'button size: 60x23 options: [cursor: hand] image: make image! 16x8] "
+                      "show make face! [type: 'window size: 100x100 pane: reduce [cb]] true\""),
+            "true");
+  EXPECT_EQ(module_.cursor, "pointer");
+  EXPECT_EQ(module_.button_image_width, 16);
+  const std::pair<const char*, const char*> kWords[] = {
+      {"I-beam", "text"}, {"cross", "crosshair"}, {"resize-ns", "ns-resize"}, {"resize-ew", "ew-resize"},
+      {"resize-we", "ew-resize"}, {"wait", "default"}};
+  for (const auto& [word, name] : kWords) {
+    ASSERT_EQ(eval_mold(std::string("do \"cb/options: [cursor: ") + word + "] true\""), "true");
+    EXPECT_EQ(module_.cursor, name) << word;
+  }
+  ASSERT_EQ(eval_mold("do \"cb/options: reduce [quote cursor: make image! 12x12] cb/image: reduce [make image! 9x9 10x10] true\""), "true");
+  EXPECT_EQ(module_.cursor, "");
+  EXPECT_EQ(module_.cursor_width, 12);
+  EXPECT_EQ(module_.button_image_width, 9);
+  ASSERT_EQ(eval_mold("do \"cb/options: none cb/image: none true\""), "true");
+  EXPECT_EQ(module_.cursor, "");
+  EXPECT_EQ(module_.cursor_width, 0);
+  EXPECT_EQ(module_.button_image_width, 0);
 }
 
 }  // namespace

@@ -108,5 +108,20 @@ print mold request-file/save/title/file "Save here" %DIR/
   EXPECT_EQ(replaced(result.output, folder_.path(), "DIR"), "%DIR/out.txt\n");
 }
 
+// A dialog opened by a press takes the pointer from the face: the release goes where the pointer
+// is, not to the face.
+TEST_F(GtkDialogs, ADialogEndsThePressThatOpenedIt) {
+  EXPECT_EQ(run("cancel\n", R"qel(
+b/actors: make recorder [on-down: func [f e] [record f e request-file]]
+show-probe
+xdotool "mousemove 530 330 mousedown 1"
+pump-until [not empty? records]
+xdotool "mousemove 700 700 mouseup 1"
+settle 0.3
+print mold collect [foreach r records [keep r/1]]
+)qel"),
+            "[down]\n");
+}
+
 }  // namespace
 }  // namespace qel::testing

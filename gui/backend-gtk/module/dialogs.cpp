@@ -145,11 +145,14 @@ DialogAnswer run_dialog(const DialogSpec& spec) {
   return answer;
 }
 
+// A button held now holds the pointer for the window it was pressed in (the press's own grab):
+// the grab ends, so that the dialog has the pointer, and the release goes where the pointer is.
 void end_pending_press() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
   GdkDevice* pointer = gdk_seat_get_pointer(seat);
-  if (pointer && gdk_display_device_is_grabbed(display, pointer)) gdk_seat_ungrab(seat);
+  GdkModifierType held = GdkModifierType(0);
+  if (pointer) gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &held);
+  if (held & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) gdk_seat_ungrab(seat);
   forget_side_buttons();
 }
 

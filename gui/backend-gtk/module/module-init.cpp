@@ -36,6 +36,12 @@ class Module final : public GtkModule {
 
   void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) override { gtk_module::set_font(view, font); }
   void set_para(FaceView& view, const WidgetPara& para) override { gtk_module::set_para(view, para); }
+  void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image) override {
+    gtk_module::set_cursor(view, name, image);
+  }
+  void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text) override {
+    gtk_module::set_button_image(view, image, text);
+  }
   void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) override {
     gtk_module::set_menu_bar(window, menu);
   }

@@ -73,6 +73,10 @@ GtkWindow* active_window();
 void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font);
 void set_para(FaceView& view, const WidgetPara& para);
 
+// --- cursors, button images (cursors.cpp, button-image.cpp)
+void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image);
+void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text);
+
 // --- menus (menus.cpp)
 void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu);
 void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu);
