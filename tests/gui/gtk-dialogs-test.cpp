@@ -98,11 +98,12 @@ f: request-font/font make font! [name: "DejaVu Sans" size: 20 style: 'italic] pr
 
 // The chooser as a user meets it: its name field has the keyboard, Return accepts. The chooser
 // may set its name field again once its folder loaded: the name is typed again, over what the
-// field holds, while the chooser stays open.
+// field holds, while the chooser stays open; the script ends once the typing did.
 TEST_F(GtkDialogs, AUserTypesANameIntoTheSaveChooser) {
   const cases::ChildResult result = run_gtk_script(replaced(R"qel(
-call {sh -c "xdotool search --sync --onlyvisible --name '^^Save here$' windowfocus --sync; while xdotool search --onlyvisible --name '^^Save here$' > /dev/null; do xdotool key ctrl+a; xdotool type out.txt; xdotool key Return; sleep 0.2; done"}
+call {sh -c "xdotool search --sync --onlyvisible --name '^^Save here$' windowfocus --sync; while xdotool search --onlyvisible --name '^^Save here$' > /dev/null; do xdotool key ctrl+a; xdotool type out.txt; xdotool key Return; sleep 0.2; done; touch typed"}
 print mold request-file/save/title/file "Save here" %DIR/
+pump-until [exists? %typed]  ; no key of the loop's is left for what comes after
 )qel", "DIR", folder_.path()));
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(replaced(result.output, folder_.path(), "DIR"), "%DIR/out.txt\n");
@@ -115,10 +116,10 @@ TEST_F(GtkDialogs, ADialogEndsThePressThatOpenedIt) {
 b/actors: make recorder [on-down: func [f e] [record f e request-file]]
 show-probe
 xdotool "mousemove 530 330 mousedown 1"
-pump-until [not empty? records]
+pump-until [find collect [foreach r records [keep r/1]] 'down]
 xdotool "mousemove 700 700 mouseup 1"
 settle 0.3
-print mold collect [foreach r records [keep r/1]]
+print mold collect [foreach r records [if find [down up] r/1 [keep r/1]]]
 )qel"),
             "[down]\n");
 }
