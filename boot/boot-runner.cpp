@@ -18,6 +18,7 @@
 #include "evaluator/url-parser-service.h"
 #include "loader/qelbin/qelbin.h"
 #include "runtime/action-entries.h"
+#include "runtime/code-epoch.h"
 #include "runtime/collector.h"
 #include "runtime/contexts.h"
 #include "runtime/exits.h"
@@ -141,6 +142,7 @@ void bind_unset_words_to_global(const Cell& block, std::unordered_set<NodeId>& s
       cell.w1 = global_context_node;
       cell.w3 = static_cast<uint32_t>(context_find_or_add(global_context_node, cell));
       series_buffer(block.w2)->head_cell()[i] = cell;
+      note_series_change(block.w2);  // a plan compiled while the modules ran must see it
     } else if (is_any_word(type)) {
       bind_unset_words_to_global(object_values_block(cell.w1), seen);
     } else if (any_block_type(type)) {

@@ -13,6 +13,7 @@
 #include "evaluator/interpreter.h"
 #include "evaluator/library-code.h"
 #include "evaluator/native-table.h"
+#include "runtime/call-stack.h"
 #include "runtime/contexts.h"
 #include "runtime/quit.h"
 #include "runtime/series.h"
@@ -607,7 +608,9 @@ void BlockCompiler::emit_block(uint32_t block, uint32_t into, uint32_t caller_ba
 void BlockCompiler::emit_statement(uint32_t block, uint32_t node, bool first) {
   depth_ = out_->blocks[block].base;
   statement_at_[block] = nodes_[node].at;
-  emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block);
+  Cell positioned = out_->blocks[block].cell;
+  positioned.w1 = nodes_[node].at;
+  emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block, 0, positioned);
   contexts_.push_back({false, {resume_step(Resume::statements, 0, block)}, {resume_step(Resume::statements, 1, block)}});
   emit_value(node, true);
   contexts_.pop_back();
@@ -699,16 +702,16 @@ void BlockCompiler::emit_operator(uint32_t node, uint16_t restart) {
   const uint32_t entry = static_cast<uint32_t>(out_->cells.size());
   out_->cells.push_back(infix.cell);
   out_->cells.push_back(infix.value);
-  uint8_t kind = kOperandConstant;
+  Step step = Step::acc_operator_constant;
   uint32_t slot = 0;
   switch (right.kind) {
-    case NodeKind::local: kind = kOperandLocal; slot = right.slot; break;
-    case NodeKind::word: case NodeKind::get_word: kind = kOperandWord; break;
-    case NodeKind::field: kind = kOperandField; slot = right.slot; break;
-    case NodeKind::paren: kind = kOperandAcc; break;
+    case NodeKind::local: step = Step::acc_operator_local; slot = right.slot; break;
+    case NodeKind::word: case NodeKind::get_word: step = Step::acc_operator_word; break;
+    case NodeKind::field: step = Step::acc_operator_field; slot = right.slot; break;
+    case NodeKind::paren: step = Step::acc_operator_acc; break;
     default: break;
   }
-  const uint32_t op = emit(Step::acc_operator, kind, entry, slot, infix.slot, right.cell);
+  const uint32_t op = emit(step, 0, entry, slot, infix.slot, right.cell);
   out_->ops[op].chain = restart;
 }
 
@@ -984,6 +987,7 @@ std::unique_ptr<CompiledBlock> BlockCompiler::run() {
   parse_statements(0);
   if (work_[0].statements.empty() || failed_) return nullptr;
   statement_at_.assign(out_->blocks.size(), 0);
+  out_->interp = out_->blocks[0].library ? 0u : static_cast<uint32_t>(kFrameInterpMark);
   emit_block(0, 0, 0);
   emit(Step::end);
   if (failed_ || compiled_statements_ == 0) return nullptr;

@@ -40,6 +40,7 @@ bool compiled_cells_match(const CompiledBlock& compiled) {
 
 void release_compiled_block(CompiledBlock* compiled) {
   if (!compiled) return;
+  ++compiled_generation;
   if (compiled->pins == 0)
     delete compiled;
   else

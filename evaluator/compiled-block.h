@@ -51,8 +51,15 @@ enum class Step : uint8_t {
   acc_pop,         // the value so far, from the stack
   acc_in_place,    // cell: an action's word: its call on the value pushed and the accumulator, done
                    // in place
-  acc_operator,    // a: the operator's entry in `cells` (its word, then its op! value), c: the in-place
-                   // code, flags: the right operand's kind, b: its slot or cache, cell: the operand
+  // An in-place operator on the accumulator: a: its entry in `cells` (its word, then its op!
+  // value), c: the in-place code; the right operand by kind: the constant `cell`, the home
+  // argument of slot b, the word `cell`, the field of path `cell` through cache b, or the
+  // accumulator (the value so far then pushed).
+  acc_operator_constant,
+  acc_operator_local,
+  acc_operator_word,
+  acc_operator_field,
+  acc_operator_acc,
   push_acc,
   // The accumulator assigned, and pushed as the expression's value.
   set_local_acc,   // a: slot, cell: the set-word
@@ -93,11 +100,6 @@ enum StepFlag : uint8_t {
   kStaticCallee = 64,
   kSetWord = 128,
 };
-
-// The right operand of acc_operator: a constant, a home argument, a word or get-word, an
-// object's field.
-// kOperandAcc: the operand is in the accumulator, the value so far pushed.
-enum OperandKind : uint8_t { kOperandConstant, kOperandLocal, kOperandWord, kOperandField, kOperandAcc };
 
 inline constexpr uint32_t kNone = 0xFFFFFFFF;
 
@@ -166,6 +168,8 @@ struct CoveredBlock {
   bool library;
 };
 
+struct CompiledBlock;
+
 // What a call pushes for its callee and how it is guarded.
 inline constexpr uint32_t kFillOn = 0xFFFFFFFD;
 inline constexpr uint32_t kFillOff = 0xFFFFFFFE;
@@ -179,6 +183,13 @@ struct CallShape {
   std::vector<uint32_t> fills;       // a function's slots: an argument's number, kFillOn, kFillOff
                                      // or kFillAbsent; empty when the arguments are the slots
   std::vector<int32_t> positions;    // a native's or action's refinement positions; empty: none
+  // What the call site remembers while no collection and no dropped compiled form came between
+  // (a freed node may come back to another series): the callee last met, its description found
+  // to fit (its more series' node), and the compiled form of its body.
+  uint64_t era = 0;                  // the collections and the compiled forms' generation then
+  NodeId fitting = 0;
+  NodeId function = 0;               // the function (its more series) whose body's form is `form`
+  CompiledBlock* form = nullptr;
 };
 
 // An object's field found through a path: the context it was found in, the field word's symbol
@@ -201,6 +212,7 @@ struct CompiledBlock {
   std::vector<Cell> cells;            // operator words and their op! values
   std::vector<CallShape> calls;
   std::vector<FieldCache> fields;
+  uint32_t interp = 0;                // the interpreter mark of its frames (none in library code)
   uint64_t epoch = 0;                 // the code epoch at which the copies last matched
   uint32_t pins = 0;                  // the activations running it
   uint32_t failures = 0;              // the runs a guard sent to the general evaluator
@@ -224,7 +236,9 @@ inline bool compiled_block_current(CompiledBlock& compiled, uint64_t epoch) {
   return true;
 }
 
-// Lets go of a compiled block: freed now, or when its last activation ends.
+// Lets go of a compiled block: freed now, or when its last activation ends. Either way the
+// generation of compiled forms moves on, so that no call site keeps it.
 void release_compiled_block(CompiledBlock* compiled);
+inline uint32_t compiled_generation = 1;
 
 }  // namespace qel

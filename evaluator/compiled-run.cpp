@@ -38,6 +38,15 @@ constexpr uint32_t kMostCompiles = 6;
 
 // One compiled block running: the block a run entered, or the body of a function the compiled
 // code called. Its scratch cells follow it.
+// A loop whose body a run's bottom activation runs: the cell its value goes into, the base under
+// that, the loop's turn, and what the turn said at the run's end.
+struct Looping {
+  LoopTurn* turn;
+  Cell* into;
+  Cell* caller_base;
+  bool again = false;
+};
+
 struct Activation {
   Activation* previous;      // the one below it
   CompiledBlock* compiled;
@@ -47,6 +56,8 @@ struct Activation {
   uint32_t frame;            // a function's body: the function's frame; else kNoFrame
   uint32_t frame_base;       // a function's body: the function's frame base, as an index
   Cell expression;           // the current expression when it began
+  const Cell* entry;         // the root block as entered
+  Looping* looping;          // the bottom one of a loop's run: the loop
   Cell* scratch() { return reinterpret_cast<Cell*>(this + 1); }
   size_t bytes() const { return sizeof(Activation) + compiled->scratch * sizeof(Cell); }
 };
@@ -170,11 +181,13 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
   return true;
 }
 
-Activation* push_activation(CompiledBlock* compiled, Cell* base, Cell* arguments) {
+[[gnu::always_inline]] inline Activation* push_activation(CompiledBlock* compiled, Cell* base, Cell* arguments,
+                                                          const Cell* entry) {
   if (activations.count() == kMostActivations) [[unlikely]] stack_overflow();
   Activation* activation = activations.push(compiled);
   activation->base = base;
   activation->arguments = arguments;
+  activation->entry = entry;
   activation->frame = kNoFrame;
   activation->expression = current_expression_cell;
   // The collector reads the scratch cells: none until a call fills one.
@@ -183,14 +196,14 @@ Activation* push_activation(CompiledBlock* compiled, Cell* base, Cell* arguments
   return activation;
 }
 
-void pop_activation() {
+[[gnu::always_inline]] inline void pop_activation() {
   CompiledBlock* compiled = activations.top()->compiled;
   activations.pop();
   if (--compiled->pins == 0 && compiled->retired) delete compiled;
 }
 
 // Every activation of a run ended, from its bottom one on: the current expression as it began.
-void end_run(Activation* bottom) {
+[[gnu::always_inline]] inline void end_run(Activation* bottom) {
   current_expression_cell = bottom->expression;
   Activation* below = bottom->previous;
   while (activations.top() != below) pop_activation();
@@ -282,6 +295,29 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
   return false;
 }
 
+// Whether a compiled form may run now: tracing off, not dropped, no covered block changed.
+bool form_holds(CompiledBlock& compiled) {
+  return !trace_enabled && !compiled.retired &&
+         (compiled.epoch == code_epoch || compiled_block_current(compiled, code_epoch));
+}
+
+// The loop's turn at the end of its body's run: the body's value into its cell, as after
+// eval_block_into, then the turn. True when the body runs again in this run: the turn says so and
+// the form still holds.
+[[gnu::noinline]] bool turn_again(Activation& bottom) {
+  Looping& looping = *bottom.looping;
+  *looping.into = *value_stack.base;
+  value_stack.top = looping.into + 1;
+  value_stack.base = looping.caller_base;
+  current_expression_cell = bottom.expression;
+  looping.again = looping.turn->again();
+  if (!looping.again || !form_holds(*bottom.compiled)) return false;
+  looping.again = false;
+  value_stack.base = value_stack.top;
+  bottom.base = value_stack.base;
+  return true;
+}
+
 // Opens the frame of a call named `name`: kind 1 for a function! (saving its context's values
 // pointer), else kind 2.
 inline void open_frame(const Cell& function, const Cell& name, uint32_t interp) {
@@ -291,8 +327,21 @@ inline void open_frame(const Cell& function, const Cell& name, uint32_t interp) 
     stack_open_frame(name, kFrameNative | interp);
 }
 
+// Whether what a call site remembers still holds: no collection and no dropped compiled form
+// since it was found.
+inline uint64_t era() { return uint64_t{collector_cycles()} << 32 | compiled_generation; }
+inline bool remembers(const CallShape& site) { return site.era == era(); }
+
+// A call site starts remembering anew.
+inline void remember(CallShape& site) {
+  if (remembers(site)) return;
+  site.era = era();
+  site.fitting = 0;
+  site.function = 0;
+}
+
 // The callee a call step reads now, when it is one the call was compiled for; null otherwise.
-const Cell* callee_of(const CompiledOp& op, const CompiledBlock& compiled) {
+[[gnu::always_inline]] inline const Cell* callee_of(const CompiledOp& op, CompiledBlock& compiled) {
   const Cell* value = quiet_value(op.cell);
   if (!value || !callable_type(cell_type(*value)) || cell_type(*value) == Type::routine) [[unlikely]] return nullptr;
   if (op.flags & kPathCall) {
@@ -303,11 +352,15 @@ const Cell* callee_of(const CompiledOp& op, const CompiledBlock& compiled) {
         std::memcmp(buffer->head_cell() + path.w1, &compiled.cells[op.c + 1], path.w3 * sizeof(Cell)) != 0)
       return nullptr;
   }
+  CallShape& shape = compiled.calls[op.b];
+  if (value->w3 == shape.fitting && remembers(shape)) [[likely]] return value;
   const ArgDescription& description = arg_description(*value);
-  const CallShape& shape = compiled.calls[op.b];
   const bool fits = shape.serial ? description.serial == shape.serial
                                  : description.plain && description.fixed_count == shape.arguments;
-  return fits ? value : nullptr;
+  if (!fits) return nullptr;
+  remember(shape);
+  shape.fitting = value->w3;
+  return value;
 }
 
 // A function's slots in the frame from its arguments (at the base, in the fetch's order) as the
@@ -326,22 +379,41 @@ void fill_slots(const CallShape& shape) {
 }
 
 // The compiled form of a function's body to run now, with its home's arguments; null when the
-// body runs by the general evaluator (not compiled, traced, its home elsewhere not running).
-CompiledBlock* body_form(const Cell& function, const Cell& body, Cell* frame_base, Cell*& arguments) {
+// body runs by the general evaluator (not compiled, traced, its home elsewhere not running). The
+// call site remembers the form it found for the function.
+[[gnu::noinline]] CompiledBlock* body_form_slow(const Cell& function, Cell* frame_base, Cell*& arguments,
+                                                CallShape& site) {
+  const Cell body = *function_more_cell(function, kMoreBody);
   if (cell_type(body) != Type::block || (function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) return nullptr;
   Plan* plan = plan_for_evaluation(series_buffer(body.w2), body);
   CompiledBlock* form = plan ? ready_form(*plan, body) : nullptr;
-  if (!form) return nullptr;
+  if (!form || !compiling_enabled) return nullptr;
   arguments = frame_base;
-  if (form->home != 0 && form->home != function.w1 && !home_arguments(*form, arguments)) return nullptr;
+  if (form->home == 0 || form->home == function.w1) {
+    remember(site);
+    site.function = function.w3;
+    site.form = form;
+  } else if (!home_arguments(*form, arguments)) {
+    return nullptr;
+  }
   return form;
 }
+[[gnu::always_inline]] inline CompiledBlock* body_form(const Cell& function, Cell* frame_base, Cell*& arguments,
+                                                        CallShape& site) {
+  if (site.function == function.w3 && remembers(site) && site.form->epoch == code_epoch &&
+      !(function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) [[likely]] {
+    arguments = frame_base;
+    return site.form;
+  }
+  return body_form_slow(function, frame_base, arguments, site);
+}
 
-// Runs the activations from the top one down to `bottom`, which ran the block `bottom_entry`.
-Status execute(Activation* bottom, const Cell& bottom_entry) {
+// Runs the activations from the top one down to `bottom`.
+Status execute(Activation* bottom) {
   static const void* const kSteps[] = {
       &&statement, &&block_enter, &&block_unset, &&block_leave, &&end, &&rest, &&general,
-      &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator, &&push_acc,
+      &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator_constant,
+      &&acc_operator_local, &&acc_operator_word, &&acc_operator_field, &&acc_operator_acc, &&push_acc,
       &&set_acc, &&set_acc, &&set_field_acc, &&constant, &&set_word_open, &&set_word_assign,
       &&call_open, &&argument_check, &&call_invoke, &&call_place, &&operator_open, &&operator_apply,
       &&branch_open, &&branch_test, &&branch_none, &&branch_place, &&follower, &&jump};
@@ -362,9 +434,9 @@ Status execute(Activation* bottom, const Cell& bottom_entry) {
     compiled = activation->compiled;
     ops = compiled->ops.data();
     scratch = activation->scratch();
-    entry = activation == bottom ? &bottom_entry : &compiled->blocks[0].cell;
+    entry = activation->entry;
     library = compiled->blocks[0].library;
-    interp = library ? 0u : static_cast<uint32_t>(kFrameInterpMark);
+    interp = compiled->interp;
   };
   load();
   next = activation->resume;
@@ -393,7 +465,8 @@ statement:
     gc_safepoint();
   }
   if (!library) {
-    current_expression_cell = op->b == 0 ? *entry : compiled->blocks[op->b].cell;
+    // A nested block's statement: the cell holds it positioned; the root's comes as entered.
+    current_expression_cell = op->b == 0 ? *entry : op->cell;
     current_expression_cell.w1 = op->a;
   }
   DISPATCH();
@@ -421,6 +494,10 @@ block_leave: {
 
 end: {
   if (activation->frame == kNoFrame) {
+    if (activation->looping && turn_again(*activation)) {
+      next = ops;
+      DISPATCH();
+    }
     end_run(bottom);
     return {};
   }
@@ -495,25 +572,49 @@ acc_in_place: {
   DISPATCH();
 }
 
-acc_operator: {
-  const Cell* operator_value = quiet_value(compiled->cells[op->a]);
-  if (!operator_value || std::memcmp(operator_value, &compiled->cells[op->a + 1], sizeof(Cell)) != 0) [[unlikely]]
-    GUARD_FAILED();
-  Cell operand;
-  const Cell* right;
-  switch (op->flags) {
-    case kOperandLocal: right = &activation->arguments[op->b]; break;
-    case kOperandWord: right = quiet_value(op->cell); break;
-    case kOperandField: right = path_field(op->cell, compiled->fields[op->b]); break;
-    case kOperandAcc:
-      operand = acc;
-      acc = value_stack.top[-1];
-      right = &operand;
-      break;
-    default: right = &op->cell; break;
-  }
-  if (!right || !integer_in_place_by_code(static_cast<int32_t>(op->c), *right, acc)) [[unlikely]] GUARD_FAILED();
-  if (op->flags == kOperandAcc) --value_stack.top;
+// The operator word still holds the op! value it held, or the guard fails.
+#define OPERATOR_HELD()                                                                                   \
+  do {                                                                                                    \
+    const Cell* held = quiet_value(compiled->cells[op->a]);                                               \
+    if (!held || std::memcmp(held, &compiled->cells[op->a + 1], sizeof(Cell)) != 0) [[unlikely]] GUARD_FAILED(); \
+  } while (0)
+#define IN_PLACE(right)                                                                                   \
+  do {                                                                                                    \
+    if (!integer_in_place_by_code(static_cast<int32_t>(op->c), (right), acc)) [[unlikely]] GUARD_FAILED(); \
+  } while (0)
+
+acc_operator_constant:
+  OPERATOR_HELD();
+  IN_PLACE(op->cell);
+  DISPATCH();
+
+acc_operator_local:
+  OPERATOR_HELD();
+  IN_PLACE(activation->arguments[op->b]);
+  DISPATCH();
+
+acc_operator_word: {
+  OPERATOR_HELD();
+  const Cell* right = quiet_value(op->cell);
+  if (!right) [[unlikely]] GUARD_FAILED();
+  IN_PLACE(*right);
+  DISPATCH();
+}
+
+acc_operator_field: {
+  OPERATOR_HELD();
+  const Cell* right = path_field(op->cell, compiled->fields[op->b]);
+  if (!right) [[unlikely]] GUARD_FAILED();
+  IN_PLACE(*right);
+  DISPATCH();
+}
+
+acc_operator_acc: {
+  OPERATOR_HELD();
+  const Cell right = acc;
+  acc = value_stack.top[-1];
+  IN_PLACE(right);
+  --value_stack.top;
   DISPATCH();
 }
 
@@ -648,18 +749,20 @@ call_invoke: {
   function_init_locals(description.local_count);
   if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
   Cell* const frame_base = value_stack.base;
+  // The arguments are the function's values from now on (the compiler reads them, should it
+  // compile the body now).
+  *context_values_slot(function.w1) = stack_index(frame_base) + 1;
   Cell* arguments = nullptr;
-  CompiledBlock* form = body_form(function, *function_more_cell(function, kMoreBody), frame_base, arguments);
+  CompiledBlock* form = body_form(function, frame_base, arguments, compiled->calls[op->b]);
   if (!form) {
     status = eval_function_body(function, op->cell, 0);
     if (!status.ok()) goto exited;
     DISPATCH();
   }
   // The body runs as an activation of this run: no machine stack for the call.
-  *context_values_slot(function.w1) = stack_index(frame_base) + 1;
   stack_set_body_flag(true);
   activation->resume = next;
-  activation = push_activation(form, value_stack.top, arguments);
+  activation = push_activation(form, value_stack.top, arguments, &form->blocks[0].cell);
   activation->frame = call_stack_depth() - 1;
   activation->frame_base = stack_index(frame_base);
   value_stack.base = value_stack.top;
@@ -773,18 +876,23 @@ exited:
 #undef DISPATCH
 #undef GUARD_FAILED
 #undef AFTER_EFFECT
+#undef OPERATOR_HELD
+#undef IN_PLACE
 }
 
 }  // namespace
 
 namespace {
 
-// Runs a compiled block's statements from the current base.
-Status run_statements(CompiledBlock* compiled, const Cell& block, Cell* arguments) {
-  Activation* bottom = push_activation(compiled, value_stack.base, arguments);
+// Runs a compiled block's statements from the current base, again at each of the loop's turns
+// when it is a loop's body.
+[[gnu::always_inline]] inline Status run_statements(CompiledBlock* compiled, const Cell& block, Cell* arguments,
+                                                    Looping* looping = nullptr) {
+  Activation* bottom = push_activation(compiled, value_stack.base, arguments, &block);
   bottom->resume = compiled->ops.data();
+  bottom->looping = looping;
   try {
-    return execute(bottom, block);
+    return execute(bottom);
   } catch (...) {
     end_run(bottom);
     throw;
@@ -805,12 +913,8 @@ bool run_compiled(Plan& plan, const Cell& block, Status& status) {
 }
 
 Status RepeatedBlock::run_into(Cell* into) {
-  if (compiled_ && (trace_enabled || compiled_->retired || !compiled_block_current(*compiled_, code_epoch))) let_go();
-  if (!compiled_) {
-    QEL_TRY(eval_block_into(block_, into));
-    if (looks_ < kMostLooks && !trace_enabled) take_form();
-    return {};
-  }
+  check_form();
+  if (!compiled_) return run_general(into);
   // As eval_block_into: the statements above the top, the value into `into`.
   Cell* const caller_base = value_stack.base;
   value_stack.base = value_stack.top;
@@ -818,6 +922,33 @@ Status RepeatedBlock::run_into(Cell* into) {
   *into = *value_stack.base;
   value_stack.top = into + 1;
   value_stack.base = caller_base;
+  return {};
+}
+
+Status RepeatedBlock::run_while(Cell* into, LoopTurn& turn) {
+  for (;;) {
+    check_form();
+    if (!compiled_) {
+      QEL_TRY(run_general(into));
+      if (!turn.again()) return {};
+      continue;
+    }
+    // The run ends at a turn that ends the loop or finds the form no longer holding.
+    Looping looping{&turn, into, value_stack.base};
+    value_stack.base = value_stack.top;
+    QEL_TRY(run_statements(compiled_, block_, arguments_, &looping));
+    if (!looping.again) return {};
+  }
+}
+
+// Lets the form go when it no longer holds.
+void RepeatedBlock::check_form() {
+  if (compiled_ && !form_holds(*compiled_)) let_go();
+}
+
+Status RepeatedBlock::run_general(Cell* into) {
+  QEL_TRY(eval_block_into(block_, into));
+  if (looks_ < kMostLooks && !trace_enabled) take_form();
   return {};
 }
 

@@ -32,6 +32,16 @@ bool run_compiled(Plan& plan, const Cell& block, Status& status);
 
 struct CompiledBlock;
 
+// The steps a loop takes between two runs of its body: after the run, the safe point, before
+// the next. False when the loop ends there; true with the value stack reset for the next run.
+class LoopTurn {
+ public:
+  virtual bool again() = 0;
+
+ protected:
+  ~LoopTurn() = default;
+};
+
 // A block a loop evaluates again and again (its body, `while`'s condition): each run is
 // eval_block_into's, by the block's compiled form while it has one that holds, looked up once
 // for all the runs rather than at each.
@@ -45,8 +55,14 @@ class RepeatedBlock {
   // eval_block_into(block, into).
   Status run_into(Cell* into);
 
+  // run_into(into) and, while `turn.again()`, again. While the block's form holds, the runs
+  // follow one another inside one compiled run, the turn taken at its end.
+  Status run_while(Cell* into, LoopTurn& turn);
+
  private:
   void take_form();
+  void check_form();
+  Status run_general(Cell* into);
   void let_go();
 
   Cell block_;

@@ -41,6 +41,35 @@ void open_loop_frame() {
   stack_push_value(make_cell(Type::unset));
 }
 
+// The turn of a loop between two iterations: `after(false)`, run after a normal iteration, says
+// whether to go on; then the safe point, and `before` says whether to go on (or to end with the
+// Status given).
+template <class Before, class After>
+class Turn final : public LoopTurn {
+ public:
+  Turn(Before& before, After& after) : before_(before), after_(after) {}
+
+  bool again() override { return after_(false) && next(); }
+
+  // The steps before an iteration: true when the body is to run, the value stack reset for it.
+  bool next() {
+    gc_safepoint();
+    const Go go = before_();
+    if (!go.on) {
+      passed = go.passed;
+      return false;
+    }
+    stack_reset_top();
+    return true;
+  }
+
+  Status passed;  // what the loop ends with
+
+ private:
+  Before& before_;
+  After& after_;
+};
+
 // Runs the loop in the open loop frame. Before each iteration (a safe point) `before` says whether
 // to go on; then the body (held by the native's argument) is evaluated into the frame's result
 // cell, from the frame's base and without a frame of its own, and `after(continued)`, run after a
@@ -52,27 +81,23 @@ void open_loop_frame() {
 template <class Before, class After>
 Status run_loop(const Cell& body_block, Before before, After after, bool* broke = nullptr) {
   RepeatedBlock body(body_block);
+  Turn<Before, After> turn(before, after);
   for (;;) {
-    gc_safepoint();
-    bool stop = false;
     const Caught caught = catch_site(kThrowBreak, [&]() -> Status {
-      const Go go = before();
-      if (!go.on) {
-        stop = true;
-        return go.passed;
-      }
-      stack_reset_top();
-      QEL_TRY(body.run_into(value_stack.base));
-      stop = !after(false);
-      return {};
+      if (!turn.next()) return turn.passed;
+      QEL_TRY(body.run_while(value_stack.base, turn));
+      return turn.passed;
     });
     if (caught.taken == kThrowBreak) {
       if (broke) *broke = true;
       return {};
     }
-    if (caught.taken == kThrowContinue) stop = !after(true);
-    else if (caught.taken) return Status{caught.taken};
-    if (!caught.passed.ok() || stop) return caught.passed;
+    if (caught.taken == kThrowContinue) {
+      if (after(true)) continue;
+      return {};
+    }
+    if (caught.taken) return Status{caught.taken};
+    return caught.passed;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "boot/library-routines.h"
 #include "console/completion-words.h"
+#include "console/gui-print.h"
 #include "console/settings-file.h"
 #include "console/text-front-end.h"
 #include "gui/backend/view-routines.h"
@@ -15,6 +16,7 @@ void register_program_routines() {
   register_console_routines();
   register_completion_routines();
   register_settings_routines();
+  register_gui_console_routines();
 }
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 #include "program/program.h"
 
 #include "boot/boot-runner.h"
+#include "console/gui-print.h"
 #include "console/text-front-end.h"
 #include "evaluator/checksum-native.h"
 #include "evaluator/compression-methods.h"
@@ -84,6 +85,7 @@ void install_program() {
   program.register_routines = register_program_routines;
   program.build_library = build_library;  // the library's boot
   program.launch = text_front_end_launch;  // the console's
+  program.add_gui_print = install_gui_print;  // the GUI console's print hooks
   install_services(program);
 }
 

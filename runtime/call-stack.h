@@ -15,7 +15,10 @@
 
 namespace qel {
 
-inline constexpr uint32_t kCallStackFrames = 12000;
+// Three frames for each cell of the value stack: a level of plain recursion in compiled code
+// takes one value cell (its argument) and up to three frames (its call, a conditional, an
+// operator waiting for it), so the value stack, not the call stack, bounds its depth.
+inline constexpr uint32_t kCallStackFrames = 3 * kValueStackCells;
 
 // Header bits 24-31 of each opener: the kind in bits 24-27, the function-body mark in bit 28 and
 // the interpreter mark in bit 31.

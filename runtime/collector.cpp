@@ -19,6 +19,8 @@
 
 namespace qel {
 
+uint32_t collector_cycle_count = 0;
+
 alignas(std::atomic_ref<uint32_t>::required_alignment) uint32_t gc_pending = 0;
 std::atomic<bool> gc_active{false};
 
@@ -71,7 +73,6 @@ bool requested = false;
 bool torture = false;
 // While set, the torture mode waits (see collector_switch_torture).
 bool torture_suspended = false;
-uint32_t cycles = 0;
 
 // Set by safepoint_signal; taken (and the hook run) by the next safe point.
 std::atomic<bool> signalled{false};
@@ -119,9 +120,9 @@ void collect() {
   big_series_release_unmarked();
   heap_buffers_release_unmarked();
   mark_bits_clear();
-  node_frames_release_empty(cycles + 1);
+  node_frames_release_empty(collector_cycle_count + 1);
   memory_cycle_done();
-  ++cycles;
+  ++collector_cycle_count;
   requested = false;
   refresh_pending();
   gc_active.store(false);
@@ -131,7 +132,7 @@ void collect() {
 }  // namespace
 
 void collector_init() {
-  cycles = 0;
+  collector_cycle_count = 0;
   requested = false;  // a fresh heap has nothing to collect yet
   memory_window_open();  // past the budget, the next allocation asks again
   const char* setting = std::getenv("QEL_GC_TORTURE");
@@ -145,7 +146,6 @@ bool collector_torture_at_boot() {
 
 void collector_enable(bool on) { enabled = on; }
 bool collector_enabled() { return enabled; }
-uint32_t collector_cycles() { return cycles; }
 uint32_t collector_node_compactions() { return 0; }
 
 void collector_request() {

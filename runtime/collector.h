@@ -42,8 +42,11 @@ bool collector_enabled();
 extern std::atomic<bool> gc_active;
 inline bool collector_active() { return gc_active.load(); }
 
-// Collections done so far; node compactions done so far (always 0: node ids never move).
-uint32_t collector_cycles();
+// Collections done so far (a node freed by one may come back to another series after it: what
+// remembers a node across code that may collect compares the count); node compactions done so
+// far (always 0: node ids never move).
+extern uint32_t collector_cycle_count;
+inline uint32_t collector_cycles() { return collector_cycle_count; }
 uint32_t collector_node_compactions();
 
 // Asks for a collection at the next safe point.

@@ -1,20 +1,15 @@
 // headless-backend.cpp: views, screens, the event queue and loop, and dialogs without a display.
 #include "gui/backend-headless/headless-backend.h"
 
-#include <sys/utsname.h>
-
 #include <array>
 #include <cmath>
 #include <unordered_map>
 
 #include "datatypes/scalars/coordinates.h"
-#include "datatypes/scalars/float.h"
 #include "datatypes/scalars/handle.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/time.h"
-#include "datatypes/scalars/tuple.h"
 #include "datatypes/series/block-core.h"
-#include "datatypes/series/map.h"
 #include "evaluator/library-values.h"
 #include "evaluator/object.h"
 #include "evaluator/system-values.h"
@@ -24,9 +19,10 @@
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event-dispatch.h"
 #include "gui/backend/event.h"
+#include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/planar.h"
-#include "loader/platform-info.h"
+#include "gui/backend/platform-look.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/extref.h"
@@ -45,26 +41,6 @@ constexpr uint32_t kRateChanged = 1u << 16;  // the change bit of the rate facet
 Cell word_named(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
 
 Cell headless_field(const char* name) { return library_field(LibraryValue::headless, name); }
-
-void set_system_field(std::initializer_list<const char*> path, const Cell& value) {
-  if (Cell* cell = system_field_cell(path)) *cell = value;
-}
-
-void put_in_map(std::initializer_list<const char*> path, const char* key, const Cell& value) {
-  const Cell map = system_field(path);
-  if (cell_type(map) == Type::map) map_put(map, word_named(key), value, false);
-}
-
-Cell tuple_of(uint8_t r, uint8_t g, uint8_t b) {
-  Cell tuple;
-  const std::array<uint8_t, 3> bytes = {r, g, b};
-  return *tuple_make_at(tuple, bytes);
-}
-
-Cell integer_of(int32_t value) {
-  Cell cell;
-  return *integer_make_at(cell, value);
-}
 
 // The first value of a block, taken out of it; none when the value is no block or it is empty.
 Cell take_first(const Cell& block) {
@@ -91,19 +67,6 @@ bool valid_rate(const Cell& rate) {
   }
 }
 
-// Takes the face out of a font's or para's `parent` block (read from its head), by identity.
-void unlink_from(const Cell& sub, const Cell& face) {
-  const Cell parents = object_field(sub, "parent");
-  if (cell_type(parents) != Type::block) return;
-  for (int64_t at = 0; at < block_total_cells(parents);) {
-    const Cell& item = *block_cell_at(parents, at);
-    if (cell_type(item) == Type::object && item.w1 == face.w1)
-      series_buffer_remove_bytes(parents.w2, static_cast<uint32_t>(at * sizeof(Cell)), sizeof(Cell));
-    else
-      ++at;
-  }
-}
-
 void pass_over_pending_events() {
   if (Backend* backend = active_backend()) backend->run_pending_events();
 }
@@ -111,21 +74,7 @@ void pass_over_pending_events() {
 class HeadlessBackend final : public Backend {
  public:
   void start() override {
-    utsname names{};
-    ::uname(&names);
-    const std::array<int32_t, 3> kernel = kernel_version(names.release);
-    set_system_field({"view", "platform", "version"},
-                     tuple_of(static_cast<uint8_t>(kernel[0]), static_cast<uint8_t>(kernel[1]), 0));
-    set_system_field({"view", "platform", "build"}, integer_of(kernel[2]));
-    set_system_field({"view", "platform", "product"}, integer_of(1));
-    set_system_field({"view", "fonts", "system"}, text_of("DejaVu Sans"));
-    set_system_field({"view", "fonts", "size"}, integer_of(10));
-    set_system_field({"view", "metrics", "dpi"}, integer_of(96));
-    Cell scroller;
-    put_in_map({"view", "metrics", "misc"}, "scroller", *pair_make_at(scroller, 17, 17));
-    put_in_map({"view", "metrics", "colors"}, "text", tuple_of(0, 0, 0));
-    put_in_map({"view", "metrics", "colors"}, "window", tuple_of(255, 255, 255));
-    put_in_map({"view", "metrics", "colors"}, "panel", tuple_of(240, 240, 240));
+    write_platform_look({"DejaVu Sans", 10, 96, 17, {0, 0, 0}, {255, 255, 255}, {240, 240, 240}});
     services().run_event_loop = pass_over_pending_events;
   }
 
@@ -133,24 +82,14 @@ class HeadlessBackend final : public Backend {
 
   Cell fetch_all_screens() override {
     const std::vector<Monitor> monitors = monitors_of(headless_field("monitors"));
-    Cell screens;
-    block_make_at(screens, 4 * static_cast<int64_t>(monitors.size()));
-    for (size_t k = 0; k < monitors.size(); ++k) {
-      const Monitor& m = monitors[k];
-      pair_make_at(*block_append_fresh_slot(screens), m.x, m.y);
-      pair_make_at(*block_append_fresh_slot(screens), m.width, m.height);
-      float_make_at(*block_append_fresh_slot(screens), m.scale);
-      handle_make_at(*block_append_fresh_slot(screens), static_cast<uint32_t>(k + 1), HandleClass::monitor);
-    }
-    return screens;
+    return screens_block(monitors);
   }
 
   Cell current_screen() override {
     const std::vector<Monitor> monitors = monitors_of(headless_field("monitors"));
     double x = 0, y = 0;
     planar_coordinates(headless_field("pointer"), x, y);
-    Cell handle;
-    return *handle_make_at(handle, static_cast<uint32_t>(monitor_at(monitors, x, y) + 1), HandleClass::monitor);
+    return monitor_handle(monitor_at(monitors, x, y));
   }
 
   Cell screen_size(int32_t id) override {
@@ -203,9 +142,11 @@ class HeadlessBackend final : public Backend {
   void update_scroller(const Cell&, int32_t) override {}
 
   void destroy_view(const Cell& face, bool empty) override {
-    free_view(face);
+    free_face(face, [this](const Cell&, uint32_t view) { forget_view(view); });
     if (empty) exit_event_loop();
   }
+
+  Cell view_face(uint32_t view) override { return face_of_view()(view); }
 
   void refresh_window(const Cell&) override {}
   void redraw(const Cell&) override {}
@@ -300,29 +241,6 @@ class HeadlessBackend final : public Backend {
 
   static void clear_changes(const Cell& face) {
     if (Cell* bits = state_slot(face, 1)) integer_make_at(*bits, 0);
-  }
-
-  // Frees the face's view and those of its pane, depth first: its id goes, it leaves its font's
-  // and para's parents, a window's selected face goes, and its state becomes none.
-  void free_view(const Cell& face) {
-    check_stack_headroom();
-    const Cell* handle = state_slot(face, 0);
-    if (!handle) return;
-    if (cell_type(*handle) == Type::handle && handle_class(*handle) == HandleClass::window) forget_view(handle_value(*handle));
-    unlink_from(object_field(face, "font"), face);
-    unlink_from(object_field(face, "para"), face);
-    const Cell pane = object_field(face, "pane");
-    if (cell_type(pane) == Type::block)
-      for (int64_t at = pane.w1; at < block_total_cells(pane); ++at) {
-        const Cell child = *block_cell_at(pane, at);
-        free_view(child);
-      }
-    const Cell type = object_field(face, "type");
-    Cell* selected = object_field_cell(face, "selected");
-    if (selected && cell_type(type) == Type::word &&
-        symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring("window")))
-      *selected = make_cell(Type::none);
-    *object_field_cell(face, "state") = make_cell(Type::none);
   }
 
   void forget_view(uint32_t view) {

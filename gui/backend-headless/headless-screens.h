@@ -5,14 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "gui/backend/platform-look.h"
 #include "runtime/cell.h"
 
 namespace qel {
-
-struct Monitor {
-  int32_t x, y, width, height;
-  double scale;
-};
 
 // The monitors of the description; script invalid-arg naming the description when it holds no
 // monitor or is not made of offset, size and scale, or naming a scale that is not above 0.

@@ -31,13 +31,7 @@ bool start_chosen_backend();
 // Forgets the active back end; the next start is the start-up's own (a new runtime's GUI core).
 void reset_backend();
 
-// Services::gui_init's own: loads the GTK module from the program's folder and starts it; view
-// no-display when the module is missing or its start fails.
-void start_gtk_module();
-
-// The module's file name, in the program's folder, and the function it exports:
-// `extern "C" qel::Backend* qel_gtk_backend_start()`, a started back end or null.
-inline constexpr const char* kGtkModuleFile = "qel-gtk.so";
-inline constexpr const char* kGtkModuleStart = "qel_gtk_backend_start";
+// Raises view no-display naming the display GTK would open and the way out (QEL_VIEW=headless).
+[[noreturn]] void raise_no_display();
 
 }  // namespace qel

@@ -77,6 +77,9 @@ class Backend {
   virtual void show_window(const Cell& handle) = 0;
   virtual void draw_face(const Cell& face, const Cell& commands, uint32_t flags) = 0;
 
+  // The face of a view this back end made (a window handle's value); none once the view went.
+  virtual Cell view_face(uint32_t view) = 0;
+
   // --- events
   // With no_wait one pending event at most; else events until the loop is asked to end.
   // Whether an event was handled.

@@ -15,13 +15,12 @@ Cell dispatch_event(const Cell& event) {
   const Cell awake = system_field({"view", "awake"});
   if (cell_type(awake) != Type::function) return make_cell(Type::none);
   GcRoot<Cell> handed(event), result(make_cell(Type::none));
-  const Caught caught = trap_errors([&] { *result = call_function_with(awake, {&*handed, 1}); });
+  // A try/all frame: a break, return or throw aimed past awake ends here as an error.
+  const Caught caught = trap_errors([&] { *result = call_function_with(awake, {&*handed, 1}); }, kFrameTryAll);
   if (caught.taken == kThrowError) {
     GcRoot<Cell> error(*stack_last_value());
     stack_drop(1);
     services().print(*error);
-  } else if (caught.taken != 0) {
-    throw_code(caught.taken);  // a break, return or throw aimed past the loop goes on
   }
   return cell_type(*result) == Type::unset ? make_cell(Type::none) : *result;
 }

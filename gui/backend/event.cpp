@@ -9,6 +9,7 @@
 
 #include "datatypes/scalars/char.h"
 #include "datatypes/scalars/coordinates.h"
+#include "datatypes/scalars/float.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/series/block-core.h"
@@ -17,6 +18,7 @@
 #include "evaluator/routine.h"
 #include "evaluator/spec-table.h"
 #include "gui/backend/backend-start.h"
+#include "gui/backend/event-snapshots.h"
 #include "runtime/action-lookup.h"
 #include "runtime/collector.h"
 #include "runtime/contexts.h"
@@ -118,13 +120,57 @@ Cell flag_words(uint32_t flags) {
   return block;
 }
 
+// The face of a view the active back end made; none once the view went.
+Cell face_of_view(uint32_t view) {
+  Backend* backend = active_backend();
+  return backend && view != 0 ? backend->view_face(view) : make_cell(Type::none);
+}
+
+// An OS event's field read from its snapshot: none for every one once the snapshot was reused.
+Cell snapshot_field(const Cell& event, int32_t field) {
+  const EventSnapshot* snapshot = snapshot_find(event.w2);
+  Cell value = make_cell(Type::none);
+  if (!snapshot) return value;
+  switch (field) {
+    case kFieldFace: return face_of_view(snapshot->face_view);
+    case kFieldWindow: return face_of_view(snapshot->window_view);
+    case kFieldOffset:
+      if (snapshot->offset == EventSnapshot::Offset::point)
+        point2D_make_at(value, static_cast<float>(snapshot->x), static_cast<float>(snapshot->y));
+      else if (snapshot->offset == EventSnapshot::Offset::pair)
+        pair_make_at(value, static_cast<int32_t>(snapshot->x), static_cast<int32_t>(snapshot->y));
+      return value;
+    case kFieldKey:
+      if (snapshot->key == EventSnapshot::Key::character) char_make_at(value, snapshot->key_value);
+      else if (snapshot->key == EventSnapshot::Key::word) value = global_add_word(snapshot->key_value);
+      return value;
+    case kFieldPicked:
+      switch (snapshot->picked) {
+        case EventSnapshot::Picked::integer: integer_make_at(value, snapshot->picked_integer); break;
+        case EventSnapshot::Picked::decimal: float_make_at(value, snapshot->picked_decimal); break;
+        case EventSnapshot::Picked::word: value = global_add_word(static_cast<uint32_t>(snapshot->picked_integer)); break;
+        case EventSnapshot::Picked::none: break;
+      }
+      return value;
+    default:  // orientation
+      if (snapshot->orientation != EventSnapshot::Orientation::none)
+        value = global_add_word(symbol_intern_cstring(
+            snapshot->orientation == EventSnapshot::Orientation::vertical ? "vertical" : "horizontal"));
+      return value;
+  }
+}
+
+bool is_os_event(const Cell& event) { return !(event.header & kEventMadeByScript); }
+
 // The field's value (index 1-15).
 Cell event_field(const Cell& event, int32_t field) {
   const uint32_t flags = event.w3;
   if (field >= kFieldAway && field <= kFieldShift)
     return make_cell(Type::logic, (flags & kSingleFlagBits[field - kFieldAway]) != 0);
+  if (field == kFieldType) return event_type_word(event);
+  if (field == kFieldFlags) return flag_words(flags);
+  if (is_os_event(event)) return snapshot_field(event, field);
   switch (field) {
-    case kFieldType: return event_type_word(event);
     case kFieldFace: return event_face(event);
     case kFieldWindow: {
       const Cell* window = script_block_cell(event, kSlotWindow);
@@ -145,7 +191,6 @@ Cell event_field(const Cell& event, int32_t field) {
       Cell zero;
       return picked ? *picked : *integer_make_at(zero, 0);
     }
-    case kFieldFlags: return flag_words(flags);
     default: return make_cell(Type::none);  // orientation: a scroll event's, which scripts never make
   }
 }
@@ -354,9 +399,13 @@ Cell event_type_word(const Cell& event) {
 }
 
 Cell event_face(const Cell& event) {
+  if (is_os_event(event)) return snapshot_field(event, kFieldFace);
   const Cell* face = script_block_cell(event, kSlotFace);
   return face ? *face : make_cell(Type::none);
 }
+
+Cell event_offset(const Cell& event) { return event_field(event, kFieldOffset); }
+Cell event_picked(const Cell& event) { return event_field(event, kFieldPicked); }
 
 void register_event_datatype() {
   intern_event_symbols();

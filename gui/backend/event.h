@@ -3,8 +3,9 @@
 //
 // The cell: header type 54 with kEventMadeByScript set for an event `make event!` built; w1 the
 // type number (1-35, 0 when none was given); w2 for a script-made event the node of its block of
-// four cells (face, window, offset, picked: none, none, 0x0 and 0 unless given); w3 the flags: the
-// key's code point in bits 0-20, the buttons and modifiers from bit 22 up.
+// four cells (face, window, offset, picked: none, none, 0x0 and 0 unless given), for an OS event
+// its snapshot's id; w3 the flags: the key's code point in bits 0-20, the buttons and modifiers
+// from bit 22 up.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +40,29 @@ inline constexpr const char* kEventTypeNames[] = {
 inline constexpr uint32_t kEventTypeCount = 35;
 static_assert(std::size(kEventTypeNames) == kEventTypeCount);
 
+// The same types by name, for the back ends that make events.
+enum EventType : uint32_t {
+  kEventDownType = 1, kEventUpType, kEventMidDownType, kEventMidUpType, kEventAltDownType, kEventAltUpType,
+  kEventAuxDownType, kEventAuxUpType, kEventClickType, kEventDblClickType, kEventWheelType, kEventOverType,
+  kEventKeyType, kEventKeyDownType, kEventKeyUpType, kEventImeType, kEventFocusType, kEventUnfocusType,
+  kEventEnterType, kEventZoomType, kEventPanType, kEventRotateType, kEventTwoTapType, kEventPressTapType,
+  kEventSelectType, kEventChangeType, kEventMenuType, kEventCloseType, kEventMoveType, kEventResizeType,
+  kEventMovingType, kEventResizingType, kEventTimeType, kEventDrawingType, kEventScrollType,
+};
+static_assert(kEventScrollType == kEventTypeCount);
+
+// An event the back end made for OS input: w2 holds its snapshot's id (event-snapshots.h).
+inline Cell os_event_make(uint32_t type, uint32_t snapshot, uint32_t flags) {
+  return make_cell(Type::event, type, snapshot, flags);
+}
+
 // The type word of an event (none for type 0).
 Cell event_type_word(const Cell& event);
 // The face an event belongs to: an object!, or none.
 Cell event_face(const Cell& event);
+// Its offset (pair!, point2D! or none) and its picked value.
+Cell event_offset(const Cell& event);
+Cell event_picked(const Cell& event);
 
 // Registers event! with its actions and binds its three routines (event?, find-flag?,
 // send-event-os) in the global context: the start-up's step after the library's boot.

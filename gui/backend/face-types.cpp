@@ -20,10 +20,11 @@ struct FaceFlag {
   uint32_t bit;
 };
 constexpr FaceFlag kFaceFlags[] = {
-    {"all-over", 0x00000001},   {"focusable", 0x00000002},  {"tri-state", 0x00020000}, {"scrollable", 0x00040000},
-    {"password", 0x00080000},   {"no-sync", 0x00100000},    {"fullscreen", 0x00200000}, {"popup", 0x01000000},
-    {"modal", 0x02000000},      {"resize", 0x04000000},     {"no-buttons", 0x08000000}, {"no-max", 0x10000000},
-    {"no-min", 0x20000000},     {"no-title", 0x40000000},   {"no-border", 0x80000000}};
+    {"all-over", kFaceAllOver},   {"focusable", kFaceFocusable},     {"tri-state", kFaceTriState},
+    {"scrollable", kFaceScrollable}, {"password", kFacePassword},    {"no-sync", kFaceNoSync},
+    {"fullscreen", kFaceFullscreen}, {"popup", kFacePopup},          {"modal", kFaceModal},
+    {"resize", kFaceResize},      {"no-buttons", kFaceNoButtons},    {"no-max", kFaceNoMax},
+    {"no-min", kFaceNoMin},       {"no-title", kFaceNoTitle},        {"no-border", kFaceNoBorder}};
 
 bool names(const Cell& word, const char* name) {
   return symbol_canonical(word.w2) == symbol_canonical(symbol_intern_cstring(name));

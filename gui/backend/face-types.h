@@ -8,6 +8,23 @@
 
 namespace qel {
 
+// The face flag bits (gui/get-flags): what a face's `flags` facet words stand for.
+inline constexpr uint32_t kFaceAllOver = 0x00000001;
+inline constexpr uint32_t kFaceFocusable = 0x00000002;
+inline constexpr uint32_t kFaceTriState = 0x00020000;
+inline constexpr uint32_t kFaceScrollable = 0x00040000;
+inline constexpr uint32_t kFacePassword = 0x00080000;
+inline constexpr uint32_t kFaceNoSync = 0x00100000;
+inline constexpr uint32_t kFaceFullscreen = 0x00200000;
+inline constexpr uint32_t kFacePopup = 0x01000000;
+inline constexpr uint32_t kFaceModal = 0x02000000;
+inline constexpr uint32_t kFaceResize = 0x04000000;
+inline constexpr uint32_t kFaceNoButtons = 0x08000000;
+inline constexpr uint32_t kFaceNoMax = 0x10000000;
+inline constexpr uint32_t kFaceNoMin = 0x20000000;
+inline constexpr uint32_t kFaceNoTitle = 0x40000000;
+inline constexpr uint32_t kFaceNoBorder = 0x80000000;
+
 // Whether the word names a face type that has a native view (window, button, field ...).
 bool is_view_face_type(const Cell& word);
 

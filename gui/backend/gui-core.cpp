@@ -1,6 +1,7 @@
 // gui-core.cpp: the GUI core's start.
 #include "gui/backend/gui-core.h"
 
+#include "gui/backend-gtk/gtk-start.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"

@@ -17,6 +17,7 @@
 #include "evaluator/object.h"
 #include "evaluator/routine.h"
 #include "evaluator/interpreter.h"
+#include "gui/backend-gtk/custom-classes.h"
 #include "gui/backend/awake.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event.h"
@@ -354,6 +355,7 @@ void update_view_now(const Cell& value) {
 void register_gui_routines() {
   for (const NamedRoutine& routine : kViewRoutines) register_routine_once(routine.name, routine.function);
   for (const NamedRoutine& routine : event_routines()) register_routine_once(routine.name, routine.function);
+  for (const NamedRoutine& routine : custom_class_routines()) register_routine_once(routine.name, routine.function);
 }
 
 }  // namespace qel

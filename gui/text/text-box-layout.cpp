@@ -79,6 +79,9 @@ Cell* cache_of(const Cell& face) {
 
 Cell& cache_item(const Cell& cache, int64_t n) { return *block_cell_at(cache, cache.w1 + n); }
 
+// The stale flag: the cache's last value.
+Cell& stale_flag(const Cell& cache) { return *block_cell_at(cache, block_total_cells(cache) - 1); }
+
 // The layout the cache holds, or a new one put there in a resource slot of its own.
 TextLayout& cached_layout(const Cell& cache) {
   if (TextLayout* held = held_layout(cache_item(cache, 0))) return *held;
@@ -152,7 +155,7 @@ TextLayout& lay_out_text_box(const Cell& face, SpareLayout& spare, bool drawing)
     layout = &cached_layout(*cache);
     cache_item(*cache, 1) = target_of(face);
     cache_item(*cache, 2) = cell_type(text) == Type::string ? string_from_text(units) : make_cell(Type::none);
-    logic_make_at(cache_item(*cache, 3), false);
+    logic_make_at(stale_flag(*cache), false);
   } else {
     if (!spare) spare = std::make_unique<TextLayout>();
     layout = spare.get();
@@ -165,7 +168,7 @@ TextLayout& lay_out_text_box(const Cell& face, SpareLayout& spare, bool drawing)
 TextLayout& current_text_box(const Cell& face, SpareLayout& spare) {
   const Cell handles = is_rich_text_face(face) ? object_field(face, "handles") : make_cell(Type::none);
   if (cell_type(handles) == Type::block && block_length(handles) >= kCacheLength) {
-    const Cell& stale = cache_item(handles, kCacheLength - 1);
+    const Cell& stale = stale_flag(handles);
     TextLayout* held = held_layout(cache_item(handles, 0));
     if (held && cell_type(stale) == Type::logic && stale.w1 == 0) return *held;
   }
@@ -174,8 +177,7 @@ TextLayout& current_text_box(const Cell& face, SpareLayout& spare) {
 
 void mark_layout_stale(const Cell& face) {
   const Cell handles = is_rich_text_face(face) ? object_field(face, "handles") : make_cell(Type::none);
-  if (cell_type(handles) == Type::block && block_length(handles) > 0)
-    logic_make_at(*block_cell_at(handles, block_total_cells(handles) - 1), true);
+  if (cell_type(handles) == Type::block && block_length(handles) > 0) logic_make_at(stale_flag(handles), true);
 }
 
 }  // namespace qel

@@ -15,7 +15,7 @@ namespace {
 // that overflows or meets other types, operators redefined, callees replaced by other
 // functions, natives or values that are not functions, code blocks run by `do` and by loops
 // whose cells are changed (their branches' too) between runs and by themselves while they run,
-// and blocks bound to another context and back.
+// loops that break and continue, and blocks bound to another context and back.
 class ProgramMaker : public RandomProgram {
  public:
   explicit ProgramMaker(uint32_t seed) : RandomProgram(seed) {}
@@ -128,7 +128,8 @@ class ProgramMaker : public RandomProgram {
   }
 
   std::string statement(int depth) override {
-    switch (pick(depth > 0 ? 13 : 4)) {
+    const std::string counter = "t" + std::to_string(depth);
+    switch (pick(depth > 0 ? 16 : 4)) {
       case 0: case 1: return var() + ": " + expression(depth);
       case 2: return var() + ": " + call();
       case 3: return "o/p: " + expression(0);
@@ -140,6 +141,11 @@ class ProgramMaker : public RandomProgram {
       case 9: return "loop 2 [do e do x do y do s]";
       case 10: return "if " + condition(depth - 1) + " [" + block(depth - 1, 3) + "]";
       case 11: return "h/p: " + expression(0);
+      // Loops long enough to run their compiled bodies turn after turn.
+      case 12: return "repeat i 5 [" + block(depth - 1, 3) + " if " + condition(0) + " [continue] " + block(depth - 1, 2) + "]";
+      case 13: return counter + ": 0 while [" + counter + " < 5] [" + counter + ": " + counter + " + 1 " + block(depth - 1, 3) +
+                      " if " + condition(0) + " [break]]";
+      case 14: return "foreach i [1 2 3 4 5] [" + block(depth - 1, 3) + "]";
       default: return var() + ": either " + condition(depth - 1) + " [" + block(depth - 1, 3) + "] [" +
                       block(depth - 1, 3) + "]";
     }

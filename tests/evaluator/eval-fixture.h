@@ -275,9 +275,20 @@ class EvalTest : public ::testing::Test {
     return outcome;
   }
 
+  // Evaluates Qel source read by the lexer (not test notation), errors trapped.
+  static Outcome qel(std::string_view source) {
+    Cell text;
+    string_load({reinterpret_cast<const uint8_t*>(source.data()), source.size()}, text, TextEncoding::utf8);
+    Cell block = load("do");
+    block_append_copy(block, text);
+    return run_block(block);
+  }
+
   // The molded result of the text, or "error <category>/<position>", or "exit <code>".
-  static std::string eval_mold(std::string_view text) {
-    const Outcome outcome = run(text);
+  static std::string eval_mold(std::string_view text) { return molded(run(text)); }
+  // The same for Qel source.
+  static std::string qel_mold(std::string_view source) { return molded(qel(source)); }
+  static std::string molded(const Outcome& outcome) {
     if (outcome.code == kThrowError) return "error " + error_name(outcome.error);
     if (outcome.code) return "exit " + std::to_string(outcome.code);
     if (cell_type(outcome.value) == Type::unset) return "unset";

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "gui/backend-gtk/gtk-start.h"
 #include "gui/backend-headless/headless-backend.h"
 #include "gui/backend/backend-start.h"
 #include "tests/console/console-run.h"

@@ -41,20 +41,6 @@ class DrawTest : public EvalTest {
                            "image [image!] cmds [block!]"));
   }
 
-  // Evaluates Qel source with the lexer, errors trapped.
-  static Outcome qel(std::string_view source) {
-    Cell text;
-    string_load({reinterpret_cast<const uint8_t*>(source.data()), source.size()}, text, TextEncoding::utf8);
-    Cell block = load("do");
-    block_append_copy(block, text);
-    return run_block(block);
-  }
-  // The molded value of Qel source, or "error <category>/<id>".
-  static std::string qel_mold(std::string_view source) {
-    const Outcome outcome = qel(source);
-    if (outcome.code == kThrowError) return "error " + error_name(outcome.error);
-    return mold(outcome.value);
-  }
   // The premultiplied pixels of the image a word holds.
   static Pixels drawn(std::string_view word) {
     const Cell image = value_of(word);

@@ -113,6 +113,25 @@ TEST_F(TextDrawTest, BackdropsFillTheSnappedBoxesOfTheirCharacters) {
   EXPECT_EQ(hex(drawn.at(0, bottom)), hex(kWhite));
 }
 
+// Sizes out of range, fonts that do not exist, values where none belong, and caches a script
+// filled with other things: all draw, and the caches are made sound again.
+TEST_F(TextDrawTest, OddFontsFacesAndCaches) {
+  ASSERT_EQ(qel_mold("f: make font! [size: 1000000 name: \"NoSuchFontAtAll-0123456789-0123456789-0123456789\"] "
+                     "g: make font! [size: -5 style: [bold italic underline 5 \"x\"]] i: make image! 50x50 none"),
+            "none");
+  EXPECT_EQ(qel_mold(std::string("rt: ") + kRichText + "text: \"ab^@cd^/\" data: [1x2 0 1x2 -3.5 1x2 1.#INF 1x2 1.#NaN "
+                     "1x2 \"\" 1x2 1.2.3.4.5 1x2 underline 1.2.3 'x strike 'y border] tabs: -5 line-spacing: 1e300 size: (1e300, 1e300)] "
+                     "draw-on i compose [font f text 0x0 \"x\" font g text (1e300, 1e300) \"y\" text (1.#NaN, 0) \"z\" "
+                     "text 0x0 \"\" text 0x0 (rt) rotate 30 text 5x5 (rt)] rt/handles/3"),
+            "\"ab^@cd^/\"");
+  EXPECT_EQ(qel_mold("rt/handles: [1 2 3 4 5] rt/text: \"a\" draw-on i compose [text 0x0 (rt)] "
+                     "reduce [type? rt/handles/1 rt/handles/3 last rt/handles]"),
+            "[handle! \"a\" false]");
+  EXPECT_EQ(qel_mold("f/state: [5 5 5 5] draw-on i compose [font f text 0x0 \"q\"] f/state/2: rt/handles/1 "
+                     "draw-on i compose [font f text 0x0 \"q\"] reduce [f/state/1 type? f/state/2 f/state/2 = rt/handles/1]"),
+            "[5 handle! false]");
+}
+
 TEST_F(TextDrawTest, StyleErrorsArePrintedWhenPainting) {
   static std::vector<std::string> printed;
   printed.clear();

@@ -1,0 +1,120 @@
+// gui-print.cpp: the GUI console's print hooks (see gui-print.h).
+#include "console/gui-print.h"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "datatypes/series/string-load.h"
+#include "evaluator/interpreter.h"
+#include "evaluator/object.h"
+#include "evaluator/routine.h"
+#include "evaluator/scoped-restore.h"
+#include "evaluator/trace.h"
+#include "runtime/call-stack.h"
+#include "runtime/console-input.h"
+#include "runtime/contexts.h"
+#include "runtime/error-raise.h"
+#include "runtime/language-thread.h"
+#include "runtime/print-hooks.h"
+#include "runtime/root-block.h"
+#include "runtime/services.h"
+#include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
+#include "runtime/value-stack.h"
+
+namespace qel {
+
+namespace {
+
+using Arguments = std::span<const RoutineArgument>;
+
+// A print needs this much room on the language stacks, or it raises stack-overflow rather than
+// run the terminal's code past their ends.
+constexpr ptrdiff_t kLeastFreeFrames = 60;
+constexpr ptrdiff_t kLeastFreeCells = 80;
+
+// Where the hooks keep what they use, in root-block slots so the collector keeps it: the text
+// cell that runtime messages are decoded into (one string, reused), and the terminal's vprint.
+// Slot 0 means not installed.
+struct GuiPrint {
+  uint32_t text_slot = 0;
+  uint32_t vprint_slot = 0;
+};
+GuiPrint gui_print;
+
+void guard_stacks() {
+  if (call_stack_end() - call_stack.top < kLeastFreeFrames || stack_end() - stack_top() < kLeastFreeCells)
+    stack_overflow();
+  check_stack_headroom();
+}
+
+// Every print and prin: the text and whether a line end follows go to vprint. Tracing is off
+// while the terminal's own code runs and comes back however it ends.
+void gui_print_hook(const Cell& text, bool newline) {
+  guard_stacks();
+  ScopedRestore<uint32_t> tracing(trace_enabled);
+  trace_enabled = 0;
+  const std::array<Cell, 2> arguments = {text, make_cell(Type::logic, newline ? 1 : 0)};
+  const Cell vprint = *root_slot(gui_print.vprint_slot);
+  const Cell name = global_add_word(symbol_intern_cstring("vprint"));
+  call_function_named(vprint, arguments, name, 0);
+}
+
+// A runtime message: its bytes (their own line ends included) become the text cell's string,
+// ill-formed UTF-8 as U+FFFD, and go on as a prin would.
+void gui_print_bytes_hook(const char* bytes, size_t length, uint32_t) {
+  const std::string text = utf8_sanitized({reinterpret_cast<const uint8_t*>(bytes), length});
+  Cell* cell = root_slot(gui_print.text_slot);
+  if (cell_type(*cell) == Type::string) {
+    string_reset(*cell);
+  } else {
+    Cell made;
+    string_make_at(made, static_cast<int64_t>(text.size()));
+    *root_slot(gui_print.text_slot) = made;
+  }
+  const Cell string = *root_slot(gui_print.text_slot);
+  string_append_utf8(string.w2, text);
+  gui_print_hook(string, false);
+}
+
+// gui-console-ctx/terminal/vprint, or an error naming what is missing.
+Cell terminal_vprint() {
+  const Cell context_word = global_add_word(symbol_intern_cstring("gui-console-ctx"));
+  const Cell* console = context_word_value_cell(context_word.w2, global_context());
+  const Cell terminal = console ? object_field(*console, "terminal") : make_cell(Type::none);
+  const Cell vprint = object_field(terminal, "vprint");
+  if (cell_type(vprint) != Type::function) raise_error(error_id("script", "no-value"), context_word);
+  return vprint;
+}
+
+// add-gui-print: the service does the work.
+RoutineResult add_gui_print(Arguments) {
+  services().add_gui_print();
+  return {};
+}
+
+constexpr NamedRoutine kGuiConsoleRoutines[] = {
+    {"add-gui-print", add_gui_print},
+};
+
+}  // namespace
+
+void install_gui_print() {
+  if (gui_print.text_slot != 0) return;
+  const Cell vprint = terminal_vprint();
+  gui_print.vprint_slot = root_slot_append(vprint);
+  gui_print.text_slot = root_slot_append(make_cell(Type::unset));
+  print_hooks_add(gui_print_hook, gui_print_bytes_hook);
+}
+
+void register_gui_console_routines() {
+  for (const NamedRoutine& routine : kGuiConsoleRoutines) register_routine_once(routine.name, routine.function);
+}
+
+void forget_gui_print() {
+  print_hooks_remove(gui_print_hook, gui_print_bytes_hook);
+  gui_print = {};
+}
+
+}  // namespace qel

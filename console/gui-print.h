@@ -1,0 +1,20 @@
+// gui-print.h: the GUI console's print hooks: every text print and prin form, and every message
+// the runtime writes on its own output, goes into the terminal's line buffer through
+// gui-console-ctx/terminal/vprint, while the standard output keeps getting it too.
+#pragma once
+
+namespace qel {
+
+// The add-gui-print service: takes the console's text cell at the root block's tail and
+// registers the two hooks. The terminal is gui-console-ctx/terminal as it stands now. A second
+// call adds nothing.
+void install_gui_print();
+
+// Adds the routine add-gui-print, whose entry calls the service, to the routine table.
+void register_gui_console_routines();
+
+// Takes the hooks out again and forgets the text cell: a runtime that restarts in the same
+// process (a test) starts without them.
+void forget_gui_print();
+
+}  // namespace qel

@@ -1,0 +1,67 @@
+// event-loop.cpp: passes, quits and the throw barrier (event-loop.h).
+#include "gui/backend-gtk/event-loop.h"
+
+#include <utility>
+
+#include "runtime/console-output.h"
+#include "runtime/interrupt.h"
+#include "runtime/throw.h"
+
+namespace qel {
+
+namespace {
+
+// Passes wait's pass makes at most: a source that is always ready cannot hold it for ever.
+constexpr int kMostPendingPasses = 10000;
+
+}  // namespace
+
+bool EventLoop::pass(bool may_block) {
+  if (may_block) console_flush();  // what handlers printed shows while the loop waits
+  const bool ran = module_->iterate(may_block);
+  resume_kept_exit();
+  return ran;
+}
+
+bool EventLoop::run(bool no_wait) {
+  if (no_wait) return pass(false);
+  ++loop_depth_;
+  ++waiting_;
+  struct Leave {
+    int32_t& waiting;
+    ~Leave() { --waiting; }
+  } leave{waiting_};
+  bool ran = false;
+  while (!quit_pending_) ran = pass(true) || ran;
+  quit_pending_ = false;
+  // A window closed with the loops started for it: each ended loop passes the quit on.
+  if (loops_to_quit_ > 0 && --loops_to_quit_ > 0) quit_pending_ = waiting_ > 1;
+  return ran;
+}
+
+void EventLoop::dispatch_pending() {
+  for (int passes = 0; passes < kMostPendingPasses && pass(false); ++passes) {
+  }
+}
+
+void EventLoop::post_quit() {
+  if (waiting_ == 0) return;
+  quit_pending_ = true;
+  module_->wake();
+}
+
+void EventLoop::window_closed() {
+  ++loops_to_quit_;
+  --loop_depth_;
+}
+
+void EventLoop::keep_exit(uint32_t code) {
+  if (kept_exit_ == 0) kept_exit_ = code;
+}
+
+void EventLoop::resume_kept_exit() {
+  if (const uint32_t code = std::exchange(kept_exit_, 0)) throw_code(code);
+  halt_if_interrupted();
+}
+
+}  // namespace qel

@@ -1,0 +1,59 @@
+// event-loop.h: the event loop over the module's passes of GLib's main context, its counters, and
+// the throw barrier of every call from GTK into the language.
+//
+// Loops nest: `view` and `do-events` start a waiting loop inside a handler of an outer one. A
+// quit, asked by exit-event-loop or by a window that closes, ends the innermost waiting loop
+// after the current dispatch. Quits do not add up: like the OS's quit message, a second one
+// asked before a loop took the first changes nothing, and one asked while no waiting loop runs
+// is dropped (else the next `view` would end at once). The counters make one closed window end
+// exactly the loops that were started for it: `loop-depth` counts the waiting loops started
+// less the windows closed with their loop (it is never lowered when a loop ends: make-event
+// compares it around each handler); `loops-to-quit` the loops such closes still have to end.
+//
+// The throw barrier: no exit of the language unwinds a GLib frame. A call from GTK that ends in
+// one (Ctrl+C's halt, or an error raised outside a handler's own trap) keeps it and returns to
+// GTK; further calls into the language are dropped until the pass of the main context returns
+// to the core, where the kept exit goes on.
+#pragma once
+
+#include <cstdint>
+
+#include "gui/backend-gtk/gtk-module.h"
+
+namespace qel {
+
+class EventLoop {
+ public:
+  void attach(GtkModule* module) { module_ = module; }
+
+  // do-event-loop: with no_wait one pass that does not wait, else passes until a quit comes.
+  // Whether anything was dispatched.
+  bool run(bool no_wait);
+  // Passes that do not wait, while something is pending (wait's pass over the pending events).
+  void dispatch_pending();
+  // exit-event-loop: a quit for the innermost waiting loop.
+  void post_quit();
+  // A window whose loop waited for it closed (destroy-view with empty?).
+  void window_closed();
+  int32_t depth() const { return loop_depth_; }
+
+  // The barrier's side: whether an exit is kept (calls into the language are dropped then), and
+  // keeping one.
+  bool exit_kept() const { return kept_exit_ != 0; }
+  void keep_exit(uint32_t code);
+  // Where the module returned control to the core: a kept exit goes on from here, and so does a
+  // halt asked while the pass waited.
+  void resume_kept_exit();
+
+ private:
+  bool pass(bool may_block);
+
+  GtkModule* module_ = nullptr;
+  int32_t loop_depth_ = 0;
+  int32_t loops_to_quit_ = 0;
+  int32_t waiting_ = 0;  // waiting loops running now
+  bool quit_pending_ = false;
+  uint32_t kept_exit_ = 0;
+};
+
+}  // namespace qel

@@ -1,0 +1,361 @@
+// gtk-backend.cpp: the GTK back end's Backend over the module (gtk-backend.h), and the calls the
+// module makes into the core, each behind the throw barrier.
+#include "gui/backend-gtk/gtk-backend.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "datatypes/scalars/coordinates.h"
+#include "datatypes/scalars/handle.h"
+#include "datatypes/scalars/tuple.h"
+#include "datatypes/series/string-convert.h"
+#include "evaluator/interpreter.h"
+#include "evaluator/library-values.h"
+#include "evaluator/object.h"
+#include "evaluator/system-values.h"
+#include "gui/backend-gtk/custom-classes.h"
+#include "gui/backend-gtk/gtk-state.h"
+#include "gui/backend-gtk/input.h"
+#include "gui/backend-gtk/send-event.h"
+#include "gui/backend-gtk/window-events.h"
+#include "gui/backend/face-release.h"
+#include "gui/backend/face-types.h"
+#include "gui/backend/gui-core.h"
+#include "gui/backend/planar.h"
+#include "gui/backend/platform-look.h"
+#include "gui/text/text-metrics.h"
+#include "loader/clipboard-back-end.h"
+#include "runtime/call-stack.h"
+#include "runtime/console-output.h"
+#include "runtime/error-raise.h"
+#include "runtime/exits.h"
+#include "runtime/extref.h"
+#include "runtime/gc-root.h"
+#include "runtime/interrupt.h"
+#include "runtime/os.h"
+#include "runtime/services.h"
+#include "runtime/symbols.h"
+
+namespace qel {
+
+namespace {
+
+// The state of the running back end, for the calls from the module and the services.
+GtkState* running = nullptr;
+
+constexpr int32_t kDefaultWindowSide = 200;  // a window given a negative size
+
+// --- the throw barrier --------------------------------------------------------------------------
+
+void report_exception(const char* what) noexcept {
+  try {
+    print_values_line(std::array{item_text("*** C++ exception in an event handler: "), item_text(what)});
+  } catch (...) {
+  }
+}
+
+// Runs a call from GTK into the language: nothing it raises or throws leaves it. An exit of the
+// language (it has unwound the language's stacks to its target already) is kept for the loop to
+// go on with once GTK returned; while one is kept, calls into the language are dropped. A C++
+// exception is reported, and the stacks are put back as the call found them.
+template <class Result, class Body>
+Result across_gtk(Result otherwise, Body body) noexcept {
+  if (!running || running->loop.exit_kept()) return otherwise;
+  const uint32_t depth = call_stack_depth();
+  Cell* const base = value_stack.base;
+  Cell* const top = value_stack.top;
+  std::array<char, 256> failure{};  // the exception's text outlives the exception
+  try {
+    return body(*running);
+  } catch (const NonLocalExit& exit) {
+    running->loop.keep_exit(exit.code);
+    return otherwise;
+  } catch (const std::exception& error) {
+    std::strncpy(failure.data(), error.what(), failure.size() - 1);
+  } catch (...) {
+    std::strncpy(failure.data(), "an exception of no standard type", failure.size() - 1);
+  }
+  stack_pop_frames_to(depth);
+  value_stack.base = base;
+  value_stack.top = top;
+  report_exception(failure.data());
+  return otherwise;
+}
+
+// The same for a call that answers nothing.
+template <class Body>
+void run_across_gtk(Body body) noexcept {
+  across_gtk(0, [&](GtkState& state) {
+    body(state);
+    return 0;
+  });
+}
+
+// Calls a function of the GUI engine as a handler is called: an error is printed.
+void call_printing_errors(const Cell& function) {
+  if (cell_type(function) != Type::function) return;
+  GcRoot<Cell> kept(function);
+  if (trap_errors([&] { call_function_with(*kept, {}); }, kFrameTryAll).taken == kThrowError) {
+    GcRoot<Cell> error(*stack_last_value());
+    stack_drop(1);
+    services().print(*error);
+  }
+}
+
+void write_look(GtkState& state) {
+  const SystemLook look = state.module->look();
+  state.scale = look.dpi / 96.0;
+  write_platform_look({look.font_family, look.font_points, static_cast<int32_t>(look.dpi + 0.5), look.scroller,
+                       {look.text.r, look.text.g, look.text.b},
+                       {look.window.r, look.window.g, look.window.b},
+                       {look.panel.r, look.panel.g, look.panel.b}});
+}
+
+const CoreCalls kCoreCalls = {
+    .input = [](const NativeMsg& msg) noexcept {
+      return across_gtk(1, [&](GtkState& state) { return pre_translate(state, msg); });
+    },
+    .window_moved = [](const WindowGeometry& geometry) noexcept {
+      run_across_gtk([&](GtkState& state) { window_moved(state, geometry); });
+    },
+    .window_drag_ended = [](uint32_t view) noexcept {
+      run_across_gtk([&](GtkState& state) { window_drag_ended(state, view); });
+    },
+    .window_close_requested = [](uint32_t view) noexcept {
+      run_across_gtk([&](GtkState& state) { window_close_requested(state, view); });
+    },
+    .window_focus = [](uint32_t view, bool in) noexcept {
+      run_across_gtk([&](GtkState& state) { window_focus(state, view, in); });
+    },
+    .screens_changed = []() noexcept {
+      run_across_gtk([](GtkState&) { call_printing_errors(system_field({"view", "platform", "refresh-screens"})); });
+    },
+    .settings_changed = []() noexcept { run_across_gtk([](GtkState& state) { write_look(state); }); },
+    .display_lost = [](const char* display) noexcept {
+      try {
+        console_flush();
+        write_standard_error(std::string("*** View Error: the connection to the display ") + display + " was lost\n");
+      } catch (...) {
+      }
+      ::_exit(1);  // nothing more may run: every handler would meet the broken connection
+    },
+    .interrupt_pipe = []() noexcept { return interrupt_fd(); },
+    .interrupt_watch_fd = []() noexcept { return interrupt_watch_fd(); },
+    .halt_requested = []() noexcept { return halt_requested(); },
+};
+
+// --- faces ---------------------------------------------------------------------------------------
+
+std::optional<ViewKind> view_kind(const Cell& type) {
+  static constexpr std::pair<const char*, ViewKind> kKinds[] = {
+      {"window", ViewKind::window}, {"panel", ViewKind::panel}, {"base", ViewKind::base}, {"rich-text", ViewKind::rich_text}};
+  for (const auto& [word, kind] : kKinds)
+    if (symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring(word))) return kind;
+  return std::nullopt;
+}
+
+Cell null_handle() {
+  Cell handle;
+  return *handle_make_at(handle, 0, HandleClass::none);
+}
+
+// The colour facet into the spec: a tuple's red, green, blue and transparency.
+void read_color(const Cell& color, ViewSpec& spec) {
+  if (cell_type(color) != Type::tuple) return;
+  const uint8_t* bytes = tuple_bytes(color);
+  spec.has_color = true;
+  spec.r = bytes[0];
+  spec.g = bytes[1];
+  spec.b = bytes[2];
+  spec.a = tuple_length(color) > 3 ? bytes[3] : 0;
+}
+
+class GtkBackend final : public Backend {
+ public:
+  explicit GtkBackend(GtkModule& module) {
+    state_.module = &module;
+    state_.loop.attach(&module);
+    running = &state_;
+  }
+  ~GtkBackend() override {
+    if (running == &state_) running = nullptr;
+  }
+
+  void start() override {
+    write_look(state_);
+    set_clipboard_back_end(&state_.module->clipboard());
+    Services& installed = services();
+    installed.run_event_loop = [] {
+      if (running) running->loop.dispatch_pending();
+    };
+    installed.show_message_box = [](const char* caption, const char* text) {
+      if (running) running->module->message_box(caption, text);
+    };
+  }
+
+  // --- screens
+
+  Cell fetch_all_screens() override {
+    std::vector<Monitor> monitors;
+    for (const MonitorArea& area : state_.module->monitors())
+      monitors.push_back({area.x, area.y, area.width, area.height, state_.scale});
+    return screens_block(monitors);
+  }
+
+  Cell current_screen() override { return monitor_handle(static_cast<size_t>(state_.module->monitor_under_pointer())); }
+
+  Cell screen_size(int32_t id) override {
+    const std::vector<MonitorArea> areas = state_.module->monitors();
+    Cell size;
+    if (areas.empty()) return *pair_make_at(size, 0, 0);
+    const MonitorArea& area = id >= 1 && static_cast<size_t>(id) <= areas.size() ? areas[id - 1] : areas[0];
+    return *pair_make_at(size, static_cast<int32_t>(state_.logical(area.width)),
+                         static_cast<int32_t>(state_.logical(area.height)));
+  }
+
+  // --- text: laid out by pango
+
+  Cell text_size(const Cell& face, const Cell& text) override { return qel::text_size(face, text); }
+  Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) override {
+    return qel::text_box_metrics(face, argument, query);
+  }
+
+  // --- faces
+
+  // The face's container: its kind from its type, its flags checked, a pair offset made a point
+  // (in place), its rectangle in pixels. A view that cannot be made prints the back end's line
+  // and answers the null handle.
+  Cell make_view(const Cell& face, const Cell& parent) override {
+    GcRoot<Cell> kept(face);
+    const Cell type = object_field(face, "type");
+    if (!is_view_face_type(type) && !find_custom_class(type)) raise_error(error_id("script", "face-type"), type);
+    const std::optional<ViewKind> kind = view_kind(type);
+    if (!kind) raise_error(error_id("internal", "not-done"));  // the native widgets are another step's
+    ViewSpec spec;
+    spec.kind = *kind;
+    spec.face_flags = face_flag_bits(object_field(face, "flags"));
+    if (Cell* offset = object_field_cell(face, "offset"); offset && cell_type(*offset) == Type::pair)
+      pair_to_point2D(*offset);
+    double x = 0, y = 0, width = 0, height = 0;
+    planar_coordinates(object_field(face, "offset"), x, y);
+    const Cell size = object_field(face, "size");
+    planar_coordinates(size, width, height);
+    if (*kind == ViewKind::window) {
+      if (width < 0) width = kDefaultWindowSide;
+      if (height < 0) height = kDefaultWindowSide;
+    } else {
+      spec.parent = parent_view(parent);
+    }
+    spec.x = state_.pixels(x);
+    spec.y = state_.pixels(y);
+    spec.width = std::max(state_.pixels(width), 0);
+    spec.height = std::max(state_.pixels(height), 0);
+    const Cell text = object_field(face, "text");
+    if (cell_type(text) == Type::string) spec.title = string_to_well_formed_utf8(text);
+    read_color(object_field(face, "color"), spec);
+    spec.visible = cell_type(object_field(face, "visible?")) != Type::logic || object_field(face, "visible?").w1 != 0;
+    spec.enabled = cell_type(object_field(face, "enabled?")) != Type::logic || object_field(face, "enabled?").w1 != 0;
+    FaceView& view = state_.views.make();
+    view.kind = spec.kind;
+    view.face_flags = spec.face_flags;
+    view.pair_size = cell_type(size) == Type::pair;
+    view.window = spec.parent ? spec.parent->window : view.id;
+    if ((*kind != ViewKind::window && !spec.parent) || !state_.module->create_view(view, spec)) {
+      state_.views.release(view.id);
+      print_values_line(std::array{item_text("*** View Error: CreateWindowEx failed!")});
+      return null_handle();
+    }
+    view.face = extref_alloc(*kept);
+    Cell handle;
+    return *handle_make_at(handle, view.id, HandleClass::window);
+  }
+
+  // Facet changes are applied by another step; until then they stay pending.
+  void update_view(const Cell&) override {}
+  void update_views(const Cell&) override {}
+  void update_facet(const FacetChange&) override {}
+  void update_text(const Cell&) override {}
+  void update_font(const Cell&, int32_t) override {}
+  void update_para(const Cell&, int32_t) override {}
+  void update_scroller(const Cell&, int32_t) override {}
+
+  void destroy_view(const Cell& face, bool empty) override {
+    free_face(face, [this](const Cell&, uint32_t id) { release_view(id); });
+    if (empty) state_.loop.window_closed();
+  }
+
+  void refresh_window(const Cell& handle) override {
+    if (FaceView* view = handle_view(handle)) state_.module->refresh_window(*view);
+  }
+
+  void redraw(const Cell&) override {}
+
+  // Maps and presents the window; the keyboard focus goes to its selected face.
+  void show_window(const Cell& handle) override {
+    FaceView* window = handle_view(handle);
+    if (!window) return;
+    state_.module->show_window(*window);
+    GcRoot<Cell> selected(object_field(qel::view_face(*window), "selected"));
+    if (FaceView* focused = face_view_of(state_.views, *selected)) state_.module->focus(*focused);
+  }
+
+  void draw_face(const Cell&, const Cell&, uint32_t) override {}
+
+  Cell view_face(uint32_t id) override {
+    const FaceView* view = state_.views.find(id);
+    return view ? qel::view_face(*view) : make_cell(Type::none);
+  }
+
+  // --- events
+
+  bool do_event_loop(bool no_wait) override { return state_.loop.run(no_wait); }
+  void exit_event_loop() override { state_.loop.post_quit(); }
+  bool send_event(const Cell& event, bool queued) override { return qel::send_event(state_, event, queued); }
+  void run_pending_events() override { state_.loop.dispatch_pending(); }
+
+  // --- dialogs: another step's
+
+  Cell request_font(const Cell&, const Cell&, bool) override { raise_error(error_id("internal", "not-done")); }
+  Cell request_file(const FileRequest&) override { raise_error(error_id("internal", "not-done")); }
+  Cell request_dir(const FileRequest&) override { raise_error(error_id("internal", "not-done")); }
+
+  // --- appearance: GTK's dark theme is the application's, not a window's
+
+  void set_dark_mode(const Cell&, bool dark) override { state_.module->prefer_dark(dark); }
+  bool supports_dark_mode() override { return !state_.module->look().high_contrast; }
+  void toggle_gpu() override {}
+
+  void note_call(std::string_view, std::span<const Cell>) override {}
+
+ private:
+  FaceView* handle_view(const Cell& handle) {
+    if (cell_type(handle) != Type::handle || handle_class(handle) != HandleClass::window) return nullptr;
+    return state_.views.find(handle_value(handle));
+  }
+
+  // The view a child goes into: the parent handle's, when it is a live window view.
+  FaceView* parent_view(const Cell& parent) { return handle_view(parent); }
+
+  void release_view(uint32_t id) {
+    FaceView* view = state_.views.find(id);
+    if (!view) return;
+    state_.module->destroy_view(*view);
+    if (view->face != 0) extref_free(view->face);
+    state_.views.release(id);
+  }
+
+  GtkState state_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_gtk_backend(GtkModule& module) { return std::make_unique<GtkBackend>(module); }
+
+const CoreCalls& gtk_core_calls() { return kCoreCalls; }
+
+}  // namespace qel

@@ -1,0 +1,180 @@
+// gtk-module.h: the seam between the GTK back end's two halves.
+//
+// The core half (gui/backend-gtk/, linked into the program) is the language side: it reads and
+// writes faces, turns input into events, counts the event loops. The module (gui/backend-gtk/
+// module/, the shared object qel-gtk.so beside `qel`, loaded at the GUI's first use) is
+// everything that calls GTK. The module links neither the core nor the program's symbols: it
+// reaches the core only through the CoreCalls its init receives, and the core drives it through
+// the GtkModule its init answers. Both sides compile this header alone; what crosses is plain data.
+//
+// Every CoreCalls entry is noexcept and catches whatever the language does inside it, so no C++
+// exception and no language exit ever unwinds a GLib or GTK frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "loader/clipboard-back-end.h"
+
+namespace qel {
+
+// The face types that have a container of the module's own.
+enum class ViewKind : uint8_t { window, panel, base, rich_text };
+
+// What a face with a widget carries: made and owned by the core's registry (face-views.h), hung
+// on the face's top widget by the module, found again from any GDK window inside that widget.
+// It stands for the extra bytes a native window keeps for its face.
+struct FaceView {
+  uint32_t id = 0;           // registry id: slot and generation; never 0
+  uint32_t window = 0;       // the id of the window face view holding it (its own for a window)
+  uint32_t face = 0;         // the face link: the extref index of the face object
+  uint32_t face_flags = 0;   // the face's flag bits (all-over, resize ...)
+  ViewKind kind = ViewKind::base;
+  void* widget = nullptr;    // the top widget (the module's)
+  void* content = nullptr;   // the container children go into (the module's)
+  // window faces
+  bool pair_size = false;    // report sizes as pair! (the size facet was a pair!)
+  uint8_t drag = 0;          // the event type of a window drag under way: moving or resizing; 0
+  int32_t frame_x = 0, frame_y = 0;          // last reported frame position, pixels
+  int32_t content_w = -1, content_h = -1;    // last reported content size, pixels
+};
+
+// Input in a platform-neutral form: what pre-translation and make-event see (input.h).
+enum class MsgKind : uint8_t {
+  motion,        // the pointer moved over a view
+  leave,         // the pointer left a view
+  press,         // a button went down (button 1-3, 8, 9)
+  release,       // a button went up
+  double_press,  // the second press of a double click
+  wheel,         // a wheel turned: delta notches, up positive
+  key_press,     // a key went down: key-down, then key
+  key_down,      // key-down alone (a script's synchronous key-down)
+  key_char,      // key alone (a script's synchronous key)
+  key_release,   // a key went up
+};
+
+// Modifier and button bits of NativeMsg::state: the event flag bits of event.h.
+struct NativeMsg {
+  MsgKind kind = MsgKind::motion;
+  uint32_t view = 0;             // the face view the input belongs to (0: none)
+  double x = 0, y = 0;           // pixels in the view's own coordinates
+  double screen_x = 0, screen_y = 0;  // pixels on the screen
+  uint32_t button = 0;           // 1 left, 2 middle, 3 right, 8 and 9 the side buttons
+  uint32_t state = 0;            // buttons and modifiers held after the input
+  uint32_t keyval = 0;           // the key as pressed (an X keysym)
+  uint32_t base_keyval = 0;      // the same key at shift level 0
+  uint32_t code_point = 0;       // the character the key types (0: none)
+  uint32_t base_code_point = 0;  // the character of base_keyval (0: none)
+  double delta = 0;              // wheel notches, positive away from the user
+};
+
+// A window's frame moved or its content resized (pixels); button_held: a pointer button is down,
+// as while the window manager drags the window.
+struct WindowGeometry {
+  uint32_t view = 0;
+  int32_t frame_x = 0, frame_y = 0;
+  int32_t content_w = 0, content_h = 0;
+  bool button_held = false;
+};
+
+// How the core reaches the language from GTK's callbacks.
+struct CoreCalls {
+  // Pre-translation of input: >= 1 lets GTK handle the event, 0 swallows it.
+  int (*input)(const NativeMsg& msg) noexcept;
+  // A window's geometry changed.
+  void (*window_moved)(const WindowGeometry& geometry) noexcept;
+  // A drag of the window by the window manager ended (the button is up).
+  void (*window_drag_ended)(uint32_t view) noexcept;
+  // The close box or the window manager asked to close the window.
+  void (*window_close_requested)(uint32_t view) noexcept;
+  // The window got (in) or lost the keyboard focus.
+  void (*window_focus)(uint32_t view, bool in) noexcept;
+  // Monitors came, went or changed.
+  void (*screens_changed)() noexcept;
+  // The theme or the font settings changed.
+  void (*settings_changed)() noexcept;
+  // The connection to the display broke: the program ends at once (no handler can run), saying so.
+  [[noreturn]] void (*display_lost)(const char* display) noexcept;
+  // Ctrl+C's pipe (-1: none); the descriptor a blocking wait watches now (the pipe, or -1 while
+  // no halt would be taken); whether a halt waits to be taken.
+  int (*interrupt_pipe)() noexcept;
+  int (*interrupt_watch_fd)() noexcept;
+  bool (*halt_requested)() noexcept;
+};
+
+struct MonitorArea {
+  int32_t x, y, width, height;  // pixels
+};
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// The desktop's look as GTK's settings and theme give it.
+struct SystemLook {
+  std::string font_family;   // of gtk-font-name
+  int32_t font_points = 0;
+  double dpi = 96;           // the screen's resolution (Xft/DPI); 96 when unset
+  Rgb text{0, 0, 0}, window{255, 255, 255}, panel{240, 240, 240};
+  int32_t scroller = 17;     // a scroll bar's breadth, pixels
+  bool dark = false;         // gtk-application-prefer-dark-theme
+  bool high_contrast = false;
+};
+
+// What the core asks of a view it creates: pixels, already scaled.
+struct ViewSpec {
+  ViewKind kind = ViewKind::base;
+  FaceView* parent = nullptr;  // the view it goes into; null for a window
+  int32_t x = 0, y = 0;        // a window's frame position, else the rectangle in the parent
+  int32_t width = 0, height = 0;  // a window's content size
+  std::string title;
+  uint32_t face_flags = 0;
+  bool has_color = false;      // paint `color` behind the children (alpha: 0 opaque)
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool visible = true;
+  bool enabled = true;
+};
+
+class GtkModule {
+ public:
+  virtual ~GtkModule() = default;
+
+  // --- platform
+  virtual std::vector<MonitorArea> monitors() = 0;
+  virtual int32_t monitor_under_pointer() = 0;  // 0-based
+  virtual SystemLook look() = 0;
+  virtual void prefer_dark(bool dark) = 0;
+
+  // --- the loop
+  // One pass of the main context: waiting for a source when may_block; whether anything ran.
+  virtual bool iterate(bool may_block) = 0;
+  virtual void wake() = 0;
+
+  // --- views
+  // Makes the view's widgets and hangs the view on its top widget; false when it cannot be made.
+  virtual bool create_view(FaceView& view, const ViewSpec& spec) = 0;
+  // Unhangs the view and destroys its widgets (the view's children first, by the core).
+  virtual void destroy_view(FaceView& view) = 0;
+  // Maps and presents a window.
+  virtual void show_window(FaceView& window) = 0;
+  // Gives the keyboard focus to a view that can take it.
+  virtual void focus(FaceView& view) = 0;
+  // Paints what is pending of the window now.
+  virtual void refresh_window(FaceView& window) = 0;
+  // Queues a synthesized input event for the view, as the OS would deliver it; false when the
+  // view has no native window to deliver to.
+  virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;
+
+  // --- services
+  virtual ClipboardBackEnd& clipboard() = 0;
+  // A modal error box; returns when it is closed.
+  virtual void message_box(const char* caption, const char* text) = 0;
+};
+
+// The module's one export: starts GTK on the display (x11, else wayland) and answers the module,
+// or null when GTK cannot open the display.
+using GtkModuleInit = GtkModule* (*)(const CoreCalls* core);
+inline constexpr const char* kGtkModuleInit = "qel_gtk_module_init";
+
+}  // namespace qel

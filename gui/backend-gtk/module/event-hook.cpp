@@ -1,0 +1,252 @@
+// event-hook.cpp: every GDK event passes here before GTK sees it. Input on a face's widgets
+// becomes a NativeMsg for the core's pre-translation, whose answer decides whether GTK sees the
+// event too (0: swallowed, so `stop` keeps input from every widget); anything else goes on to
+// GTK at once.
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+#include "gui/backend-gtk/module/module.h"
+#include "gui/backend/event.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+constexpr const char* kFaceViewKey = "qel-face-view";
+
+struct StateBit {
+  guint mask;
+  uint32_t bit;
+};
+constexpr StateBit kStateBits[] = {{GDK_CONTROL_MASK, kEventControl}, {GDK_SHIFT_MASK, kEventShift}, {GDK_MOD1_MASK, kEventAlt},
+                                   {GDK_BUTTON1_MASK, kEventDown},    {GDK_BUTTON2_MASK, kEventMidDown},
+                                   {GDK_BUTTON3_MASK, kEventAltDown}};
+
+// The side buttons have no bit in X's state: which of them are down, as their presses and
+// releases said.
+uint32_t side_buttons_down = 0;
+
+// The flag bit a pointer button holds while it is down; 0 for the buttons that are no input here.
+uint32_t button_bit(guint button) {
+  switch (button) {
+    case 1: return kEventDown;
+    case 2: return kEventMidDown;
+    case 3: return kEventAltDown;
+    case 8:
+    case 9: return kEventAuxDown;
+    default: return 0;
+  }
+}
+
+// The modifier flag a modifier key holds while it is down (Alt is Mod1; AltGr is none).
+uint32_t modifier_bit(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R: return kEventShift;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R: return kEventControl;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+    case GDK_KEY_Meta_L:
+    case GDK_KEY_Meta_R: return kEventAlt;
+    default: return 0;
+  }
+}
+
+// The flags of X's state, which predates the event.
+uint32_t state_bits(guint state) {
+  uint32_t bits = side_buttons_down ? kEventAuxDown : 0;
+  for (const StateBit& entry : kStateBits)
+    if (state & entry.mask) bits |= entry.bit;
+  return bits;
+}
+
+bool is_input(const GdkEvent* event) {
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+    case GDK_LEAVE_NOTIFY:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_SCROLL:
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE: return true;
+    default: return false;
+  }
+}
+
+GtkWidget* widget_of(GdkWindow* window) {
+  gpointer widget = nullptr;
+  if (window) gdk_window_get_user_data(window, &widget);
+  return GTK_IS_WIDGET(widget) ? GTK_WIDGET(widget) : nullptr;
+}
+
+// The face view the input belongs to: for keys the focused widget's (else the window's), for
+// the pointer the widget's under it.
+FaceView* input_view(const GdkEvent* event) {
+  GtkWidget* widget = widget_of(event->any.window);
+  if (!widget) return nullptr;
+  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top)) widget = gtk_window_get_focus(GTK_WINDOW(top)) ? gtk_window_get_focus(GTK_WINDOW(top)) : top;
+  }
+  return face_view_of(widget);
+}
+
+// The position of a pointer event, in the view's coordinates and on the screen.
+void place(NativeMsg& msg, const FaceView& view, double root_x, double root_y) {
+  msg.screen_x = root_x;
+  msg.screen_y = root_y;
+  gint origin_x = 0, origin_y = 0;
+  if (GdkWindow* window = view_gdk_window(view)) gdk_window_get_origin(window, &origin_x, &origin_y);
+  msg.x = root_x - origin_x;
+  msg.y = root_y - origin_y;
+}
+
+// Keys report where the pointer is.
+void place_at_pointer(NativeMsg& msg, const FaceView& view) {
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  gint x = 0, y = 0;
+  if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+  place(msg, view, x, y);
+}
+
+// The key at shift level 0 of its key (what key-down reports for the keys that type).
+guint level_zero_keyval(const GdkEventKey& key) {
+  guint keyval = 0;
+  if (key.hardware_keycode != 0 &&
+      gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()), key.hardware_keycode,
+                                          GdkModifierType(0), key.group, &keyval, nullptr, nullptr, nullptr))
+    return keyval;
+  return gdk_keyval_to_lower(key.keyval);
+}
+
+std::optional<NativeMsg> translate_key(const GdkEventKey& key, const FaceView& view) {
+  NativeMsg msg;
+  const bool press = key.type == GDK_KEY_PRESS;
+  msg.kind = press ? MsgKind::key_press : MsgKind::key_release;
+  if (key.send_event) msg.kind = take_posted_key_kind(msg.kind);
+  msg.view = view.id;
+  msg.keyval = key.keyval;
+  msg.base_keyval = level_zero_keyval(key);
+  msg.code_point = gdk_keyval_to_unicode(key.keyval);
+  msg.base_code_point = gdk_keyval_to_unicode(msg.base_keyval);
+  msg.state = state_bits(key.state);
+  if (const uint32_t bit = modifier_bit(key.keyval)) msg.state = press ? msg.state | bit : msg.state & ~bit;
+  place_at_pointer(msg, view);
+  return msg;
+}
+
+std::optional<NativeMsg> translate_button(const GdkEventButton& button, const FaceView& view) {
+  const uint32_t bit = button_bit(button.button);
+  if (bit == 0) return std::nullopt;
+  NativeMsg msg;
+  msg.view = view.id;
+  msg.button = button.button;
+  const uint32_t side = button.button == 8 ? 1 : button.button == 9 ? 2 : 0;
+  switch (button.type) {
+    case GDK_2BUTTON_PRESS:
+      if (button.button != 1) return std::nullopt;  // a double click is the left button's
+      msg.kind = MsgKind::double_press;
+      break;
+    case GDK_BUTTON_PRESS:
+      msg.kind = MsgKind::press;
+      side_buttons_down |= side;
+      break;
+    default:
+      msg.kind = MsgKind::release;
+      side_buttons_down &= ~side;
+      break;
+  }
+  msg.state = state_bits(button.state);  // the side buttons' bit already as after the event
+  if (msg.kind != MsgKind::release) msg.state |= bit;
+  else if (!side) msg.state &= ~bit;
+  place(msg, view, button.x_root, button.y_root);
+  return msg;
+}
+
+std::optional<NativeMsg> translate_scroll(const GdkEventScroll& scroll, const FaceView& view) {
+  if (gdk_event_get_pointer_emulated(reinterpret_cast<GdkEvent*>(const_cast<GdkEventScroll*>(&scroll)))) return std::nullopt;
+  NativeMsg msg;
+  msg.kind = MsgKind::wheel;
+  msg.view = view.id;
+  switch (scroll.direction) {
+    case GDK_SCROLL_UP: msg.delta = 1.0; break;
+    case GDK_SCROLL_DOWN: msg.delta = -1.0; break;
+    case GDK_SCROLL_SMOOTH: msg.delta = -scroll.delta_y; break;
+    default: return std::nullopt;  // sideways: no wheel event
+  }
+  if (msg.delta == 0) return std::nullopt;
+  msg.state = state_bits(scroll.state);
+  place(msg, view, scroll.x_root, scroll.y_root);
+  return msg;
+}
+
+std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) {
+  NativeMsg msg;
+  msg.view = view.id;
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+      msg.kind = MsgKind::motion;
+      msg.state = state_bits(event->motion.state);
+      place(msg, view, event->motion.x_root, event->motion.y_root);
+      return msg;
+    case GDK_LEAVE_NOTIFY:
+      if (event->crossing.mode != GDK_CROSSING_NORMAL) return std::nullopt;
+      msg.kind = MsgKind::leave;
+      msg.state = state_bits(event->crossing.state);
+      place(msg, view, event->crossing.x_root, event->crossing.y_root);
+      return msg;
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE: return translate_button(event->button, view);
+    case GDK_SCROLL: return translate_scroll(event->scroll, view);
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE: return translate_key(event->key, view);
+    default: return std::nullopt;
+  }
+}
+
+// Pre-translation by the core; GTK sees the event unless the core swallowed it.
+void deliver(GdkEvent* event) {
+  const FaceView* view = input_view(event);  // found again: a kept event's view may have gone
+  const std::optional<NativeMsg> msg = view ? translate(event, *view) : std::nullopt;
+  if (!msg || core->input(*msg) >= 1) gtk_main_do_event(event);
+}
+
+void handle_event(GdkEvent* event, gpointer) noexcept {
+  if (!is_input(event) || !input_view(event)) {
+    gtk_main_do_event(event);
+    return;
+  }
+  if (language_held()) {
+    GdkEvent* kept = gdk_event_copy(event);
+    to_language([kept] {
+      deliver(kept);
+      gdk_event_free(kept);
+    });
+    return;
+  }
+  deliver(event);
+}
+
+}  // namespace
+
+void hang_face_view(GtkWidget* widget, FaceView* view) { g_object_set_data(G_OBJECT(widget), kFaceViewKey, view); }
+
+void unhang_face_view(GtkWidget* widget) { g_object_set_data(G_OBJECT(widget), kFaceViewKey, nullptr); }
+
+FaceView* face_view_of(GtkWidget* widget) {
+  for (; widget; widget = gtk_widget_get_parent(widget))
+    if (auto* view = static_cast<FaceView*>(g_object_get_data(G_OBJECT(widget), kFaceViewKey))) return view;
+  return nullptr;
+}
+
+GdkWindow* view_gdk_window(const FaceView& view) {
+  return gtk_widget_get_window(GTK_WIDGET(view.content ? view.content : view.widget));
+}
+
+void install_event_hook() { gdk_event_handler_set(handle_event, nullptr, nullptr); }
+
+}  // namespace qel::gtk_module

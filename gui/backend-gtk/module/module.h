@@ -1,0 +1,70 @@
+// module.h: what the GTK module's files share. Everything here runs on the language thread,
+// the only thread that touches GTK.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <vector>
+
+#include "gui/backend-gtk/gtk-module.h"
+
+namespace qel::gtk_module {
+
+// The core's calls, set by the module's init.
+extern const CoreCalls* core;
+
+// --- holding the language off (language-hold.cpp)
+// While the module waits inside a call the language made (a clipboard read, a message box),
+// no handler of the language may run: input and callbacks are kept, in order, and run once the
+// last hold ends, at the next pass of the loop.
+class LanguageHold {
+ public:
+  LanguageHold();
+  ~LanguageHold();
+  LanguageHold(const LanguageHold&) = delete;
+  LanguageHold& operator=(const LanguageHold&) = delete;
+};
+bool language_held();
+// Runs the call now, or keeps it for the end of the hold. Every GTK callback that reaches the
+// core goes through here.
+void to_language(std::function<void()> call) noexcept;
+
+// --- face views on widgets (event-hook.cpp)
+void hang_face_view(GtkWidget* widget, FaceView* view);
+void unhang_face_view(GtkWidget* widget);
+// The face view hung on the widget or on its nearest ancestor that has one; null when none.
+FaceView* face_view_of(GtkWidget* widget);
+// The GDK window a view's coordinates are relative to (its content's), null before it is realized.
+GdkWindow* view_gdk_window(const FaceView& view);
+
+// --- input (event-hook.cpp, post-input.cpp)
+void install_event_hook();
+bool post_input(const FaceView& view, const NativeMsg& msg);
+// Synthesized key events posted and not yet seen again, first in first out: the kind each stands for.
+MsgKind take_posted_key_kind(MsgKind otherwise);
+
+// --- the loop (main-loop.cpp)
+void install_interrupt_source();
+bool iterate(bool may_block);
+void wake();
+
+// --- screens and the desktop's look (screens.cpp)
+std::vector<MonitorArea> monitors();
+int32_t monitor_under_pointer();
+SystemLook look();
+void prefer_dark(bool dark);
+void watch_screens_and_settings();
+
+// --- views (views.cpp, qel-layout.cpp)
+bool create_view(FaceView& view, const ViewSpec& spec);
+void destroy_view(FaceView& view);
+void show_window(FaceView& window);
+void focus(FaceView& view);
+void refresh_window(FaceView& window);
+
+// --- services (clipboard.cpp, message-box.cpp)
+ClipboardBackEnd& system_clipboard();
+void message_box(const char* caption, const char* text);
+
+}  // namespace qel::gtk_module

@@ -1,0 +1,29 @@
+// qel-layout.h: QelLayout, the container of a face's children (window content, panel, base,
+// rich-text). It has a window of its own, so input over it is its face's; each child sits at
+// the pixel rectangle the face gives it, whatever size the child would ask for; children are
+// stacked in the order they were added (later ones above), and the face's colour is painted
+// under them (none: nothing is painted, the parent shows through).
+#pragma once
+
+#include <gtk/gtk.h>
+
+G_BEGIN_DECLS
+
+#define QEL_TYPE_LAYOUT (qel_layout_get_type())
+G_DECLARE_FINAL_TYPE(QelLayout, qel_layout, QEL, LAYOUT, GtkContainer)
+
+GtkWidget* qel_layout_new();
+
+// Adds the child at its rectangle, above the children there.
+void qel_layout_put(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle);
+// Moves or resizes a child.
+void qel_layout_place(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle);
+// The colour painted under the children (alpha 0 is transparent); none paints nothing.
+void qel_layout_set_color(QelLayout* layout, const GdkRGBA* color);
+// The size the layout asks for (a window's content); 0x0 by default.
+void qel_layout_set_natural_size(QelLayout* layout, int width, int height);
+// Whether key presses stop at the layout when it has the focus (self-drawn faces take Tab and the
+// arrows for themselves).
+void qel_layout_set_takes_keys(QelLayout* layout, gboolean takes);
+
+G_END_DECLS

@@ -1,0 +1,38 @@
+// event-snapshots.cpp: the ring of OS events' snapshots (event-snapshots.h).
+#include "gui/backend/event-snapshots.h"
+
+#include <array>
+
+namespace qel {
+
+namespace {
+
+constexpr uint32_t kSlotBits = 8;
+static_assert(kEventSnapshotRing == 1u << kSlotBits);
+constexpr uint32_t kSlotMask = kEventSnapshotRing - 1;
+
+struct Kept {
+  uint32_t id = 0;
+  EventSnapshot snapshot;
+};
+
+std::array<Kept, kEventSnapshotRing> ring;
+uint32_t made = 0;  // snapshots made so far: the next slot and, above the slot bits, its round
+
+}  // namespace
+
+uint32_t snapshot_keep(const EventSnapshot& snapshot) {
+  ++made;
+  if ((made >> kSlotBits) == 0) made = kEventSnapshotRing;  // rounds start at 1: no id is 0
+  Kept& kept = ring[made & kSlotMask];
+  kept.id = made;
+  kept.snapshot = snapshot;
+  return made;
+}
+
+const EventSnapshot* snapshot_find(uint32_t id) {
+  const Kept& kept = ring[id & kSlotMask];
+  return id != 0 && kept.id == id ? &kept.snapshot : nullptr;
+}
+
+}  // namespace qel

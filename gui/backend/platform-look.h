@@ -1,0 +1,40 @@
+// platform-look.h: what every back end's start writes into system/view (the platform's version,
+// the system font, the DPI, the scroll bar and the system colours), and the block of screens
+// fetch-all-screens answers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "runtime/cell.h"
+
+namespace qel {
+
+// One monitor: its rectangle in pixels and its scale factor (DPI / 96).
+struct Monitor {
+  int32_t x, y, width, height;
+  double scale;
+};
+
+struct PlatformLook {
+  std::string font;        // system/view/fonts/system
+  int32_t font_size;       // system/view/fonts/size, points
+  int32_t dpi;             // system/view/metrics/dpi
+  int32_t scroller;        // a scroll bar's breadth, pixels
+  std::array<uint8_t, 3> text, window, panel;  // the system colours
+};
+
+// Writes the platform's version, build and product (the kernel's major.minor.0, its patch, 1)
+// and the look into system/view.
+void write_platform_look(const PlatformLook& look);
+
+// Per monitor four values in one block: offset, size (pixels), scale factor, monitor handle
+// (handle! of class monitor holding the monitor's index + 1).
+Cell screens_block(std::span<const Monitor> monitors);
+
+// The handle of the monitor at the 0-based index.
+Cell monitor_handle(size_t index);
+
+}  // namespace qel

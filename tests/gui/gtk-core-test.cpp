@@ -1,0 +1,104 @@
+// gtk-core-test.cpp: the GTK back end's core half without X: a module double stands in for GTK,
+// and input reaches the language through the same calls GTK's callbacks make.
+#include <stdexcept>
+
+#include "gui/backend-gtk/gtk-backend.h"
+#include "evaluator/object.h"
+#include "evaluator/spec-table.h"
+#include "gui/backend/backend-start.h"
+#include "runtime/extref.h"
+#include "tests/gui/gui-fixture.h"
+
+namespace qel::testing {
+namespace {
+
+// Views are made and nothing is shown; the loop finds nothing to do.
+class ModuleDouble final : public GtkModule {
+ public:
+  std::vector<MonitorArea> monitors() override { return {{0, 0, 1920, 1080}}; }
+  int32_t monitor_under_pointer() override { return 0; }
+  SystemLook look() override { return {}; }
+  void prefer_dark(bool) override {}
+  bool iterate(bool) override { return false; }
+  void wake() override {}
+  bool create_view(FaceView&, const ViewSpec&) override { return true; }
+  void destroy_view(FaceView&) override {}
+  void show_window(FaceView&) override {}
+  void focus(FaceView&) override {}
+  void refresh_window(FaceView&) override {}
+  bool post_input(const FaceView&, const NativeMsg&) override { return true; }
+  ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
+  void message_box(const char*, const char*) override {}
+};
+
+// A routine that throws what no language code throws.
+RoutineResult throw_cpp_exception(std::span<const RoutineArgument>) { throw std::runtime_error("broken handler"); }
+
+class GtkCore : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    install_backend(make_gtk_backend(module_));
+    active_backend()->start();
+    register_routine_once("throw-cpp-exception", throw_cpp_exception);
+    ASSERT_EQ(eval_mold("do \"records: copy [] record: func [f e] [append/only records reduce [e/type e/key e/picked] "
+                        "none] acts: make object! [on-over: on-wheel: on-key-down: on-key: :record] "
+                        "b1: make face! [type: 'base offset: 0x0 size: 10x10 actors: acts] "
+                        "b2: make face! [type: 'base offset: 20x0 size: 10x10 actors: acts] "
+                        "show make face! [type: 'window size: 100x100 pane: reduce [b1 b2]]\""),
+              "true");
+  }
+
+  // The view id of the face a global word holds.
+  static uint32_t view_of(const char* word) {
+    const Cell face = value_of(word);
+    const Cell state = object_field(face, "state");
+    return block_cell_at(state, state.w1)->w2;
+  }
+
+  static int input(NativeMsg msg) { return gtk_core_calls().input(msg); }
+
+  ModuleDouble module_;
+};
+
+TEST_F(GtkCore, InputBecomesEvents) {
+  NativeMsg motion;
+  motion.x = motion.y = 5;
+  motion.view = view_of("b1");
+  input(motion);
+  input(motion);  // the same view at the same place: dropped
+  motion.view = view_of("b2");
+  input(motion);  // another view at the same place: an over of its own
+  NativeMsg wheel;
+  wheel.kind = MsgKind::wheel;
+  wheel.view = view_of("b1");
+  wheel.delta = -250;
+  input(wheel);
+  NativeMsg menu;
+  menu.kind = MsgKind::key_press;
+  menu.view = view_of("b1");
+  menu.keyval = menu.base_keyval = 0xFF67;  // Menu: a key that types nothing and no word names
+  input(menu);
+  EXPECT_EQ(eval_mold("do \"records\""),
+            "[[over none 0] [over none 0] [wheel wheel -200.0] [key-down none 93] [key none 93]]");
+}
+
+// A C++ exception in a handler is reported and goes no further; the next input is handled.
+TEST_F(GtkCore, CppExceptionsStopAtTheBarrier) {
+  GcRoot<Cell> spec(spec_block_from_text("e [event!]"));
+  define("throwing", routine_value_build(*spec, make_cell(Type::none), *find_routine("throw-cpp-exception"),
+                                         routine_return_code(*spec), false));
+  ASSERT_EQ(eval_mold("do \"kept: :system/view/awake system/view/awake: func [e] [throwing e] true\""), "true");
+  NativeMsg motion;
+  motion.view = view_of("b1");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(input(motion), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "*** C++ exception in an event handler: broken handler\n");
+  ASSERT_EQ(eval_mold("do \"system/view/awake: :kept true\""), "true");
+  motion.x = 3;
+  input(motion);
+  EXPECT_EQ(eval_mold("do \"records\""), "[[over none 0]]");
+}
+
+}  // namespace
+}  // namespace qel::testing

@@ -1,0 +1,162 @@
+// gtk-display.cpp: the tests' X server and the runs on it (gtk-display.h).
+#include "tests/gui/gtk-display.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace qel::testing {
+
+namespace {
+
+std::string fixture(const char* name) { return std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/" + name; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+XvfbServer::~XvfbServer() { stop(); }
+
+bool XvfbServer::start() {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return false;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(pipe_ends[0]);
+    const std::string fd = std::to_string(pipe_ends[1]);
+    const int quiet = ::open("/dev/null", O_WRONLY);  // it tells of the displays it passes over
+    ::dup2(quiet, STDERR_FILENO);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::string number;
+  pollfd wait_for{pipe_ends[0], POLLIN, 0};
+  char c = 0;
+  while (::poll(&wait_for, 1, 10000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(pipe_ends[0]);
+  if (!number.empty()) display_ = ":" + number;
+  return !number.empty();
+}
+
+void XvfbServer::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+namespace {
+
+// The tests' server and a home with GTK's settings, for the whole test process.
+class XServer : public ::testing::Environment {
+ public:
+  const std::string& display() {
+    if (!home_) start();
+    return server_.display();
+  }
+  const std::string& home() {
+    display();
+    return home_->path();
+  }
+
+  void TearDown() override { server_.stop(); }
+
+ private:
+  void start() {
+    home_ = std::make_unique<cases::TemporaryDirectory>();
+    std::filesystem::create_directories(home_->path() + "/config/gtk-3.0");
+    std::filesystem::copy_file(fixture("settings.ini"), home_->path() + "/config/gtk-3.0/settings.ini");
+    if (!server_.start()) ADD_FAILURE() << "Xvfb did not start";
+  }
+
+  std::unique_ptr<cases::TemporaryDirectory> home_;
+  XvfbServer server_;
+};
+
+XServer* server = static_cast<XServer*>(::testing::AddGlobalTestEnvironment(new XServer));
+
+}  // namespace
+
+const std::string& test_display() { return server->display(); }
+
+cases::EnvironmentChanges gtk_environment() {
+  const std::string& home = server->home();
+  return {{"DISPLAY", test_display()},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"QEL_VIEW", std::nullopt},
+          {"GDK_BACKEND", "x11"},
+          {"GTK_THEME", "Adwaita"},
+          {"NO_AT_BRIDGE", "1"},
+          {"G_DEBUG", "fatal-criticals"},
+          {"GTK_IM_MODULE", "gtk-im-context-simple"},
+          {"FONTCONFIG_FILE", fixture("fonts.conf")},
+          {"HOME", home},
+          {"XDG_CONFIG_HOME", home + "/config"},
+          {"XDG_CACHE_HOME", home + "/cache"},
+          {"COLUMNS", "200"}};
+}
+
+namespace {
+
+std::string script_text(const std::string& body) { return read_file(fixture("prelude.qel")) + "\n" + body + "\n"; }
+
+cases::EnvironmentChanges with(cases::EnvironmentChanges environment, const cases::EnvironmentChanges& more) {
+  environment.insert(environment.end(), more.begin(), more.end());
+  return environment;
+}
+
+}  // namespace
+
+cases::ChildResult run_gtk_script(const std::string& body, const cases::EnvironmentChanges& more,
+                                  std::chrono::milliseconds limit) {
+  cases::TemporaryDirectory folder;
+  const std::string path = folder.path() + "/script.qel";
+  std::ofstream(path) << script_text(body);
+  cases::ChildRun run{{QEL_BINARY, path}, "", with(gtk_environment(), more), limit, folder.path()};
+  return cases::run_child(run);
+}
+
+LiveGtkScript::LiveGtkScript(const std::string& body, const cases::EnvironmentChanges& more)
+    : child_([&] {
+        const std::string path = folder_.path() + "/script.qel";
+        std::ofstream(path) << script_text(body);
+        return cases::LiveStart{{QEL_BINARY, path}, with(gtk_environment(), more)};
+      }()) {}
+
+uint32_t await_pixel(int x, int y, uint32_t colour) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  uint32_t pixel = screen_pixel(x, y);
+  while (pixel != colour && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pixel = screen_pixel(x, y);
+  }
+  return pixel;
+}
+
+bool await_selection(const char* selection) {
+  for (int tries = 0; tries < 200 && !selection_owned(selection); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return selection_owned(selection);
+}
+
+cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit) {
+  return cases::run_child({std::move(arguments), "", gtk_environment(), limit});
+}
+
+}  // namespace qel::testing

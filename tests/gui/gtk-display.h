@@ -1,0 +1,85 @@
+// gtk-display.h: the GTK tests' own X server, the environment GTK runs in there, and the runs
+// of the program's scripts on it.
+//
+// A GoogleTest environment starts Xvfb (1280x800, 24 bits, no TCP) the first time a test of the
+// process asks for the display and stops it when the tests end. No window manager runs unless a
+// test starts one. GTK runs on X11 with the Adwaita theme, no accessibility bus, criticals fatal,
+// the simple input method, DejaVu alone (tests/fixtures/gtk/fonts.conf) and the settings of
+// tests/fixtures/gtk/settings.ini (DejaVu Sans 9).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "tools/case-driver/child-process.h"
+
+namespace qel::testing {
+
+// An Xvfb of its own (1280x800, 24 bits, no TCP), on a display it picks.
+class XvfbServer {
+ public:
+  XvfbServer() = default;
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  bool start();
+  void stop();
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The display's name (":N"), the server started at the first call.
+const std::string& test_display();
+
+// The environment of a program run on the display.
+cases::EnvironmentChanges gtk_environment();
+
+// A script run on the display: the prelude (tests/fixtures/gtk/prelude.qel) and then the body,
+// with these further environment changes, in a fresh folder of its own.
+cases::ChildResult run_gtk_script(const std::string& body, const cases::EnvironmentChanges& more = {},
+                                  std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// The same script as a program the test talks to while it runs.
+class LiveGtkScript {
+ public:
+  explicit LiveGtkScript(const std::string& body, const cases::EnvironmentChanges& more = {});
+  cases::LiveChild& child() { return child_; }
+
+ private:
+  cases::TemporaryDirectory folder_;
+  cases::LiveChild child_;
+};
+
+// The colour of a pixel of the screen, as 0xRRGGBB.
+uint32_t screen_pixel(int x, int y);
+
+// Owns the clipboard for its lifetime and never answers a request for its contents.
+class SilentClipboardOwner {
+ public:
+  SilentClipboardOwner();
+  ~SilentClipboardOwner();
+  SilentClipboardOwner(const SilentClipboardOwner&) = delete;
+  SilentClipboardOwner& operator=(const SilentClipboardOwner&) = delete;
+
+ private:
+  void* connection_ = nullptr;  // the Display
+};
+
+// Waits up to 5 seconds for the pixel to take the colour; the pixel's colour at the end.
+uint32_t await_pixel(int x, int y, uint32_t colour);
+
+// Whether someone owns the selection: WM_S0 a window manager, _XSETTINGS_S0 a settings daemon.
+bool selection_owned(const char* selection);
+
+// Waits up to 5 seconds for the selection to be owned; whether it is.
+bool await_selection(const char* selection);
+
+// A program run on the display (xdotool, xclip, openbox ...), to its end.
+cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+}  // namespace qel::testing

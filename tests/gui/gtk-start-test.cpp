@@ -1,0 +1,131 @@
+// gtk-start-test.cpp: the GTK back end's start at the GUI's first use: nothing of GTK before it,
+// the desktop's font and DPI after it, the errors when it cannot start, the locale GTK sets, the
+// ends of a run (Ctrl+C in the loop, the X server gone), and the fatal report's message box.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "gui/backend/backend-start.h"
+#include "runtime/services.h"
+#include "tests/gui/gtk-display.h"
+#include "tests/gui/gui-fixture.h"
+
+namespace qel::testing {
+namespace {
+
+const std::string kFirstUse = R"qel(
+print to logic! find read %/proc/self/maps "libgtk"
+system/view/platform/fetch-all-screens
+print [system/view/fonts/system system/view/fonts/size to logic! find read %/proc/self/maps "libgtk"]
+)qel";
+
+TEST(GtkStart, NothingOfGtkBeforeTheFirstUse) {
+  const cases::ChildResult result = run_gtk_script(kFirstUse);
+  EXPECT_EQ(result.output, "false\nDejaVu Sans 9 true\n");
+  EXPECT_EQ(result.errors, "");
+  // headless asked for, or no display: the headless back end's font, and no GTK at all
+  for (const cases::EnvironmentChanges& headless :
+       {cases::EnvironmentChanges{{"QEL_VIEW", "headless"}}, cases::EnvironmentChanges{{"DISPLAY", std::nullopt}}})
+    EXPECT_EQ(run_gtk_script(kFirstUse, headless).output, "false\nDejaVu Sans 10 false\n");
+}
+
+TEST(GtkStart, NoDisplayOrABadChoiceIsTheScriptsError) {
+  const std::string body = R"qel(
+print "a"
+e: try [show make face! [type: 'window]]
+print [e/id mold e/arg2 find e/arg1 "QEL_VIEW=headless"]
+)qel";
+  const cases::ChildResult result = run_gtk_script(body, {{"DISPLAY", ":77"}});
+  EXPECT_EQ(result.output, "a\nno-display \":77\" QEL_VIEW=headless runs without one\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(run_gtk_script(body, {{"QEL_VIEW", "bogus"}}).output.substr(0, 15), "a\nbad-view-env ");
+}
+
+// At 120 DPI (the settings daemon's Xft/DPI, which outranks settings.ini) a logical unit is 1.25
+// pixels: the screen measures 1024x640, a base's rectangle and a press's offset scale.
+TEST(GtkStart, TheScaleComesFromTheDesktopsDpi) {
+  cases::TemporaryDirectory folder;
+  std::ofstream(folder.path() + "/xsettingsd.conf") << "Xft/DPI 122880\n";
+  cases::LiveChild settings({{"/usr/bin/xsettingsd", "-c", folder.path() + "/xsettingsd.conf"}, gtk_environment()});
+  ASSERT_TRUE(await_selection("_XSETTINGS_S0"));
+  LiveGtkScript script(R"qel(
+b/offset: 8x4 b/size: 40x20 b/color: 255.0.0
+b/actors: make object! [on-down: func [f e] [print e/offset]]
+w/offset: 0x0
+show-probe
+print [system/view/metrics/dpi system/view/screens/1/size system/view/screens/1/data]
+print "ready"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().output() << script.child().errors();
+  EXPECT_EQ(await_pixel(10, 5, 0xFF0000), 0xFF0000u);
+  EXPECT_EQ(screen_pixel(59, 24), 0xFF0000u);
+  EXPECT_NE(screen_pixel(60, 25), 0xFF0000u);
+  EXPECT_NE(screen_pixel(9, 4), 0xFF0000u);
+  run_on_display({"/usr/bin/xdotool", "mousemove", "35", "15", "click", "1"});
+  EXPECT_TRUE(script.child().await("(20, 8)")) << script.child().output();
+  EXPECT_EQ(script.child().output().substr(0, 21), "120 1024x640 1.25\nrea");
+}
+
+// GTK sets the process's locale from LANG (here one with a decimal comma, which the process then
+// maps); numbers are read and written the language's way all the same.
+TEST(GtkStart, NumbersIgnoreTheLocale) {
+  cases::TemporaryDirectory locales;
+  ASSERT_EQ(cases::run_child({{"/usr/bin/localedef", "-i", "de_DE", "-f", "ISO-8859-1", locales.path() + "/de_DE"}})
+                .exit_status,
+            0);
+  EXPECT_EQ(run_gtk_script("show-probe\nprint form 0.5\nprint load \"1.25\"\n"
+                           "print to logic! find read %/proc/self/maps \"de_DE/LC_NUMERIC\"",
+                           {{"LOCPATH", locales.path()}, {"LANG", "de_DE"}, {"LC_ALL", std::nullopt}})
+                .output,
+            "0.5\n1.25\ntrue\n");
+}
+
+TEST(GtkStart, CtrlCEndsAWaitingLoop) {
+  LiveGtkScript script("show-probe\nprint \"waiting\"\ndo-events\nprint \"after\"");
+  ASSERT_TRUE(script.child().await("waiting"));
+  script.child().send_signal(SIGINT);
+  EXPECT_EQ(script.child().finish(), 130);
+  EXPECT_EQ(script.child().output().find("after"), std::string::npos);
+}
+
+// The X server going away under an open window ends the program with a message, not a hang.
+TEST(GtkStart, TheServerGoneEndsTheRun) {
+  XvfbServer own;
+  ASSERT_TRUE(own.start());
+  LiveGtkScript script("show-probe\nprint \"waiting\"\ndo-events", {{"DISPLAY", own.display()}});
+  ASSERT_TRUE(script.child().await("waiting"));
+  own.stop();
+  const int status = script.child().finish();
+  EXPECT_GT(status, 0);
+  EXPECT_LT(status, 128);  // an exit, not a signal
+  EXPECT_EQ(script.child().errors(), "*** View Error: the connection to the display " + own.display() + " was lost\n");
+}
+
+// The fatal report's message box: a modal error box titled with the caption, closed by Return.
+class GtkInProcess : public GuiTest {
+ protected:
+  GtkInProcess() : GuiTest(in_process_environment()) {}
+  static std::vector<std::pair<std::string, std::optional<std::string>>> in_process_environment() {
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    for (const auto& [name, value] : gtk_environment()) environment.emplace_back(name, value);
+    return environment;
+  }
+};
+
+TEST_F(GtkInProcess, TheMessageBoxWaitsForItsAnswer) {
+  ASSERT_EQ(eval_mold("do \"length? system/view/platform/fetch-all-screens\""), "4");
+  std::thread answer([] {
+    run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Fatal caption$", "windowfocus", "--sync",
+                    "key", "Return"});
+  });
+  services().show_message_box("Fatal caption", "*** Runtime Error 94: out of memory");
+  answer.join();
+  SUCCEED();  // it returned once answered
+}
+
+}  // namespace
+}  // namespace qel::testing

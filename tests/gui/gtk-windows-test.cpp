@@ -1,0 +1,149 @@
+// gtk-windows-test.cpp: window faces on GTK: where they are mapped, their moves, resizes and close
+// requests as events, drags by a window manager, nested event loops, a panel's colour on the
+// screen, and the faces that cannot be made.
+#include <gtest/gtest.h>
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+// The output of the script, checked to have run without errors.
+std::string output_of(const std::string& body, const cases::EnvironmentChanges& more = {}) {
+  const cases::ChildResult result = run_gtk_script(body, more);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0);
+  return result.output;
+}
+
+// A script's helpers for windows: the probe's geometry as xdotool reads it from the X server, and
+// actors recording moves, resizes and closes.
+const std::string kWindowHelpers = R"qel(
+geometry: func [title /local out] [
+	out: copy ""
+	call/wait/output rejoin ["xdotool search --name ^^" title "$ getwindowgeometry"] out
+	remove/part out find out "Position"
+	replace/all out "  " ""
+	replace out " (screen: 0)" ""
+	trim/tail out
+]
+w/actors: make object! [
+	on-move: on-moving: on-resize: on-resizing: func [f e] [append/only records reduce [e/type e/offset]]
+	on-close: func [f e] [append/only records reduce [e/type] answer]
+]
+answer: none
+)qel";
+
+// view centres a window without an offset on its screen (1280x800).
+TEST(GtkWindows, MappedWhereTheFaceSaysMovedAndResized) {
+  EXPECT_EQ(output_of(kWindowHelpers + R"qel(
+w/offset: none w/flags: [resize]
+show-probe
+print geometry "Probe"
+clear records
+xdotool {search --name ^^Probe$ windowmove 40 30}
+pump-until [not empty? records] settle 0.2
+print [mold records w/offset]
+clear records
+xdotool {search --name ^^Probe$ windowsize 320 240}
+pump-until [not empty? records] settle 0.2
+print [mold records w/size]
+)qel"),
+            "Position: 490,300\nGeometry: 300x200\n[[move (40, 30)]] (40, 30)\n[[resize 320x240]] 320x240\n");
+}
+
+TEST(GtkWindows, CloseRequestsAsTheEngineAnswers) {
+  const std::string close = std::string("call/wait \"") + QEL_CLOSE_REQUEST + " Probe\"\n";
+  EXPECT_EQ(output_of(kWindowHelpers + "show-probe\nanswer: 'continue\n" + close + R"qel(
+pump-until [not empty? records] settle 0.2
+print [mold records block? w/state length? system/view/screens/1/pane]
+answer: none
+)qel" + close + R"qel(
+pump-until [none? w/state]
+print [mold records w/state length? system/view/screens/1/pane]
+)qel"),
+            "[[close]] true 1\n[[close] [close]] none 0\n");
+}
+
+// Under a window manager, a drag of the title bar: moving while it goes on, one move at the end.
+TEST(GtkWindows, WindowManagerDragsGiveMovingsThenOneMove) {
+  cases::LiveChild manager({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()});
+  ASSERT_TRUE(manager.started());
+  ASSERT_TRUE(await_selection("WM_S0"));
+  EXPECT_EQ(output_of(kWindowHelpers + R"qel(
+show-probe
+pump-until [not find geometry "Probe" "Position: 490,300"]  ; framed: the client below the title bar
+clear records
+start: to-pair w/offset + 100x10
+xdotool rejoin ["mousemove " start/x " " start/y " mousedown 1"]
+foreach step [10 20 30 40] [xdotool rejoin ["mousemove " start/x + step " " start/y + step] settle 0.1]
+xdotool "mouseup 1"
+pump-until [find/only records reduce ['move w/offset]] settle 0.2
+types: unique collect [foreach r records [keep r/1]]
+moves: collect [foreach r records [if r/1 = 'move [keep/only r]]]
+print [mold types mold moves = reduce [reduce ['move w/offset]]]
+)qel"),
+            "[moving move] true\n");
+}
+
+// A queued key to window A opens window B with a blocking view; a queued key to B unviews it,
+// which ends B's loop inside A's handler; A's loop runs on until A closes.
+TEST(GtkWindows, NestedLoopsEndWithTheirWindows) {
+  EXPECT_EQ(output_of(R"qel(
+a: make face! [type: 'window text: "A" offset: 10x10 size: 100x100]
+bw: make face! [type: 'window text: "B" offset: 200x10 size: 100x100]
+queue-key: func [face key] [send-event/no-wait make event! [type: 'key face: face key: key]]
+a/actors: make object! [
+	on-created: func [f e] [queue-key f #"1"]
+	on-key: func [f e] [
+		either e/key = #"1" [
+			print "A key 1"
+			view bw
+			print "B ended"
+			queue-key a #"2"
+		] [print "A key 2" unview/only a]
+	]
+]
+bw/actors: make object! [
+	on-created: func [f e] [queue-key f #"x"]
+	on-key: func [f e] [print "B key" unview/only bw]
+]
+view a
+print "A ended"
+)qel"),
+            "A key 1\nB key\nB ended\nA key 2\nA ended\n");
+}
+
+TEST(GtkWindows, APanelPaintsItsColour) {
+  LiveGtkScript script(R"qel(
+append w/pane make face! [type: 'panel offset: 10x10 size: 40x40 color: 255.0.0]
+show-probe
+print "ready"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready"));
+  EXPECT_EQ(await_pixel(490 + 30, 300 + 30, 0xFF0000), 0xFF0000u);
+  EXPECT_NE(screen_pixel(490 + 60, 300 + 30), 0xFF0000u);
+}
+
+// A flag word the faces do not know refuses the window before anything is made; a view whose
+// parent is no window cannot be made (the back end's line, the null handle); a window of a
+// negative size is 200 a side.
+TEST(GtkWindows, FacesThatCannotBeMade) {
+  EXPECT_EQ(output_of(R"qel(
+foreach bad [[resize bogus] [resize 42]] [
+	f: make face! [type: 'window text: "Bad" flags: bad]
+	print [mold select try [show f] 'id mold select try [show f] 'arg1 f/state]
+]
+h: system/view/platform/make-view make face! [type: 'base size: 10x10] system/view/platform/make-null-handle
+print mold h
+n: make face! [type: 'window text: "Negative" offset: 10x10 size: -1x-1]
+show n pump-until [n/state]
+out: copy "" call/wait/output "xdotool search --name ^^Negative$ getwindowgeometry" out
+print find/tail out "Geometry: "
+)qel"),
+            "invalid-arg bogus none\ninvalid-arg 42 none\n*** View Error: CreateWindowEx failed!\nhandle!\n200x200\n\n");
+}
+
+}  // namespace
+}  // namespace qel::testing
