@@ -186,6 +186,7 @@ void quit_with_runtime_error_from_signal(int number, uintptr_t code_address) {
 }
 
 void quit_return(int64_t status) {
+  services().gui_shutdown();
   leave_console(false);
   memory_release_all();
   heap_release_all();

@@ -114,6 +114,7 @@ constexpr Services kStandIns = {
     .face_to_image = not_done<Cell (*)(const Cell&)>,
     .gui_init = nothing<Step>,
     .run_event_loop = nothing<Step>,  // no windows until the GUI back end
+    .gui_shutdown = nothing<Step>,
     .launch = nothing<Step>,
     .add_gui_print = nothing<Step>,
 };

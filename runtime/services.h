@@ -175,6 +175,7 @@ struct Services {
   Cell (*face_to_image)(const Cell& face);   // a new image! captured from the face's window
   void (*gui_init)();
   void (*run_event_loop)();  // one pass over pending window events, without waiting
+  void (*gui_shutdown)();    // the GUI's last work before a quit ends the process
   void (*launch)();
   void (*add_gui_print)();
 };

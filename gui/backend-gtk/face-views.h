@@ -22,6 +22,12 @@ class FaceViews {
   FaceView* find(uint32_t id);
   // Lets the view go; its id then finds nothing.
   void release(uint32_t id);
+  // Calls visit with every live view.
+  template <class Visit>
+  void each(Visit visit) {
+    for (Slot& slot : slots_)
+      if (slot.view) visit(*slot.view);
+  }
 
  private:
   struct Slot {

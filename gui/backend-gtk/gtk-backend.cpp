@@ -182,7 +182,9 @@ class GtkBackend final : public Backend {
     state_.loop.attach(&module);
     running = &state_;
   }
+  // A new runtime's GUI replaces this one: the views go with it, so that no widget keeps a view.
   ~GtkBackend() override {
+    state_.views.each([this](FaceView& view) { state_.module->destroy_view(view); });
     if (running == &state_) running = nullptr;
   }
 
@@ -195,6 +197,9 @@ class GtkBackend final : public Backend {
     };
     installed.show_message_box = [](const char* caption, const char* text) {
       if (running) running->module->message_box(caption, text);
+    };
+    installed.gui_shutdown = [] {
+      if (running) running->module->shutdown();
     };
   }
 

@@ -31,7 +31,7 @@ struct FaceView {
   uint32_t face = 0;         // the face link: the extref index of the face object
   uint32_t face_flags = 0;   // the face's flag bits (all-over, resize ...)
   ViewKind kind = ViewKind::base;
-  void* widget = nullptr;    // the top widget (the module's)
+  void* widget = nullptr;    // the top widget (the module's); null once it is gone
   void* content = nullptr;   // the container children go into (the module's)
   // window faces
   bool pair_size = false;    // report sizes as pair! (the size facet was a pair!)
@@ -95,7 +95,7 @@ struct CoreCalls {
   // The theme or the font settings changed.
   void (*settings_changed)() noexcept;
   // The connection to the display broke: the program ends at once (no handler can run), saying so.
-  [[noreturn]] void (*display_lost)(const char* display) noexcept;
+  void (*display_lost)(const char* display) noexcept;
   // Ctrl+C's pipe (-1: none); the descriptor a blocking wait watches now (the pipe, or -1 while
   // no halt would be taken); whether a halt waits to be taken.
   int (*interrupt_pipe)() noexcept;
@@ -118,8 +118,7 @@ struct SystemLook {
   double dpi = 96;           // the screen's resolution (Xft/DPI); 96 when unset
   Rgb text{0, 0, 0}, window{255, 255, 255}, panel{240, 240, 240};
   int32_t scroller = 17;     // a scroll bar's breadth, pixels
-  bool dark = false;         // gtk-application-prefer-dark-theme
-  bool high_contrast = false;
+  bool high_contrast = false;  // a HighContrast theme: no dark mode
 };
 
 // What the core asks of a view it creates: pixels, already scaled.
@@ -154,7 +153,7 @@ class GtkModule {
   // --- views
   // Makes the view's widgets and hangs the view on its top widget; false when it cannot be made.
   virtual bool create_view(FaceView& view, const ViewSpec& spec) = 0;
-  // Unhangs the view and destroys its widgets (the view's children first, by the core).
+  // Unhangs the view and destroys its widgets (nothing when they went with their window).
   virtual void destroy_view(FaceView& view) = 0;
   // Maps and presents a window.
   virtual void show_window(FaceView& window) = 0;
@@ -170,6 +169,9 @@ class GtkModule {
   virtual ClipboardBackEnd& clipboard() = 0;
   // A modal error box; returns when it is closed.
   virtual void message_box(const char* caption, const char* text) = 0;
+  // The last work before the program quits: what it put on the clipboard goes to a clipboard
+  // manager, if one runs.
+  virtual void shutdown() = 0;
 };
 
 // The module's one export: starts GTK on the display (x11, else wayland) and answers the module,

@@ -44,10 +44,6 @@ class TerminalTest : public GuiTest {
 
  private:
   static constexpr std::string_view kHelpers = R"(
-    ; until the layout dialect exists: the window the console's layout describes
-    unless value? 'layout [
-      layout: func [spec /tight] [make face! [type: 'window text: "Qel Console" size: 200x200 pane: make block! 4]]
-    ]
     ; the console's launch, less its settings: the window opened, the console face's init,
     ; the font measured, the window's size taken, the keys and the prints routed to it
     start-console: func [size [pair!] /local ctx] [

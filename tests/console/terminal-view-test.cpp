@@ -133,6 +133,19 @@ TEST_F(TerminalViewTest, TheCaretFollowsTheInput) {
   EXPECT_EQ(qel_mold("t/scroll-y: 0 gui-console-ctx/focused?: false c/enabled?: false t/update-caret c/enabled?"), "false");
 }
 
+// The console face's timer gives an enabled caret its blink back and pays owed redraws; the
+// caret's own timer switches it between its colour and a nearly invisible white.
+TEST_F(TerminalViewTest, TimersBlinkTheCaretAndFlushRedraws) {
+  start_console();
+  EXPECT_EQ(qel_mold(R"(ctx: gui-console-ctx c: ctx/caret c/enabled?: true c/rate: none print "x" clear headless/log
+      answer: ctx/console/actors/on-time ctx/console make event! [type: 'time]
+      reduce [answer c/rate t/redraw-cnt calls-of 'redraw])"),
+            "[done 2 0 1]");
+  EXPECT_EQ(qel_mold(R"(blink: does [c/actors/on-time c make event! [type: 'time] c/color]
+      reduce [blink blink c/rate])"),
+            "[255.255.255.254 0.0.0.1 2]");
+}
+
 // Ctrl and the wheel step the font by a point within 6 to 72; a chosen font is held to them.
 TEST_F(TerminalViewTest, ZoomStepsTheFontWithinItsRange) {
   start_console();

@@ -2,6 +2,7 @@
 // and input reaches the language through the same calls GTK's callbacks make.
 #include <stdexcept>
 
+#include "gui/backend-gtk/custom-classes.h"
 #include "gui/backend-gtk/gtk-backend.h"
 #include "evaluator/object.h"
 #include "evaluator/spec-table.h"
@@ -29,6 +30,7 @@ class ModuleDouble final : public GtkModule {
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
   void message_box(const char*, const char*) override {}
+  void shutdown() override {}
 };
 
 // A routine that throws what no language code throws.
@@ -47,6 +49,12 @@ class GtkCore : public GuiTest {
                         "b2: make face! [type: 'base offset: 20x0 size: 10x10 actors: acts] "
                         "show make face! [type: 'window size: 100x100 pane: reduce [b1 b2]]\""),
               "true");
+  }
+
+  // The back end goes before its module double does.
+  void TearDown() override {
+    reset_backend();
+    GuiTest::TearDown();
   }
 
   // The view id of the face a global word holds.
@@ -98,6 +106,19 @@ TEST_F(GtkCore, CppExceptionsStopAtTheBarrier) {
   motion.x = 3;
   input(motion);
   EXPECT_EQ(eval_mold("do \"records\""), "[[over none 0]]");
+}
+
+// register-class reads exactly 8 values: another count is printed about and nothing is read.
+TEST_F(GtkCore, RegisterClassTakesEightValues) {
+  GcRoot<Cell> spec(spec_block_from_text("spec [block!]"));
+  define("register-class", routine_value_build(*spec, make_cell(Type::none), *find_routine("register-class"),
+                                               routine_return_code(*spec), false));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(eval_mold("do \"register-class [{GtkSpinner} none gauge]\""), "none");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "gui/register-class error: invalid spec block\n");
+  EXPECT_FALSE(find_custom_class(global_word("gauge")));
+  EXPECT_EQ(eval_mold("do \"register-class [{GtkSpinner} none gauge 0 0 0 none none]\""), "none");
+  EXPECT_EQ(find_custom_class(global_word("gauge")), "GtkSpinner");
 }
 
 }  // namespace

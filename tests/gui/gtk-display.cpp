@@ -1,12 +1,7 @@
 // gtk-display.cpp: the tests' X server and the runs on it (gtk-display.h).
 #include "tests/gui/gtk-display.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,42 +21,6 @@ std::string read_file(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
-
-XvfbServer::~XvfbServer() { stop(); }
-
-bool XvfbServer::start() {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return false;
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(pipe_ends[0]);
-    const std::string fd = std::to_string(pipe_ends[1]);
-    const int quiet = ::open("/dev/null", O_WRONLY);  // it tells of the displays it passes over
-    ::dup2(quiet, STDERR_FILENO);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pipe_ends[1]);
-  std::string number;
-  pollfd wait_for{pipe_ends[0], POLLIN, 0};
-  char c = 0;
-  while (::poll(&wait_for, 1, 10000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(pipe_ends[0]);
-  if (!number.empty()) display_ = ":" + number;
-  return !number.empty();
-}
-
-void XvfbServer::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
-
-namespace {
 
 // The tests' server and a home with GTK's settings, for the whole test process.
 class XServer : public ::testing::Environment {
@@ -86,7 +45,7 @@ class XServer : public ::testing::Environment {
   }
 
   std::unique_ptr<cases::TemporaryDirectory> home_;
-  XvfbServer server_;
+  cases::XvfbServer server_;
 };
 
 XServer* server = static_cast<XServer*>(::testing::AddGlobalTestEnvironment(new XServer));

@@ -8,30 +8,13 @@
 // tests/fixtures/gtk/settings.ini (DejaVu Sans 9).
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
 
 #include "tools/case-driver/child-process.h"
+#include "tools/case-driver/xvfb-server.h"
 
 namespace qel::testing {
-
-// An Xvfb of its own (1280x800, 24 bits, no TCP), on a display it picks.
-class XvfbServer {
- public:
-  XvfbServer() = default;
-  ~XvfbServer();
-  XvfbServer(const XvfbServer&) = delete;
-  XvfbServer& operator=(const XvfbServer&) = delete;
-  bool start();
-  void stop();
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // The display's name (":N"), the server started at the first call.
 const std::string& test_display();

@@ -30,6 +30,13 @@ TEST(GtkKeys, KeysAsKeyDownKeyAndKeyUp) {
             "[key-down home []]\n[key home []]\n[key-up home []]\n");
 }
 
+// A handler that closes the window: the rest of the key press finds no view and raises nothing.
+TEST(GtkKeys, AWindowGoneTakesNoMoreEvents) {
+  EXPECT_EQ(records_after("b/actors: make recorder [on-key-down: func [f e] [record f e unview/only w]]\n"
+                          "xdotool {key a} pump-until [none? w/state] settle 0.2"),
+            "[key-down #\"A\" []]\n");
+}
+
 // What `key` reports under Control and Alt: a control character, or no key event at all.
 TEST(GtkKeys, ControlAndAltCombinations) {
   EXPECT_EQ(output_of("xdotool {key ctrl+e ctrl+Return ctrl+bracketleft alt+x ctrl+1 Menu}\n"
@@ -104,10 +111,12 @@ TEST(GtkSendEvent, AtOnceOrQueued) {
                       "print [send-event make event! [type: 'click face: b] "
                       "send-event/no-wait make event! [type: 'time face: b] "
                       "send-event make event! [type: 'down face: make face! [type: 'base]]]\n"
+                      "b/actors: make object! [on-key: func [f e] [print [e/key = #\"^(1F600)\" e/picked]]]\n"
+                      "send-event make event! [type: 'key face: b key: #\"^(1F600)\"] b/actors: recorder\n"
                       "loop 3 [send-event/no-wait make event! [type: 'key face: b key: #\"q\"]]\n"
                       "wait 0.2 print length? records\n"
                       "settle 0.2 print do-events/no-wait"),
-            "true\n[[key-down #\"K\" [shift]]]\n-3.0\ntrue\n[]\n[[key #\"z\" []]]\nfalse false false\n3\nfalse\n");
+            "true\n[[key-down #\"K\" [shift]]]\n-3.0\ntrue\n[]\n[[key #\"z\" []]]\nfalse false false\ntrue 128512\n3\nfalse\n");
 }
 
 // A kept OS event refuses what a script-made one refuses.

@@ -32,6 +32,13 @@ TEST(GtkStart, NothingOfGtkBeforeTheFirstUse) {
     EXPECT_EQ(run_gtk_script(kFirstUse, headless).output, "false\nDejaVu Sans 10 false\n");
 }
 
+// Dark mode is there but for a high-contrast theme.
+TEST(GtkStart, DarkModeButForHighContrast) {
+  const std::string body = "system/view/platform/fetch-all-screens print system/view/platform/support-dark-mode?";
+  EXPECT_EQ(run_gtk_script(body).output, "true\n");
+  EXPECT_EQ(run_gtk_script(body, {{"GTK_THEME", "HighContrast"}}).output, "false\n");
+}
+
 TEST(GtkStart, NoDisplayOrABadChoiceIsTheScriptsError) {
   const std::string body = R"qel(
 print "a"
@@ -94,7 +101,7 @@ TEST(GtkStart, CtrlCEndsAWaitingLoop) {
 
 // The X server going away under an open window ends the program with a message, not a hang.
 TEST(GtkStart, TheServerGoneEndsTheRun) {
-  XvfbServer own;
+  cases::XvfbServer own;
   ASSERT_TRUE(own.start());
   LiveGtkScript script("show-probe\nprint \"waiting\"\ndo-events", {{"DISPLAY", own.display()}});
   ASSERT_TRUE(script.child().await("waiting"));

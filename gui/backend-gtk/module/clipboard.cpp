@@ -5,8 +5,8 @@
 // A read asks the owner and waits at most one second for the answer, running passes of the main
 // context meanwhile so that the answer can come in; no handler of the language runs during the
 // wait (input is kept for after). GTK's own waiting calls have no time limit and dispatch
-// everything, so they are not used. An answer that comes after the second is dropped.
-#include <cstdlib>
+// everything, so they are not used. An answer that comes after the second is dropped. What this
+// process put is handed to a clipboard manager, if one runs, when the program quits.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -129,16 +129,8 @@ void forget(GtkClipboard*, gpointer owned) noexcept { delete static_cast<ClipCon
 
 bool owns_clipboard = false;
 
-void store_at_exit() {
-  if (!owns_clipboard) return;
-  LanguageHold hold;
-  gtk_clipboard_store(clipboard());
-}
-
 class SystemClipboard final : public ClipboardBackEnd {
  public:
-  SystemClipboard() { std::atexit(store_at_exit); }
-
   // Opening asks the owner what it offers; the one second runs from here to the end of the read.
   bool open() override {
     deadline_ = g_get_monotonic_time() + kOwnerWaitMicroseconds;
@@ -209,6 +201,12 @@ class SystemClipboard final : public ClipboardBackEnd {
 };
 
 }  // namespace
+
+void store_clipboard() {
+  if (!owns_clipboard) return;
+  LanguageHold hold;  // the program is ending: no handler runs while a clipboard manager takes it
+  gtk_clipboard_store(clipboard());
+}
 
 ClipboardBackEnd& system_clipboard() {
   static SystemClipboard the_clipboard;

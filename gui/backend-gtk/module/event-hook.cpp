@@ -94,22 +94,61 @@ FaceView* input_view(const GdkEvent* event) {
   return face_view_of(widget);
 }
 
-// The position of a pointer event, in the view's coordinates and on the screen.
-void place(NativeMsg& msg, const FaceView& view, double root_x, double root_y) {
+// A window's place in its toplevel's coordinates (the point given in it, carried up), from GDK's
+// own records of its client-side windows: no trip to the server. Answers the toplevel.
+GdkWindow* in_toplevel(GdkWindow* window, double& x, double& y) {
+  GdkWindow* top = gdk_window_get_effective_toplevel(window);
+  for (; window && window != top; window = gdk_window_get_effective_parent(window))
+    gdk_window_coords_to_parent(window, x, y, &x, &y);
+  return top;
+}
+
+// Where the pointer was last seen: in which window, at which point of it.
+struct PointerPlace {
+  GdkWindow* window = nullptr;  // a reference of its own
+  double x = 0, y = 0, root_x = 0, root_y = 0;
+};
+PointerPlace last_pointer;
+
+// The point of a pointer event (x, y in its window) in the view's coordinates, and on the screen.
+void place(NativeMsg& msg, const FaceView& view, GdkWindow* window, double x, double y, double root_x,
+           double root_y) {
+  if (window != last_pointer.window) {
+    if (last_pointer.window) g_object_unref(last_pointer.window);
+    last_pointer.window = GDK_WINDOW(g_object_ref(window));
+  }
+  last_pointer = {last_pointer.window, x, y, root_x, root_y};
   msg.screen_x = root_x;
   msg.screen_y = root_y;
-  gint origin_x = 0, origin_y = 0;
-  if (GdkWindow* window = view_gdk_window(view)) gdk_window_get_origin(window, &origin_x, &origin_y);
+  double view_x = 0, view_y = 0;
+  GdkWindow* target = view_gdk_window(view);
+  if (target && in_toplevel(window, x, y) == in_toplevel(target, view_x, view_y)) {
+    msg.x = x - view_x;
+    msg.y = y - view_y;
+    return;
+  }
+  gint origin_x = 0, origin_y = 0;  // another toplevel: the server says where the view is
+  if (target) gdk_window_get_origin(target, &origin_x, &origin_y);
   msg.x = root_x - origin_x;
   msg.y = root_y - origin_y;
 }
 
-// Keys report where the pointer is.
+// Keys report where the pointer was last seen (the server is asked only before it was seen).
 void place_at_pointer(NativeMsg& msg, const FaceView& view) {
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  gint x = 0, y = 0;
-  if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
-  place(msg, view, x, y);
+  if (!last_pointer.window || gdk_window_is_destroyed(last_pointer.window)) {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gint x = 0, y = 0;
+    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+    gint origin_x = 0, origin_y = 0;
+    if (GdkWindow* target = view_gdk_window(view)) gdk_window_get_origin(target, &origin_x, &origin_y);
+    msg.screen_x = x;
+    msg.screen_y = y;
+    msg.x = x - origin_x;
+    msg.y = y - origin_y;
+    return;
+  }
+  const PointerPlace seen = last_pointer;
+  place(msg, view, seen.window, seen.x, seen.y, seen.root_x, seen.root_y);
 }
 
 // The key at shift level 0 of its key (what key-down reports for the keys that type).
@@ -162,7 +201,7 @@ std::optional<NativeMsg> translate_button(const GdkEventButton& button, const Fa
   msg.state = state_bits(button.state);  // the side buttons' bit already as after the event
   if (msg.kind != MsgKind::release) msg.state |= bit;
   else if (!side) msg.state &= ~bit;
-  place(msg, view, button.x_root, button.y_root);
+  place(msg, view, button.window, button.x, button.y, button.x_root, button.y_root);
   return msg;
 }
 
@@ -179,7 +218,7 @@ std::optional<NativeMsg> translate_scroll(const GdkEventScroll& scroll, const Fa
   }
   if (msg.delta == 0) return std::nullopt;
   msg.state = state_bits(scroll.state);
-  place(msg, view, scroll.x_root, scroll.y_root);
+  place(msg, view, scroll.window, scroll.x, scroll.y, scroll.x_root, scroll.y_root);
   return msg;
 }
 
@@ -190,13 +229,15 @@ std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) 
     case GDK_MOTION_NOTIFY:
       msg.kind = MsgKind::motion;
       msg.state = state_bits(event->motion.state);
-      place(msg, view, event->motion.x_root, event->motion.y_root);
+      place(msg, view, event->motion.window, event->motion.x, event->motion.y, event->motion.x_root,
+            event->motion.y_root);
       return msg;
     case GDK_LEAVE_NOTIFY:
       if (event->crossing.mode != GDK_CROSSING_NORMAL) return std::nullopt;
       msg.kind = MsgKind::leave;
       msg.state = state_bits(event->crossing.state);
-      place(msg, view, event->crossing.x_root, event->crossing.y_root);
+      place(msg, view, event->crossing.window, event->crossing.x, event->crossing.y, event->crossing.x_root,
+            event->crossing.y_root);
       return msg;
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
@@ -233,9 +274,21 @@ void handle_event(GdkEvent* event, gpointer) noexcept {
 
 }  // namespace
 
-void hang_face_view(GtkWidget* widget, FaceView* view) { g_object_set_data(G_OBJECT(widget), kFaceViewKey, view); }
+// The view knows its widget while the widget lives: a widget that goes with its window (or its
+// parent) clears the view's pointer itself.
+void hang_face_view(GtkWidget* widget, FaceView* view) {
+  view->widget = widget;
+  g_object_add_weak_pointer(G_OBJECT(widget), &view->widget);
+  g_object_set_data(G_OBJECT(widget), kFaceViewKey, view);
+}
 
-void unhang_face_view(GtkWidget* widget) { g_object_set_data(G_OBJECT(widget), kFaceViewKey, nullptr); }
+void unhang_face_view(GtkWidget* widget) {
+  if (auto* view = static_cast<FaceView*>(g_object_get_data(G_OBJECT(widget), kFaceViewKey))) {
+    g_object_remove_weak_pointer(G_OBJECT(widget), &view->widget);
+    view->widget = nullptr;
+  }
+  g_object_set_data(G_OBJECT(widget), kFaceViewKey, nullptr);
+}
 
 FaceView* face_view_of(GtkWidget* widget) {
   for (; widget; widget = gtk_widget_get_parent(widget))

@@ -11,7 +11,10 @@ const CoreCalls* core = nullptr;
 namespace {
 
 // Xlib calls this when the server's connection breaks, and exits if it returns.
-int on_connection_lost(Display* display) { core->display_lost(DisplayString(display)); }
+int on_connection_lost(Display* display) {
+  core->display_lost(DisplayString(display));
+  return 0;  // not reached: the core ends the process
+}
 
 class Module final : public GtkModule {
  public:
@@ -32,6 +35,7 @@ class Module final : public GtkModule {
 
   ClipboardBackEnd& clipboard() override { return system_clipboard(); }
   void message_box(const char* caption, const char* text) override { gtk_module::message_box(caption, text); }
+  void shutdown() override { store_clipboard(); }
 };
 
 }  // namespace

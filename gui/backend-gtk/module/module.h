@@ -31,6 +31,8 @@ bool language_held();
 void to_language(std::function<void()> call) noexcept;
 
 // --- face views on widgets (event-hook.cpp)
+// Hangs the view on its top widget and makes it the view's widget (null again once the widget is
+// gone); unhanging undoes both.
 void hang_face_view(GtkWidget* widget, FaceView* view);
 void unhang_face_view(GtkWidget* widget);
 // The face view hung on the widget or on its nearest ancestor that has one; null when none.
@@ -65,6 +67,7 @@ void refresh_window(FaceView& window);
 
 // --- services (clipboard.cpp, message-box.cpp)
 ClipboardBackEnd& system_clipboard();
+void store_clipboard();
 void message_box(const char* caption, const char* text);
 
 }  // namespace qel::gtk_module

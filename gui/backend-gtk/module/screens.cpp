@@ -74,12 +74,11 @@ SystemLook look() {
   GtkSettings* settings = gtk_settings_get_default();
   gchar* font_name = nullptr;
   gchar* theme_name = nullptr;
-  gboolean dark = FALSE;
-  g_object_get(settings, "gtk-font-name", &font_name, "gtk-theme-name", &theme_name,
-               "gtk-application-prefer-dark-theme", &dark, nullptr);
+  g_object_get(settings, "gtk-font-name", &font_name, "gtk-theme-name", &theme_name, nullptr);
   read_font_name(font_name, look);
-  look.dark = dark;
-  look.high_contrast = theme_name && std::strncmp(theme_name, "HighContrast", 12) == 0;
+  // GTK_THEME (a theme, then ":variant") outranks the setting
+  const char* theme = g_getenv("GTK_THEME") ? g_getenv("GTK_THEME") : theme_name;
+  look.high_contrast = theme && std::strncmp(theme, "HighContrast", 12) == 0;
   g_free(font_name);
   g_free(theme_name);
   // The theme's colours, as a window's style context sees them.

@@ -153,7 +153,6 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   gtk_window_move(gtk_window, spec.x, spec.y);
   gtk_widget_set_sensitive(window, spec.enabled);
   gtk_widget_show_all(box);
-  view.widget = window;
   view.content = content;
   hang_face_view(window, &view);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), nullptr);
@@ -183,7 +182,6 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
   gtk_widget_set_sensitive(layout, spec.enabled);
   gtk_widget_set_visible(layout, spec.visible);
   qel_layout_put(QEL_LAYOUT(spec.parent->content), layout, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
-  view.widget = layout;
   view.content = layout;
   hang_face_view(layout, &view);
   return true;
@@ -197,9 +195,9 @@ bool create_view(FaceView& view, const ViewSpec& spec) {
 
 void destroy_view(FaceView& view) {
   GtkWidget* widget = GTK_WIDGET(view.widget);
-  if (!widget) return;
+  view.content = nullptr;
+  if (!widget) return;  // it went with its window already
   unhang_face_view(widget);
-  view.widget = view.content = nullptr;
   gtk_widget_destroy(widget);
 }
 

@@ -1,0 +1,48 @@
+// xvfb-server.cpp: starting and stopping an Xvfb of one's own (xvfb-server.h).
+#include "tools/case-driver/xvfb-server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qel::cases {
+
+XvfbServer::~XvfbServer() { stop(); }
+
+// Xvfb writes the display's number on the descriptor -displayfd names once it listens.
+bool XvfbServer::start() {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return false;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(pipe_ends[0]);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // it goes with its owner, however the owner ends
+    const int quiet = ::open("/dev/null", O_WRONLY);  // it tells of the displays it passes over
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    const std::string fd = std::to_string(pipe_ends[1]);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::string number;
+  pollfd wait_for{pipe_ends[0], POLLIN, 0};
+  char c = 0;
+  while (::poll(&wait_for, 1, 10000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(pipe_ends[0]);
+  if (!number.empty()) display_ = ":" + number;
+  return !number.empty();
+}
+
+void XvfbServer::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+}  // namespace qel::cases
