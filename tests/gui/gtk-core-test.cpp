@@ -7,6 +7,7 @@
 #include "evaluator/object.h"
 #include "evaluator/spec-table.h"
 #include "gui/backend/backend-start.h"
+#include "gui/backend/event.h"
 #include "runtime/extref.h"
 #include "tests/gui/gui-fixture.h"
 
@@ -44,7 +45,7 @@ class GtkCore : public GuiTest {
     active_backend()->start();
     register_routine_once("throw-cpp-exception", throw_cpp_exception);
     ASSERT_EQ(eval_mold("do \"records: copy [] record: func [f e] [append/only records reduce [e/type e/key e/picked] "
-                        "none] acts: make object! [on-over: on-wheel: on-key-down: on-key: :record] "
+                        "none] acts: make object! [on-over: on-wheel: on-alt-down: on-key-down: on-key: :record] "
                         "b1: make face! [type: 'base offset: 0x0 size: 10x10 actors: acts] "
                         "b2: make face! [type: 'base offset: 20x0 size: 10x10 actors: acts] "
                         "show make face! [type: 'window size: 100x100 pane: reduce [b1 b2]]\""),
@@ -82,6 +83,12 @@ TEST_F(GtkCore, InputBecomesEvents) {
   wheel.view = view_of("b1");
   wheel.delta = -250;
   input(wheel);
+  NativeMsg right;  // a right press while the left button is held: no event
+  right.kind = MsgKind::press;
+  right.view = view_of("b1");
+  right.button = 3;
+  right.state = kEventDown | kEventAltDown;
+  input(right);
   NativeMsg menu;
   menu.kind = MsgKind::key_press;
   menu.view = view_of("b1");
