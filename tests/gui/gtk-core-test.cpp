@@ -17,7 +17,7 @@ namespace {
 // Views are made and nothing is shown; the loop finds nothing to do.
 class ModuleDouble final : public GtkModule {
  public:
-  std::vector<MonitorArea> monitors() override { return {{0, 0, 1920, 1080}}; }
+  std::vector<MonitorArea> monitors() override { return monitors_; }
   int32_t monitor_under_pointer() override { return 0; }
   SystemLook look() override { return {}; }
   void prefer_dark(bool) override {}
@@ -32,6 +32,8 @@ class ModuleDouble final : public GtkModule {
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
   void message_box(const char*, const char*) override {}
   void shutdown() override {}
+
+  std::vector<MonitorArea> monitors_{{0, 0, 1920, 1080}};
 };
 
 // A routine that throws what no language code throws.
@@ -113,6 +115,13 @@ TEST_F(GtkCore, CppExceptionsStopAtTheBarrier) {
   motion.x = 3;
   input(motion);
   EXPECT_EQ(eval_mold("do \"records\""), "[[over none 0]]");
+}
+
+// However many monitors there are, each is a screen (four values apiece).
+TEST_F(GtkCore, EveryMonitorIsAScreen) {
+  for (int k = 1; k < 12; ++k) module_.monitors_.push_back({1920 * k, 0, 1280, 1024});
+  EXPECT_EQ(eval_mold("do \"s: system/view/platform/fetch-all-screens reduce [length? s pick s 45]\""), "[48 21120x0]");
+  EXPECT_EQ(eval_mold("do \"system/view/platform/get-screen-size 12\""), "1280x1024");
 }
 
 // register-class reads exactly 8 values: another count is printed about and nothing is read.
