@@ -77,6 +77,25 @@ do-events
   EXPECT_EQ(script.child().output().substr(0, 21), "120 1024x640 1.25\nrea");
 }
 
+// The desktop's font and DPI changing while the program runs: system/view follows.
+TEST(GtkStart, TheLookFollowsTheDesktopsSettings) {
+  cases::TemporaryDirectory folder;
+  const std::string config = folder.path() + "/xsettingsd.conf";
+  std::ofstream(config) << "Gtk/FontName \"DejaVu Serif 11\"\n";
+  cases::LiveChild settings({{"/usr/bin/xsettingsd", "-c", config}, gtk_environment()});
+  ASSERT_TRUE(await_selection("_XSETTINGS_S0"));
+  LiveGtkScript script(R"qel(
+look: does [print [system/view/fonts/system system/view/fonts/size system/view/metrics/dpi]]
+system/view/platform/fetch-all-screens look print "ready"
+pump-until [system/view/metrics/dpi = 144] look
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().errors();
+  std::ofstream(config) << "Gtk/FontName \"DejaVu Sans Mono 12\"\nXft/DPI 147456\n";
+  settings.send_signal(SIGHUP);  // it reads its file again
+  EXPECT_EQ(script.child().finish(), 0);
+  EXPECT_EQ(script.child().output(), "DejaVu Serif 11 96\nready\nDejaVu Sans Mono 12 144\n");
+}
+
 // GTK sets the process's locale from LANG (here one with a decimal comma, which the process then
 // maps); numbers are read and written the language's way all the same.
 TEST(GtkStart, NumbersIgnoreTheLocale) {
