@@ -69,6 +69,27 @@ TEST(GtkKeys, StopOnKeyDownKeepsTheKey) {
             "[key-down #\"Q\" []]\n[key-up #\"Q\" []]\n");
 }
 
+// The pointer over b: one `over` as it comes in (every move with all-over), one with away as it
+// leaves, at the pointer's place on the screen; the window's focus coming and going: `focus` and
+// `unfocus`.
+TEST(GtkPointer, OverAwayAndFocus) {
+  const std::string body =
+      "b/actors: make object! [on-over: func [f e] [append/only records reduce [e/away? e/offset]]]\n"
+      "show-probe xdotool {mousemove 700 450} settle 0.1 clear records\n"
+      "foreach at [{500 310} {510 320} {700 450}] [xdotool rejoin [{mousemove } at] settle 0.1]\n"
+      "pump-until [all [not empty? records first last records]] print mold records\n";
+  EXPECT_EQ(run_gtk_script(body).output, "[[false (10, 10)] [true (700, 450)]]\n");
+  EXPECT_EQ(run_gtk_script("b/flags: [all-over]\n" + body).output,
+            "[[false (10, 10)] [false (20, 20)] [true (700, 450)]]\n");
+  EXPECT_EQ(run_gtk_script("w/actors: make object! [on-focus: on-unfocus: func [f e] [append records e/type]]\n"
+                           "show-probe pump-until [find records 'focus]\n"
+                           "view/no-wait make face! [type: 'window text: \"Other\" offset: 10x10 size: 50x50]\n"
+                           "xdotool {search --sync --name ^^Other$ windowfocus --sync} pump-until [find records 'unfocus]\n"
+                           "print mold unique records")
+                .output,
+            "[focus unfocus]\n");
+}
+
 TEST(GtkButtons, EachButtonAndItsFlags) {
   EXPECT_EQ(records_after("xdotool {mousemove 520 330 click 3 click 2 click 8 keydown ctrl click 1 keyup ctrl "
                           "click 4 click 5} pump-until [12 <= length? records]"),
