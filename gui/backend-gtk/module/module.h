@@ -65,6 +65,18 @@ void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
 
+// --- widgets (widgets.cpp and a file per family, widgets.h)
+bool create_widget(FaceView& view, const ViewSpec& spec);
+void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height);
+void set_visible(FaceView& view, bool visible);
+void set_enabled(FaceView& view, bool enabled);
+void set_color(FaceView& view, const ViewSpec& color);
+void adopt(FaceView& parent, FaceView& child);
+void restack(FaceView& container, const std::vector<FaceView*>& children);
+void redraw(FaceView& view);
+void start_timer(FaceView& view, uint32_t milliseconds);
+void stop_timer(FaceView& view);
+
 // --- services (clipboard.cpp, message-box.cpp)
 ClipboardBackEnd& system_clipboard();
 void store_clipboard();
