@@ -110,12 +110,23 @@ TEST(GtkStart, NumbersIgnoreTheLocale) {
             "0.5\n1.25\ntrue\n");
 }
 
-TEST(GtkStart, CtrlCEndsAWaitingLoop) {
-  LiveGtkScript script("show-probe\nprint \"waiting\"\ndo-events\nprint \"after\"");
-  ASSERT_TRUE(script.child().await("waiting"));
-  script.child().send_signal(SIGINT);
-  EXPECT_EQ(script.child().finish(), 130);
-  EXPECT_EQ(script.child().output().find("after"), std::string::npos);
+// Ctrl+C ends the run with 130, whether it comes while the loop waits or while a handler runs
+// (the halt goes through the call into the language, and on once GTK's pass returned). The
+// engine's own awake is replaced: its do-safe would take the halt as the end of the loop.
+TEST(GtkStart, CtrlCEndsAWaitingLoopOrAHandler) {
+  const std::string kPlainAwake = "system/view/awake: func [e] [none]\n";
+  LiveGtkScript waiting(kPlainAwake + "show-probe\nprint \"waiting\"\ndo-events\nprint \"after\"");
+  ASSERT_TRUE(waiting.child().await("waiting"));
+  waiting.child().send_signal(SIGINT);
+  EXPECT_EQ(waiting.child().finish(), 130);
+  EXPECT_EQ(waiting.child().output().find("after"), std::string::npos);
+  LiveGtkScript busy(kPlainAwake + "show-probe\nprint \"waiting\"\n"
+                     "system/view/awake: func [e] [write %/dev/stdout \"busy^/\" forever [append copy [] 1]]\n"
+                     "send-event/no-wait make event! [type: 'key face: b key: #\"a\"]\ndo-events\nprint \"after\"");
+  ASSERT_TRUE(busy.child().await("busy"));
+  busy.child().send_signal(SIGINT);
+  EXPECT_EQ(busy.child().finish(), 130);
+  EXPECT_EQ(busy.child().output().find("after"), std::string::npos);
 }
 
 // The X server going away under an open window ends the program with a message, not a hang.
