@@ -129,6 +129,17 @@ TEST(GtkStart, CtrlCEndsAWaitingLoopOrAHandler) {
   EXPECT_EQ(busy.child().output().find("after"), std::string::npos);
 }
 
+// Ctrl+C while a handler runs ends the handler's loop and, as when the loop waits, the script.
+TEST(GtkStart, CtrlCInAHandlerEndsTheScript) {
+  LiveGtkScript script(
+      "show-probe\nw/actors: make object! [on-key: func [f e] [print \"handling\" wait 30]]\n"
+      "send-event/no-wait make event! [type: 'key face: w key: #\"k\"]\ndo-events\nprint \"after\"");
+  ASSERT_TRUE(script.child().await("handling"));
+  script.child().send_signal(SIGINT);
+  EXPECT_EQ(script.child().finish(), 130);
+  EXPECT_EQ(script.child().output().find("after"), std::string::npos);
+}
+
 // The X server going away under an open window ends the program with a message, not a hang.
 TEST(GtkStart, TheServerGoneEndsTheRun) {
   cases::XvfbServer own;
