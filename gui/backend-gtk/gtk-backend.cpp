@@ -311,7 +311,8 @@ class GtkBackend final : public Backend {
   // get-text-alt: the face's text sent to its widget again.
   void update_text(const Cell& face) override { apply_text_of(state_, face); }
   void update_font(const Cell&, int32_t) override {}
-  void update_para(const Cell&, int32_t) override {}
+  // A change of the face's para object: the face's para is applied at its next show.
+  void update_para(const Cell& face, int32_t) override { add_change_bits(face, kParaChanged); }
   void update_scroller(const Cell& scroller, int32_t) override { qel::update_scroller(state_, scroller); }
 
   void destroy_view(const Cell& face, bool empty) override {
