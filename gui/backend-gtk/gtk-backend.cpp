@@ -19,10 +19,13 @@
 #include "evaluator/object.h"
 #include "evaluator/system-values.h"
 #include "gui/backend-gtk/custom-classes.h"
+#include "gui/backend-gtk/face-capture.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input.h"
 #include "gui/backend-gtk/send-event.h"
+#include "gui/backend-gtk/view-paint.h"
 #include "gui/backend-gtk/window-events.h"
+#include "gui/backend/face-paint.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
@@ -131,6 +134,9 @@ const CoreCalls kCoreCalls = {
     },
     .window_focus = [](uint32_t view, bool in) noexcept {
       run_across_gtk([&](GtkState& state) { window_focus(state, view, in); });
+    },
+    .paint = [](uint32_t view, void* cairo, int32_t width, int32_t height) noexcept {
+      return across_gtk(true, [&](GtkState& state) { return paint_view(state, view, cairo, width, height); });
     },
     .screens_changed = []() noexcept {
       run_across_gtk([](GtkState&) { call_printing_errors(system_field({"view", "platform", "refresh-screens"})); });
@@ -298,7 +304,9 @@ class GtkBackend final : public Backend {
     if (FaceView* view = handle_view(handle)) state_.module->refresh_window(*view);
   }
 
-  void redraw(const Cell&) override {}
+  void redraw(const Cell& face) override {
+    if (FaceView* view = face_view_of(state_.views, face)) state_.module->redraw(*view);
+  }
 
   // Maps and presents the window; the keyboard focus goes to its selected face.
   void show_window(const Cell& handle) override {
@@ -309,7 +317,9 @@ class GtkBackend final : public Backend {
     if (FaceView* focused = face_view_of(state_.views, *selected)) state_.module->focus(*focused);
   }
 
-  void draw_face(const Cell&, const Cell&, uint32_t) override {}
+  void draw_face(const Cell& face, const Cell& commands, uint32_t) override { draw_into_face_paint(face, commands); }
+
+  Cell face_to_image(const Cell& face) override { return capture_face(state_, face); }
 
   Cell view_face(uint32_t id) override {
     const FaceView* view = state_.views.find(id);

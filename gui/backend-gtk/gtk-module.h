@@ -90,6 +90,10 @@ struct CoreCalls {
   void (*window_close_requested)(uint32_t view) noexcept;
   // The window got (in) or lost the keyboard focus.
   void (*window_focus)(uint32_t view, bool in) noexcept;
+  // Paints the face of a view's container (its image, text, draw block or drawing event) on the
+  // container's cairo context (a cairo_t*, pixels), of the container's size; false, painting
+  // nothing, while a paint of that face is under way: the container asks for another later.
+  bool (*paint)(uint32_t view, void* cairo, int32_t width, int32_t height) noexcept;
   // Monitors came, went or changed.
   void (*screens_changed)() noexcept;
   // The theme or the font settings changed.
@@ -161,6 +165,15 @@ class GtkModule {
   virtual void focus(FaceView& view) = 0;
   // Paints what is pending of the window now.
   virtual void refresh_window(FaceView& window) = 0;
+  // Asks for the view's container to be painted again.
+  virtual void redraw(FaceView& view) = 0;
+  // The size of the view's top widget in pixels; false when it has none or is not allocated.
+  virtual bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) = 0;
+  // Draws the view's top widget, children included, on the cairo context (a cairo_t*); a
+  // window's client area, without the window manager's frame.
+  virtual void draw_view(const FaceView& view, void* cairo) = 0;
+  // Draws the screen's root window on the cairo context (a cairo_t*) at 0x0.
+  virtual void draw_screen(void* cairo) = 0;
   // Queues a synthesized input event for the view, as the OS would deliver it; false when the
   // view has no native window to deliver to.
   virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;

@@ -27,6 +27,10 @@ class ModuleDouble final : public GtkModule {
   void show_window(FaceView&) override {}
   void focus(FaceView&) override {}
   void refresh_window(FaceView&) override {}
+  void redraw(FaceView&) override {}
+  bool pixel_size(const FaceView&, int32_t&, int32_t&) override { return false; }
+  void draw_view(const FaceView&, void*) override {}
+  void draw_screen(void*) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
   void message_box(const char*, const char*) override {}

@@ -31,6 +31,12 @@ class Module final : public GtkModule {
   void show_window(FaceView& window) override { gtk_module::show_window(window); }
   void focus(FaceView& view) override { gtk_module::focus(view); }
   void refresh_window(FaceView& window) override { gtk_module::refresh_window(window); }
+  void redraw(FaceView& view) override { gtk_module::redraw(view); }
+  bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) override {
+    return gtk_module::pixel_size(view, width, height);
+  }
+  void draw_view(const FaceView& view, void* cairo) override { gtk_module::draw_view(view, static_cast<cairo_t*>(cairo)); }
+  void draw_screen(void* cairo) override { gtk_module::draw_screen(static_cast<cairo_t*>(cairo)); }
   bool post_input(const FaceView& view, const NativeMsg& msg) override { return gtk_module::post_input(view, msg); }
 
   ClipboardBackEnd& clipboard() override { return system_clipboard(); }

@@ -65,6 +65,14 @@ void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
 
+// --- painting (painting.cpp)
+// The draw handler's paint of a face container: the core paints the face's own look.
+void paint_container(GtkWidget* container, cairo_t* cr);
+void redraw(FaceView& view);
+bool pixel_size(const FaceView& view, int32_t& width, int32_t& height);
+void draw_view(const FaceView& view, cairo_t* cr);
+void draw_screen(cairo_t* cr);
+
 // --- services (clipboard.cpp, message-box.cpp)
 ClipboardBackEnd& system_clipboard();
 void store_clipboard();
