@@ -152,6 +152,7 @@ class BlockCompiler {
   void emit_operator(uint32_t node, uint16_t restart);
   void emit_follower(uint32_t block, uint32_t at);
   void emit_call(uint32_t node, uint16_t set_word_restart = 0);
+  void emit_leave(const Node& n, const CallShape& shape, uint16_t restart);
   void emit_infix(uint32_t node);
   void emit_conditional(uint32_t node);
   void emit_paren(uint32_t node);
@@ -747,6 +748,8 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   const bool path = cell_type(n.cell) == Type::path;
   Cell name = n.cell;
   if (path) name = series_buffer(n.cell.w2)->head_cell()[n.cell.w1];
+  const uint16_t restart = set_word_restart ? set_word_restart : chain(true, n.block, n.at, base);
+  if (!set_word_restart && !path) emit_leave(n, shape, restart);
   const uint32_t open = emit(Step::call_open, path ? kPathCall : 0, slot, n.slot, 0, name);
   if (path) {
     SeriesBuffer* buffer = series_buffer(n.cell.w2);
@@ -757,7 +760,6 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
     const Cell* elements = buffer->head_cell() + n.cell.w1;
     out_->cells.insert(out_->cells.end(), elements, elements + count);
   }
-  const uint16_t restart = set_word_restart ? set_word_restart : chain(true, n.block, n.at, base);
   out_->ops[open].chain = restart;
   if (shape.late) {
     for (uint32_t arg : n.args) {
@@ -785,6 +787,15 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   emit(Step::call_invoke, set_word_restart ? kSetWord : 0, slot, n.slot, 0, name);
   emit_place(node, slot, base, name);
   base_ = outer_base;
+}
+
+// Before the call steps of `return` with a simple argument (computed into the accumulator) or of
+// `exit`: the step that ends the function's body at once when it can.
+void BlockCompiler::emit_leave(const Node& n, const CallShape& shape, uint16_t restart) {
+  if (cell_type(n.value) != Type::native || (n.value.w1 != kReturnSlot && n.value.w1 != kExitSlot)) return;
+  if (n.value.w1 == kReturnSlot && !shape.late) return;
+  if (n.value.w1 == kReturnSlot) emit_acc(n.args[0], restart);
+  emit(Step::leave, 0, 0, n.value.w1, 0, n.cell);
 }
 
 // An infix operator whose expression is not simple throughout: the left operand pushed (a

@@ -77,6 +77,9 @@ enum class Step : uint8_t {
                    // set-word pushed below the arguments (simple ones): a call done in place sets
                    // it without frames and goes on at c, else the set-word's frame opens first
   call_place,      // a: scratch slot, cell: the name
+  leave,           // b: the native slot of `return` (its value in the accumulator) or `exit`, cell:
+                   // the callee's word: the function's body ends when the run is in the body and
+                   // the word still holds that native; else the call's own steps follow
   operator_open,   // a: the operator's entry in `cells`; kConstantLeft: the left operand is the
                    // constant `cell`, not pushed
   operator_apply,  // b: the operator's entry, c: the in-place code; kConstantLeft

@@ -209,6 +209,16 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
   while (activations.top() != below) pop_activation();
 }
 
+// The body of a function, the top activation, ended with `result`: the value to the function's
+// base, the body mark cleared, the activation popped; its caller closes the frame.
+[[gnu::always_inline]] inline void end_body(Activation& body, const Cell& result) {
+  value_stack.base = stack_cell_at(body.frame_base);
+  stack_set_result_only(result);
+  stack_set_body_flag(false);
+  current_expression_cell = body.expression;
+  pop_activation();
+}
+
 // The field a two-word path reaches in the object its head word holds, through the cache; null
 // when the path is not such a path now or the object has no such field.
 Cell* path_field(const Cell& path, FieldCache& cache) {
@@ -283,11 +293,7 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
       if (body->frame != target) continue;
       const Cell result = *value_stack.base;
       while (activations.top() != body) pop_activation();
-      value_stack.base = stack_cell_at(body->frame_base);
-      stack_set_result_only(result);
-      stack_set_body_flag(false);
-      current_expression_cell = body->expression;
-      pop_activation();
+      end_body(*body, result);
       return true;
     }
   }
@@ -415,7 +421,7 @@ Status execute(Activation* bottom) {
       &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator_constant,
       &&acc_operator_local, &&acc_operator_word, &&acc_operator_field, &&acc_operator_acc, &&push_acc,
       &&set_acc, &&set_acc, &&set_field_acc, &&constant, &&set_word_open, &&set_word_assign,
-      &&call_open, &&argument_check, &&call_invoke, &&call_place, &&operator_open, &&operator_apply,
+      &&call_open, &&argument_check, &&call_invoke, &&call_place, &&leave, &&operator_open, &&operator_apply,
       &&branch_open, &&branch_test, &&branch_none, &&branch_place, &&follower, &&jump};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == static_cast<size_t>(Step::jump) + 1);
   Activation* activation;
@@ -501,14 +507,7 @@ end: {
     end_run(bottom);
     return {};
   }
-  // A function's body: its value to the function's base, the body mark cleared; its caller
-  // closes the frame.
-  const Cell result = *value_stack.base;
-  value_stack.base = stack_cell_at(activation->frame_base);
-  stack_set_result_only(result);
-  stack_set_body_flag(false);
-  current_expression_cell = activation->expression;
-  pop_activation();
+  end_body(*activation, *value_stack.base);
   load();
   next = activation->resume;
   DISPATCH();
@@ -784,6 +783,21 @@ call_place: {
   }
   status = hand_over(*activation, *entry, *op, chain.index, false);
   goto handed_over;
+}
+
+leave: {
+  // In a function's body the innermost body frame is its function's: the frames above it are
+  // the ones its own steps opened.
+  const Cell* callee = quiet_value(op->cell);
+  if (activation->frame == kNoFrame || !callee || cell_type(*callee) != Type::native || callee->w1 != op->b)
+    DISPATCH();
+  stack_pop_frames_to(activation->frame + 1);
+  const bool value = op->b == kReturnSlot;
+  note_thrown_code(value ? kThrowReturn : kThrowExit);
+  end_body(*activation, value ? acc : make_cell(Type::unset));
+  load();
+  next = activation->resume;
+  DISPATCH();
 }
 
 operator_open: {

@@ -23,6 +23,9 @@ inline constexpr uint32_t kNamedNatives = 107;
 inline constexpr uint32_t kIfSlot = 1;
 inline constexpr uint32_t kUnlessSlot = 2;
 inline constexpr uint32_t kEitherSlot = 3;
+// The slots of exit and return, which compiled code runs without the entry when it can.
+inline constexpr uint32_t kExitSlot = 79;
+inline constexpr uint32_t kReturnSlot = 80;
 
 // The entry of native slot n (1-based); null for a slot whose native is not built yet.
 NativeEntry native_entry(uint32_t slot);

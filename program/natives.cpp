@@ -159,6 +159,7 @@ constexpr bool rows_in_slot_order() {
 static_assert(rows_in_slot_order());
 static_assert(kNativeEntryRows[kIfSlot - 1].entry == native_if && kNativeEntryRows[kUnlessSlot - 1].entry == native_unless &&
               kNativeEntryRows[kEitherSlot - 1].entry == native_either);
+static_assert(kNativeEntryRows[kExitSlot - 1].entry == native_exit && kNativeEntryRows[kReturnSlot - 1].entry == native_return);
 
 }  // namespace
 

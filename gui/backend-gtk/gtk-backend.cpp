@@ -13,6 +13,7 @@
 #include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/handle.h"
 #include "datatypes/scalars/tuple.h"
+#include "datatypes/series/block-core.h"
 #include "datatypes/series/string-convert.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
@@ -20,10 +21,13 @@
 #include "evaluator/system-values.h"
 #include "gui/backend-gtk/custom-classes.h"
 #include "gui/backend-gtk/face-capture.h"
+#include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input.h"
 #include "gui/backend-gtk/send-event.h"
 #include "gui/backend-gtk/view-paint.h"
+#include "gui/backend-gtk/widget-kinds.h"
+#include "gui/backend-gtk/widget-signals.h"
 #include "gui/backend-gtk/window-events.h"
 #include "gui/backend/face-paint.h"
 #include "gui/backend/face-release.h"
@@ -120,6 +124,9 @@ void write_look(GtkState& state) {
 }
 
 const CoreCalls kCoreCalls = {
+    .widget = [](const WidgetEvent& event) noexcept {
+      return across_gtk(1, [&](GtkState& state) { return widget_signal(state, event); });
+    },
     .input = [](const NativeMsg& msg) noexcept {
       return across_gtk(1, [&](GtkState& state) { return pre_translate(state, msg); });
     },
@@ -157,12 +164,14 @@ const CoreCalls kCoreCalls = {
 
 // --- faces ---------------------------------------------------------------------------------------
 
-std::optional<ViewKind> view_kind(const Cell& type) {
-  static constexpr std::pair<const char*, ViewKind> kKinds[] = {
-      {"window", ViewKind::window}, {"panel", ViewKind::panel}, {"base", ViewKind::base}, {"rich-text", ViewKind::rich_text}};
-  for (const auto& [word, kind] : kKinds)
-    if (symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring(word))) return kind;
-  return std::nullopt;
+// The face's place in its parent's pane (0-based), -1 when it is not there.
+int32_t pane_index(const Cell& parent, const Cell& face) {
+  const Cell pane = object_field(parent, "pane");
+  if (cell_type(pane) != Type::block) return -1;
+  for (int64_t at = pane.w1; at < block_total_cells(pane); ++at)
+    if (const Cell& item = *block_cell_at(pane, at); cell_type(item) == Type::object && item.w1 == face.w1)
+      return static_cast<int32_t>(at - pane.w1);
+  return -1;
 }
 
 Cell null_handle() {
@@ -238,15 +247,15 @@ class GtkBackend final : public Backend {
 
   // --- faces
 
-  // The face's container: its kind from its type, its flags checked, a pair offset made a point
-  // (in place), its rectangle in pixels. A view that cannot be made prints the back end's line
-  // and answers the null handle.
+  // The face's view: its kind from its type, its flags checked, a pair offset made a point (in
+  // place), its rectangle in pixels; then its widget is given what the face shows. A view that
+  // cannot be made prints the back end's line and answers the null handle.
   Cell make_view(const Cell& face, const Cell& parent) override {
     GcRoot<Cell> kept(face);
     const Cell type = object_field(face, "type");
-    if (!is_view_face_type(type) && !find_custom_class(type)) raise_error(error_id("script", "face-type"), type);
     const std::optional<ViewKind> kind = view_kind(type);
-    if (!kind) raise_error(error_id("internal", "not-done"));  // the native widgets are another step's
+    if (!kind && is_view_face_type(type)) raise_error(error_id("internal", "not-done"));  // the camera's
+    if (!kind) raise_error(error_id("script", "face-type"), type);
     ViewSpec spec;
     spec.kind = *kind;
     spec.face_flags = face_flag_bits(object_field(face, "flags"));
@@ -271,6 +280,9 @@ class GtkBackend final : public Backend {
     read_color(object_field(face, "color"), spec);
     spec.visible = cell_type(object_field(face, "visible?")) != Type::logic || object_field(face, "visible?").w1 != 0;
     spec.enabled = cell_type(object_field(face, "enabled?")) != Type::logic || object_field(face, "enabled?").w1 != 0;
+    if (*kind == ViewKind::custom) spec.custom_type = *find_custom_class(type);
+    if (spec.parent && spec.parent->kind == ViewKind::tab_panel) spec.page = pane_index(qel::view_face(*spec.parent), face);
+    spec.scroll_bars = (spec.face_flags & kFaceScrollable) && is_container(*kind) && *kind != ViewKind::window;
     FaceView& view = state_.views.make();
     view.kind = spec.kind;
     view.face_flags = spec.face_flags;
@@ -282,13 +294,14 @@ class GtkBackend final : public Backend {
       return null_handle();
     }
     view.face = extref_alloc(*kept);
+    const uint32_t id = view.id;
+    init_view(state_, id, *kept);
     Cell handle;
-    return *handle_make_at(handle, view.id, HandleClass::window);
+    return *handle_make_at(handle, id, HandleClass::window);
   }
 
-  // Facet changes are applied by another step; until then they stay pending.
-  void update_view(const Cell&) override {}
-  void update_views(const Cell&) override {}
+  void update_view(const Cell& face) override { update_face_view(state_, face); }
+  void update_views(const Cell& faces) override { update_face_views(state_, faces); }
   void update_facet(const FacetChange&) override {}
   void update_text(const Cell&) override {}
   void update_font(const Cell&, int32_t) override {}

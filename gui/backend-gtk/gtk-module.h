@@ -19,8 +19,13 @@
 
 namespace qel {
 
-// The face types that have a container of the module's own.
-enum class ViewKind : uint8_t { window, panel, base, rich_text };
+// What a face's view is made of: the face types with a container of the module's own (window,
+// panel, base, rich-text, group-box), the native widgets, and a registered widget type.
+enum class ViewKind : uint8_t {
+  window, panel, base, rich_text, group_box,
+  button, toggle, check, radio, field, area, text, text_list, drop_down, drop_list,
+  progress, slider, scroller, tab_panel, calendar, custom
+};
 
 // What a face with a widget carries: made and owned by the core's registry (face-views.h), hung
 // on the face's top widget by the module, found again from any GDK window inside that widget.
@@ -32,7 +37,10 @@ struct FaceView {
   uint32_t face_flags = 0;   // the face's flag bits (all-over, resize ...)
   ViewKind kind = ViewKind::base;
   void* widget = nullptr;    // the top widget (the module's); null once it is gone
-  void* content = nullptr;   // the container children go into (the module's)
+  void* content = nullptr;   // the container children go into (the module's); null for a widget
+  void* control = nullptr;   // the widget the face's facets are written to (the module's)
+  uint32_t timer = 0;        // the rate timer's source (0: none)
+  double page = 10;          // a scroller's page in its range of 0-100
   // window faces
   bool pair_size = false;    // report sizes as pair! (the size facet was a pair!)
   uint8_t drag = 0;          // the event type of a window drag under way: moving or resizing; 0
@@ -78,8 +86,56 @@ struct WindowGeometry {
   bool button_held = false;
 };
 
+// What a native widget tells the core; the widget's state the signal changed comes with it (the
+// read-back), so the core never asks GTK back from inside a handler.
+enum class WidgetSignal : uint8_t {
+  clicked,        // a button was clicked
+  toggled,        // a toggle, check or radio took a new state: check
+  text_changed,   // a field's, area's or drop-down's text changed: text
+  text_selected,  // a field's or area's selection changed: start, end (characters, end exclusive)
+  item_selected,  // a list's selection changed: index (0-based, -1 none), text (a drop-down's)
+  value_changed,  // a slider moved: value (0-1)
+  scrolled,       // a scroll bar was asked to move: scroll, vertical, value (where it is, or for
+                  // a track the position asked for, in its adjustment's units)
+  tab_switching,  // a tab panel is about to show tab index: an answer of 0 keeps the tab
+  tab_switched,   // a tab panel shows tab index
+  page_placed,    // a tab panel's page index got its rectangle in the tab panel: x y width height
+  day_selected,   // a calendar's day: year, month (1-12), day
+  paste,          // a field or area is asked to paste: the core inserts what the clipboard holds
+  timer,          // the face's rate timer ticked
+};
+
+// The ways a scroll bar is asked to move.
+enum class ScrollKind : uint8_t { line_up, line_down, page_up, page_down, track, to_start, to_end };
+
+// A check's state: unchecked, checked, or indeterminate (a tri-state check's third).
+enum class CheckState : uint8_t { off, on, mixed };
+
+struct WidgetEvent {
+  WidgetSignal signal = WidgetSignal::clicked;
+  uint32_t view = 0;
+  CheckState check = CheckState::off;
+  ScrollKind scroll = ScrollKind::track;
+  bool vertical = true;        // which of a face's two bars scrolled
+  int32_t index = -1;
+  int32_t start = 0, end = 0;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  int32_t year = 0, month = 0, day = 0;
+  double value = 0;
+  std::string text;
+};
+
+// A scroll bar's adjustment: its range, the page it shows, where it is, and whether it shows.
+struct ScrollBar {
+  bool vertical = true;
+  double lower = 0, upper = 100, page = 10, value = 0;
+  bool visible = true;
+};
+
 // How the core reaches the language from GTK's callbacks.
 struct CoreCalls {
+  // A widget's signal: >= 1 lets GTK go on with it, 0 stops it.
+  int (*widget)(const WidgetEvent& event) noexcept;
   // Pre-translation of input: >= 1 lets GTK handle the event, 0 swallows it.
   int (*input)(const NativeMsg& msg) noexcept;
   // A window's geometry changed.
@@ -137,6 +193,10 @@ struct ViewSpec {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   bool visible = true;
   bool enabled = true;
+  // widgets
+  std::string custom_type;     // the GType name of a registered type
+  int32_t page = -1;           // a panel's page in its tab panel (0-based); -1: no page
+  bool scroll_bars = false;    // a base, panel or rich-text with two scroll bars beside its content
 };
 
 class GtkModule {
@@ -165,8 +225,6 @@ class GtkModule {
   virtual void focus(FaceView& view) = 0;
   // Paints what is pending of the window now.
   virtual void refresh_window(FaceView& window) = 0;
-  // Asks for the view's container to be painted again.
-  virtual void redraw(FaceView& view) = 0;
   // The size of the view's top widget in pixels; false when it has none or is not allocated.
   virtual bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) = 0;
   // Draws the view's top widget, children included, on the cairo context (a cairo_t*); a
@@ -174,6 +232,49 @@ class GtkModule {
   virtual void draw_view(const FaceView& view, void* cairo) = 0;
   // Draws the screen's root window on the cairo context (a cairo_t*) at 0x0.
   virtual void draw_screen(void* cairo) = 0;
+  // --- widgets: every write holds the widget's signals back, so the core hears nothing of its own
+  // writes.
+  // Moves or resizes the view in its parent (pixels); the parent lays its children out once, in
+  // its next pass, however many moved.
+  virtual void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  virtual void set_visible(FaceView& view, bool visible) = 0;
+  virtual void set_enabled(FaceView& view, bool enabled) = 0;
+  // A widget's text: a button's label, an entry's or text view's contents, a window's title.
+  virtual void set_text(FaceView& view, const std::string& text) = 0;
+  virtual void set_check(FaceView& view, CheckState check) = 0;
+  // The colour painted under a container's children (the spec's has_color, r, g, b, a).
+  virtual void set_color(FaceView& view, const ViewSpec& color) = 0;
+  // A progress bar's or slider's value, 0-1.
+  virtual void set_fraction(FaceView& view, double fraction) = 0;
+  // A scroller's adjustment, or one of a container's two bars.
+  virtual void set_scroll_bar(FaceView& view, const ScrollBar& bar) = 0;
+  // A list's, drop list's or tab panel's items, all of them or a part: `removed` items from `at`
+  // replaced by `inserted`.
+  virtual void set_items(FaceView& view, const std::vector<std::string>& items) = 0;
+  virtual void edit_items(FaceView& view, int32_t at, int32_t removed, const std::vector<std::string>& inserted) = 0;
+  // The selected item or tab (0-based; -1 none).
+  virtual void select_item(FaceView& view, int32_t index) = 0;
+  // A field's or area's selection in characters, end exclusive; start -1: none.
+  virtual void select_text(FaceView& view, int32_t start, int32_t end) = 0;
+  // Inserts text at a field's or area's caret, over its selection.
+  virtual void insert_text(FaceView& view, const std::string& text) = 0;
+  virtual void set_date(FaceView& view, int32_t year, int32_t month, int32_t day) = 0;
+  // The calendar's date now: year, month (1-12), day.
+  virtual void date_of(FaceView& view, int32_t& year, int32_t& month, int32_t& day) = 0;
+  virtual void set_password(FaceView& view, bool password) = 0;
+  virtual void set_hint(FaceView& view, const std::string& hint) = 0;
+  // An area's tab stops, in average characters.
+  virtual void set_tab_width(FaceView& view, int32_t characters) = 0;
+  // Moves a child view into another container, above its children there.
+  virtual void adopt(FaceView& parent, FaceView& child) = 0;
+  // Stacks the container's children in this order, bottom first.
+  virtual void restack(FaceView& container, const std::vector<FaceView*>& children) = 0;
+  // Paints the view again now.
+  virtual void redraw(FaceView& view) = 0;
+  // The face's rate timer: a tick every interval (below input and painting), or none.
+  virtual void start_timer(FaceView& view, uint32_t milliseconds) = 0;
+  virtual void stop_timer(FaceView& view) = 0;
+
   // Queues a synthesized input event for the view, as the OS would deliver it; false when the
   // view has no native window to deliver to.
   virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;

@@ -8,7 +8,6 @@
 #include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/handle.h"
 #include "datatypes/scalars/integer.h"
-#include "datatypes/scalars/time.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/library-values.h"
 #include "evaluator/object.h"
@@ -24,6 +23,7 @@
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/planar.h"
+#include "gui/backend/rate.h"
 #include "gui/backend/platform-look.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
@@ -57,16 +57,6 @@ Cell* state_slot(const Cell& face, int64_t slot) {
   const Cell state = object_field(face, "state");
   if (cell_type(state) != Type::block || block_length(state) <= slot) return nullptr;
   return block_cell_at(state, state.w1 + slot);
-}
-
-// Whether a rate is one a timer can run at: none, an integer of at least 1, a time above 0.
-bool valid_rate(const Cell& rate) {
-  switch (cell_type(rate)) {
-    case Type::none: return true;
-    case Type::integer: return integer_value(rate) >= 1;
-    case Type::time: return time_value(rate) > 0;
-    default: return false;
-  }
 }
 
 void pass_over_pending_events() {
@@ -250,8 +240,7 @@ class HeadlessBackend final : public Backend {
   static void check_rate(const Cell& face) {
     const Cell* bits = state_slot(face, 1);
     if (!bits || cell_type(*bits) != Type::integer || !(static_cast<uint32_t>(integer_value(*bits)) & kRateChanged)) return;
-    const Cell rate = object_field(face, "rate");
-    if (!valid_rate(rate)) raise_error(error_id("script", "invalid-facet-type"), rate);
+    rate_interval(object_field(face, "rate"));  // a rate no timer runs at is refused
   }
 
   static void clear_changes(const Cell& face) {

@@ -167,7 +167,10 @@ void add_shadow(DrawContext& context, const Shadow& shadow) { context.state.shad
 void shadows_off(DrawContext& context) { context.state.shadows.clear(); }
 
 void draw_shadows(DrawContext& context, const Figure& figure) {
-  for (const Shadow& shadow : context.state.shadows) cast_shadow(context, figure, shadow);
+  // A copy: casting a shadow saves and restores the drawing state, shadows included, which
+  // leaves the state's own list in new storage.
+  const std::vector<Shadow> shadows = context.state.shadows;
+  for (const Shadow& shadow : shadows) cast_shadow(context, figure, shadow);
 }
 
 }  // namespace qel

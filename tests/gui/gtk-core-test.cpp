@@ -27,11 +27,33 @@ class ModuleDouble final : public GtkModule {
   void show_window(FaceView&) override {}
   void focus(FaceView&) override {}
   void refresh_window(FaceView&) override {}
-  void redraw(FaceView&) override {}
   bool pixel_size(const FaceView&, int32_t&, int32_t&) override { return false; }
   void draw_view(const FaceView&, void*) override {}
   void draw_screen(void*) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
+  void place(FaceView&, int32_t, int32_t, int32_t, int32_t) override {}
+  void set_visible(FaceView&, bool) override {}
+  void set_enabled(FaceView&, bool) override {}
+  void set_text(FaceView&, const std::string&) override {}
+  void set_check(FaceView&, CheckState) override {}
+  void set_color(FaceView&, const ViewSpec&) override {}
+  void set_fraction(FaceView&, double) override {}
+  void set_scroll_bar(FaceView&, const ScrollBar&) override {}
+  void set_items(FaceView&, const std::vector<std::string>&) override {}
+  void edit_items(FaceView&, int32_t, int32_t, const std::vector<std::string>&) override {}
+  void select_item(FaceView&, int32_t) override {}
+  void select_text(FaceView&, int32_t, int32_t) override {}
+  void insert_text(FaceView&, const std::string&) override {}
+  void set_date(FaceView&, int32_t, int32_t, int32_t) override {}
+  void date_of(FaceView&, int32_t&, int32_t&, int32_t&) override {}
+  void set_password(FaceView&, bool) override {}
+  void set_hint(FaceView&, const std::string&) override {}
+  void set_tab_width(FaceView&, int32_t) override {}
+  void adopt(FaceView&, FaceView&) override {}
+  void restack(FaceView&, const std::vector<FaceView*>&) override {}
+  void redraw(FaceView&) override {}
+  void start_timer(FaceView&, uint32_t) override {}
+  void stop_timer(FaceView&) override {}
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
   void message_box(const char*, const char*) override {}
   void shutdown() override {}

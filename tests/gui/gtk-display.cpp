@@ -108,8 +108,10 @@ uint32_t await_pixel(int x, int y, uint32_t colour) {
   return pixel;
 }
 
+// A window manager or settings daemon may take many seconds to start on a loaded machine.
 bool await_selection(const char* selection) {
-  for (int tries = 0; tries < 200 && !selection_owned(selection); ++tries)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!selection_owned(selection) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   return selection_owned(selection);
 }

@@ -41,12 +41,15 @@ p: make face! [type: 'panel offset: 110x10 size: 40x30 color: 0.0.255 pane: redu
 	make face! [type: 'base size: 40x30 color: 255.0.0.128]]]
 g: make face! [type: 'base offset: 160x10 size: 60x40 image: make image! [2x2 #{FF000000FF000000FFFFFF00}]]
 never: make face! [type: 'base size: 10x10]
-append w/pane reduce [b2 p g]
+bt: make face! [type: 'button text: "OK" offset: 230x10 size: 60x24]
+append w/pane reduce [b2 p g bt]
 show-probe
 i: to-image b2
 print [i/size pick i 21x16 pick i 1x1]
 i: to-image b
 print [i/size 0.0.255.0 = pick i 1x1 0.0.255.0 = pick i 40x30]
+i: to-image bt
+print i/size
 i: to-image w
 print [i/size same-as-screen? i 490x300]
 s: to-image system/view/screens/1
@@ -55,7 +58,7 @@ print "done"
 do-events
 )qel");
   ASSERT_TRUE(script.child().await("done")) << script.child().output() << script.child().errors();
-  EXPECT_EQ(script.child().output(), "40x30 255.128.0.0 255.255.255.0\n40x30 true true\n300x200 true\n1280x800 true none\ndone\n");
+  EXPECT_EQ(script.child().output(), "40x30 255.128.0.0 255.255.255.0\n40x30 true true\n60x24\n300x200 true\n1280x800 true none\ndone\n");
   EXPECT_EQ(await_pixel(kLeft + 30, kTop + 25, 0x0000FF), 0x0000FFu);
   EXPECT_EQ(screen_pixel(kLeft + 80, kTop + 25), 0xFF8000u);
   EXPECT_EQ(screen_pixel(kLeft + 62, kTop + 12), 0xC8C8C8u);

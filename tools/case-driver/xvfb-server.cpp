@@ -24,7 +24,9 @@ bool XvfbServer::start() {
     ::dup2(quiet, STDOUT_FILENO);
     ::dup2(quiet, STDERR_FILENO);
     const std::string fd = std::to_string(pipe_ends[1]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+    // -noreset: a server that resets when its last client leaves refuses connections meanwhile,
+    // so a client starting just as a probe closes its connection (a window manager) would fail.
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
     ::_exit(127);
   }

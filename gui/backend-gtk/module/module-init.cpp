@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include "gui/backend-gtk/module/module.h"
+#include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
 
@@ -31,7 +32,6 @@ class Module final : public GtkModule {
   void show_window(FaceView& window) override { gtk_module::show_window(window); }
   void focus(FaceView& view) override { gtk_module::focus(view); }
   void refresh_window(FaceView& window) override { gtk_module::refresh_window(window); }
-  void redraw(FaceView& view) override { gtk_module::redraw(view); }
   bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) override {
     return gtk_module::pixel_size(view, width, height);
   }
@@ -39,9 +39,65 @@ class Module final : public GtkModule {
   void draw_screen(void* cairo) override { gtk_module::draw_screen(static_cast<cairo_t*>(cairo)); }
   bool post_input(const FaceView& view, const NativeMsg& msg) override { return gtk_module::post_input(view, msg); }
 
+  void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    gtk_module::place(view, x, y, width, height);
+  }
+  void set_visible(FaceView& view, bool visible) override { gtk_module::set_visible(view, visible); }
+  void set_enabled(FaceView& view, bool enabled) override { gtk_module::set_enabled(view, enabled); }
+  void set_color(FaceView& view, const ViewSpec& color) override { gtk_module::set_color(view, color); }
+  void adopt(FaceView& parent, FaceView& child) override { gtk_module::adopt(parent, child); }
+  void restack(FaceView& container, const std::vector<FaceView*>& children) override {
+    gtk_module::restack(container, children);
+  }
+  void redraw(FaceView& view) override { gtk_module::redraw(view); }
+  void start_timer(FaceView& view, uint32_t milliseconds) override { gtk_module::start_timer(view, milliseconds); }
+  void stop_timer(FaceView& view) override { gtk_module::stop_timer(view); }
+
+  // The writes only some widgets take: to the view's family, with its signals held back.
+  void set_text(FaceView& view, const std::string& text) override { write(view, &WidgetFamily::set_text, text); }
+  void set_check(FaceView& view, CheckState check) override { write(view, &WidgetFamily::set_check, check); }
+  void set_fraction(FaceView& view, double fraction) override { write(view, &WidgetFamily::set_fraction, fraction); }
+  void set_scroll_bar(FaceView& view, const ScrollBar& bar) override { write(view, &WidgetFamily::set_scroll_bar, bar); }
+  void set_items(FaceView& view, const std::vector<std::string>& items) override {
+    write(view, &WidgetFamily::set_items, items);
+  }
+  void edit_items(FaceView& view, int32_t at, int32_t removed, const std::vector<std::string>& inserted) override {
+    write(view, &WidgetFamily::edit_items, at, removed, inserted);
+  }
+  void select_item(FaceView& view, int32_t index) override { write(view, &WidgetFamily::select_item, index); }
+  void select_text(FaceView& view, int32_t start, int32_t end) override {
+    write(view, &WidgetFamily::select_text, start, end);
+  }
+  void set_date(FaceView& view, int32_t year, int32_t month, int32_t day) override {
+    write(view, &WidgetFamily::set_date, year, month, day);
+  }
+  void set_password(FaceView& view, bool password) override { write(view, &WidgetFamily::set_password, password); }
+  void set_hint(FaceView& view, const std::string& hint) override { write(view, &WidgetFamily::set_hint, hint); }
+  void set_tab_width(FaceView& view, int32_t characters) override {
+    write(view, &WidgetFamily::set_tab_width, characters);
+  }
+  // A paste is the user's edit: the core hears of the text it changes.
+  void insert_text(FaceView& view, const std::string& text) override {
+    const WidgetFamily* family = family_of(view.kind);
+    if (family && family->insert_text && view.control) family->insert_text(view, text);
+  }
+  void date_of(FaceView& view, int32_t& year, int32_t& month, int32_t& day) override {
+    const WidgetFamily* family = family_of(view.kind);
+    if (family && family->date_of && view.control) family->date_of(view, year, month, day);
+  }
+
   ClipboardBackEnd& clipboard() override { return system_clipboard(); }
   void message_box(const char* caption, const char* text) override { gtk_module::message_box(caption, text); }
   void shutdown() override { store_clipboard(); }
+
+ private:
+  template <class Write, class... Arguments>
+  static void write(FaceView& view, Write WidgetFamily::*entry, const Arguments&... arguments) {
+    const WidgetFamily* family = family_of(view.kind);
+    if (!family || !(family->*entry) || !view.control) return;
+    WriteGuard guard;
+    (family->*entry)(view, arguments...);
+  }
 };
 
 }  // namespace

@@ -68,10 +68,21 @@ void refresh_window(FaceView& window);
 // --- painting (painting.cpp)
 // The draw handler's paint of a face container: the core paints the face's own look.
 void paint_container(GtkWidget* container, cairo_t* cr);
-void redraw(FaceView& view);
 bool pixel_size(const FaceView& view, int32_t& width, int32_t& height);
 void draw_view(const FaceView& view, cairo_t* cr);
 void draw_screen(cairo_t* cr);
+
+// --- widgets (widgets.cpp and a file per family, widgets.h)
+bool create_widget(FaceView& view, const ViewSpec& spec);
+void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height);
+void set_visible(FaceView& view, bool visible);
+void set_enabled(FaceView& view, bool enabled);
+void set_color(FaceView& view, const ViewSpec& color);
+void adopt(FaceView& parent, FaceView& child);
+void restack(FaceView& container, const std::vector<FaceView*>& children);
+void redraw(FaceView& view);
+void start_timer(FaceView& view, uint32_t milliseconds);
+void stop_timer(FaceView& view);
 
 // --- services (clipboard.cpp, message-box.cpp)
 ClipboardBackEnd& system_clipboard();

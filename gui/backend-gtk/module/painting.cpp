@@ -1,5 +1,5 @@
-// painting.cpp: a face container's paint, asked of the core in the container's draw handler,
-// redraws, and the widgets and screen drawn onto a capture's cairo context.
+// painting.cpp: a face container's paint, asked of the core in the container's draw handler, and the
+// widgets and screen drawn onto a capture's cairo context.
 #include "gui/backend-gtk/module/module.h"
 
 namespace qel::gtk_module {
@@ -16,10 +16,6 @@ void redraw_after_hold(GtkWidget* widget) {
   });
 }
 
-GtkWidget* view_container(const FaceView& view) {
-  return GTK_WIDGET(view.content ? view.content : view.widget);
-}
-
 }  // namespace
 
 void paint_container(GtkWidget* container, cairo_t* cr) {
@@ -30,10 +26,6 @@ void paint_container(GtkWidget* container, cairo_t* cr) {
   if (width <= 0 || height <= 0) return;
   // A paint asked for while the face's paint is under way is queued, never run inside it.
   if (!core->paint(view->id, cr, width, height)) gtk_widget_queue_draw(container);
-}
-
-void redraw(FaceView& view) {
-  if (view.widget) gtk_widget_queue_draw(view_container(view));
 }
 
 bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) {

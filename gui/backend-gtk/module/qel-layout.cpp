@@ -152,6 +152,21 @@ void qel_layout_place(QelLayout* layout, GtkWidget* child, const GdkRectangle& r
   gtk_widget_queue_resize(GTK_WIDGET(layout));
 }
 
+void qel_layout_restack(QelLayout* layout, GtkWidget* const* children, int count) {
+  auto& placed = *layout->children;
+  for (int i = 0; i < count; ++i) {
+    const auto found =
+        std::find_if(placed.begin(), placed.end(), [&](const LayoutChild& c) { return c.widget == children[i]; });
+    if (found == placed.end()) continue;
+    const LayoutChild moved = *found;
+    placed.erase(found);
+    placed.push_back(moved);
+    if (GdkWindow* window = gtk_widget_get_window(moved.widget); window && gtk_widget_get_has_window(moved.widget))
+      gdk_window_raise(window);
+  }
+  gtk_widget_queue_draw(GTK_WIDGET(layout));
+}
+
 void qel_layout_set_color(QelLayout* layout, const GdkRGBA* color) {
   layout->has_color = color != nullptr;
   if (color) layout->color = *color;

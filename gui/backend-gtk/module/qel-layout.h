@@ -19,6 +19,8 @@ GtkWidget* qel_layout_new();
 void qel_layout_put(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle);
 // Moves or resizes a child.
 void qel_layout_place(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle);
+// Stacks the children given in this order, bottom first, above the others.
+void qel_layout_restack(QelLayout* layout, GtkWidget* const* children, int count);
 // The colour painted under the children (alpha 0 is transparent); none paints nothing.
 void qel_layout_set_color(QelLayout* layout, const GdkRGBA* color);
 // The size the layout asks for (a window's content); 0x0 by default.

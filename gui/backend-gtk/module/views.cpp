@@ -10,6 +10,7 @@
 
 #include "gui/backend-gtk/module/module.h"
 #include "gui/backend-gtk/module/qel-layout.h"
+#include "gui/backend-gtk/module/widgets.h"
 #include "gui/backend/face-types.h"
 
 namespace qel::gtk_module {
@@ -154,6 +155,7 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   gtk_widget_set_sensitive(window, spec.enabled);
   gtk_widget_show_all(box);
   view.content = content;
+  view.control = window;
   hang_face_view(window, &view);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
@@ -171,31 +173,49 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   return true;
 }
 
+// A group-box is a frame with its title around the layout its children go into.
+GtkWidget* framed(GtkWidget* layout, const ViewSpec& spec) {
+  GtkWidget* frame = gtk_frame_new(spec.title.empty() ? nullptr : spec.title.c_str());
+  gtk_container_add(GTK_CONTAINER(frame), layout);
+  gtk_widget_show(layout);
+  return frame;
+}
+
 bool create_child(FaceView& view, const ViewSpec& spec) {
-  if (!spec.parent || !QEL_IS_LAYOUT(spec.parent->content)) return false;
+  const bool page = spec.parent && spec.parent->kind == ViewKind::tab_panel && spec.page >= 0;
+  if (!spec.parent || (!page && !QEL_IS_LAYOUT(spec.parent->content))) return false;
   GtkWidget* layout = qel_layout_new();
   set_color(QEL_LAYOUT(layout), spec);
   if (spec.kind == ViewKind::base || spec.kind == ViewKind::rich_text) {
     gtk_widget_set_can_focus(layout, TRUE);
     qel_layout_set_takes_keys(QEL_LAYOUT(layout), TRUE);
   }
-  gtk_widget_set_sensitive(layout, spec.enabled);
-  gtk_widget_set_visible(layout, spec.visible);
-  qel_layout_put(QEL_LAYOUT(spec.parent->content), layout, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
+  GtkWidget* top = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
+  gtk_widget_set_sensitive(top, spec.enabled);
+  gtk_widget_set_visible(top, spec.visible);
+  if (page)
+    put_tab_page(*spec.parent, top, spec.page);
+  else
+    qel_layout_put(QEL_LAYOUT(spec.parent->content), top, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
   view.content = layout;
-  hang_face_view(layout, &view);
+  view.control = top;
+  hang_face_view(top, &view);
   return true;
 }
 
 }  // namespace
 
 bool create_view(FaceView& view, const ViewSpec& spec) {
-  return spec.kind == ViewKind::window ? create_window(view, spec) : create_child(view, spec);
+  if (spec.kind == ViewKind::window) return create_window(view, spec);
+  if (const WidgetFamily* family = family_of(spec.kind); family && family->create) return create_widget(view, spec);
+  return create_child(view, spec);
 }
 
 void destroy_view(FaceView& view) {
   GtkWidget* widget = GTK_WIDGET(view.widget);
+  stop_timer(view);
   view.content = nullptr;
+  view.control = nullptr;
   if (!widget) return;  // it went with its window already
   unhang_face_view(widget);
   gtk_widget_destroy(widget);

@@ -1,0 +1,50 @@
+// facet-apply.h: a face's changed facets written to its view, in one fixed order: offset, size,
+// text, data, enabled?, visible?, selected, flags, draw, color, pane, rate, font, para, menu,
+// image, options. The change bits are the state facet's second value: bit n for facet n.
+#pragma once
+
+#include <cstdint>
+
+#include "gui/backend-gtk/gtk-state.h"
+#include "runtime/cell.h"
+
+namespace qel {
+
+inline constexpr uint32_t kOffsetChanged = 1u << 1;
+inline constexpr uint32_t kSizeChanged = 1u << 2;
+inline constexpr uint32_t kTextChanged = 1u << 3;
+inline constexpr uint32_t kImageChanged = 1u << 4;
+inline constexpr uint32_t kColorChanged = 1u << 5;
+inline constexpr uint32_t kMenuChanged = 1u << 6;
+inline constexpr uint32_t kDataChanged = 1u << 7;
+inline constexpr uint32_t kEnabledChanged = 1u << 8;
+inline constexpr uint32_t kVisibleChanged = 1u << 9;
+inline constexpr uint32_t kSelectedChanged = 1u << 10;
+inline constexpr uint32_t kFlagsChanged = 1u << 11;
+inline constexpr uint32_t kOptionsChanged = 1u << 12;
+inline constexpr uint32_t kPaneChanged = 1u << 14;
+inline constexpr uint32_t kRateChanged = 1u << 16;
+inline constexpr uint32_t kParaChanged = 1u << 18;
+inline constexpr uint32_t kFontChanged = 1u << 19;
+inline constexpr uint32_t kDrawChanged = 1u << 22;
+// What a batch applies first for all its faces: where they are and whether they show.
+inline constexpr uint32_t kGeometryChanges = kOffsetChanged | kSizeChanged | kVisibleChanged;
+
+// Hears of each facet as it is applied (its change bit), in the order applied: a test's spy.
+using FacetSpy = void (*)(uint32_t view, uint32_t bit);
+void set_facet_spy(FacetSpy spy);
+
+// update-view: the face's pending changes applied and cleared. When applying raises an error,
+// the bits go back into the state, so nothing is lost, and the error goes on.
+void update_face_view(GtkState& state, const Cell& face);
+// update-views: a batch of faces: first where each is and whether it shows, then (their
+// containers laid out once, in GTK's next pass) everything else of each.
+void update_face_views(GtkState& state, const Cell& faces);
+
+// What a view is given once it was made: the facets the widget shows, in the same order.
+void init_view(GtkState& state, uint32_t view, const Cell& face);
+
+// Writes the face's selected facet to its view: the selection of a list, a text, a tab, a window.
+void apply_selected_of(GtkState& state, FaceView& view, const Cell& face);
+
+}  // namespace qel

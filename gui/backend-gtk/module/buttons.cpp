@@ -1,0 +1,124 @@
+// buttons.cpp: button (GtkButton, its label wrapping), toggle (GtkToggleButton), check
+// (GtkCheckButton; a tri-state check cycles unchecked, checked, indeterminate) and radio
+// (GtkRadioButton in a group of its own with a hidden second radio, so that it can be cleared:
+// the engine keeps the radios of a pane exclusive).
+#include "gui/backend-gtk/module/widgets.h"
+#include "gui/backend/face-types.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+constexpr const char* kCheckKey = "qel-check";        // a check's state, as the core last knew it
+constexpr const char* kSentinelKey = "qel-sentinel";  // a radio's hidden partner
+
+CheckState stored_check(GtkWidget* widget) {
+  return static_cast<CheckState>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kCheckKey)));
+}
+
+void show_check(GtkWidget* widget, CheckState check) {
+  g_object_set_data(G_OBJECT(widget), kCheckKey, GINT_TO_POINTER(static_cast<int>(check)));
+  if (GTK_IS_RADIO_BUTTON(widget) && check != CheckState::on) {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(widget), kSentinelKey)), TRUE);
+    return;
+  }
+  gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(widget), check == CheckState::mixed);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), check == CheckState::on);
+}
+
+void on_clicked(GtkButton* button, gpointer) noexcept {
+  WidgetEvent event;
+  event.signal = WidgetSignal::clicked;
+  report(GTK_WIDGET(button), event);
+}
+
+// After GTK toggled it: the state the click gives, cycling for a tri-state check.
+void on_toggle_clicked(GtkButton* button, gpointer tri_state) noexcept {
+  if (writing()) return;
+  GtkWidget* widget = GTK_WIDGET(button);
+  CheckState check = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)) ? CheckState::on : CheckState::off;
+  if (tri_state) {
+    static constexpr CheckState kNext[] = {CheckState::on, CheckState::mixed, CheckState::off};
+    check = kNext[static_cast<int>(stored_check(widget))];
+  }
+  {
+    WriteGuard guard;
+    show_check(widget, check);
+  }
+  WidgetEvent event;
+  event.signal = WidgetSignal::toggled;
+  event.check = check;
+  report(widget, event);
+}
+
+// A label that wraps, as a multi-line button's does.
+GtkWidget* wrapping_label(const std::string& text, float xalign) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), xalign == 0.5f ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
+  gtk_label_set_xalign(GTK_LABEL(label), xalign);
+  return label;
+}
+
+GtkWidget* finish(FaceView& view, GtkWidget* button, const ViewSpec& spec, float xalign) {
+  gtk_container_add(GTK_CONTAINER(button), wrapping_label(spec.title, xalign));
+  view.control = button;
+  return button;
+}
+
+GtkWidget* create_button(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* button = gtk_button_new();
+  g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), nullptr);
+  return finish(view, button, spec, 0.5f);
+}
+
+GtkWidget* create_toggle(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* button = gtk_toggle_button_new();
+  g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), nullptr);
+  return finish(view, button, spec, 0.5f);
+}
+
+GtkWidget* create_check(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* button = gtk_check_button_new();
+  const bool tri_state = (spec.face_flags & kFaceTriState) != 0;
+  g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), GINT_TO_POINTER(tri_state));
+  return finish(view, button, spec, 0.0f);
+}
+
+GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* sentinel = gtk_radio_button_new(nullptr);
+  g_object_ref_sink(sentinel);
+  GtkWidget* button = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(sentinel));
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(sentinel), TRUE);
+  g_object_set_data_full(G_OBJECT(button), kSentinelKey, sentinel, [](gpointer widget) {
+    gtk_widget_destroy(GTK_WIDGET(widget));
+    g_object_unref(widget);
+  });
+  g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), nullptr);
+  return finish(view, button, spec, 0.0f);
+}
+
+void set_label(FaceView& view, const std::string& text) {
+  GtkWidget* label = gtk_bin_get_child(control_of<GtkBin>(view));
+  if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), text.c_str());
+}
+
+void set_check(FaceView& view, CheckState check) { show_check(control_of<GtkWidget>(view), check); }
+
+constexpr WidgetFamily kButton{.create = create_button, .set_text = set_label};
+constexpr WidgetFamily kToggle{.create = create_toggle, .set_text = set_label, .set_check = set_check};
+constexpr WidgetFamily kCheck{.create = create_check, .set_text = set_label, .set_check = set_check};
+constexpr WidgetFamily kRadio{.create = create_radio, .set_text = set_label, .set_check = set_check};
+
+}  // namespace
+
+const WidgetFamily& button_family(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::toggle: return kToggle;
+    case ViewKind::check: return kCheck;
+    case ViewKind::radio: return kRadio;
+    default: return kButton;
+  }
+}
+
+}  // namespace qel::gtk_module

@@ -1,0 +1,141 @@
+// lists.cpp: text-list (a GtkTreeView of one text column over a GtkListStore, in a
+// GtkScrolledWindow) and drop-down and drop-list (GtkComboBoxText with and without an entry).
+// Items change in place: a part of the list replaced, the rest and the selection kept.
+#include "gui/backend-gtk/module/widgets.h"
+#include "gui/backend/face-types.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+// --- text-list
+
+GtkTreeView* tree_of(const FaceView& view) { return control_of<GtkTreeView>(view); }
+GtkListStore* store_of(const FaceView& view) { return GTK_LIST_STORE(gtk_tree_view_get_model(tree_of(view))); }
+
+int32_t selected_row(GtkTreeSelection* selection) {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return -1;
+  GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+  const int32_t row = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  return row;
+}
+
+void on_row_selected(GtkTreeSelection* selection, gpointer tree) noexcept {
+  if (writing()) return;
+  WidgetEvent event;
+  event.signal = WidgetSignal::item_selected;
+  event.index = selected_row(selection);
+  report(GTK_WIDGET(tree), event);
+}
+
+GtkWidget* create_text_list(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled),
+                                      spec.face_flags & kFaceNoBorder ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+  GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(tree), -1, nullptr, gtk_cell_renderer_text_new(), "text", 0,
+                                              nullptr);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", G_CALLBACK(on_row_selected), tree);
+  gtk_container_add(GTK_CONTAINER(scrolled), tree);
+  view.control = tree;
+  return scrolled;
+}
+
+void list_insert(GtkListStore* store, int32_t at, const std::vector<std::string>& items) {
+  for (const std::string& item : items) {
+    GtkTreeIter iter;
+    gtk_list_store_insert_with_values(store, &iter, at++, 0, item.c_str(), -1);
+  }
+}
+
+void list_items(FaceView& view, const std::vector<std::string>& items) {
+  gtk_list_store_clear(store_of(view));
+  list_insert(store_of(view), 0, items);
+}
+
+void list_edit(FaceView& view, int32_t at, int32_t removed, const std::vector<std::string>& inserted) {
+  GtkListStore* store = store_of(view);
+  const gint count = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), nullptr);
+  at = std::clamp(at, 0, count);
+  GtkTreeIter iter;
+  for (int32_t left = std::min(removed, count - at); left > 0; --left)
+    if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &iter, nullptr, at)) gtk_list_store_remove(store, &iter);
+  list_insert(store, at, inserted);
+}
+
+void list_select(FaceView& view, int32_t index) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(tree_of(view));
+  GtkTreeIter iter;
+  if (index >= 0 && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_of(view)), &iter, nullptr, index))
+    gtk_tree_selection_select_iter(selection, &iter);
+  else
+    gtk_tree_selection_unselect_all(selection);
+}
+
+// --- drop-down, drop-list
+
+GtkComboBoxText* combo_of(const FaceView& view) { return control_of<GtkComboBoxText>(view); }
+
+void on_combo_changed(GtkComboBox* combo, gpointer) noexcept {
+  if (writing()) return;
+  WidgetEvent event;
+  event.index = gtk_combo_box_get_active(combo);
+  event.signal = event.index >= 0 ? WidgetSignal::item_selected : WidgetSignal::text_changed;
+  if (gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(combo))) {
+    event.text = text;
+    g_free(text);
+  }
+  report(GTK_WIDGET(combo), event);
+}
+
+GtkWidget* create_drop(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* combo = spec.kind == ViewKind::drop_down ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
+  if (spec.kind == ViewKind::drop_down) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), 1);
+  g_signal_connect(combo, "changed", G_CALLBACK(on_combo_changed), nullptr);
+  view.control = combo;
+  return combo;
+}
+
+void drop_items(FaceView& view, const std::vector<std::string>& items) {
+  gtk_combo_box_text_remove_all(combo_of(view));
+  for (const std::string& item : items) gtk_combo_box_text_append_text(combo_of(view), item.c_str());
+}
+
+void drop_edit(FaceView& view, int32_t at, int32_t removed, const std::vector<std::string>& inserted) {
+  GtkComboBoxText* combo = combo_of(view);
+  const gint count = gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(combo)), nullptr);
+  at = std::clamp(at, 0, count);
+  for (int32_t left = std::min(removed, count - at); left > 0; --left) gtk_combo_box_text_remove(combo, at);
+  for (const std::string& item : inserted) gtk_combo_box_text_insert_text(combo, at++, item.c_str());
+}
+
+void drop_select(FaceView& view, int32_t index) { gtk_combo_box_set_active(GTK_COMBO_BOX(combo_of(view)), index); }
+
+// A drop-down's entry shows the text; a drop-list has no text of its own.
+void drop_text(FaceView& view, const std::string& text) {
+  GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo_of(view)));
+  if (GTK_IS_ENTRY(entry) && text != gtk_entry_get_text(GTK_ENTRY(entry))) gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
+}
+
+constexpr WidgetFamily kTextList{
+    .create = create_text_list, .set_items = list_items, .edit_items = list_edit, .select_item = list_select};
+constexpr WidgetFamily kDrop{.create = create_drop,
+                             .set_text = drop_text,
+                             .set_items = drop_items,
+                             .edit_items = drop_edit,
+                             .select_item = drop_select};
+
+}  // namespace
+
+const WidgetFamily& text_list_family() { return kTextList; }
+const WidgetFamily& drop_family() { return kDrop; }
+
+}  // namespace qel::gtk_module

@@ -1,0 +1,220 @@
+// text-widgets.cpp: field (GtkEntry; a password shows U+25CF for each character; no-border has
+// no frame), area (GtkTextView in a GtkScrolledWindow whose bars come and go with the text) and
+// text (GtkLabel in a GtkEventBox, so that it takes the pointer). A paste into a field or area is
+// the core's: GTK's own is stopped, and the core inserts what the clipboard holds.
+#include <pango/pango.h>
+
+#include "gui/backend-gtk/module/widgets.h"
+#include "gui/backend/face-types.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+constexpr gunichar kPasswordCharacter = 0x25CF;
+constexpr const char* kSelectionKey = "qel-selection";  // the selection last reported: start << 16 | end
+
+// --- what a field and an area report
+
+void report_text(GtkWidget* widget, std::string text) {
+  WidgetEvent event;
+  event.signal = WidgetSignal::text_changed;
+  event.text = std::move(text);
+  report(widget, event);
+}
+
+// The selection, reported when it differs from the one reported last (none: -1, -1).
+void report_selection(GtkWidget* widget, int32_t start, int32_t end) {
+  if (start == end) start = end = -1;
+  const gint64 key = (gint64{start} << 32) | static_cast<uint32_t>(end);
+  auto* last = static_cast<gint64*>(g_object_get_data(G_OBJECT(widget), kSelectionKey));
+  if (!last) {
+    last = g_new(gint64, 1);
+    *last = (gint64{-1} << 32) | 0xFFFFFFFFu;
+    g_object_set_data_full(G_OBJECT(widget), kSelectionKey, last, g_free);
+  }
+  if (*last == key || writing()) {
+    *last = key;
+    return;
+  }
+  *last = key;
+  WidgetEvent event;
+  event.signal = WidgetSignal::text_selected;
+  event.start = start;
+  event.end = end;
+  report(widget, event);
+}
+
+void on_paste(GtkWidget* widget, gpointer) noexcept {
+  g_signal_stop_emission_by_name(widget, "paste-clipboard");
+  WidgetEvent event;
+  event.signal = WidgetSignal::paste;
+  report(widget, event);
+}
+
+// --- field
+
+void on_entry_changed(GtkEditable* editable, gpointer) noexcept {
+  if (!writing()) report_text(GTK_WIDGET(editable), gtk_entry_get_text(GTK_ENTRY(editable)));
+}
+
+void on_entry_selection(GObject* entry, GParamSpec*, gpointer) noexcept {
+  gint start = 0, end = 0;
+  gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end);
+  report_selection(GTK_WIDGET(entry), start, end);
+}
+
+GtkWidget* create_field(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(entry), spec.title.c_str());
+  gtk_entry_set_invisible_char(GTK_ENTRY(entry), kPasswordCharacter);
+  gtk_entry_set_visibility(GTK_ENTRY(entry), (spec.face_flags & kFacePassword) == 0);
+  gtk_entry_set_has_frame(GTK_ENTRY(entry), (spec.face_flags & kFaceNoBorder) == 0);
+  gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+  g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), nullptr);
+  g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(on_entry_selection), nullptr);
+  g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(on_entry_selection), nullptr);
+  g_signal_connect(entry, "paste-clipboard", G_CALLBACK(on_paste), nullptr);
+  view.control = entry;
+  return entry;
+}
+
+void field_text(FaceView& view, const std::string& text) {
+  GtkEntry* entry = control_of<GtkEntry>(view);
+  if (text != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, text.c_str());
+}
+
+void field_select(FaceView& view, int32_t start, int32_t end) {
+  if (start < 0) {
+    const gint caret = gtk_editable_get_position(control_of<GtkEditable>(view));
+    gtk_editable_select_region(control_of<GtkEditable>(view), caret, caret);
+  } else {
+    gtk_editable_select_region(control_of<GtkEditable>(view), start, end);
+  }
+  on_entry_selection(G_OBJECT(view.control), nullptr, nullptr);  // remembered, not reported
+}
+
+void field_insert(FaceView& view, const std::string& text) {
+  GtkEditable* editable = control_of<GtkEditable>(view);
+  gtk_editable_delete_selection(editable);
+  gint position = gtk_editable_get_position(editable);
+  gtk_editable_insert_text(editable, text.c_str(), static_cast<gint>(text.size()), &position);
+  gtk_editable_set_position(editable, position);
+}
+
+void field_password(FaceView& view, bool password) { gtk_entry_set_visibility(control_of<GtkEntry>(view), !password); }
+
+void field_hint(FaceView& view, const std::string& hint) {
+  gtk_entry_set_placeholder_text(control_of<GtkEntry>(view), hint.c_str());
+}
+
+// --- area
+
+GtkTextBuffer* buffer_of(const FaceView& view) { return gtk_text_view_get_buffer(control_of<GtkTextView>(view)); }
+
+std::string buffer_text(GtkTextBuffer* buffer) {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  std::string copy(text);
+  g_free(text);
+  return copy;
+}
+
+void on_buffer_changed(GtkTextBuffer* buffer, gpointer view) noexcept {
+  if (!writing()) report_text(GTK_WIDGET(view), buffer_text(buffer));
+}
+
+void on_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer view) noexcept {
+  if (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)) return;
+  GtkTextIter start, end;
+  gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
+  report_selection(GTK_WIDGET(view), gtk_text_iter_get_offset(&start), gtk_text_iter_get_offset(&end));
+}
+
+GtkWidget* create_area(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled),
+                                      spec.face_flags & kFaceNoBorder ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+  GtkWidget* text_view = gtk_text_view_new();
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view)), spec.title.c_str(), -1);
+  gtk_container_add(GTK_CONTAINER(scrolled), text_view);
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view));
+  g_signal_connect(buffer, "changed", G_CALLBACK(on_buffer_changed), text_view);
+  g_signal_connect(buffer, "mark-set", G_CALLBACK(on_mark_set), text_view);
+  g_signal_connect(text_view, "paste-clipboard", G_CALLBACK(on_paste), nullptr);
+  view.control = text_view;
+  return scrolled;
+}
+
+void area_text(FaceView& view, const std::string& text) {
+  if (text != buffer_text(buffer_of(view))) gtk_text_buffer_set_text(buffer_of(view), text.c_str(), -1);
+}
+
+void area_select(FaceView& view, int32_t start, int32_t end) {
+  GtkTextBuffer* buffer = buffer_of(view);
+  GtkTextIter from, to;
+  if (start < 0) {
+    gtk_text_buffer_get_iter_at_mark(buffer, &from, gtk_text_buffer_get_insert(buffer));
+    to = from;
+  } else {
+    gtk_text_buffer_get_iter_at_offset(buffer, &from, start);
+    gtk_text_buffer_get_iter_at_offset(buffer, &to, end);
+  }
+  gtk_text_buffer_select_range(buffer, &to, &from);
+}
+
+void area_insert(FaceView& view, const std::string& text) {
+  gtk_text_buffer_delete_selection(buffer_of(view), TRUE, TRUE);
+  gtk_text_buffer_insert_at_cursor(buffer_of(view), text.c_str(), static_cast<gint>(text.size()));
+}
+
+// Tab stops every n average characters of the view's font.
+void area_tabs(FaceView& view, int32_t characters) {
+  GtkWidget* text_view = control_of<GtkWidget>(view);
+  PangoContext* context = gtk_widget_get_pango_context(text_view);
+  PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+  const gint width = pango_font_metrics_get_approximate_char_width(metrics) * characters;
+  pango_font_metrics_unref(metrics);
+  PangoTabArray* tabs = pango_tab_array_new_with_positions(1, FALSE, PANGO_TAB_LEFT, width);
+  gtk_text_view_set_tabs(GTK_TEXT_VIEW(text_view), tabs);
+  pango_tab_array_free(tabs);
+}
+
+// --- text
+
+GtkWidget* create_text(FaceView& view, const ViewSpec& spec) {
+  GtkWidget* box = gtk_event_box_new();
+  GtkWidget* label = gtk_label_new(spec.title.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_yalign(GTK_LABEL(label), 0);
+  gtk_container_add(GTK_CONTAINER(box), label);
+  view.control = label;
+  return box;
+}
+
+void text_text(FaceView& view, const std::string& text) { gtk_label_set_text(control_of<GtkLabel>(view), text.c_str()); }
+
+constexpr WidgetFamily kField{.create = create_field,
+                              .set_text = field_text,
+                              .select_text = field_select,
+                              .insert_text = field_insert,
+                              .set_password = field_password,
+                              .set_hint = field_hint};
+constexpr WidgetFamily kArea{.create = create_area,
+                             .set_text = area_text,
+                             .select_text = area_select,
+                             .insert_text = area_insert,
+                             .set_tab_width = area_tabs};
+constexpr WidgetFamily kText{.create = create_text, .set_text = text_text};
+
+}  // namespace
+
+const WidgetFamily& field_family() { return kField; }
+const WidgetFamily& area_family() { return kArea; }
+const WidgetFamily& text_family() { return kText; }
+
+}  // namespace qel::gtk_module

@@ -1,0 +1,37 @@
+// widget-css.cpp: the application's style for native widgets (widgets.h): the engine sizes
+// widgets itself (a button 23 pixels high), so the theme's padding and minimum sizes would clip
+// them; scroll bars keep 17 pixels of their own instead of overlaying the content.
+#include "gui/backend-gtk/module/widgets.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+constexpr const char* kWidgetCss = R"css(
+button, entry, combobox button, spinbutton, notebook tab, progressbar, scale {
+  min-height: 0; min-width: 0;
+}
+button { padding: 1px 4px; }
+entry { padding: 0 3px; }
+combobox button { padding: 0 3px; }
+notebook tab { padding: 2px 6px; }
+progressbar trough, progressbar progress { min-height: 0; min-width: 0; }
+scrollbar slider { min-width: 13px; min-height: 13px; }
+scrollbar { border-width: 1px; }
+scrollbar button { min-width: 13px; min-height: 13px; padding: 0; }
+)css";
+
+}  // namespace
+
+void install_widget_css() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kWidgetCss, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace qel::gtk_module

@@ -1,0 +1,183 @@
+// widgets.cpp: the native widgets' creation by kind, the writes every widget shares (place,
+// visibility, sensitivity, colour, stacking, repainting), the rate timers, and the way signals
+// reach the core (widgets.h).
+#include "gui/backend-gtk/module/widgets.h"
+
+#include <utility>
+
+#include "gui/backend-gtk/module/qel-layout.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+int write_depth = 0;
+
+GtkWidget* create_custom(FaceView& view, const ViewSpec& spec) {
+  const GType type = g_type_from_name(spec.custom_type.c_str());
+  if (type == 0 || !g_type_is_a(type, GTK_TYPE_WIDGET) || G_TYPE_IS_ABSTRACT(type)) return nullptr;
+  GtkWidget* widget = GTK_WIDGET(g_object_new(type, nullptr));
+  view.control = widget;
+  return widget;
+}
+
+constexpr WidgetFamily kCustom{.create = create_custom};
+
+// The containers made in views.cpp take only their title.
+constexpr WidgetFamily kWindow{.create = nullptr, .set_text = [](FaceView& view, const std::string& text) {
+                                 gtk_window_set_title(control_of<GtkWindow>(view), text.c_str());
+                               }};
+constexpr WidgetFamily kGroupBox{.create = nullptr, .set_text = [](FaceView& view, const std::string& text) {
+                                   gtk_frame_set_label(control_of<GtkFrame>(view), text.empty() ? nullptr : text.c_str());
+                                 }};
+
+// The families by kind.
+const std::pair<ViewKind, const WidgetFamily& (*)()> kFamilies[] = {
+    {ViewKind::button, []() -> const WidgetFamily& { return button_family(ViewKind::button); }},
+    {ViewKind::toggle, []() -> const WidgetFamily& { return button_family(ViewKind::toggle); }},
+    {ViewKind::check, []() -> const WidgetFamily& { return button_family(ViewKind::check); }},
+    {ViewKind::radio, []() -> const WidgetFamily& { return button_family(ViewKind::radio); }},
+    {ViewKind::field, field_family},
+    {ViewKind::area, area_family},
+    {ViewKind::text, text_family},
+    {ViewKind::text_list, text_list_family},
+    {ViewKind::drop_down, drop_family},
+    {ViewKind::drop_list, drop_family},
+    {ViewKind::progress, progress_family},
+    {ViewKind::slider, slider_family},
+    {ViewKind::scroller, scroller_family},
+    {ViewKind::tab_panel, tab_panel_family},
+    {ViewKind::calendar, calendar_family},
+    {ViewKind::custom, custom_family},
+    {ViewKind::window, []() -> const WidgetFamily& { return kWindow; }},
+    {ViewKind::group_box, []() -> const WidgetFamily& { return kGroupBox; }},
+};
+
+gboolean tick(gpointer data) noexcept {
+  const auto id = GPOINTER_TO_UINT(data);
+  to_language([id] {
+    WidgetEvent event;
+    event.signal = WidgetSignal::timer;
+    event.view = id;
+    core->widget(event);
+  });
+  return G_SOURCE_CONTINUE;
+}
+
+QelLayout* parent_layout(const FaceView& view) {
+  GtkWidget* widget = GTK_WIDGET(view.widget);
+  GtkWidget* parent = widget ? gtk_widget_get_parent(widget) : nullptr;
+  return parent && QEL_IS_LAYOUT(parent) ? QEL_LAYOUT(parent) : nullptr;
+}
+
+}  // namespace
+
+const WidgetFamily& custom_family() { return kCustom; }
+
+const WidgetFamily* family_of(ViewKind kind) {
+  for (const auto& [entry, family] : kFamilies)
+    if (entry == kind) return &family();
+  return nullptr;
+}
+
+WriteGuard::WriteGuard() { ++write_depth; }
+WriteGuard::~WriteGuard() { --write_depth; }
+bool writing() { return write_depth > 0; }
+
+int report(GtkWidget* widget, WidgetEvent event) {
+  const FaceView* view = face_view_of(widget);
+  if (!view || writing()) return 1;
+  event.view = view->id;
+  if (language_held()) {
+    to_language([event] { core->widget(event); });
+    return 1;
+  }
+  return core->widget(event);
+}
+
+bool create_widget(FaceView& view, const ViewSpec& spec) {
+  const WidgetFamily* family = family_of(spec.kind);
+  if (!family || !family->create || !spec.parent || !QEL_IS_LAYOUT(spec.parent->content)) return false;
+  install_widget_css();
+  GtkWidget* widget = family->create(view, spec);
+  if (!widget) return false;
+  gtk_widget_set_sensitive(widget, spec.enabled);
+  gtk_widget_show_all(widget);
+  gtk_widget_set_visible(widget, spec.visible);
+  qel_layout_put(QEL_LAYOUT(spec.parent->content), widget, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
+  hang_face_view(widget, &view);
+  return true;
+}
+
+void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height) {
+  GtkWidget* widget = GTK_WIDGET(view.widget);
+  if (!widget) return;
+  if (view.kind == ViewKind::window) {
+    gtk_window_move(GTK_WINDOW(widget), x, y);
+    gtk_window_resize(GTK_WINDOW(widget), std::max(width, 1), std::max(height, 1));
+    qel_layout_set_natural_size(QEL_LAYOUT(view.content), width, height);
+    return;
+  }
+  if (QelLayout* parent = parent_layout(view)) qel_layout_place(parent, widget, GdkRectangle{x, y, width, height});
+}
+
+void set_visible(FaceView& view, bool visible) {
+  if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_set_visible(widget, visible);
+}
+
+void set_enabled(FaceView& view, bool enabled) {
+  if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_set_sensitive(widget, enabled);
+}
+
+void set_color(FaceView& view, const ViewSpec& color) {
+  if (!view.content || !QEL_IS_LAYOUT(view.content)) return redraw(view);
+  const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, (255 - color.a) / 255.0};
+  qel_layout_set_color(QEL_LAYOUT(view.content), color.has_color ? &rgba : nullptr);
+}
+
+void adopt(FaceView& parent, FaceView& child) {
+  GtkWidget* widget = GTK_WIDGET(child.widget);
+  if (!widget || !parent.content || !QEL_IS_LAYOUT(parent.content)) return;
+  GtkWidget* old = gtk_widget_get_parent(widget);
+  if (old == parent.content) return;
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  g_object_ref(widget);
+  if (old) gtk_container_remove(GTK_CONTAINER(old), widget);
+  qel_layout_put(QEL_LAYOUT(parent.content), widget, allocation);
+  g_object_unref(widget);
+}
+
+void restack(FaceView& container, const std::vector<FaceView*>& children) {
+  if (!container.content || !QEL_IS_LAYOUT(container.content)) return;
+  std::vector<GtkWidget*> widgets;
+  for (const FaceView* child : children)
+    if (child->widget && gtk_widget_get_parent(GTK_WIDGET(child->widget)) == container.content)
+      widgets.push_back(GTK_WIDGET(child->widget));
+  qel_layout_restack(QEL_LAYOUT(container.content), widgets.data(), static_cast<int>(widgets.size()));
+}
+
+// Paints the view now: queued, then the window's pending updates processed.
+void redraw(FaceView& view) {
+  GtkWidget* widget = GTK_WIDGET(view.widget);
+  if (!widget) return;
+  gtk_widget_queue_draw(widget);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window || !gtk_widget_get_mapped(widget)) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // still the one call that paints at once
+  gdk_window_process_updates(window, TRUE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// Below input and painting, as the OS's timer messages are.
+void start_timer(FaceView& view, uint32_t milliseconds) {
+  stop_timer(view);
+  view.timer = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, milliseconds, tick, GUINT_TO_POINTER(view.id), nullptr);
+}
+
+void stop_timer(FaceView& view) {
+  if (view.timer != 0) g_source_remove(view.timer);
+  view.timer = 0;
+}
+
+}  // namespace qel::gtk_module

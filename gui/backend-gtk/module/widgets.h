@@ -1,0 +1,77 @@
+// widgets.h: the native widgets of the module: one family of widgets per file, each a table of
+// what its widgets do with the core's writes (null: the write means nothing to them).
+//
+// The core hears of a widget only through report(): every signal handler passes its widget's new
+// state in a WidgetEvent. Writes from the core run under a WriteGuard, and handlers return at once
+// while one is open, so the core never hears of its own writes.
+#pragma once
+
+#include "gui/backend-gtk/module/module.h"
+
+namespace qel::gtk_module {
+
+struct WidgetFamily {
+  // Makes the widget: answers the top widget (what goes into the parent) and sets view.control.
+  GtkWidget* (*create)(FaceView& view, const ViewSpec& spec);
+  void (*set_text)(FaceView& view, const std::string& text) = nullptr;
+  void (*set_check)(FaceView& view, CheckState check) = nullptr;
+  void (*set_fraction)(FaceView& view, double fraction) = nullptr;
+  void (*set_scroll_bar)(FaceView& view, const ScrollBar& bar) = nullptr;
+  void (*set_items)(FaceView& view, const std::vector<std::string>& items) = nullptr;
+  void (*edit_items)(FaceView& view, int32_t at, int32_t removed, const std::vector<std::string>& inserted) = nullptr;
+  void (*select_item)(FaceView& view, int32_t index) = nullptr;
+  void (*select_text)(FaceView& view, int32_t start, int32_t end) = nullptr;
+  void (*insert_text)(FaceView& view, const std::string& text) = nullptr;
+  void (*set_date)(FaceView& view, int32_t year, int32_t month, int32_t day) = nullptr;
+  void (*date_of)(FaceView& view, int32_t& year, int32_t& month, int32_t& day) = nullptr;
+  void (*set_password)(FaceView& view, bool password) = nullptr;
+  void (*set_hint)(FaceView& view, const std::string& hint) = nullptr;
+  void (*set_tab_width)(FaceView& view, int32_t characters) = nullptr;
+};
+
+// The families, one file each.
+const WidgetFamily& button_family(ViewKind kind);   // buttons.cpp: button, toggle, check, radio
+const WidgetFamily& field_family();                 // text-widgets.cpp
+const WidgetFamily& area_family();
+const WidgetFamily& text_family();
+const WidgetFamily& text_list_family();             // lists.cpp
+const WidgetFamily& drop_family();                 // drop-down, drop-list
+const WidgetFamily& progress_family();              // ranges.cpp
+const WidgetFamily& slider_family();
+const WidgetFamily& scroller_family();
+const WidgetFamily& tab_panel_family();             // tab-panel.cpp
+const WidgetFamily& calendar_family();              // calendar.cpp
+const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
+
+// The family of a view kind: a widget's, or the title a window or group-box takes (no create);
+// null for the other containers.
+const WidgetFamily* family_of(ViewKind kind);
+
+// Writes from the core: signals heard meanwhile are the core's own and go nowhere.
+class WriteGuard {
+ public:
+  WriteGuard();
+  ~WriteGuard();
+  WriteGuard(const WriteGuard&) = delete;
+  WriteGuard& operator=(const WriteGuard&) = delete;
+};
+bool writing();
+
+// Tells the core what the widget did (the view found from the widget); the core's answer, 1 when
+// no view or the language is held off.
+int report(GtkWidget* widget, WidgetEvent event);
+
+// The face view's control, typed.
+template <class Widget>
+Widget* control_of(const FaceView& view) {
+  return reinterpret_cast<Widget*>(view.control);
+}
+
+// The application's style for widgets at the engine's sizes: compact padding, no minimum sizes,
+// scroll bars that keep their room. Installed once, at the first widget.
+void install_widget_css();
+
+// A tab panel's page for a panel (tab-panel.cpp): the panel's layout goes into page `page`.
+void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page);
+
+}  // namespace qel::gtk_module
