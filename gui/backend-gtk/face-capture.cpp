@@ -17,10 +17,12 @@ namespace qel {
 
 namespace {
 
-bool is_screen(const Cell& face) {
+bool is_type(const Cell& face, const char* word) {
   const Cell type = object_field(face, "type");
-  return cell_type(type) == Type::word && symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring("screen"));
+  return cell_type(type) == Type::word && symbol_canonical(type.w2) == symbol_canonical(symbol_intern_cstring(word));
 }
+bool is_screen(const Cell& face) { return is_type(face, "screen"); }
+bool is_camera(const Cell& face) { return is_type(face, "camera"); }
 
 // A new white image of the size in pixels, which `draw` draws on through a cairo context.
 template <class Draw>
@@ -46,6 +48,7 @@ Cell capture_screen(GtkState& state, const Cell& screen) {
 
 Cell capture_face(GtkState& state, const Cell& face) {
   if (is_screen(face)) return capture_screen(state, face);
+  if (is_camera(face)) return grab_camera_frame(state, face);
   FaceView* view = face_view_of(state.views, face);
   if (!view || !view->widget) return make_cell(Type::none);
   const uint32_t id = view->id;

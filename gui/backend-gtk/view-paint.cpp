@@ -25,6 +25,11 @@ class PaintSurface {
   cairo_surface_t* surface_;
 };
 
+// A group box's container paints nothing of its face: its text is the frame's title.
+bool paints_itself(ViewKind kind) {
+  return kind == ViewKind::window || kind == ViewKind::panel || kind == ViewKind::base || kind == ViewKind::rich_text;
+}
+
 }  // namespace
 
 void raise_drawing(GtkState& state, uint32_t view) { make_event(state, kEventDrawingType, view, 0, EventSnapshot{}); }
@@ -32,6 +37,11 @@ void raise_drawing(GtkState& state, uint32_t view) { make_event(state, kEventDra
 bool paint_view(GtkState& state, uint32_t view, void* cairo, int32_t width, int32_t height) {
   const FaceView* face_view = state.views.find(view);
   if (!face_view) return true;
+  if (face_view->kind == ViewKind::camera) {
+    paint_camera(state, view, cairo, width, height);
+    return true;
+  }
+  if (!paints_itself(face_view->kind)) return true;
   GcRoot<Cell> face(view_face(*face_view));
   if (face_paint_in_progress(*face)) return false;
   require_cairo();

@@ -30,6 +30,7 @@ class ModuleDouble final : public GtkModule {
   bool pixel_size(const FaceView&, int32_t&, int32_t&) override { return false; }
   void draw_view(const FaceView&, void*) override {}
   void draw_screen(void*) override {}
+  void post_camera_frame(uint32_t, uint32_t) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
   void place(FaceView&, int32_t, int32_t, int32_t, int32_t) override {}
   void set_visible(FaceView&, bool) override {}

@@ -38,6 +38,7 @@ class Module final : public GtkModule {
   void draw_view(const FaceView& view, void* cairo) override { gtk_module::draw_view(view, static_cast<cairo_t*>(cairo)); }
   void draw_screen(void* cairo) override { gtk_module::draw_screen(static_cast<cairo_t*>(cairo)); }
   bool post_input(const FaceView& view, const NativeMsg& msg) override { return gtk_module::post_input(view, msg); }
+  void post_camera_frame(uint32_t view, uint32_t generation) override { gtk_module::post_camera_frame(view, generation); }
 
   void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height) override {
     gtk_module::place(view, x, y, width, height);

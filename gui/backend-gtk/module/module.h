@@ -65,6 +65,15 @@ void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
 
+// --- the input method of a face with a caret (input-method.cpp)
+void attach_input_method(GtkWidget* container);
+// Feeds a key of the focused container to its input method first and hands both to the core;
+// false when the container has none (the key goes the common way).
+bool filter_through_input_method(GtkWidget* container, GdkEventKey* key, const NativeMsg& msg);
+
+// --- cameras (camera-post.cpp): any thread
+void post_camera_frame(uint32_t view, uint32_t generation);
+
 // --- painting (painting.cpp)
 // The draw handler's paint of a face container: the core paints the face's own look.
 void paint_container(GtkWidget* container, cairo_t* cr);

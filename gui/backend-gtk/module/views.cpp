@@ -189,6 +189,7 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
   if (spec.kind == ViewKind::base || spec.kind == ViewKind::rich_text) {
     gtk_widget_set_can_focus(layout, TRUE);
     qel_layout_set_takes_keys(QEL_LAYOUT(layout), TRUE);
+    if (spec.input_method) attach_input_method(layout);
   }
   GtkWidget* top = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
   gtk_widget_set_sensitive(top, spec.enabled);
