@@ -22,6 +22,7 @@
 #include "gui/backend-gtk/custom-classes.h"
 #include "gui/backend-gtk/face-capture.h"
 #include "gui/backend-gtk/facet-apply.h"
+#include "gui/backend-gtk/facet-update.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input-method.h"
 #include "gui/backend-gtk/input.h"
@@ -318,7 +319,7 @@ class GtkBackend final : public Backend {
 
   void update_view(const Cell& face) override { update_face_view(state_, face); }
   void update_views(const Cell& faces) override { update_face_views(state_, faces); }
-  void update_facet(const FacetChange&) override {}
+  void update_facet(const FacetChange& change) override { qel::update_facet(state_, change); }
   void update_text(const Cell&) override {}
   void update_font(const Cell&, int32_t) override {}
   void update_para(const Cell&, int32_t) override {}
@@ -402,5 +403,7 @@ class GtkBackend final : public Backend {
 std::unique_ptr<Backend> make_gtk_backend(GtkModule& module) { return std::make_unique<GtkBackend>(module); }
 
 const CoreCalls& gtk_core_calls() { return kCoreCalls; }
+
+const FaceView* gtk_face_view(const Cell& face) { return running ? face_view_of(running->views, face) : nullptr; }
 
 }  // namespace qel

@@ -19,6 +19,10 @@ namespace qel {
 // The back end over a started module (the module's init has run).
 std::unique_ptr<Backend> make_gtk_backend(GtkModule& module);
 
+// The view of a face of the running GTK back end; null when there is none (a test reads the
+// widgets through it).
+const FaceView* gtk_face_view(const Cell& face);
+
 // The calls the module makes into the core: the table the module's init receives.
 const CoreCalls& gtk_core_calls();
 

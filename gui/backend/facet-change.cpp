@@ -2,11 +2,13 @@
 #include "gui/backend/facet-change.h"
 
 #include "datatypes/scalars/integer.h"
+#include "datatypes/series/map.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/library-values.h"
 #include "evaluator/object.h"
 #include "gui/backend/view-routines.h"
 #include "gui/text/text-box-layout.h"
+#include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
 #include "runtime/ownership.h"
 #include "runtime/symbols.h"
@@ -49,6 +51,30 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
   Cell owned = new_value;
   series_clear_owned(owned);
   series_set_owned(owned, face, word);
+}
+
+FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value,
+                               const Cell& kinds) {
+  if (truthy(system_field({"view", "debug?"}))) return FacetStep::full;
+  if (is_any_word(cell_type(word)) && cell_type(kinds) == Type::map) {
+    Cell key = word;
+    key.header = (key.header & ~0xFFu) | static_cast<uint32_t>(Type::word);
+    const Cell kind = map_get(kinds, key, false);
+    // the kinds are the map's own lowercase words: their spelling is compared, nothing interned
+    const std::string_view spelling = cell_type(kind) == Type::word ? symbol_name(kind.w2) : std::string_view();
+    if (spelling == "quiet") return FacetStep::done;
+    if (spelling == "geometry") {
+      if (values_equal(old_value, new_value)) return FacetStep::done;
+    } else if (cell_type(kind) != Type::none) {
+      return FacetStep::full;
+    }
+  }
+  const bool same_image = cell_type(new_value) == Type::image && new_value.w1 == old_value.w1 && new_value.w2 == old_value.w2;
+  if (cell_type(old_value) == Type::image && !same_image) return FacetStep::full;
+  const Cell relations = system_field({"reactivity", "relations"});
+  if (cell_type(relations) != Type::block || relations.w1 < block_total_cells(relations)) return FacetStep::full;
+  own_facet(face, word, old_value, new_value);
+  return flag_facet(face, word) ? FacetStep::show : FacetStep::done;
 }
 
 bool flag_facet(const Cell& face, const Cell& word) {

@@ -17,4 +17,13 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
 // show. A rich-text face without a state goes to update-view (it measures text).
 bool flag_facet(const Cell& face, const Cell& word);
 
+// What face!'s change handler has left to do once the steps every facet takes are done: nothing,
+// a show of the face, or the whole handler (`full`: nothing done yet). The whole handler is left
+// for a trace, a facet that `kinds` (face-model.qel's facet-kinds) gives rules of its own, a
+// replaced image, and reactions to check; an equal size or offset and the quiet facets need
+// nothing; any other facet gets its ownership and its change bit here.
+enum class FacetStep { done, show, full };
+FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value,
+                              const Cell& kinds);
+
 }  // namespace qel

@@ -74,13 +74,18 @@ class RandomProgramTest : public EvalTest {
     if (caught.taken == kThrowError) {
       const Cell error = *stack_last_value();
       text = "error " + error_name(last_built.id);
-      for (const Cell& arg : last_built.args) text += " " + mold(arg);
-      text += " near " + mold(last_built.near) + " where " + mold(error_field(error, ErrorField::where));
-      const Cell& stack = error_field(error, ErrorField::stack);
-      if (cell_type(stack) == Type::integer) {
-        Cell calls = *block_push_new(8);
-        stack_collect_calls(2, calls, static_cast<uint32_t>(integer_value(stack)));
-        text += " calls " + mold(calls);
+      // A runaway recursion stops where the first of the value stack and the machine stack runs
+      // out; the machine stack's share of a level differs between the modes (and more under the
+      // address checker), so the place it stops is not part of the outcome.
+      if (text != "error internal/stack-overflow") {
+        for (const Cell& arg : last_built.args) text += " " + mold(arg);
+        text += " near " + mold(last_built.near) + " where " + mold(error_field(error, ErrorField::where));
+        const Cell& stack = error_field(error, ErrorField::stack);
+        if (cell_type(stack) == Type::integer) {
+          Cell calls = *block_push_new(8);
+          stack_collect_calls(2, calls, static_cast<uint32_t>(integer_value(stack)));
+          text += " calls " + mold(calls);
+        }
       }
     } else if (caught.taken || !caught.passed.ok()) {
       text = "exit " + std::to_string(caught.taken ? caught.taken : caught.passed.code());

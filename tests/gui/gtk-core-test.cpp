@@ -2,7 +2,10 @@
 // and input reaches the language through the same calls GTK's callbacks make.
 #include <stdexcept>
 
+#include <algorithm>
+
 #include "gui/backend-gtk/custom-classes.h"
+#include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/gtk-backend.h"
 #include "evaluator/object.h"
 #include "evaluator/spec-table.h"
@@ -32,10 +35,10 @@ class ModuleDouble final : public GtkModule {
   void draw_screen(void*) override {}
   void post_camera_frame(uint32_t, uint32_t) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
-  void place(FaceView&, int32_t, int32_t, int32_t, int32_t) override {}
+  void place(FaceView& view, int32_t, int32_t, int32_t, int32_t) override { calls.push_back("place " + std::to_string(view.id)); }
   void set_visible(FaceView&, bool) override {}
   void set_enabled(FaceView&, bool) override {}
-  void set_text(FaceView&, const std::string&) override {}
+  void set_text(FaceView&, const std::string& text) override { calls.push_back("text " + text); }
   void set_check(FaceView&, CheckState) override {}
   void set_color(FaceView&, const ViewSpec&) override {}
   void set_fraction(FaceView&, double) override {}
@@ -58,7 +61,13 @@ class ModuleDouble final : public GtkModule {
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
   void message_box(const char*, const char*) override {}
   void shutdown() override {}
+
+  std::vector<std::string> calls;  // places and texts, in order
 };
+
+// The facets applied, each as its change bit, in order.
+std::vector<uint32_t> applied;
+void spy(uint32_t, uint32_t bit) { applied.push_back(bit); }
 
 // A routine that throws what no language code throws.
 RoutineResult throw_cpp_exception(std::span<const RoutineArgument>) { throw std::runtime_error("broken handler"); }
@@ -146,6 +155,40 @@ TEST_F(GtkCore, RegisterClassTakesEightValues) {
   EXPECT_FALSE(find_custom_class(global_word("gauge")));
   EXPECT_EQ(eval_mold("do \"register-class [{GtkSpinner} none gauge 0 0 0 none none]\""), "none");
   EXPECT_EQ(find_custom_class(global_word("gauge")), "GtkSpinner");
+}
+
+// Every facet's bit set: each is applied once, in the one order.
+TEST_F(GtkCore, FacetsApplyInOneOrder) {
+  applied.clear();
+  set_facet_spy(spy);
+  ASSERT_EQ(eval_mold("do \"b1/state/2: 5070846 system/view/platform/update-view b1 b1/state/2\""), "0");
+  set_facet_spy(nullptr);
+  const std::vector<uint32_t> order = {kOffsetChanged, kSizeChanged,  kTextChanged,  kDataChanged, kEnabledChanged,
+                                       kVisibleChanged, kSelectedChanged, kFlagsChanged, kDrawChanged, kColorChanged,
+                                       kPaneChanged,  kRateChanged,   kFontChanged,  kParaChanged, kMenuChanged,
+                                       kImageChanged, kOptionsChanged};
+  EXPECT_EQ(applied, order);
+}
+
+// A batch moves every face before it applies any other change: fifty bases moved and a text.
+TEST_F(GtkCore, BatchesMoveFirst) {
+  ASSERT_EQ(eval_mold("do \"system/view/auto-sync?: off fs: collect [loop 50 [keep make face! [type: 'base size: 5x5]]] "
+                      "t: make face! [type: 'text size: 10x10] "
+                      "show make face! [type: 'window size: 100x100 pane: append copy fs t] length? fs\""),
+            "50");
+  module_.calls.clear();
+  ASSERT_EQ(eval_mold("do \"t/text: {moved} foreach f fs [f/offset: 1x1] show t/parent\""), "true");
+  ASSERT_EQ(module_.calls.size(), 51u);
+  EXPECT_EQ(module_.calls.back(), "text moved");
+  EXPECT_EQ(std::count_if(module_.calls.begin(), module_.calls.end(), [](const std::string& c) { return c.starts_with("place"); }), 50);
+}
+
+// An error while applying puts the bits back; a bad rate is refused before any timer runs.
+TEST_F(GtkCore, AFailedUpdateKeepsItsBits) {
+  EXPECT_EQ(eval_mold("do \"e: try [b1/rate: -5] reduce [e/id e/arg1 b1/state/2]\""), "[invalid-facet-type -5 65536]");
+  EXPECT_EQ(eval_mold("do \"b1/rate: none b1/state/2\""), "0");
+  EXPECT_EQ(eval_mold("do \"e: try [system/view/platform/update-view reduce [b1 {x}]] reduce [e/id e/arg1]\""),
+            "[invalid-type string!]");
 }
 
 }  // namespace

@@ -233,8 +233,10 @@ TEST(HostileInput, ASmallGifFrameCostsNoMemoryForTheScreenAroundIt) {
   ChildDecode report = decode_in_child(read_bytes(kImageFixtures / "gif-small-frame-on-a-large-screen.gif"));
   EXPECT_EQ(report.outcome, DecodeOutcome::decoded);
   EXPECT_TRUE(report.pixels_kept);
+#if !defined(__SANITIZE_ADDRESS__)  // the address checker's allocator writes the pages calloc leaves alone
   EXPECT_GE(report.peak_rise_kb, 0);
   EXPECT_LT(report.peak_rise_kb, 32 * 1024);
+#endif
 }
 
 // A complaint about an ancillary chunk ignores the chunk; one about a critical chunk refuses the

@@ -56,9 +56,29 @@ void list_insert(GtkListStore* store, int32_t at, const std::vector<std::string>
   }
 }
 
+// A tree view that takes the focus without a cursor selects its first row (a list box selects
+// nothing then): the cursor is kept on a row, the selection left as it was.
+void keep_cursor(const FaceView& view) {
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(tree_of(view), &cursor, nullptr);
+  if (cursor) return gtk_tree_path_free(cursor);
+  if (gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store_of(view)), nullptr) == 0) return;
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(tree_of(view));
+  const int32_t selected = selected_row(selection);
+  GtkTreePath* first = gtk_tree_path_new_first();
+  gtk_tree_view_set_cursor(tree_of(view), first, nullptr, FALSE);
+  gtk_tree_path_free(first);
+  GtkTreeIter iter;
+  if (selected >= 0 && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_of(view)), &iter, nullptr, selected))
+    gtk_tree_selection_select_iter(selection, &iter);
+  else
+    gtk_tree_selection_unselect_all(selection);
+}
+
 void list_items(FaceView& view, const std::vector<std::string>& items) {
   gtk_list_store_clear(store_of(view));
   list_insert(store_of(view), 0, items);
+  keep_cursor(view);
 }
 
 void list_edit(FaceView& view, int32_t at, int32_t removed, const std::vector<std::string>& inserted) {
@@ -69,6 +89,7 @@ void list_edit(FaceView& view, int32_t at, int32_t removed, const std::vector<st
   for (int32_t left = std::min(removed, count - at); left > 0; --left)
     if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &iter, nullptr, at)) gtk_list_store_remove(store, &iter);
   list_insert(store, at, inserted);
+  keep_cursor(view);
 }
 
 void list_select(FaceView& view, int32_t index) {

@@ -228,8 +228,10 @@ void show_window(FaceView& window) {
   gtk_window_present(GTK_WINDOW(widget));
 }
 
+// The widget that takes the keys: a widget's control (an area's text view inside its scrolled
+// window), else the view's own.
 void focus(FaceView& view) {
-  GtkWidget* widget = GTK_WIDGET(view.widget);
+  GtkWidget* widget = GTK_WIDGET(view.control && GTK_IS_WIDGET(view.control) ? view.control : view.widget);
   if (widget && gtk_widget_get_can_focus(widget)) gtk_widget_grab_focus(widget);
 }
 

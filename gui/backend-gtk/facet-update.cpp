@@ -1,0 +1,120 @@
+// facet-update.cpp: in-place changes of series facets (facet-update.h).
+#include "gui/backend-gtk/facet-update.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "datatypes/scalars/integer.h"
+#include "datatypes/scalars/logic.h"
+#include "datatypes/series/block-core.h"
+#include "evaluator/object.h"
+#include "gui/backend-gtk/facet-apply.h"
+#include "gui/backend-gtk/widget-data.h"
+#include "gui/backend-gtk/widget-kinds.h"
+#include "runtime/gc-root.h"
+#include "runtime/symbols.h"
+
+namespace qel {
+
+namespace {
+
+bool is_word(const Cell& word, const char* name) {
+  return cell_type(word) == Type::word && symbol_canonical(word.w2) == symbol_canonical(symbol_intern_cstring(name));
+}
+
+bool is_one_of(const Cell& word, std::initializer_list<const char*> names) {
+  return std::any_of(names.begin(), names.end(), [&](const char* name) { return is_word(word, name); });
+}
+
+// The string-like values of data[from, to) as items.
+std::vector<std::string> items_between(const Cell& data, int64_t from, int64_t to) {
+  std::vector<std::string> items;
+  for (int64_t at = data.w1 + from; at < std::min(data.w1 + to, block_total_cells(data)); ++at)
+    if (const Cell& item = *block_cell_at(data, at); is_string_like(item)) items.push_back(facet_text(item));
+  return items;
+}
+
+// Leaves the change bit of the facet clear: the widget follows the change already.
+void clear_bit(const Cell& face, uint32_t bit) {
+  const Cell state = object_field(face, "state");
+  if (cell_type(state) != Type::block || block_length(state) < 2) return;
+  Cell* bits = block_cell_at(state, state.w1 + 1);
+  if (cell_type(*bits) == Type::integer) integer_make_at(*bits, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*bits)) & ~bit));
+}
+
+// A list follows its data where it changed: the items of a range removed before a removal, the
+// new values inserted after an insertion, an item string edited in place at its own position.
+// Answers false for what it does not follow (a sort rebuilds the list through update-view).
+bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
+  const Cell data = object_field(change.owner, "data");
+  if (cell_type(data) != Type::block && cell_type(data) != Type::hash) return false;
+  const int64_t from = std::max(change.index, 0);
+  const int64_t part = std::max(change.part, 0);
+  if (is_string_like(change.target)) {
+    if (from >= block_length(data) || !is_string_like(*block_cell_at(data, data.w1 + from))) return true;
+    state.module->edit_items(view, list_position(data, data.w1 + from), 1, items_between(data, from, from + 1));
+    return true;
+  }
+  if (is_word(change.action, "clear")) {
+    const auto removed = static_cast<int32_t>(items_between(data, from, block_length(data)).size());
+    state.module->edit_items(view, list_position(data, data.w1 + from), removed, {});
+    return true;
+  }
+  if (is_one_of(change.action, {"remove", "take", "reverse", "put", "poke", "move"})) {
+    const auto removed = static_cast<int32_t>(items_between(data, from, from + part).size());
+    state.module->edit_items(view, list_position(data, data.w1 + from), removed, {});
+    return true;
+  }
+  if (is_one_of(change.action, {"inserted", "appended", "poked", "put-ed", "reversed", "moved"})) {
+    state.module->edit_items(view, list_position(data, data.w1 + from), 0, items_between(data, from, from + part));
+    return true;
+  }
+  return false;
+}
+
+// Faces entering a pane: shown under the owner and stacked in pane order. A tab panel's pages
+// keep their visibility and place.
+void enter_pane(GtkState& state, FaceView& owner, const FacetChange& change) {
+  if (owner.kind == ViewKind::tab_panel || !is_one_of(change.action, {"inserted", "appended", "poked", "put-ed", "moved", "changed"}))
+    return;
+  const Cell pane = object_field(change.owner, "pane");
+  if (cell_type(pane) != Type::block) return;
+  const int64_t from = std::max(change.index, 0);
+  for (int64_t at = pane.w1 + from; at < std::min(pane.w1 + from + std::max(change.part, 0), block_total_cells(pane)); ++at) {
+    const Cell& face = *block_cell_at(pane, at);
+    FaceView* child = face_view_of(state.views, face);
+    if (!child) continue;
+    Cell shown;
+    write_facet(face, "visible?", *logic_make_at(shown, true));
+    state.module->adopt(owner, *child);
+    state.module->set_visible(*child, true);
+  }
+  std::vector<FaceView*> children;
+  for (int64_t at = pane.w1; at < block_total_cells(pane); ++at)
+    if (FaceView* child = face_view_of(state.views, *block_cell_at(pane, at))) children.push_back(child);
+  state.module->restack(owner, children);
+}
+
+}  // namespace
+
+void update_facet(GtkState& state, const FacetChange& change) {
+  GcRoot<Cell> owner(change.owner);
+  FaceView* view = face_view_of(state.views, *owner);
+  if (!view) return;
+  if (is_word(change.word, "pane")) {
+    enter_pane(state, *view, change);
+    clear_bit(*owner, kPaneChanged);
+    return;
+  }
+  const bool in_place = is_word(change.word, "data") &&
+                        (view->kind == ViewKind::text_list || (is_list(view->kind) && change.part != 0));
+  if (in_place && edit_list(state, *view, change)) {
+    apply_selected_of(state, *view, *owner);  // the selection stays the face's
+    clear_bit(*owner, kDataChanged);
+    return;
+  }
+  update_face_view(state, *owner);
+}
+
+}  // namespace qel

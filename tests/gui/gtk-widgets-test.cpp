@@ -1,0 +1,282 @@
+// gtk-widgets-test.cpp: the native widgets on the tests' X server, in this process: faces are
+// made and changed by Qel, the widgets' state is read through GTK, and input comes from xdotool
+// or from GTK's own calls (a click of a button, a tab, a day).
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include "evaluator/object.h"
+#include "gui/backend-gtk/gtk-backend.h"
+#include "gui/backend/backend-start.h"
+#include "tests/gui/gtk-display.h"
+#include "tests/gui/gui-fixture.h"
+
+namespace qel::testing {
+namespace {
+
+std::vector<std::pair<std::string, std::optional<std::string>>> display_environment() {
+  cases::EnvironmentChanges environment = gtk_environment();
+  environment.push_back({"QEL_VIEW", "gtk"});
+  return environment;
+}
+
+// A window "Widgets" (300x200) holding the faces the test's Qel makes, shown, with the helpers of
+// the scripts' prelude (pump-until, settle, xdotool) and `events`, the [type face-word] of each
+// event.
+class GtkWidgets : public GuiTest {
+ protected:
+  GtkWidgets() : GuiTest(display_environment()) {}
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_EQ(qel_mold(R"qel(
+; passes of the loop until the condition holds (5 seconds at most), or for a while
+pump-until: func [condition [block!] /local deadline] [
+	deadline: now/precise + 0:0:5
+	until [
+		unless do-events/no-wait [wait 0.005]
+		any [do condition now/precise > deadline]
+	]
+	unless do condition [print ["*** timed out waiting for" mold condition]]
+]
+settle: func [seconds [number!] /local deadline] [
+	deadline: now/precise + to time! seconds
+	until [
+		unless do-events/no-wait [wait 0.005]
+		now/precise > deadline
+	]
+]
+xdotool: func [arguments [string!]] [call/wait rejoin ["xdotool " arguments]]
+events: copy []
+note: func [f e] [
+	append/only events either find [select change] e/type [reduce [e/type f/extra e/picked]] [reduce [e/type f/extra]]
+	none
+]
+noting: make object! [on-click: on-change: on-select: on-time: :note]
+widgets: func [faces [block!]] [
+	foreach f faces [f/actors: noting]
+	win: make face! [type: 'window text: "Widgets" offset: 100x100 size: 300x200 pane: faces]
+	view/no-wait win
+	pump-until [win/state]
+	true
+]
+true)qel"),
+              "true");
+  }
+
+  void TearDown() override {
+    reset_backend();
+    GuiTest::TearDown();
+  }
+
+  // Shows the faces (a block of Qel making them, each with its word in its extra facet).
+  void show(const std::string& faces) { ASSERT_EQ(qel_mold("widgets reduce [" + faces + "]"), "true"); }
+  // A Qel expression's molded value.
+  static std::string q(const std::string& source) { return qel_mold(source); }
+
+  template <class Widget>
+  static Widget* widget(const char* word) {
+    const FaceView* view = gtk_face_view(value_of(word));
+    return view ? reinterpret_cast<Widget*>(view->control) : nullptr;
+  }
+  // Runs the loop until what is pending now was handled.
+  static void settle() { q("settle 0.05"); }
+};
+
+TEST_F(GtkWidgets, ButtonsClickAndLabel) {
+  show("b: make face! [type: 'button text: {Hi} size: 80x23 extra: 'b]");
+  gtk_button_clicked(widget<GtkButton>("b"));
+  settle();
+  EXPECT_EQ(q("events"), "[[click b]]");
+  q("b/text: {Go}");
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(widget<GtkBin>("b")))), "Go");
+}
+
+TEST_F(GtkWidgets, TogglesChecksAndRadios) {
+  show(R"qel(
+t: make face! [type: 'toggle text: {T} size: 80x23 data: false extra: 't]
+c: make face! [type: 'check text: {C} offset: 0x30 size: 80x23 data: false flags: [tri-state] extra: 'c]
+r1: make face! [type: 'radio text: {R1} offset: 0x60 size: 80x23 data: true extra: 'r1]
+r2: make face! [type: 'radio text: {R2} offset: 0x90 size: 80x23 data: false extra: 'r2]
+)qel");
+  gtk_button_clicked(widget<GtkButton>("t"));
+  settle();
+  EXPECT_EQ(q("reduce [t/data events]"), "[true [[change t 0]]]");
+  std::string states;
+  for (int i = 0; i < 3; ++i) {
+    gtk_button_clicked(widget<GtkButton>("c"));
+    settle();
+    states += q("c/data") + (gtk_toggle_button_get_inconsistent(widget<GtkToggleButton>("c")) ? "~ " : " ");
+  }
+  EXPECT_EQ(states, "true none~ false ");
+  q("clear events");
+  gtk_button_clicked(widget<GtkButton>("r2"));
+  settle();
+  EXPECT_FALSE(gtk_toggle_button_get_active(widget<GtkToggleButton>("r1")));
+  EXPECT_TRUE(gtk_toggle_button_get_active(widget<GtkToggleButton>("r2")));
+  EXPECT_EQ(q("reduce [r1/data r2/data events]"), "[false true [[change r1 0] [change r2 0]]]");
+  q("clear events r2/data: false");
+  EXPECT_FALSE(gtk_toggle_button_get_active(widget<GtkToggleButton>("r2")));
+  EXPECT_EQ(q("events"), "[[change r2 0]]");
+}
+
+// Typing, a key kept out by key-down, a selection both ways, a password.
+TEST_F(GtkWidgets, Fields) {
+  show(R"qel(f: make face! [type: 'field size: 100x24 extra: 'f selected: none])qel");
+  // a letter's key-down reports the key: the capital letter
+  q("f/actors: make noting [on-key-down: func [f e] [either e/key = #\"X\" ['stop] [none]]] win/selected: f");
+  q(R"qel(xdotool "search --sync --name ^^Widgets$ windowfocus --sync type 4x2" pump-until [f/text = "42"])qel");
+  EXPECT_EQ(q("reduce [f/text f/data events]"), R"qel(["42" 42 [[change f 0] [change f 0]]])qel");
+  EXPECT_STREQ(gtk_entry_get_text(widget<GtkEntry>("f")), "42");
+  q("f/text: {abcd} f/selected: 2x3");
+  gint start = 0, end = 0;
+  gtk_editable_get_selection_bounds(widget<GtkEditable>("f"), &start, &end);
+  EXPECT_EQ(std::pair(start, end), std::pair(1, 3));
+  gtk_editable_select_region(widget<GtkEditable>("f"), 0, 2);
+  settle();
+  EXPECT_EQ(q("f/selected"), "1x2");
+  q("f/flags: [password]");
+  EXPECT_FALSE(gtk_entry_get_visibility(widget<GtkEntry>("f")));
+  EXPECT_EQ(gtk_entry_get_invisible_char(widget<GtkEntry>("f")), 0x25CFu);
+  EXPECT_EQ(q("e: try [f/flags: [password 42]] reduce [e/id e/arg1]"), "[invalid-arg 42]");
+}
+
+// Ctrl+V pastes the clipboard's text through the face: one change; an image inserts nothing.
+TEST_F(GtkWidgets, AreaPastesText) {
+  show(R"qel(a: make face! [type: 'area size: 150x80 text: "ab" extra: 'a])qel");
+  q(R"qel(win/selected: a write-clipboard "zz" a/selected: 2x1)qel");
+  q(R"qel(xdotool "search --sync --name ^^Widgets$ windowfocus --sync key ctrl+v" pump-until [a/text <> "ab"] settle 0.1)qel");
+  EXPECT_EQ(q("reduce [a/text events]"), R"qel(["azzb" [[change a 0]]])qel");
+  q(R"qel(clear events write-clipboard make image! 2x2)qel");
+  q(R"qel(xdotool "key ctrl+v" settle 0.3)qel");
+  EXPECT_EQ(q("reduce [a/text events]"), R"qel(["azzb" []])qel");
+}
+
+TEST_F(GtkWidgets, TextListsFollowTheirData) {
+  show(R"qel(t: make face! [type: 'text-list size: 100x100 data: ["alpha" 7 "beta" %gamma] extra: 't])qel");
+  auto rows = [] {
+    GtkTreeModel* model = gtk_tree_view_get_model(widget<GtkTreeView>("t"));
+    std::string texts;
+    GtkTreeIter iter;
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* text = nullptr;
+      gtk_tree_model_get(model, &iter, 0, &text, -1);
+      texts += std::string(text) + " ";
+      g_free(text);
+    }
+    return texts;
+  };
+  EXPECT_EQ(rows(), "alpha beta gamma ");
+  q("t/selected: 2 append t/data {delta}");
+  EXPECT_EQ(rows(), "alpha beta gamma delta ");
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(widget<GtkTreeView>("t"));
+  EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 1);
+  q("remove find t/data {beta}");
+  EXPECT_EQ(rows(), "alpha gamma delta ");
+  q("t/selected: 3 uppercase first t/data");
+  EXPECT_EQ(rows(), "ALPHA gamma delta ");
+  GtkTreeIter second;
+  gtk_tree_model_iter_nth_child(gtk_tree_view_get_model(widget<GtkTreeView>("t")), &second, nullptr, 1);
+  gtk_tree_selection_select_iter(selection, &second);
+  settle();
+  EXPECT_EQ(q("reduce [t/selected events]"), "[2 [[select t 2] [change t 2]]]");
+  q("t/selected: -3");
+  EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 0);
+  q("clear t/data");
+  EXPECT_EQ(rows(), "");
+  q("t/data: [[a] 1 \"x\"] t/selected: 1.5");
+  EXPECT_EQ(rows(), "x ");
+  EXPECT_EQ(q("t/selected"), "1.5");
+}
+
+TEST_F(GtkWidgets, ProgressSliderScroller) {
+  show(R"qel(
+p: make face! [type: 'progress size: 100x20 data: 25% extra: 'p]
+v: make face! [type: 'slider offset: 0x30 size: 30x120 extra: 'v]
+h: make face! [type: 'slider offset: 40x30 size: 120x30 extra: 'h]
+s: make face! [type: 'scroller offset: 40x70 size: 120x20 data: 0.0 steps: 0.1 extra: 's]
+)qel");
+  EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(widget<GtkProgressBar>("p")), 0.25);
+  q("p/data: 1.5");
+  EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(widget<GtkProgressBar>("p")), 1.0);
+  q("p/data: {x}");
+  EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(widget<GtkProgressBar>("p")), 1.0);
+  EXPECT_EQ(gtk_orientable_get_orientation(widget<GtkOrientable>("v")), GTK_ORIENTATION_VERTICAL);
+  EXPECT_TRUE(gtk_range_get_inverted(widget<GtkRange>("v")));
+  EXPECT_EQ(gtk_orientable_get_orientation(widget<GtkOrientable>("h")), GTK_ORIENTATION_HORIZONTAL);
+  q("h/data: 50%");
+  EXPECT_DOUBLE_EQ(gtk_range_get_value(widget<GtkRange>("h")), 0.5);
+  gtk_range_set_value(widget<GtkRange>("h"), 0.75);  // as a drag does
+  settle();
+  EXPECT_EQ(q("reduce [h/data events]"), "[75% [[change h 0]]]");
+  q("clear events s/data: 0.5");
+  GtkAdjustment* bar = gtk_range_get_adjustment(widget<GtkRange>("s"));
+  EXPECT_DOUBLE_EQ(gtk_adjustment_get_value(bar) + gtk_adjustment_get_page_size(bar) / 2, 50.0);
+  g_signal_emit_by_name(widget<GtkRange>("s"), "move-slider", GTK_SCROLL_STEP_FORWARD);  // its arrow
+  settle();
+  EXPECT_DOUBLE_EQ(gtk_adjustment_get_value(bar), 55.0);
+  EXPECT_EQ(q("reduce [round/to s/data 0.01 events]"), "[0.61 [[change s 0]]]");
+}
+
+TEST_F(GtkWidgets, TabPanels) {
+  show(R"qel(
+tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pane: reduce [
+	make face! [type: 'panel size: 10x10] make face! [type: 'panel size: 10x10]
+]]
+)qel");
+  GtkNotebook* notebook = widget<GtkNotebook>("tp");
+  EXPECT_EQ(gtk_notebook_get_n_pages(notebook), 2);
+  q("tp/selected: 5");
+  EXPECT_EQ(q("tp/selected"), "2");
+  EXPECT_EQ(gtk_notebook_get_current_page(notebook), 1);
+  gtk_notebook_set_current_page(notebook, 0);  // as a click on the first tab
+  settle();
+  EXPECT_EQ(q("reduce [tp/selected events]"), "[1 [[select tp 1] [change tp 1]]]");
+  q("clear events tp/actors: make noting [on-select: func [f e] ['stop]]");
+  gtk_notebook_set_current_page(notebook, 1);
+  settle();
+  EXPECT_EQ(gtk_notebook_get_current_page(notebook), 0);
+  EXPECT_EQ(q("tp/selected"), "1");
+  q("clear tp/data");
+  EXPECT_EQ(q("tp/selected"), "1");
+}
+
+TEST_F(GtkWidgets, Calendars) {
+  show("c: make face! [type: 'calendar size: 250x180 data: 15-Mar-2027 extra: 'c]");
+  auto shown = [] {
+    guint year = 0, month = 0, day = 0;
+    gtk_calendar_get_date(widget<GtkCalendar>("c"), &year, &month, &day);
+    return std::to_string(day) + "/" + std::to_string(month + 1) + "/" + std::to_string(year);
+  };
+  EXPECT_EQ(shown(), "15/3/2027");
+  gtk_calendar_select_day(widget<GtkCalendar>("c"), 20);  // as a click on a day
+  settle();
+  EXPECT_EQ(q("reduce [c/data events]"), "[20-Mar-2027 [[change c 0]]]");
+  q("c/data: 1-Jan-1200");
+  EXPECT_EQ(shown(), "1/1/1601");
+  q("c/data: {x}");
+  EXPECT_EQ(q("c/data"), "1-Jan-1601");
+}
+
+// Ticks come at the rate, stop with none, and go with their window.
+TEST_F(GtkWidgets, RateTimers) {
+  show("b: make face! [type: 'base size: 10x10 extra: 'b rate: 4]");
+  q("settle 1");
+  const int ticks = std::stoi(q("length? events"));
+  EXPECT_GE(ticks, 2);
+  EXPECT_LE(ticks, 6);
+  q("b/rate: none clear events settle 0.5");
+  EXPECT_EQ(q("length? events"), "0");
+  q("b/rate: 5000 settle 0.2");
+  EXPECT_NE(q("length? events"), "0");
+  for (const char* rate : {"-5", "\"fast\"", "0:0:0"})
+    EXPECT_EQ(q(std::string("e: try [b/rate: ") + rate + "] e/id"), "invalid-facet-type") << rate;
+  q("b/rate: 0:0:0.05 unview win clear events settle 0.3");
+  EXPECT_EQ(q("events"), "[]");
+}
+
+TEST_F(GtkWidgets, UnknownTypes) {
+  EXPECT_EQ(q("e: try [widgets reduce [make face! [type: 'gizmo]]] reduce [e/id e/arg1]"), "[face-type gizmo]");
+}
+
+}  // namespace
+}  // namespace qel::testing
