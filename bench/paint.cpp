@@ -21,11 +21,16 @@
 namespace qel {
 namespace {
 
-void run(benchmark::State& state, const std::string& setup, const std::string& program) {
+// A runtime with the library and the GUI, the set-up evaluated.
+void start(benchmark::State& state, const std::string& setup) {
   bench_support::gtk_display();
   bench_support::start_bench_runtime(true);
   services().init_event_datatype();
   if (!bench_support::evaluate(bench_support::load_rooted(setup))) state.SkipWithError("set-up failed");
+}
+
+void run(benchmark::State& state, const std::string& setup, const std::string& program) {
+  start(state, setup);
   const Cell timed = bench_support::load_rooted(program);
   for (auto _ : state)
     if (!bench_support::evaluate(timed)) state.SkipWithError("program failed");
@@ -54,7 +59,7 @@ void window_to_image(benchmark::State& state) { run(state, kWindow, "to-image w"
 
 // The peer: the same window drawn by GTK onto an image surface of its size.
 void window_drawn_by_gtk(benchmark::State& state) {
-  run(state, kWindow, "");
+  start(state, kWindow);
   GList* windows = gtk_window_list_toplevels();
   GtkWidget* window = nullptr;
   for (GList* item = windows; item; item = item->next)

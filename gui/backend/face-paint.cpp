@@ -107,6 +107,7 @@ void paint_in_pass(DrawContext& context, const Cell& face, bool with_colour, con
     render_draw_block_in(context, *draw);
     return;
   }
+  if (!raise_drawing) return;
   PaintScope scope(*kept, context);
   raise_drawing();
 }
@@ -124,6 +125,11 @@ bool pixel_size(const Cell& face, double scale, int64_t& width, int64_t& height)
 }  // namespace
 
 bool is_self_drawn_face(const Cell& face) { return is_type(face, "base") || is_type(face, "rich-text"); }
+
+bool face_has_own_paint(const Cell& face) {
+  return cell_type(object_field(face, "draw")) == Type::block || cell_type(object_field(face, "image")) == Type::image ||
+         (!is_type(face, "window") && cell_type(object_field(face, "text")) == Type::string);
+}
 
 bool face_paint_in_progress(const Cell& face) { return paint_of(face) != nullptr; }
 

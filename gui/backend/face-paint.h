@@ -15,12 +15,17 @@
 
 namespace qel {
 
-// Raises the drawing event for the face being painted (the back end's own event making).
+// Raises the drawing event for the face being painted (the back end's own event making); empty
+// for the faces that raise none (windows and panels paint only their draw block).
 using RaiseDrawing = std::function<void()>;
 
 // Whether the face is of type base or rich-text: the faces drawn by the program alone, whose
 // capture is their paint.
 bool is_self_drawn_face(const Cell& face);
+
+// Whether the face has a picture of its own besides its colour: a draw block, an image, or text
+// that is no window's title.
+bool face_has_own_paint(const Cell& face);
 
 // Whether the face's paint is under way (a paint asked for meanwhile is to be queued, never run
 // inside it).

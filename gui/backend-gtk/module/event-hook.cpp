@@ -253,12 +253,18 @@ std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) 
   }
 }
 
+GdkEvent* delivering = nullptr;
+
 // Pre-translation by the core; GTK sees the event unless the core swallowed it.
 void deliver(GdkEvent* event) {
   const FaceView* view = input_view(event);  // found again: a kept event's view may have gone
   const std::optional<NativeMsg> msg = view ? translate(event, *view) : std::nullopt;
-  if (msg && is_key(event) && filter_through_input_method(input_widget(event), &event->key, *msg)) return;
-  if (!msg || core->input(*msg) >= 1) gtk_main_do_event(event);
+  GdkEvent* const outer = delivering;  // a handler's nested loop delivers events of its own
+  delivering = event;
+  const std::optional<bool> by_method = msg && is_key(event) ? through_input_method(input_widget(event), &event->key, *msg) : std::nullopt;
+  const bool to_gtk = by_method ? *by_method : !msg || core->input(*msg) >= 1;
+  delivering = outer;
+  if (to_gtk) gtk_main_do_event(event);
 }
 
 void handle_event(GdkEvent* event, gpointer) noexcept {
@@ -278,6 +284,10 @@ void handle_event(GdkEvent* event, gpointer) noexcept {
 }
 
 }  // namespace
+
+void forget_side_buttons() { side_buttons_down = 0; }
+
+GdkEvent* input_being_delivered() { return delivering; }
 
 // The view knows its widget while the widget lives: a widget that goes with its window (or its
 // parent) clears the view's pointer itself.

@@ -81,17 +81,16 @@ void attach_input_method(GtkWidget* container) {
   if (gtk_widget_get_realized(container)) on_realize(container, context);
 }
 
-bool filter_through_input_method(GtkWidget* container, GdkEventKey* key, const NativeMsg& msg) {
+std::optional<bool> through_input_method(GtkWidget* container, GdkEventKey* key, const NativeMsg& msg) {
   auto* context = static_cast<GtkIMContext*>(g_object_get_data(G_OBJECT(container), kInputMethodKey));
   const FaceView* view = face_view_of(container);
-  if (!context || !view) return false;
+  if (!context || !view) return std::nullopt;
   follow_caret(context, container, *view);
   ImeKey filtered{msg, false, {}};
   held_signals = &filtered.signals;
   filtered.filtered = gtk_im_context_filter_keypress(context, key);
   held_signals = nullptr;
-  if (core->input_method_key(filtered) >= 1 && !filtered.filtered) gtk_main_do_event(reinterpret_cast<GdkEvent*>(key));
-  return true;
+  return core->input_method_key(filtered) >= 1 && !filtered.filtered;
 }
 
 }  // namespace qel::gtk_module
