@@ -330,10 +330,6 @@ uint32_t take_bits(const Cell& face, uint32_t wanted) {
   return pending & wanted;
 }
 
-void give_back_bits(const Cell& face, uint32_t taken) {
-  if (Cell* bits = change_bits(face)) integer_make_at(*bits, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*bits)) | taken));
-}
-
 // Applies what is pending of the wanted bits; an error gives them back and goes on.
 void apply_pending(GtkState& state, const Cell& face, uint32_t wanted) {
   GcRoot<Cell> kept(face);
@@ -343,12 +339,17 @@ void apply_pending(GtkState& state, const Cell& face, uint32_t wanted) {
   try {
     apply_changes(state, view->id, *kept, taken);
   } catch (...) {
-    give_back_bits(*kept, taken);
+    add_change_bits(*kept, taken);
     throw;
   }
 }
 
 }  // namespace
+
+void add_change_bits(const Cell& face, uint32_t bits) {
+  if (Cell* pending = change_bits(face))
+    integer_make_at(*pending, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*pending)) | bits));
+}
 
 Cell option_value(const Cell& options, const char* name) {
   const uint32_t wanted = symbol_canonical(symbol_intern_cstring(name));

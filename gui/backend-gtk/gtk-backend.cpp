@@ -332,7 +332,8 @@ class GtkBackend final : public Backend {
   void update_facet(const FacetChange& change) override { qel::update_facet(state_, change); }
   void update_text(const Cell&) override {}
   void update_font(const Cell&, int32_t) override {}
-  void update_para(const Cell&, int32_t) override {}
+  // A change of the face's para object: the face's para is applied at its next show.
+  void update_para(const Cell& face, int32_t) override { add_change_bits(face, kParaChanged); }
   void update_scroller(const Cell&, int32_t) override {}
 
   void destroy_view(const Cell& face, bool empty) override {
