@@ -7,6 +7,7 @@
 //   the time; the 99th percentile 2x, reported as the counter p99_us).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gtk-display.h"
 #include "bench/qel-programs.h"
 #include "evaluator/routine.h"
 #include "evaluator/spec-table.h"
 #include "runtime/gc-root.h"
 #include "runtime/services.h"
-#include "bench/support/gtk-display.h"
+#include "tools/case-driver/xvfb-server.h"
 
 // Last: Xlib's macros (Status, None, Bool) would rename the runtime's names.
 #include <X11/Xlib.h>
@@ -35,9 +37,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOvers = 1000;
 constexpr int kKeys = 200;
 
+cases::XvfbServer& display() { return bench_support::gtk_display(); }
+
 // A runtime with the library and the GUI (event! registered), its window shown.
 bool start_gui_runtime(std::string_view setup) {
-  bench_support::gtk_display();
+  display();
   bench_support::start_bench_runtime(true);
   services().init_event_datatype();
   return bench_support::evaluate(bench_support::load_rooted(setup));
@@ -73,7 +77,7 @@ Latencies* measuring = nullptr;
 
 // Puts the keys on the server one by one, 5 ms apart, from a connection of its own.
 void send_keys(Latencies& latencies) {
-  Display* connection = XOpenDisplay(bench_support::gtk_display().display().c_str());
+  Display* connection = XOpenDisplay(display().display().c_str());
   const KeyCode key = XKeysymToKeycode(connection, XK_a);
   for (int k = 0; k < kKeys; ++k) {
     latencies.sent[k] = Clock::now();
@@ -135,7 +139,7 @@ gboolean gtk_key_seen(GtkWidget*, GdkEventKey*, gpointer) {
 }
 
 void key_latency_gtk(benchmark::State& state) {
-  bench_support::gtk_display();
+  display();
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);

@@ -12,7 +12,7 @@
 
 #include "bench/qel-programs.h"
 #include "runtime/services.h"
-#include "bench/support/gtk-display.h"
+#include "bench/gtk-display.h"
 
 namespace qel {
 namespace {

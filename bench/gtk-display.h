@@ -1,5 +1,5 @@
-// gtk-display.h: the X server the GTK benchmarks run on: an Xvfb of the benchmark's own, started
-// at the first call, with GTK's environment set before anything of GTK runs.
+// gtk-display.h: the X server of a GUI benchmark: an Xvfb of its own, started at the first call,
+// with GTK's environment pointed at it before anything runs.
 #pragma once
 
 #include <stdlib.h>
