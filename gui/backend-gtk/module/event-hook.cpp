@@ -65,6 +65,7 @@ uint32_t state_bits(guint state) {
 bool is_input(const GdkEvent* event) {
   switch (event->type) {
     case GDK_MOTION_NOTIFY:
+    case GDK_ENTER_NOTIFY:
     case GDK_LEAVE_NOTIFY:
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
@@ -232,9 +233,11 @@ std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) 
       place(msg, view, event->motion.window, event->motion.x, event->motion.y, event->motion.x_root,
             event->motion.y_root);
       return msg;
+    // A pointer put straight into a window brings no motion at its first place: the entry is it.
+    case GDK_ENTER_NOTIFY:
     case GDK_LEAVE_NOTIFY:
       if (event->crossing.mode != GDK_CROSSING_NORMAL) return std::nullopt;
-      msg.kind = MsgKind::leave;
+      msg.kind = event->type == GDK_ENTER_NOTIFY ? MsgKind::motion : MsgKind::leave;
       msg.state = state_bits(event->crossing.state);
       place(msg, view, event->crossing.window, event->crossing.x, event->crossing.y, event->crossing.x_root,
             event->crossing.y_root);
