@@ -3,10 +3,8 @@
 # many one-line commands, one long open command, and results cut to the width.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-qel=build/bench/qel
 source bench/process-timing.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 
 repeat_line() { for _ in $(seq "$1"); do echo "$2"; done; }
 { echo "n: 0"; repeat_line 10000 "n: n + 1"; } >"$work/lines.qel"

@@ -1,5 +1,11 @@
 # Whole-process timing for the process-level benchmarks (sourced): the median wall time of 21
 # runs, in microseconds, with standard input from $TIME_INPUT (default /dev/null).
+qel=build/bench/qel
+# A scratch folder for a benchmark's inputs in $work, removed when the script ends.
+make_work_folder() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 time_runs() {
   for _ in $(seq 21); do

@@ -2,7 +2,6 @@
 # Whole-process timings: start-up to exit of qel against the peers' empty programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-qel=build/bench/qel
 source bench/process-timing.sh
 # An empty script: the whole library is built before it runs.
 script=$(mktemp --suffix=.qel)

@@ -3,7 +3,8 @@
 #
 # A benchmark named "<case>/qel" is compared with every "<case>/<peer>" of the same binary:
 # the ratio is qel's time over the peer's (below 1: qel is faster). Process-level cases
-# (start-up, the console on piped input) are timed by bench/process.sh and bench/console.sh.
+# (start-up, the console on piped input, completion and highlighting) are timed by
+# bench/process.sh, bench/console.sh and bench/console-input.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-packages.sh tools/packages.txt bench/packages.txt
@@ -31,3 +32,4 @@ PY
 done
 bash bench/process.sh
 bash bench/console.sh
+bash bench/console-input.sh

@@ -2,6 +2,7 @@
 #include "program/program.h"
 
 #include "boot/library-routines.h"
+#include "console/completion-words.h"
 #include "console/gui-print.h"
 #include "console/settings-file.h"
 #include "console/text-front-end.h"
@@ -13,6 +14,7 @@ void register_program_routines() {
   register_library_routines();
   register_gui_routines();
   register_console_routines();
+  register_completion_routines();
   register_settings_routines();
   register_gui_console_routines();
 }

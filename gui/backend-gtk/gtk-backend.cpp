@@ -20,13 +20,16 @@
 #include "evaluator/object.h"
 #include "evaluator/system-values.h"
 #include "gui/backend-gtk/custom-classes.h"
+#include "gui/backend-gtk/dialogs.h"
 #include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/facet-update.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input.h"
+#include "gui/backend-gtk/menus.h"
 #include "gui/backend-gtk/send-event.h"
 #include "gui/backend-gtk/widget-kinds.h"
 #include "gui/backend-gtk/widget-signals.h"
+#include "gui/backend-gtk/widget-font.h"
 #include "gui/backend-gtk/window-events.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
@@ -127,6 +130,9 @@ const CoreCalls kCoreCalls = {
     },
     .input = [](const NativeMsg& msg) noexcept {
       return across_gtk(1, [&](GtkState& state) { return pre_translate(state, msg); });
+    },
+    .menu_picked = [](uint32_t view, uint32_t word) noexcept {
+      run_across_gtk([&](GtkState& state) { menu_picked(state, view, word); });
     },
     .window_moved = [](const WindowGeometry& geometry) noexcept {
       run_across_gtk([&](GtkState& state) { window_moved(state, geometry); });
@@ -235,7 +241,11 @@ class GtkBackend final : public Backend {
 
   // --- text: laid out by pango
 
-  Cell text_size(const Cell& face, const Cell& text) override { return qel::text_size(face, text); }
+  // A native widget's text is measured in the font the widget shows: its font is applied first.
+  Cell text_size(const Cell& face, const Cell& text) override {
+    if (FaceView* view = face_view_of(state_.views, face); view && view->control) set_widget_font(state_, *view, face);
+    return qel::text_size(face, text);
+  }
   Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) override {
     return qel::text_box_metrics(face, argument, query);
   }
@@ -300,7 +310,8 @@ class GtkBackend final : public Backend {
   void update_facet(const FacetChange& change) override { qel::update_facet(state_, change); }
   void update_text(const Cell&) override {}
   void update_font(const Cell&, int32_t) override {}
-  void update_para(const Cell&, int32_t) override {}
+  // A change of the face's para object: the face's para is applied at its next show.
+  void update_para(const Cell& face, int32_t) override { add_change_bits(face, kParaChanged); }
   void update_scroller(const Cell&, int32_t) override {}
 
   void destroy_view(const Cell& face, bool empty) override {
@@ -337,11 +348,13 @@ class GtkBackend final : public Backend {
   bool send_event(const Cell& event, bool queued) override { return qel::send_event(state_, event, queued); }
   void run_pending_events() override { state_.loop.dispatch_pending(); }
 
-  // --- dialogs: another step's
+  // --- dialogs
 
-  Cell request_font(const Cell&, const Cell&, bool) override { raise_error(error_id("internal", "not-done")); }
-  Cell request_file(const FileRequest&) override { raise_error(error_id("internal", "not-done")); }
-  Cell request_dir(const FileRequest&) override { raise_error(error_id("internal", "not-done")); }
+  Cell request_font(const Cell& font, const Cell& selected, bool mono) override {
+    return qel::request_font(state_, font, selected, mono);
+  }
+  Cell request_file(const FileRequest& request) override { return qel::request_file(state_, request); }
+  Cell request_dir(const FileRequest& request) override { return qel::request_dir(state_, request); }
 
   // --- appearance: GTK's dark theme is the application's, not a window's
 

@@ -12,9 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gui/backend/file-filters.h"
+#include "gui/text/font-fields.h"
 #include "loader/clipboard-back-end.h"
 
 namespace qel {
@@ -132,12 +135,49 @@ struct ScrollBar {
   bool visible = true;
 };
 
+// How a widget's text is smoothed: the desktop's way, grey, or by subpixels.
+enum class AntiAlias : uint8_t { desktop, gray, subpixel };
+
+// A widget's font: the font object's fields, its size in pixels at the display's resolution.
+struct WidgetFontSpec {
+  FontFields fields;
+  double pixels = 0;
+  AntiAlias anti_alias = AntiAlias::desktop;
+};
+
+// A widget's alignment and wrapping from its para: 0 left or top, 0.5 centre or middle, 1 right
+// or bottom.
+struct WidgetPara {
+  float x = 0, y = 0;
+  bool wrap = true;
+};
+
+// An image's premultiplied pixels, rows as cairo's ARGB32: to be read only during the call they
+// go with.
+struct ImagePixels {
+  const uint32_t* data = nullptr;
+  int32_t width = 0, height = 0;
+  int32_t stride = 0;  // bytes from one row to the next
+};
+
+// An entry of a menu: a separator, or an item with its text that either opens a submenu or
+// reports a word when picked (0: none).
+struct MenuEntry {
+  bool separator = false;
+  std::string text;
+  uint32_t word = 0;  // the word's symbol id
+  bool submenu = false;
+  std::vector<MenuEntry> entries;  // the submenu's
+};
+
 // How the core reaches the language from GTK's callbacks.
 struct CoreCalls {
   // A widget's signal: >= 1 lets GTK go on with it, 0 stops it.
   int (*widget)(const WidgetEvent& event) noexcept;
   // Pre-translation of input: >= 1 lets GTK handle the event, 0 swallows it.
   int (*input)(const NativeMsg& msg) noexcept;
+  // A menu item was picked: the view whose menu it was, the item's word (0: none).
+  void (*menu_picked)(uint32_t view, uint32_t word) noexcept;
   // A window's geometry changed.
   void (*window_moved)(const WindowGeometry& geometry) noexcept;
   // A drag of the window by the window manager ended (the button is up).
@@ -193,6 +233,27 @@ struct ViewSpec {
   std::string custom_type;     // the GType name of a registered type
   int32_t page = -1;           // a panel's page in its tab panel (0-based); -1: no page
   bool scroll_bars = false;    // a base, panel or rich-text with two scroll bars beside its content
+};
+
+// A file, folder or font dialog as the core asks for it.
+enum class DialogKind : uint8_t { open_file, save_file, folder, font };
+struct DialogSpec {
+  DialogKind kind = DialogKind::open_file;
+  std::string title;    // empty: the dialog's own
+  std::string folder;   // the folder it starts in (absolute); empty: the chooser's own choice
+  std::string name;     // the file name it proposes
+  std::vector<FileFilter> filters;
+  bool multi = false;   // several files may be chosen
+  bool mono = false;    // monospaced fonts only
+  FontFields font;      // the font it starts on
+};
+
+// What the user chose: nothing (cancelled, or no dialog could open), the files or the folder
+// (absolute paths), or a font.
+struct DialogAnswer {
+  bool chosen = false;
+  std::vector<std::string> paths;
+  FontFields font;  // family, whole points (truncated), bold (weight 700 and up), italic or oblique
 };
 
 class GtkModule {
@@ -267,6 +328,30 @@ class GtkModule {
   // Queues a synthesized input event for the view, as the OS would deliver it; false when the
   // view has no native window to deliver to.
   virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;
+
+  // --- fonts, paras
+  // The widget's font; none: the theme's.
+  virtual void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) = 0;
+  virtual void set_para(FaceView& view, const WidgetPara& para) = 0;
+
+  // --- cursors, button images
+  // The pointer's shape over the view: the image's (its hot spot in the middle), else the named
+  // one; neither: the parent's.
+  virtual void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image) = 0;
+  // A button's or toggle's image in place of its text; none: the text again.
+  virtual void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text) = 0;
+
+  // --- menus
+  // The window's menu bar above its content (none for an empty menu); the content keeps its size.
+  virtual void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) = 0;
+  // Pops the menu up at the pointer; a pick is reported for the view.
+  virtual void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) = 0;
+
+  // --- dialogs
+  // Runs the dialog modal, transient for the active window, until the user answers.
+  virtual DialogAnswer run_dialog(const DialogSpec& spec) = 0;
+  // A press whose release a face will never see (a dialog takes the pointer): its grab ends.
+  virtual void end_pending_press() = 0;
 
   // --- services
   virtual ClipboardBackEnd& clipboard() = 0;

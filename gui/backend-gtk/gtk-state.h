@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "gui/backend-gtk/event-loop.h"
 #include "gui/backend-gtk/face-views.h"
@@ -25,6 +26,7 @@ struct GtkState {
   EventLoop loop;
   PointerTrack pointer;
   double scale = 1.0;  // DPI / 96: logical units to pixels
+  std::string kept_folder;  // the folder a folder dialog with keep chose last (OS path, "/" at its end)
 
   // Logical units to pixels (truncated after adding a half) and back.
   int32_t pixels(double logical) const { return static_cast<int32_t>(std::trunc(logical * scale + 0.5)); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/backend-gtk/key-codes.h"
+#include "gui/backend-gtk/menus.h"
 #include "gui/backend-gtk/os-events.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-types.h"
@@ -71,7 +72,10 @@ int button(GtkState& state, const NativeMsg& msg) {
   if (press && msg.button == 3 && (msg.state & kOtherButtonsHeld)) return 1;
   EventSnapshot snapshot = at_point(state, msg.x, msg.y);
   if (press) snapshot.picked = EventSnapshot::Picked::none;  // no list row under the point
-  return make_event(state, press ? found->press : found->release, msg.view, msg.state, snapshot);
+  const int answer = make_event(state, press ? found->press : found->release, msg.view, msg.state, snapshot);
+  // The face's context menu takes the press that opened it.
+  if (answer != 0 && press && msg.button == 3 && show_context_menu(state, msg.view)) return 0;
+  return answer;
 }
 
 int double_click(GtkState& state, const NativeMsg& msg) {

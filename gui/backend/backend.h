@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "gui/backend/file-filters.h"
 #include "runtime/cell.h"
 
 namespace qel {
@@ -27,12 +29,14 @@ struct FacetChange {
 };
 
 // A file or folder dialog's request (keep for a folder dialog: start where the last one ended).
+// A file dialog's filters are read from the filter block already (file-filters.h).
 struct FileRequest {
   Cell title;
   Cell name;
   Cell filter;
   bool save_or_keep;
   bool multi;
+  std::vector<FileFilter> filters;
 };
 
 class Backend {

@@ -372,7 +372,7 @@ LexStatus scan_close_brace(LexerState& state, const uint8_t*, const uint8_t* end
     TokenHandler check = token_handlers(kTokenString).scanner;
     return check ? check(state, opening, end, string_flags, false) : LexStatus::ok;
   }
-  return lexer_load_token(state, kTokenString, opening, end, string_flags);
+  return lexer_load_token(state, kTokenString, opening, end, state.position, string_flags);
 }
 
 LexStatus scan_path_start(LexerState& state, const uint8_t* start, const uint8_t* end, uint32_t flags, bool) {
@@ -386,7 +386,7 @@ LexStatus scan_path_start(LexerState& state, const uint8_t* start, const uint8_t
   if (state.load) {
     int32_t type = state.token_type;
     state.token_type = id_of(Type::word);
-    if (lexer_load_token(state, kTokenWord, text, end, flags & ~kFlagColon) == LexStatus::stop) return LexStatus::stop;
+    if (lexer_load_token(state, kTokenWord, text, end, end, flags & ~kFlagColon) == LexStatus::stop) return LexStatus::stop;
     state.token_type = type;
   } else if (state.scan && load_word(state, text, end, flags & ~kFlagColon, false) == LexStatus::stop) {
     return LexStatus::stop;  // scan mode checks the first word as the load would

@@ -113,6 +113,9 @@ bool handle_token(LexerState& state, const LexerToken& token, bool one, bool pre
   const TokenHandlers& handlers = token_handlers(t);
   const uint8_t* start = token.start;
   const uint8_t* end = state.token_end;
+  // A tracer sees the whole token, its closing quote, brace, bracket or "%" included (the
+  // handlers take the text without it): a highlighter colours a string to its last quote.
+  const uint8_t* const traced_end = state.position;
   // Values are made when loading, and in the other modes only for a tracer that lets the
   // whole input through (no one else sees them).
   bool load_value = state.load || (!one && state.tracer);
@@ -124,7 +127,7 @@ bool handle_token(LexerState& state, const LexerToken& token, bool one, bool pre
   }
   bool go_on = !state.tracer ? !prescan
                              : token.began_in == kStartBraced ||
-                                   lexer_trace(state, LexerEvent::prescan, state.token_type, t, -1, start, end);
+                                   lexer_trace(state, LexerEvent::prescan, state.token_type, t, -1, start, traced_end);
   if (!go_on) {
     bool empty_error = t <= kTokenError && start == end;  // a failing first byte, or a NUL
     if ((kNamedByItsDelimiter[t] || empty_error) && end < state.input_end) state.position = end + 1;
@@ -148,7 +151,7 @@ bool handle_token(LexerState& state, const LexerToken& token, bool one, bool pre
     if (!passed)
       load_value = false;
     else if (state.tracer)
-      load_value = lexer_trace(state, LexerEvent::scan, state.token_type, t, -1, start, end);
+      load_value = lexer_trace(state, LexerEvent::scan, state.token_type, t, -1, start, traced_end);
   }
   if (load_value) (void)load_and_report(state, t, start, end, token.flags);
   return false;
@@ -227,8 +230,8 @@ bool one_value_made(const LexerState& state) {
 }  // namespace
 
 LexStatus lexer_load_token(LexerState& state, uint8_t token, const uint8_t* start, const uint8_t* end,
-                           uint32_t flags) {
-  if (!lexer_trace(state, LexerEvent::scan, state.token_type, token, -1, start, end)) return LexStatus::ok;
+                           const uint8_t* token_end, uint32_t flags) {
+  if (!lexer_trace(state, LexerEvent::scan, state.token_type, token, -1, start, token_end)) return LexStatus::ok;
   return load_and_report(state, token, start, end, flags);
 }
 

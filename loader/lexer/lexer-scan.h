@@ -19,10 +19,11 @@ enum class ScanEnd : uint8_t {
 // `prescan`: only structural tokens are handled (and what a tracer asks for).
 ScanEnd lexer_scan(LexerState& state, bool one, bool prescan);
 
-// Makes the value of a token with its type's loader, the tracer's scan event before (a false
-// answer makes nothing) and load event after (a false answer takes the value back). A loader
-// that stops leaves nothing behind.
+// Makes the value of the token text [start, end) with its type's loader, the tracer's scan
+// event before (a false answer makes nothing) and load event after (a false answer takes the
+// value back). The scan event reports the token up to `token_end`: past a closing byte the token
+// owns, which its text leaves out. A loader that stops leaves nothing behind.
 LexStatus lexer_load_token(LexerState& state, uint8_t token, const uint8_t* start, const uint8_t* end,
-                           uint32_t flags);
+                           const uint8_t* token_end, uint32_t flags);
 
 }  // namespace qel

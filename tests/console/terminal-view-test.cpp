@@ -71,6 +71,22 @@ TEST_F(TerminalViewTest, PaintingDrawsTheVisibleLines) {
             R"([5 "PIN> ****" "PIN> 4711"])");
 }
 
+// With color? on, each painted line is coloured by the terminal's theme: its box holds the
+// line's style ranges as the line is drawn; the theme serves highlight/add-styles as it is.
+TEST_F(TerminalViewTest, ColouringPaintsTheSyntaxStylesOfEachLine) {
+  start_console();
+  EXPECT_EQ(qel_mold(R"(s: copy [] highlight/add-styles {print 'abc "s"} s t/theme s)"),
+            "[7x4 0.0.255 bold 12x3 120.120.61]");
+  ASSERT_EQ(qel_mold(R"(styled: copy []
+      system/view/platform/draw-face: func [face [object!] cmds [block!]] [
+        append/only styled copy cmds/5/data
+      ]
+      print "x: 2x3" none)"),
+            "none");
+  EXPECT_EQ(qel_mold("t/paint last styled"), "[]");
+  EXPECT_EQ(qel_mold("t/color?: true clear styled t/paint last styled"), "[1x2 0.0.255 4x3 255.0.0]");
+}
+
 // A painted line is measured again: after a resize unwraps it, line-cnt and the scroller's range
 // follow, and the position stays on the row the view starts at.
 TEST_F(TerminalViewTest, RepaintingCorrectsTheRowsOfVisibleLines) {

@@ -1,6 +1,7 @@
 // backend-start-test.cpp: which back end the environment chooses, and how the GUI starts it: the
 // headless one at start-up, GTK (here a double) only at the first use, and the errors when it
-// cannot start.
+// cannot start. Display :1999 is one no server answers: the tests' own servers take the lowest
+// free numbers, so a low number could name one of them.
 #include "gui/backend/backend-choice.h"
 
 #include <map>
@@ -31,16 +32,16 @@ TEST(BackendChoice, TheEnvironmentPicks) {
   } rows[] = {
       {{}, BackendKind::headless},
       {{{"DISPLAY", ""}}, BackendKind::headless},
-      {{{"DISPLAY", ":7"}}, BackendKind::gtk},
+      {{{"DISPLAY", ":1999"}}, BackendKind::gtk},
       {{{"WAYLAND_DISPLAY", "wayland-0"}}, BackendKind::gtk},
-      {{{"QEL_VIEW", "headless"}, {"DISPLAY", ":7"}}, BackendKind::headless},
+      {{{"QEL_VIEW", "headless"}, {"DISPLAY", ":1999"}}, BackendKind::headless},
       {{{"QEL_VIEW", "gtk"}}, BackendKind::gtk},
-      {{{"QEL_VIEW", ""}, {"DISPLAY", ":7"}}, BackendKind::gtk},
+      {{{"QEL_VIEW", ""}, {"DISPLAY", ":1999"}}, BackendKind::gtk},
       {{{"QEL_VIEW", "bogus"}}, BackendKind::refused},
   };
   for (const auto& row : rows) EXPECT_EQ(choice_in(row.environment).kind, row.kind);
   EXPECT_EQ(choice_in({{"QEL_VIEW", "bogus"}}).refused_value, "bogus");
-  EXPECT_EQ(choice_in({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":7"}}).display, ":7");
+  EXPECT_EQ(choice_in({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":1999"}}).display, ":1999");
 }
 
 // A GTK start that counts its calls and fails as a missing module does, or starts the headless
@@ -69,14 +70,14 @@ class GtkStart : public GuiTest {
 
 class OnDisplay : public GtkStart {
  protected:
-  OnDisplay() : GtkStart({{"QEL_VIEW", std::nullopt}, {"DISPLAY", ":7"}, {"WAYLAND_DISPLAY", std::nullopt}}) {}
+  OnDisplay() : GtkStart({{"QEL_VIEW", std::nullopt}, {"DISPLAY", ":1999"}, {"WAYLAND_DISPLAY", std::nullopt}}) {}
 };
 
 TEST_F(OnDisplay, StartUpLeavesGtkToTheFirstUseWhichTriesEachTime) {
   EXPECT_EQ(eval_mold("do \"system/view/screens\""), "none");
   EXPECT_EQ(gtk_starts, 0);
   EXPECT_EQ(show_window(), "error script/no-display");
-  EXPECT_EQ(mold(last_built.args.at(1)), "\":7\"");
+  EXPECT_EQ(mold(last_built.args.at(1)), "\":1999\"");
   EXPECT_EQ(show_window(), "error script/no-display");
   EXPECT_EQ(gtk_starts, 2);
   EXPECT_EQ(eval_mold("do \"system/view/screens\""), "none");
@@ -88,7 +89,7 @@ TEST_F(OnDisplay, StartUpLeavesGtkToTheFirstUseWhichTriesEachTime) {
 
 class HeadlessAsked : public GtkStart {
  protected:
-  HeadlessAsked() : GtkStart({{"QEL_VIEW", "headless"}, {"DISPLAY", ":7"}, {"WAYLAND_DISPLAY", std::nullopt}}) {}
+  HeadlessAsked() : GtkStart({{"QEL_VIEW", "headless"}, {"DISPLAY", ":1999"}, {"WAYLAND_DISPLAY", std::nullopt}}) {}
 };
 
 TEST_F(HeadlessAsked, NeverStartsGtk) {
@@ -109,7 +110,7 @@ TEST_F(GtkAsked, StartsGtkWithoutADisplay) {
 
 class BogusAsked : public GtkStart {
  protected:
-  BogusAsked() : GtkStart({{"QEL_VIEW", "bogus"}, {"DISPLAY", ":7"}, {"WAYLAND_DISPLAY", std::nullopt}}) {}
+  BogusAsked() : GtkStart({{"QEL_VIEW", "bogus"}, {"DISPLAY", ":1999"}, {"WAYLAND_DISPLAY", std::nullopt}}) {}
 };
 
 TEST_F(BogusAsked, RefusedAtTheFirstUse) {
@@ -124,14 +125,14 @@ TEST_F(BogusAsked, RefusedAtTheFirstUse) {
 TEST(GtkStartFailure, TheProgramRunsAndTheGuiSaysWhy) {
   cases::TemporaryDirectory home;
   cases::EnvironmentChanges environment = cases::console_test_environment(80, home);
-  environment.emplace_back("DISPLAY", ":7");
+  environment.emplace_back("DISPLAY", ":1999");
   environment.emplace_back("QEL_VIEW", std::nullopt);
   const cases::ChildResult result = cases::run_child(
       {{QEL_BINARY, "--cli"},
        "print 1\nshow make face! [type: 'window]\nshow make face! [type: 'window]\nsystem/view/screens\n",
        environment});
   const std::string refusal =
-      "*** Script Error: VIEW - cannot start the GTK back end on display :7; QEL_VIEW=headless runs without one\n";
+      "*** Script Error: VIEW - cannot start the GTK back end on display :1999; QEL_VIEW=headless runs without one\n";
   EXPECT_EQ(after_banner(result.output),
             ">> print 1\n1\n>> show make face! [type: 'window]\n" + refusal + "\n>> show make face! [type: 'window]\n" +
                 refusal + "\n>> system/view/screens\n== none\n>> ");

@@ -62,6 +62,7 @@ cases::EnvironmentChanges gtk_environment() {
           {"GDK_BACKEND", "x11"},
           {"GTK_THEME", "Adwaita"},
           {"NO_AT_BRIDGE", "1"},
+          {"GSETTINGS_BACKEND", "memory"},
           {"G_DEBUG", "fatal-criticals"},
           {"GTK_IM_MODULE", "gtk-im-context-simple"},
           {"FONTCONFIG_FILE", fixture("fonts.conf")},

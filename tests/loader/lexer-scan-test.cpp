@@ -71,13 +71,13 @@ TEST_F(LexerTest, TokenBoundaries) {
   const Case cases[] = {
       {"abc  [def]", {"15:abc", "#2:", "15:def", "#3:"}},
       {"\t\r\n x;c\ny", {"15:x", "#11:;c", "15:y"}},
-      {"1 2.5 3% -7", {"11:1", "12:2.5", "38:3", "11:-7"}},
-      {"\"a^\"b\" c", {"7:\"a^\"b", "15:c"}},
+      {"1 2.5 3% -7", {"11:1", "12:2.5", "38:3%", "11:-7"}},
+      {"\"a^\"b\" c", {"7:\"a^\"b\"", "15:c"}},
       {"%{a}b}% x", {"7:%{a}b}%", "15:x"}},
-      {"#{0A} #\"x\" #(true)", {"41:#{0A", "10:#\"x", "#10:#(true"}},
+      {"#{0A} #\"x\" #(true)", {"41:#{0A}", "10:#\"x\"", "#10:#(true)"}},
       {"$1.50 a@b.c", {"49:$1.50", "45:a@b.c"}},
       {"12:30 1-Jan-2000 1x2 1.2.3 7Fh", {"43:12:30", "47:1-Jan-2000", "37:1x2", "39:1.2.3", "11:7Fh"}},
-      {"<a> /ref http://x", {"44:<a", "19:/ref", "9:http://x"}},
+      {"<a> /ref http://x", {"44:<a>", "19:/ref", "9:http://x"}},
       {"\xC3\xA9\xC2\xA0"
        "b \xE3\x80\x80",
        {"15:\xC3\xA9", "15:b", "#0:"}},
@@ -332,8 +332,8 @@ TEST_F(LexerTest, TracerSeesEventsAndCanDeclineAnError) {
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_EQ(text_utf8(cells[1]), "b");
   const std::vector<std::string> expected = {
-      "prescan 7:\"a", "scan 7:\"a", "load 7", "prescan 34:", "error 34:", "prescan #6:", "open 7:{",
-      "close 7:{b}",   "scan 7:{b",  "load 7",
+      "prescan 7:\"a\"", "scan 7:\"a\"", "load 7", "prescan 34:", "error 34:", "prescan #6:", "open 7:{",
+      "close 7:{b}",   "scan 7:{b}", "load 7",
   };
   EXPECT_EQ(recorder.seen, expected);
 }

@@ -65,6 +65,7 @@ uint32_t state_bits(guint state) {
 bool is_input(const GdkEvent* event) {
   switch (event->type) {
     case GDK_MOTION_NOTIFY:
+    case GDK_ENTER_NOTIFY:
     case GDK_LEAVE_NOTIFY:
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
@@ -232,9 +233,11 @@ std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) 
       place(msg, view, event->motion.window, event->motion.x, event->motion.y, event->motion.x_root,
             event->motion.y_root);
       return msg;
+    // A pointer put straight into a window brings no motion at its first place: the entry is it.
+    case GDK_ENTER_NOTIFY:
     case GDK_LEAVE_NOTIFY:
       if (event->crossing.mode != GDK_CROSSING_NORMAL) return std::nullopt;
-      msg.kind = MsgKind::leave;
+      msg.kind = event->type == GDK_ENTER_NOTIFY ? MsgKind::motion : MsgKind::leave;
       msg.state = state_bits(event->crossing.state);
       place(msg, view, event->crossing.window, event->crossing.x, event->crossing.y, event->crossing.x_root,
             event->crossing.y_root);
@@ -249,11 +252,17 @@ std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) 
   }
 }
 
+GdkEvent* delivering = nullptr;
+
 // Pre-translation by the core; GTK sees the event unless the core swallowed it.
 void deliver(GdkEvent* event) {
   const FaceView* view = input_view(event);  // found again: a kept event's view may have gone
   const std::optional<NativeMsg> msg = view ? translate(event, *view) : std::nullopt;
-  if (!msg || core->input(*msg) >= 1) gtk_main_do_event(event);
+  GdkEvent* const outer = delivering;  // a handler's nested loop delivers events of its own
+  delivering = event;
+  const bool to_gtk = !msg || core->input(*msg) >= 1;
+  delivering = outer;
+  if (to_gtk) gtk_main_do_event(event);
 }
 
 void handle_event(GdkEvent* event, gpointer) noexcept {
@@ -273,6 +282,10 @@ void handle_event(GdkEvent* event, gpointer) noexcept {
 }
 
 }  // namespace
+
+void forget_side_buttons() { side_buttons_down = 0; }
+
+GdkEvent* input_being_delivered() { return delivering; }
 
 // The view knows its widget while the widget lives: a widget that goes with its window (or its
 // parent) clears the view's pointer itself.

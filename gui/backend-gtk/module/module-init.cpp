@@ -34,6 +34,23 @@ class Module final : public GtkModule {
   void refresh_window(FaceView& window) override { gtk_module::refresh_window(window); }
   bool post_input(const FaceView& view, const NativeMsg& msg) override { return gtk_module::post_input(view, msg); }
 
+  void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) override { gtk_module::set_font(view, font); }
+  void set_para(FaceView& view, const WidgetPara& para) override { gtk_module::set_para(view, para); }
+  void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image) override {
+    gtk_module::set_cursor(view, name, image);
+  }
+  void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text) override {
+    gtk_module::set_button_image(view, image, text);
+  }
+  void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) override {
+    gtk_module::set_menu_bar(window, menu);
+  }
+  void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) override {
+    gtk_module::popup_menu(view, menu);
+  }
+  DialogAnswer run_dialog(const DialogSpec& spec) override { return gtk_module::run_dialog(spec); }
+  void end_pending_press() override { gtk_module::end_pending_press(); }
+
   void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height) override {
     gtk_module::place(view, x, y, width, height);
   }

@@ -117,16 +117,6 @@ gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer) noexcept {
   return FALSE;
 }
 
-// The window that has the focus now, for a modal window to stay above.
-GtkWindow* active_window() {
-  GList* windows = gtk_window_list_toplevels();
-  GtkWindow* active = nullptr;
-  for (GList* item = windows; item && !active; item = item->next)
-    if (gtk_window_is_active(GTK_WINDOW(item->data))) active = GTK_WINDOW(item->data);
-  g_list_free(windows);
-  return active;
-}
-
 void set_color(QelLayout* layout, const ViewSpec& spec) {
   if (!spec.has_color) return;
   const GdkRGBA color{spec.r / 255.0, spec.g / 255.0, spec.b / 255.0, (255 - spec.a) / 255.0};
@@ -204,6 +194,15 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
 }
 
 }  // namespace
+
+GtkWindow* active_window() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* active = nullptr;
+  for (GList* item = windows; item && !active; item = item->next)
+    if (gtk_window_is_active(GTK_WINDOW(item->data))) active = GTK_WINDOW(item->data);
+  g_list_free(windows);
+  return active;
+}
 
 bool create_view(FaceView& view, const ViewSpec& spec) {
   if (spec.kind == ViewKind::window) return create_window(view, spec);
