@@ -196,6 +196,9 @@ void selected_tab(Applying& target) {
   target.state.module->select_item(target.view, wanted - 1);
 }
 
+// A camera's selected device streams.
+void selected_camera(Applying& target) { select_camera(target.state, target.view, target.face); }
+
 // A window's selected face has the keyboard focus.
 void selected_window(Applying& target) {
   GcRoot<Cell> selected(object_field(target.face, "selected"));
@@ -206,7 +209,8 @@ void selected_window(Applying& target) {
 constexpr std::pair<ViewKind, Applier> kSelectedAppliers[] = {
     {ViewKind::scroller, selected_scroller},  {ViewKind::text_list, selected_item_of}, {ViewKind::drop_down, selected_item_of},
     {ViewKind::drop_list, selected_item_of},  {ViewKind::field, selected_text},        {ViewKind::area, selected_text},
-    {ViewKind::tab_panel, selected_tab},      {ViewKind::window, selected_window}};
+    {ViewKind::tab_panel, selected_tab},      {ViewKind::window, selected_window},
+    {ViewKind::camera, selected_camera}};
 
 void apply_selected(Applying& target) { apply_by_kind(kSelectedAppliers, target); }
 
