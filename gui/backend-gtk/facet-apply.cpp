@@ -14,6 +14,9 @@
 #include "datatypes/scalars/tuple.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/object.h"
+#include "gui/backend-gtk/button-image.h"
+#include "gui/backend-gtk/cursors.h"
+#include "gui/backend-gtk/menus.h"
 #include "gui/backend-gtk/os-events.h"
 #include "gui/backend-gtk/widget-data.h"
 #include "gui/backend-gtk/widget-font.h"
@@ -193,6 +196,9 @@ void selected_tab(Applying& target) {
   target.state.module->select_item(target.view, wanted - 1);
 }
 
+// A camera's selected device streams.
+void selected_camera(Applying& target) { select_camera(target.state, target.view, target.face); }
+
 // A window's selected face has the keyboard focus.
 void selected_window(Applying& target) {
   GcRoot<Cell> selected(object_field(target.face, "selected"));
@@ -203,7 +209,8 @@ void selected_window(Applying& target) {
 constexpr std::pair<ViewKind, Applier> kSelectedAppliers[] = {
     {ViewKind::scroller, selected_scroller},  {ViewKind::text_list, selected_item_of}, {ViewKind::drop_down, selected_item_of},
     {ViewKind::drop_list, selected_item_of},  {ViewKind::field, selected_text},        {ViewKind::area, selected_text},
-    {ViewKind::tab_panel, selected_tab},      {ViewKind::window, selected_window}};
+    {ViewKind::tab_panel, selected_tab},      {ViewKind::window, selected_window},
+    {ViewKind::camera, selected_camera}};
 
 void apply_selected(Applying& target) { apply_by_kind(kSelectedAppliers, target); }
 
@@ -256,17 +263,16 @@ void apply_para(Applying& target) {
   repaint(target);
 }
 
-// The value after the option's word (a word or set-word) in an options block; none when absent.
-Cell option_value(const Cell& options, const char* name) {
-  const uint32_t wanted = symbol_canonical(symbol_intern_cstring(name));
-  for (int64_t at = options.w1; at + 1 < block_total_cells(options); ++at)
-    if (const Cell& item = *block_cell_at(options, at); is_any_word(cell_type(item)) && symbol_canonical(item.w2) == wanted)
-      return *block_cell_at(options, at + 1);
-  return make_cell(Type::none);
+// A window's menu is its menu bar; other faces' menus are read when they open.
+void apply_menu(Applying& target) {
+  if (target.view.kind == ViewKind::window) apply_window_menu(target.state, target.view, target.face);
 }
 
-// Options a widget shows: a field's `hint`, an area's `tabs`.
+void apply_image(Applying& target) { set_button_image(target.state, target.view, target.face); }
+
+// Options a view shows: its cursor, a field's `hint`, an area's `tabs`.
 void apply_options(Applying& target) {
+  set_cursor_from_options(target.state, target.view, target.face);
   const Cell options = object_field(target.face, "options");
   if (cell_type(options) != Type::block) return;
   if (target.view.kind == ViewKind::field) {
@@ -281,7 +287,7 @@ void apply_options(Applying& target) {
 
 struct FacetStep {
   uint32_t bit;
-  Applier apply;  // null: applied by the menu and image steps of their own modules
+  Applier apply;  // null: nothing to apply
 };
 
 // The application order.
@@ -290,7 +296,7 @@ constexpr FacetStep kOrder[] = {
     {kEnabledChanged, apply_enabled}, {kVisibleChanged, apply_visible}, {kSelectedChanged, apply_selected},
     {kFlagsChanged, apply_flags},     {kDrawChanged, repaint},          {kColorChanged, apply_color},
     {kPaneChanged, apply_pane},       {kRateChanged, apply_rate},       {kFontChanged, apply_font},
-    {kParaChanged, apply_para},       {kMenuChanged, nullptr},          {kImageChanged, nullptr},
+    {kParaChanged, apply_para},       {kMenuChanged, apply_menu},          {kImageChanged, apply_image},
     {kOptionsChanged, apply_options}};
 
 // Applies the bits in order. The view is found again before each step: a step's event may have
@@ -324,10 +330,6 @@ uint32_t take_bits(const Cell& face, uint32_t wanted) {
   return pending & wanted;
 }
 
-void give_back_bits(const Cell& face, uint32_t taken) {
-  if (Cell* bits = change_bits(face)) integer_make_at(*bits, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*bits)) | taken));
-}
-
 // Applies what is pending of the wanted bits; an error gives them back and goes on.
 void apply_pending(GtkState& state, const Cell& face, uint32_t wanted) {
   GcRoot<Cell> kept(face);
@@ -337,12 +339,25 @@ void apply_pending(GtkState& state, const Cell& face, uint32_t wanted) {
   try {
     apply_changes(state, view->id, *kept, taken);
   } catch (...) {
-    give_back_bits(*kept, taken);
+    add_change_bits(*kept, taken);
     throw;
   }
 }
 
 }  // namespace
+
+void add_change_bits(const Cell& face, uint32_t bits) {
+  if (Cell* pending = change_bits(face))
+    integer_make_at(*pending, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*pending)) | bits));
+}
+
+Cell option_value(const Cell& options, const char* name) {
+  const uint32_t wanted = symbol_canonical(symbol_intern_cstring(name));
+  for (int64_t at = options.w1; at + 1 < block_total_cells(options); ++at)
+    if (const Cell& item = *block_cell_at(options, at); is_any_word(cell_type(item)) && symbol_canonical(item.w2) == wanted)
+      return *block_cell_at(options, at + 1);
+  return make_cell(Type::none);
+}
 
 void set_facet_spy(FacetSpy spy) { facet_spy = spy; }
 

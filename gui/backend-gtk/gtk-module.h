@@ -12,9 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gui/backend/file-filters.h"
+#include "gui/text/font-fields.h"
 #include "loader/clipboard-back-end.h"
 
 namespace qel {
@@ -24,7 +27,7 @@ namespace qel {
 enum class ViewKind : uint8_t {
   window, panel, base, rich_text, group_box,
   button, toggle, check, radio, field, area, text, text_list, drop_down, drop_list,
-  progress, slider, scroller, tab_panel, calendar, custom
+  progress, slider, scroller, tab_panel, calendar, camera, custom
 };
 
 // What a face with a widget carries: made and owned by the core's registry (face-views.h), hung
@@ -46,6 +49,8 @@ struct FaceView {
   uint8_t drag = 0;          // the event type of a window drag under way: moving or resizing; 0
   int32_t frame_x = 0, frame_y = 0;          // last reported frame position, pixels
   int32_t content_w = -1, content_h = -1;    // last reported content size, pixels
+  // self-drawn faces
+  uint8_t presses = 0;       // buttons pressed on it and not yet released (the pointer stays its own)
 };
 
 // Input in a platform-neutral form: what pre-translation and make-event see (input.h).
@@ -75,6 +80,22 @@ struct NativeMsg {
   uint32_t code_point = 0;       // the character the key types (0: none)
   uint32_t base_code_point = 0;  // the character of base_keyval (0: none)
   double delta = 0;              // wheel notches, positive away from the user
+};
+
+// What an input method says: a composition starts, changes (the text being composed), ends; a
+// text is committed. UTF-8.
+struct ImeSignal {
+  enum class Kind : uint8_t { start, change, end, commit };
+  Kind kind;
+  std::string text;
+};
+
+// A key of a face with an input method, after the method filtered it (filtered: it took the key),
+// with what the method said meanwhile, in order.
+struct ImeKey {
+  NativeMsg key;
+  bool filtered = false;
+  std::vector<ImeSignal> signals;
 };
 
 // A window's frame moved or its content resized (pixels); button_held: a pointer button is down,
@@ -132,12 +153,49 @@ struct ScrollBar {
   bool visible = true;
 };
 
+// How a widget's text is smoothed: the desktop's way, grey, or by subpixels.
+enum class AntiAlias : uint8_t { desktop, gray, subpixel };
+
+// A widget's font: the font object's fields, its size in pixels at the display's resolution.
+struct WidgetFontSpec {
+  FontFields fields;
+  double pixels = 0;
+  AntiAlias anti_alias = AntiAlias::desktop;
+};
+
+// A widget's alignment and wrapping from its para: 0 left or top, 0.5 centre or middle, 1 right
+// or bottom.
+struct WidgetPara {
+  float x = 0, y = 0;
+  bool wrap = true;
+};
+
+// An image's premultiplied pixels, rows as cairo's ARGB32: to be read only during the call they
+// go with.
+struct ImagePixels {
+  const uint32_t* data = nullptr;
+  int32_t width = 0, height = 0;
+  int32_t stride = 0;  // bytes from one row to the next
+};
+
+// An entry of a menu: a separator, or an item with its text that either opens a submenu or
+// reports a word when picked (0: none).
+struct MenuEntry {
+  bool separator = false;
+  std::string text;
+  uint32_t word = 0;  // the word's symbol id
+  bool submenu = false;
+  std::vector<MenuEntry> entries;  // the submenu's
+};
+
 // How the core reaches the language from GTK's callbacks.
 struct CoreCalls {
   // A widget's signal: >= 1 lets GTK go on with it, 0 stops it.
   int (*widget)(const WidgetEvent& event) noexcept;
   // Pre-translation of input: >= 1 lets GTK handle the event, 0 swallows it.
   int (*input)(const NativeMsg& msg) noexcept;
+  // A menu item was picked: the view whose menu it was, the item's word (0: none).
+  void (*menu_picked)(uint32_t view, uint32_t word) noexcept;
   // A window's geometry changed.
   void (*window_moved)(const WindowGeometry& geometry) noexcept;
   // A drag of the window by the window manager ended (the button is up).
@@ -146,6 +204,19 @@ struct CoreCalls {
   void (*window_close_requested)(uint32_t view) noexcept;
   // The window got (in) or lost the keyboard focus.
   void (*window_focus)(uint32_t view, bool in) noexcept;
+  // Paints the face of a view's container (its image, text, draw block or drawing event) on the
+  // container's cairo context (a cairo_t*, pixels), of the container's size; false, painting
+  // nothing, while a paint of that face is under way: the container asks for another later.
+  bool (*paint)(uint32_t view, void* cairo, int32_t width, int32_t height) noexcept;
+  // A key of a face with an input method (options [caret: face]), through the method first:
+  // >= 1 lets GTK see it.
+  int (*input_method_key)(const ImeKey& key) noexcept;
+  // What a view's input method said outside a key (a reset, the focus lost).
+  void (*input_method_signals)(uint32_t view, const std::vector<ImeSignal>& signals) noexcept;
+  // The view of the caret face of a view's face; null when it has none.
+  const FaceView* (*caret_of)(uint32_t view) noexcept;
+  // A camera's capture thread told of a frame of its stream (the generation): the GUI thread's turn.
+  void (*camera_frame)(uint32_t view, uint32_t generation) noexcept;
   // Monitors came, went or changed.
   void (*screens_changed)() noexcept;
   // The theme or the font settings changed.
@@ -193,6 +264,28 @@ struct ViewSpec {
   std::string custom_type;     // the GType name of a registered type
   int32_t page = -1;           // a panel's page in its tab panel (0-based); -1: no page
   bool scroll_bars = false;    // a base, panel or rich-text with two scroll bars beside its content
+  bool input_method = false;   // a base or rich-text with a caret face: keys go through an input method
+};
+
+// A file, folder or font dialog as the core asks for it.
+enum class DialogKind : uint8_t { open_file, save_file, folder, font };
+struct DialogSpec {
+  DialogKind kind = DialogKind::open_file;
+  std::string title;    // empty: the dialog's own
+  std::string folder;   // the folder it starts in (absolute); empty: the chooser's own choice
+  std::string name;     // the file name it proposes
+  std::vector<FileFilter> filters;
+  bool multi = false;   // several files may be chosen
+  bool mono = false;    // monospaced fonts only
+  FontFields font;      // the font it starts on
+};
+
+// What the user chose: nothing (cancelled, or no dialog could open), the files or the folder
+// (absolute paths), or a font.
+struct DialogAnswer {
+  bool chosen = false;
+  std::vector<std::string> paths;
+  FontFields font;  // family, whole points (truncated), bold (weight 700 and up), italic or oblique
 };
 
 class GtkModule {
@@ -221,6 +314,13 @@ class GtkModule {
   virtual void focus(FaceView& view) = 0;
   // Paints what is pending of the window now.
   virtual void refresh_window(FaceView& window) = 0;
+  // The size of the view's top widget in pixels; false when it has none or is not allocated.
+  virtual bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) = 0;
+  // Draws the view's top widget, children included, on the cairo context (a cairo_t*); a
+  // window's client area, without the window manager's frame.
+  virtual void draw_view(const FaceView& view, void* cairo) = 0;
+  // Draws the screen's root window on the cairo context (a cairo_t*) at 0x0.
+  virtual void draw_screen(void* cairo) = 0;
   // --- widgets: every write holds the widget's signals back, so the core hears nothing of its own
   // writes.
   // Moves or resizes the view in its parent (pixels); the parent lays its children out once, in
@@ -267,6 +367,33 @@ class GtkModule {
   // Queues a synthesized input event for the view, as the OS would deliver it; false when the
   // view has no native window to deliver to.
   virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;
+  // Tells the GUI thread of a frame of the camera's stream (CoreCalls::camera_frame, with the view
+  // and generation), from the camera's capture thread: the one call of any other thread.
+  virtual void post_camera_frame(uint32_t view, uint32_t generation) = 0;
+
+  // --- fonts, paras
+  // The widget's font; none: the theme's.
+  virtual void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) = 0;
+  virtual void set_para(FaceView& view, const WidgetPara& para) = 0;
+
+  // --- cursors, button images
+  // The pointer's shape over the view: the image's (its hot spot in the middle), else the named
+  // one; neither: the parent's.
+  virtual void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image) = 0;
+  // A button's or toggle's image in place of its text; none: the text again.
+  virtual void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text) = 0;
+
+  // --- menus
+  // The window's menu bar above its content (none for an empty menu); the content keeps its size.
+  virtual void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) = 0;
+  // Pops the menu up at the pointer; a pick is reported for the view.
+  virtual void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) = 0;
+
+  // --- dialogs
+  // Runs the dialog modal, transient for the active window, until the user answers.
+  virtual DialogAnswer run_dialog(const DialogSpec& spec) = 0;
+  // A press whose release a face will never see (a dialog takes the pointer): its grab ends.
+  virtual void end_pending_press() = 0;
 
   // --- services
   virtual ClipboardBackEnd& clipboard() = 0;

@@ -6,7 +6,8 @@
 // - leave: `over` with away, at the pointer's place on the screen;
 // - presses and releases: down/up (left), mid-down/mid-up, alt-down/alt-up (right; a right press
 //   while another button is held is no event), aux-down/aux-up (the side buttons); the second
-//   press of a double click then dbl-click;
+//   press of a double click then dbl-click; an alt-down not answered `stop` opens the face's
+//   context menu (menus.h), which takes the press;
 // - wheel: `wheel`, picked the notches (up positive), at most 200 either way;
 // - key press: key-down, then, unless key-down answered `stop`, `key` with the character the key
 //   types, or the key word of a key that types none; modifiers and every Alt combination give

@@ -1,4 +1,9 @@
-// widget-font.h: a native widget's font: the face's font object as the widget's CSS.
+// widget-font.h: a native widget's font: the face's font object as the widget's own style
+// (family, size in pixels at the display's resolution, weight, slant, underline and strike) and
+// smoothing (anti-alias? true grey, the word ClearType subpixels, else the desktop's). The font
+// object's state keeps the descriptions (its first value at the display's resolution, its third
+// at 96 dots an inch), so a later change of the font reaches the faces that use it. A face
+// without a font object shows the theme's font. The font's angle is not a widget's.
 #pragma once
 
 #include "gui/backend-gtk/gtk-state.h"

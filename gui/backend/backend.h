@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "gui/backend/file-filters.h"
 #include "runtime/cell.h"
 
 namespace qel {
@@ -27,12 +29,14 @@ struct FacetChange {
 };
 
 // A file or folder dialog's request (keep for a folder dialog: start where the last one ended).
+// A file dialog's filters are read from the filter block already (file-filters.h).
 struct FileRequest {
   Cell title;
   Cell name;
   Cell filter;
   bool save_or_keep;
   bool multi;
+  std::vector<FileFilter> filters;
 };
 
 class Backend {
@@ -76,6 +80,10 @@ class Backend {
   virtual void redraw(const Cell& face) = 0;
   virtual void show_window(const Cell& handle) = 0;
   virtual void draw_face(const Cell& face, const Cell& commands, uint32_t flags) = 0;
+  // to-image of a face: a new image! of what it shows (a camera's next frame, a screen's pixels,
+  // a base or rich-text face's paint, any other view as it is drawn); none when the face has no
+  // view or the back end cannot show it.
+  virtual Cell face_to_image(const Cell& face) = 0;
 
   // The face of a view this back end made (a window handle's value); none once the view went.
   virtual Cell view_face(uint32_t view) = 0;

@@ -194,27 +194,20 @@ RoutineResult request_font(Arguments arguments) {
   return answer(backend.request_font(*arguments[0].cell, *arguments[1].cell, arguments[2].integer != 0));
 }
 
-// A filter block holds names and patterns, each a string! or file!; script invalid-arg names
-// anything else.
-void check_filter(const Cell& filter) {
-  if (cell_type(filter) != Type::block) return;
-  for (int64_t at = filter.w1; at < block_total_cells(filter); ++at) {
-    const Cell& item = *block_cell_at(filter, at);
-    if (cell_type(item) != Type::string && cell_type(item) != Type::file) raise_error(error_id("script", "invalid-arg"), item);
-  }
-}
-
 FileRequest file_request(Arguments a) {
-  return {*a[0].cell, *a[1].cell, *a[2].cell, a[3].integer != 0, a[4].integer != 0};
+  return {*a[0].cell, *a[1].cell, *a[2].cell, a[3].integer != 0, a[4].integer != 0, {}};
 }
 
+// The filter block is read (and refused) before the GUI starts.
 RoutineResult request_file(Arguments arguments) {
-  check_filter(*arguments[2].cell);
+  FileRequest request = file_request(arguments);
+  request.filters = filter_to_string(request.filter);
   Backend& backend = started_backend();
   note(backend, "request-file", arguments);
-  return answer(backend.request_file(file_request(arguments)));
+  return answer(backend.request_file(request));
 }
 
+// A folder dialog takes a filter block and does not use it.
 RoutineResult request_dir(Arguments arguments) {
   Backend& backend = started_backend();
   note(backend, "request-dir", arguments);

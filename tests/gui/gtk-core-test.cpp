@@ -10,27 +10,56 @@
 #include "evaluator/object.h"
 #include "evaluator/spec-table.h"
 #include "gui/backend/backend-start.h"
+#include "gui/backend/event.h"
 #include "runtime/extref.h"
 #include "tests/gui/gui-fixture.h"
 
 namespace qel::testing {
 namespace {
 
-// Views are made and nothing is shown; the loop finds nothing to do.
+// Views are made and nothing is shown; the loop finds nothing to do. The widgets' fonts, paras
+// and cursors are recorded: the last of each.
 class ModuleDouble final : public GtkModule {
  public:
-  std::vector<MonitorArea> monitors() override { return {{0, 0, 1920, 1080}}; }
+  std::optional<WidgetFontSpec> font;
+  WidgetPara para;
+  std::string cursor;
+  int32_t cursor_width = 0;
+  int32_t button_image_width = 0;
+
+  std::vector<MonitorArea> monitors() override { return monitors_; }
   int32_t monitor_under_pointer() override { return 0; }
-  SystemLook look() override { return {}; }
+  SystemLook look() override { return {"DejaVu Sans", 9}; }
   void prefer_dark(bool) override {}
   bool iterate(bool) override { return false; }
   void wake() override {}
-  bool create_view(FaceView&, const ViewSpec&) override { return true; }
+  // A widget's control is a stand-in: the core only tells a widget from a container by it.
+  bool create_view(FaceView& view, const ViewSpec& spec) override {
+    if (spec.kind != ViewKind::window && spec.kind != ViewKind::panel && spec.kind != ViewKind::base) view.control = this;
+    return true;
+  }
   void destroy_view(FaceView&) override {}
   void show_window(FaceView&) override {}
   void focus(FaceView&) override {}
   void refresh_window(FaceView&) override {}
+  bool pixel_size(const FaceView&, int32_t&, int32_t&) override { return false; }
+  void draw_view(const FaceView&, void*) override {}
+  void draw_screen(void*) override {}
+  void post_camera_frame(uint32_t, uint32_t) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
+  void set_font(FaceView&, const std::optional<WidgetFontSpec>& given) override { font = given; }
+  void set_para(FaceView&, const WidgetPara& given) override { para = given; }
+  void set_cursor(FaceView&, const std::string& name, const ImagePixels* image) override {
+    cursor = name;
+    cursor_width = image ? image->width : 0;
+  }
+  void set_button_image(FaceView&, const ImagePixels* image, const std::string&) override {
+    button_image_width = image ? image->width : 0;
+  }
+  void set_menu_bar(FaceView&, const std::vector<MenuEntry>&) override {}
+  void popup_menu(const FaceView&, const std::vector<MenuEntry>&) override {}
+  DialogAnswer run_dialog(const DialogSpec&) override { return {}; }
+  void end_pending_press() override {}
   void place(FaceView& view, int32_t, int32_t, int32_t, int32_t) override { calls.push_back("place " + std::to_string(view.id)); }
   void set_visible(FaceView&, bool) override {}
   void set_enabled(FaceView&, bool) override {}
@@ -58,6 +87,7 @@ class ModuleDouble final : public GtkModule {
   void message_box(const char*, const char*) override {}
   void shutdown() override {}
 
+  std::vector<MonitorArea> monitors_{{0, 0, 1920, 1080}};
   std::vector<std::string> calls;  // places and texts, in order
 };
 
@@ -76,7 +106,7 @@ class GtkCore : public GuiTest {
     active_backend()->start();
     register_routine_once("throw-cpp-exception", throw_cpp_exception);
     ASSERT_EQ(eval_mold("do \"records: copy [] record: func [f e] [append/only records reduce [e/type e/key e/picked] "
-                        "none] acts: make object! [on-over: on-wheel: on-key-down: on-key: :record] "
+                        "none] acts: make object! [on-over: on-wheel: on-alt-down: on-key-down: on-key: :record] "
                         "b1: make face! [type: 'base offset: 0x0 size: 10x10 actors: acts] "
                         "b2: make face! [type: 'base offset: 20x0 size: 10x10 actors: acts] "
                         "show make face! [type: 'window size: 100x100 pane: reduce [b1 b2]]\""),
@@ -114,6 +144,12 @@ TEST_F(GtkCore, InputBecomesEvents) {
   wheel.view = view_of("b1");
   wheel.delta = -250;
   input(wheel);
+  NativeMsg right;  // a right press while the left button is held: no event
+  right.kind = MsgKind::press;
+  right.view = view_of("b1");
+  right.button = 3;
+  right.state = kEventDown | kEventAltDown;
+  input(right);
   NativeMsg menu;
   menu.kind = MsgKind::key_press;
   menu.view = view_of("b1");
@@ -140,6 +176,13 @@ TEST_F(GtkCore, CppExceptionsStopAtTheBarrier) {
   EXPECT_EQ(eval_mold("do \"records\""), "[[over none 0]]");
 }
 
+// However many monitors there are, each is a screen (four values apiece).
+TEST_F(GtkCore, EveryMonitorIsAScreen) {
+  for (int k = 1; k < 12; ++k) module_.monitors_.push_back({1920 * k, 0, 1280, 1024});
+  EXPECT_EQ(eval_mold("do \"s: system/view/platform/fetch-all-screens reduce [length? s pick s 45]\""), "[48 21120x0]");
+  EXPECT_EQ(eval_mold("do \"system/view/platform/get-screen-size 12\""), "1280x1024");
+}
+
 // register-class reads exactly 8 values: another count is printed about and nothing is read.
 TEST_F(GtkCore, RegisterClassTakesEightValues) {
   GcRoot<Cell> spec(spec_block_from_text("spec [block!]"));
@@ -151,6 +194,70 @@ TEST_F(GtkCore, RegisterClassTakesEightValues) {
   EXPECT_FALSE(find_custom_class(global_word("gauge")));
   EXPECT_EQ(eval_mold("do \"register-class [{GtkSpinner} none gauge 0 0 0 none none]\""), "none");
   EXPECT_EQ(find_custom_class(global_word("gauge")), "GtkSpinner");
+}
+
+// A widget's font: the font object's fields at the display's resolution, kept in the font's state
+// so that its later changes reach the widget; the name cut to 31 characters, a size below 1 the
+// system's; no font object, the theme's. A para's words as alignments, wrap? false as no wrapping.
+TEST_F(GtkCore, WidgetFontsAndParas) {
+  ASSERT_EQ(eval_mold("do \"bt: make face! [type: 'button text: {x} size: 60x23 font: make font! [name: {DejaVu Serif} "
+                      "size: 14 style: [bold italic underline] anti-alias?: true] para: make para! [align: 'right wrap?: none]] "
+                      "show make face! [type: 'window size: 100x100 pane: reduce [bt]] "
+                      "reduce [handle? bt/font/state/1 handle? bt/font/state/3]\""),
+            "[true true]");
+  ASSERT_TRUE(module_.font);
+  EXPECT_EQ(module_.font->fields.family, "DejaVu Serif");
+  EXPECT_EQ(module_.font->fields.points, 14);
+  EXPECT_NEAR(module_.font->pixels, 14 * 96 / 72.0, 1e-9);
+  EXPECT_TRUE(module_.font->fields.bold && module_.font->fields.italic && module_.font->fields.underline);
+  EXPECT_FALSE(module_.font->fields.strike);
+  EXPECT_EQ(module_.font->anti_alias, AntiAlias::gray);
+  EXPECT_EQ(module_.para.x, 1.0f);
+  EXPECT_EQ(module_.para.y, 0.5f);
+  EXPECT_TRUE(module_.para.wrap);
+
+  ASSERT_EQ(eval_mold("do \"bt/font/size: 0 bt/font/anti-alias?: 'ClearType true\""), "true");
+  EXPECT_EQ(module_.font->fields.points, 9);
+  EXPECT_EQ(module_.font->anti_alias, AntiAlias::subpixel);
+  ASSERT_EQ(eval_mold("do \"bt/font/name: append/dup copy {} {abcd} 10 true\""), "true");
+  EXPECT_EQ(module_.font->fields.family, std::string(31, 'x').replace(0, 31, "abcdabcdabcdabcdabcdabcdabcdabc"));
+  ASSERT_EQ(eval_mold("do \"bt/font/name: append/dup copy {} {z} 300 true\""), "true");
+  EXPECT_EQ(module_.font->fields.family, std::string(31, 'z'));
+  ASSERT_EQ(eval_mold("do \"bt/font: none true\""), "true");
+  EXPECT_FALSE(module_.font);
+
+  ASSERT_EQ(eval_mold("do \"tx: make face! [type: 'text text: {long} size: 20x20 para: make para! [wrap?: false v-align: 'bottom]] "
+                      "show make face! [type: 'window size: 100x100 pane: reduce [tx]] true\""),
+            "true");
+  EXPECT_EQ(module_.para.x, 0.0f);
+  EXPECT_EQ(module_.para.y, 1.0f);
+  EXPECT_FALSE(module_.para.wrap);
+}
+
+// The cursor option's words name the shapes (GTK reads no cursor's name back: the double hears
+// them); an image is a shape of its own; no option, the parent's. A button's image: an image, or
+// a block's first.
+TEST_F(GtkCore, CursorsAndButtonImages) {
+  ASSERT_EQ(eval_mold("do \"cb: make face! [type: 'button size: 60x23 options: [cursor: hand] image: make image! 16x8] "
+                      "show make face! [type: 'window size: 100x100 pane: reduce [cb]] true\""),
+            "true");
+  EXPECT_EQ(module_.cursor, "pointer");
+  EXPECT_EQ(module_.button_image_width, 16);
+  const std::pair<const char*, const char*> kWords[] = {
+      {"I-beam", "text"}, {"cross", "crosshair"}, {"resize-ns", "ns-resize"}, {"resize-ew", "ew-resize"},
+      {"resize-we", "ew-resize"}, {"wait", "default"}};
+  for (const auto& [word, name] : kWords) {
+    ASSERT_EQ(eval_mold(std::string("do \"cb/options: [cursor: ") + word + "] true\""), "true");
+    EXPECT_EQ(module_.cursor, name) << word;
+  }
+  ASSERT_EQ(eval_mold("do \"cb/options: reduce [quote cursor: make image! 12x12] cb/image: reduce [make image! 9x9 10x10] true\""), "true");
+  EXPECT_EQ(module_.cursor, "");
+  EXPECT_EQ(module_.cursor_width, 12);
+  EXPECT_EQ(module_.button_image_width, 9);
+  ASSERT_EQ(eval_mold("do \"cb/options: none cb/image: none true\""), "true");
+  EXPECT_EQ(module_.cursor, "");
+  EXPECT_EQ(module_.cursor_width, 0);
+  EXPECT_EQ(module_.button_image_width, 0);
 }
 
 // Every facet's bit set: each is applied once, in the one order.

@@ -62,6 +62,7 @@ cases::EnvironmentChanges gtk_environment() {
           {"GDK_BACKEND", "x11"},
           {"GTK_THEME", "Adwaita"},
           {"NO_AT_BRIDGE", "1"},
+          {"GSETTINGS_BACKEND", "memory"},
           {"G_DEBUG", "fatal-criticals"},
           {"GTK_IM_MODULE", "gtk-im-context-simple"},
           {"FONTCONFIG_FILE", fixture("fonts.conf")},
@@ -118,6 +119,13 @@ bool await_selection(const char* selection) {
 
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit) {
   return cases::run_child({std::move(arguments), "", gtk_environment(), limit});
+}
+
+SettingsDaemon::SettingsDaemon(const std::string& configuration) {
+  std::ofstream(folder_.path() + "/xsettingsd.conf") << configuration;
+  daemon_ = std::make_unique<cases::LiveChild>(
+      cases::LiveStart{{"/usr/bin/xsettingsd", "-c", folder_.path() + "/xsettingsd.conf"}, gtk_environment()});
+  ready_ = daemon_->started() && await_selection("_XSETTINGS_S0");
 }
 
 }  // namespace qel::testing

@@ -76,11 +76,16 @@ TEST(GtkTextMetrics, SizeText) {
 b: make face! [type: 'base font: make font! [name: "DejaVu Sans Mono" size: 10]]
 print first size-text/with b "WWW"
 print first size-text/with make face! [type: 'button] "WWW"
+bt: make face! [type: 'button text: "x" size: 60x23 font: make font! [name: "DejaVu Serif" size: 14]]
+view/no-wait make face! [type: 'window size: 100x100 pane: reduce [bt]]
+print first size-text/with bt "WWW"
 )qel");
-  ASSERT_EQ(numbers.size(), 2u);
+  ASSERT_EQ(numbers.size(), 3u);
   EXPECT_NEAR(numbers[0], 0.98 * width_of("WWW", "DejaVu Sans Mono", 10), 1e-3);
   // A button's text is in its widget's font: the desktop's.
   EXPECT_NEAR(numbers[1], width_of("WWW", "DejaVu Sans", 9), 1e-3);
+  // A shown button's in the font its widget was given.
+  EXPECT_NEAR(numbers[2], width_of("WWW", "DejaVu Serif", 14), 1e-3);
 }
 
 TEST(GtkTextMetrics, RefusedArguments) {

@@ -51,15 +51,6 @@ void on_toggle_clicked(GtkButton* button, gpointer tri_state) noexcept {
   report(widget, event);
 }
 
-// A label that wraps, as a multi-line button's does.
-GtkWidget* wrapping_label(const std::string& text, float xalign) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_justify(GTK_LABEL(label), xalign == 0.5f ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
-  gtk_label_set_xalign(GTK_LABEL(label), xalign);
-  return label;
-}
-
 GtkWidget* finish(FaceView& view, GtkWidget* button, const ViewSpec& spec, float xalign) {
   gtk_container_add(GTK_CONTAINER(button), wrapping_label(spec.title, xalign));
   view.control = button;
@@ -111,6 +102,14 @@ constexpr WidgetFamily kCheck{.create = create_check, .set_text = set_label, .se
 constexpr WidgetFamily kRadio{.create = create_radio, .set_text = set_label, .set_check = set_check};
 
 }  // namespace
+
+GtkWidget* wrapping_label(const std::string& text, float xalign) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), xalign == 0.5f ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
+  gtk_label_set_xalign(GTK_LABEL(label), xalign);
+  return label;
+}
 
 const WidgetFamily& button_family(ViewKind kind) {
   switch (kind) {

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "gui/backend-gtk/gtk-module.h"
@@ -64,6 +65,53 @@ void destroy_view(FaceView& view);
 void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
+
+// --- the input method of a face with a caret (input-method.cpp)
+void attach_input_method(GtkWidget* container);
+// Feeds a key of the focused container to its input method first and hands both to the core:
+// whether GTK is to see the key; nothing when the container has no method (the key goes the
+// common way).
+std::optional<bool> through_input_method(GtkWidget* container, GdkEventKey* key, const NativeMsg& msg);
+
+// --- cameras (camera-post.cpp): any thread
+void post_camera_frame(uint32_t view, uint32_t generation);
+
+// --- painting (painting.cpp)
+// The draw handler's paint of a face container: the core paints the face's own look.
+void paint_container(GtkWidget* container, cairo_t* cr);
+bool pixel_size(const FaceView& view, int32_t& width, int32_t& height);
+void draw_view(const FaceView& view, cairo_t* cr);
+void draw_screen(cairo_t* cr);
+
+// The toplevel that has the focus now (a modal window or dialog stays above it); null when none.
+GtkWindow* active_window();
+
+// --- fonts and paras (widget-font.cpp, widget-para.cpp)
+void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font);
+void set_para(FaceView& view, const WidgetPara& para);
+
+// --- cursors, button images (cursors.cpp, button-image.cpp)
+void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image);
+void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text);
+
+// --- menus (menus.cpp)
+void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu);
+void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu);
+// The input event the core is hearing of now (a menu it opens pops up for it); null outside.
+GdkEvent* input_being_delivered();
+
+// --- dialogs (dialogs.cpp, dialog-replies.cpp)
+DialogAnswer run_dialog(const DialogSpec& spec);
+void end_pending_press();
+// The side buttons the event hook believes held are forgotten (their release will not come).
+void forget_side_buttons();
+// The tests' hook: logs the dialog's set-up when asked to; answers whether the dialog was
+// accepted, from the next reply applied to the chooser, or nothing when no replies were given.
+std::optional<bool> test_reply(GtkWidget* dialog, const DialogSpec& spec);
+// The chooser's answer once it was accepted.
+DialogAnswer chosen(GtkWidget* dialog, const DialogSpec& spec);
+// The nearest face the fonts installed have to the fields (its size theirs).
+PangoFontDescription* nearest_face(const FontFields& font);
 
 // --- widgets (widgets.cpp and a file per family, widgets.h)
 bool create_widget(FaceView& view, const ViewSpec& spec);

@@ -117,24 +117,26 @@ gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer) noexcept {
   return FALSE;
 }
 
-// The window that has the focus now, for a modal window to stay above.
-GtkWindow* active_window() {
-  GList* windows = gtk_window_list_toplevels();
-  GtkWindow* active = nullptr;
-  for (GList* item = windows; item && !active; item = item->next)
-    if (gtk_window_is_active(GTK_WINDOW(item->data))) active = GTK_WINDOW(item->data);
-  g_list_free(windows);
-  return active;
-}
-
 void set_color(QelLayout* layout, const ViewSpec& spec) {
   if (!spec.has_color) return;
   const GdkRGBA color{spec.r / 255.0, spec.g / 255.0, spec.b / 255.0, (255 - spec.a) / 255.0};
   qel_layout_set_color(layout, &color);
 }
 
+// A window whose colour is transparent shows what is behind it where a compositing manager runs
+// (an RGBA visual, no theme background); elsewhere it paints opaque.
+void let_see_through(GtkWidget* window, const ViewSpec& spec) {
+  if (!spec.has_color || spec.a == 0) return;
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  if (!rgba || !gdk_screen_is_composited(screen)) return;
+  gtk_widget_set_visual(window, rgba);
+  gtk_widget_set_app_paintable(window, TRUE);
+}
+
 bool create_window(FaceView& view, const ViewSpec& spec) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  let_see_through(window, spec);
   GtkWindow* gtk_window = GTK_WINDOW(window);
   gtk_window_set_title(gtk_window, spec.title.c_str());
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -189,6 +191,7 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
   if (spec.kind == ViewKind::base || spec.kind == ViewKind::rich_text) {
     gtk_widget_set_can_focus(layout, TRUE);
     qel_layout_set_takes_keys(QEL_LAYOUT(layout), TRUE);
+    if (spec.input_method) attach_input_method(layout);
   }
   GtkWidget* top = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
   gtk_widget_set_sensitive(top, spec.enabled);
@@ -204,6 +207,15 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
 }
 
 }  // namespace
+
+GtkWindow* active_window() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* active = nullptr;
+  for (GList* item = windows; item && !active; item = item->next)
+    if (gtk_window_is_active(GTK_WINDOW(item->data))) active = GTK_WINDOW(item->data);
+  g_list_free(windows);
+  return active;
+}
 
 bool create_view(FaceView& view, const ViewSpec& spec) {
   if (spec.kind == ViewKind::window) return create_window(view, spec);

@@ -43,6 +43,9 @@ const WidgetFamily& tab_panel_family();             // tab-panel.cpp
 const WidgetFamily& calendar_family();              // calendar.cpp
 const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
 
+// A button's label: it wraps, as a multi-line button's does (buttons.cpp).
+GtkWidget* wrapping_label(const std::string& text, float xalign);
+
 // The family of a view kind: a widget's, or the title a window or group-box takes (no create);
 // null for the other containers.
 const WidgetFamily* family_of(ViewKind kind);

@@ -1,0 +1,105 @@
+// menus.cpp: menus made of the core's entries: a window's menu bar above its content, and the
+// context menus popped up at the pointer. Each item keeps the view its pick goes to and its word.
+#include "gui/backend-gtk/module/module.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+constexpr const char* kPickViewKey = "qel-menu-view";
+constexpr const char* kPickWordKey = "qel-menu-word";
+
+void on_item_activate(GtkMenuItem* item, gpointer) noexcept {
+  const uint32_t view = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kPickViewKey));
+  const uint32_t word = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kPickWordKey));
+  to_language([view, word] { core->menu_picked(view, word); });
+}
+
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, uint32_t view);
+
+GtkWidget* menu_item(const MenuEntry& entry, uint32_t view) {
+  if (entry.separator) return gtk_separator_menu_item_new();
+  GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+  if (entry.submenu) {
+    GtkWidget* submenu = gtk_menu_new();
+    fill_menu(GTK_MENU_SHELL(submenu), entry.entries, view);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    return item;
+  }
+  g_object_set_data(G_OBJECT(item), kPickViewKey, GUINT_TO_POINTER(view));
+  g_object_set_data(G_OBJECT(item), kPickWordKey, GUINT_TO_POINTER(entry.word));
+  g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), nullptr);
+  return item;
+}
+
+void fill_menu(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, uint32_t view) {
+  for (const MenuEntry& entry : entries) gtk_menu_shell_append(shell, menu_item(entry, view));
+}
+
+// The menu bar in the window's box, or null.
+GtkWidget* menu_bar_of(GtkWidget* box) {
+  GtkWidget* bar = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child && !bar; child = child->next)
+    if (GTK_IS_MENU_BAR(child->data)) bar = GTK_WIDGET(child->data);
+  g_list_free(children);
+  return bar;
+}
+
+int natural_height(GtkWidget* widget) {
+  int natural = 0;
+  if (widget) gtk_widget_get_preferred_height(widget, nullptr, &natural);
+  return natural;
+}
+
+// The popup goes once the loop is back: its item's activation comes after its deactivation.
+gboolean destroy_popup(gpointer menu) noexcept {
+  gtk_widget_destroy(GTK_WIDGET(menu));
+  return G_SOURCE_REMOVE;
+}
+
+void on_popup_deactivate(GtkMenuShell* menu, gpointer) noexcept {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, destroy_popup, g_object_ref(menu), g_object_unref);
+}
+
+}  // namespace
+
+// The window keeps its content's size: it grows or shrinks by what the bar takes.
+void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
+  if (!window.content || !window.widget) return;
+  GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(window.content));
+  GtkWidget* old_bar = menu_bar_of(box);
+  const int old_height = natural_height(old_bar);
+  if (old_bar) gtk_widget_destroy(old_bar);
+  GtkWidget* bar = nullptr;
+  if (!menu.empty()) {
+    bar = gtk_menu_bar_new();
+    fill_menu(GTK_MENU_SHELL(bar), menu, window.id);
+    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(box), bar, 0);
+    gtk_widget_show_all(bar);
+  }
+  const int grown = natural_height(bar) - old_height;
+  if (grown == 0) return;
+  GtkWindow* gtk_window = GTK_WINDOW(window.widget);
+  int width = 0, height = 0;
+  if (gtk_widget_get_mapped(GTK_WIDGET(gtk_window))) {
+    gtk_window_get_size(gtk_window, &width, &height);
+    gtk_window_resize(gtk_window, width, height + grown);
+  } else {
+    gtk_window_get_default_size(gtk_window, &width, &height);
+    gtk_window_set_default_size(gtk_window, width, height + grown);
+  }
+}
+
+void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) {
+  if (!view.widget) return;
+  GtkWidget* popup = gtk_menu_new();
+  fill_menu(GTK_MENU_SHELL(popup), menu, view.id);
+  gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(view.widget), nullptr);
+  g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_deactivate), nullptr);
+  gtk_widget_show_all(popup);
+  gtk_menu_popup_at_pointer(GTK_MENU(popup), input_being_delivered());
+}
+
+}  // namespace qel::gtk_module

@@ -1,0 +1,61 @@
+// gtk-widget-fonts-test.cpp: what dresses the native widgets on GTK: fonts and paras on every kind
+// of widget, given, changed in place and taken away (GTK takes each style without a complaint: a
+// family with quotes and backslashes, both lines through the text, subpixel smoothing; nothing is
+// made again); a button's image on the screen, and cursors of names and of images.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+TEST(GtkWidgetFonts, EveryWidgetTakesFontsAndParas) {
+  const cases::ChildResult result = run_gtk_script(R"qel(
+fnt: make font! [name: {Deja"Vu\ Sans} size: 12 style: [bold underline strike] anti-alias?: 'ClearType]
+p: make para! [align: 'center v-align: 'bottom wrap?: false]
+faces: collect [
+	foreach t [button toggle check radio field area text text-list drop-down drop-list progress slider calendar] [
+		keep make face! [type: t text: "hello" size: 80x30 font: fnt para: p]
+	]
+]
+view/no-wait make face! [type: 'window size: 300x500 pane: faces]
+handles: collect [foreach f faces [keep f/state/1]]
+p/align: 'right p/wrap?: true
+fnt/size: 0 fnt/name: append/dup copy "" "x" 300
+foreach f faces [f/font: none]
+settle 0.1
+print [handles = collect [foreach f faces [keep f/state/1]] fnt/size]
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "true 0\n");
+}
+
+// The image stands in the button's middle, in place of its text; taken away, the text is back.
+// Cursors of every kind go on the faces' windows without a complaint.
+TEST(GtkWidgetFonts, ButtonImagesAndCursors) {
+  LiveGtkScript script(R"qel(
+red: make image! reduce [16x16 255.0.0]
+bt: make face! [type: 'button text: "go" offset: 120x0 size: 40x30 image: red options: [cursor: hand]]
+bt2: make face! [type: 'button text: "go" offset: 200x0 size: 40x30 image: red]
+append w/pane reduce [bt bt2]
+b/options: reduce [quote cursor: make image! reduce [8x8 0.0.255]]
+w/options: [cursor: I-beam]
+show-probe
+bt2/image: none
+print "ready"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready"));
+  EXPECT_EQ(await_pixel(490 + 140, 300 + 15, 0xFF0000), 0xFF0000u);
+  uint32_t text_button = 0xFF0000;  // painted again without its image, at the latest in 5 seconds
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       text_button == 0xFF0000 && std::chrono::steady_clock::now() < end;)
+    text_button = screen_pixel(490 + 220, 300 + 15);
+  EXPECT_NE(text_button, 0xFF0000u);
+  EXPECT_EQ(script.child().errors(), "");
+}
+
+}  // namespace
+}  // namespace qel::testing
