@@ -287,6 +287,7 @@ tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pa
   EXPECT_EQ(q("tp/selected"), "1");
 }
 
+// A date shown, a day picked, the year kept within the calendar's, the face's colour behind it.
 TEST_F(GtkWidgets, Calendars) {
   show("c: make face! [type: 'calendar size: 250x180 data: 15-Mar-2027 extra: 'c]");
   auto shown = [] {
@@ -302,6 +303,20 @@ TEST_F(GtkWidgets, Calendars) {
   EXPECT_EQ(shown(), "1/1/1601");
   q("c/data: {x}");
   EXPECT_EQ(q("c/data"), "1-Jan-1601");
+  auto background = [] {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget<GtkWidget>("c"));
+    GdkRGBA* color = nullptr;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &color, nullptr);
+    gchar* written = gdk_rgba_to_string(color);
+    const std::string text = written;
+    g_free(written);
+    gdk_rgba_free(color);
+    return text;
+  };
+  q("c/color: 255.0.0");
+  EXPECT_EQ(background(), "rgb(255,0,0)");
+  q("c/color: none");
+  EXPECT_NE(background(), "rgb(255,0,0)");
 }
 
 // Ticks come at the rate, stop with none, and go with their window.
