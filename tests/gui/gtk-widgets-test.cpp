@@ -319,7 +319,7 @@ TEST_F(GtkWidgets, Calendars) {
   EXPECT_NE(background(), "rgb(255,0,0)");
 }
 
-// Ticks come at the rate, stop with none, and go with their window.
+// Ticks come at the rate, stop with none, and go with their window and its twenty widgets.
 TEST_F(GtkWidgets, RateTimers) {
   show("b: make face! [type: 'base size: 10x10 extra: 'b rate: 4]");
   q("settle 1");
@@ -332,8 +332,15 @@ TEST_F(GtkWidgets, RateTimers) {
   EXPECT_NE(q("length? events"), "0");
   for (const char* rate : {"-5", "\"fast\"", "0:0:0"})
     EXPECT_EQ(q(std::string("e: try [b/rate: ") + rate + "] e/id"), "invalid-facet-type") << rate;
-  q("b/rate: 0:0:0.05 unview win clear events settle 0.3");
-  EXPECT_EQ(q("events"), "[]");
+  q("b/rate: 0:0:0.05 foreach t [button field text-list progress] [loop 5 [append win/pane make face! "
+    "[type: t size: 20x20 rate: 20 actors: noting]]] settle 0.2");
+  EXPECT_EQ(q("length? win/pane"), "21");
+  q("unview win clear events settle 0.3");
+  EXPECT_EQ(q("reduce [events win/state]"), "[[] none]");
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next)
+    EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(item->data)), "Widgets");  // destroyed with its widgets
+  g_list_free(windows);
 }
 
 // Fifty bases moved and a text changed in one batch: their container is laid out once.
