@@ -111,8 +111,8 @@ TEST(GtkStart, NumbersIgnoreTheLocale) {
 }
 
 // Ctrl+C ends the run with 130, whether it comes while the loop waits or while a handler runs
-// (the halt goes through the call into the language, and on once GTK's pass returned). The
-// engine's own awake is replaced: its do-safe would take the halt as the end of the loop.
+// outside do-safe (a plain awake: the halt goes through the call into the language, and on once
+// GTK's pass returned).
 TEST(GtkStart, CtrlCEndsAWaitingLoopOrAHandler) {
   const std::string kPlainAwake = "system/view/awake: func [e] [none]\n";
   LiveGtkScript waiting(kPlainAwake + "show-probe\nprint \"waiting\"\ndo-events\nprint \"after\"");
