@@ -42,6 +42,10 @@ class ModuleDouble final : public GtkModule {
   void show_window(FaceView&) override {}
   void focus(FaceView&) override {}
   void refresh_window(FaceView&) override {}
+  bool pixel_size(const FaceView&, int32_t&, int32_t&) override { return false; }
+  void draw_view(const FaceView&, void*) override {}
+  void draw_screen(void*) override {}
+  void post_camera_frame(uint32_t, uint32_t) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
   void set_font(FaceView&, const std::optional<WidgetFontSpec>& given) override { font = given; }
   void set_para(FaceView&, const WidgetPara& given) override { para = given; }

@@ -54,10 +54,8 @@ print [e/id mold e/arg2 find e/arg1 "QEL_VIEW=headless"]
 // At 120 DPI (the settings daemon's Xft/DPI, which outranks settings.ini) a logical unit is 1.25
 // pixels: the screen measures 1024x640, a base's rectangle and a press's offset scale.
 TEST(GtkStart, TheScaleComesFromTheDesktopsDpi) {
-  cases::TemporaryDirectory folder;
-  std::ofstream(folder.path() + "/xsettingsd.conf") << "Xft/DPI 122880\n";
-  cases::LiveChild settings({{"/usr/bin/xsettingsd", "-c", folder.path() + "/xsettingsd.conf"}, gtk_environment()});
-  ASSERT_TRUE(await_selection("_XSETTINGS_S0"));
+  SettingsDaemon settings("Xft/DPI 122880\n");
+  ASSERT_TRUE(settings.ready());
   LiveGtkScript script(R"qel(
 b/offset: 8x4 b/size: 40x20 b/color: 255.0.0
 b/actors: make object! [on-down: func [f e] [print e/offset]]
