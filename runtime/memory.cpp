@@ -90,9 +90,9 @@ size_t first_frame_with_room(uint64_t need) {
 }
 
 // Pages for a frame or a big series: a mapping the last collection freed, else fresh ones.
-void* series_pages_get(uint64_t size) {
+void* series_pages_get(uint64_t size, HugePages huge_pages = HugePages::advise) {
   void* pages = page_pool_take(size);
-  return pages ? pages : os_pages_get(size);
+  return pages ? pages : os_pages_get(size, huge_pages);
 }
 
 // A frame's or big series' pages, freed: kept for the next cycle, or unmapped in the torture
@@ -198,8 +198,13 @@ SeriesFrame& series_frame_carve(uint64_t size) {
   return frame_add(SeriesFrame{area, area, area + size, 1, 1, 0, 0});
 }
 
+// Frames made while the memory taken from the OS is below the smallest collection budget (the
+// start-up's and a small program's) take small pages: such a frame is filled a little at a time
+// and may stay mostly empty, and a huge page would be resident whole from its first write.
+// Frames made later, as a program's data grows, take huge pages.
 SeriesFrame& series_frame_map(uint64_t size) {
-  auto* area = static_cast<uint8_t*>(series_pages_get(size));
+  const HugePages huge_pages = memory.os_total < kMinCollectionBudget ? HugePages::small : HugePages::advise;
+  auto* area = static_cast<uint8_t*>(series_pages_get(size, huge_pages));
   return frame_add(SeriesFrame{area, area, area + size, 0, 1, 0, 0});
 }
 
