@@ -23,6 +23,7 @@
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
+#include "runtime/memory.h"
 #include "runtime/node-set.h"
 #include "runtime/os.h"
 #include "runtime/quit.h"
@@ -176,6 +177,7 @@ void run_boot_modules(std::span<const std::string_view> paths) {
   const bool torture = collector_torture();
   if (!collector_torture_at_boot()) collector_set_torture(false);
   BootTimes times;
+  memory_defer_live_count();
   times.load = qelbin_boot_decode_time();
   register_system_routines();
   library_context_from_globals();
@@ -203,6 +205,7 @@ void run_boot_modules(std::span<const std::string_view> paths) {
   system_object_take_over();
   url_parser_take_over();
   times.bind = Clock::now() - start;
+  memory_count_in_use_as_live();
   print_boot_stats(times);
   collector_set_torture(torture);
 }

@@ -85,7 +85,7 @@ size_t first_frame_with_room(uint64_t need) {
   // A collection per new frame would be quadratic while the live data grows: ask only once an
   // eighth of the live size has been allocated since the last one (a constant factor keeps the
   // collections' cost in proportion to the allocation, and a small one the peak near the live size).
-  if (memory.allocated_since_cycle >= memory.live_after_cycle / 8) collector_request();
+  if (!memory.live_count_deferred && memory.allocated_since_cycle >= memory.live_after_cycle / 8) collector_request();
   return series_frame_new(need);
 }
 
@@ -220,6 +220,7 @@ void memory_init() {
   memory.heap_held.clear();
   memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = 0;
   memory.budget = kMinCollectionBudget;
+  memory.live_count_deferred = false;
   memory.outside_total = memory.outside_since_cycle = 0;
   memory.outside_budget = kMinCollectionBudget;
   node_table_init();
@@ -392,6 +393,15 @@ void memory_cycle_done() {
   memory.outside_budget = std::max(memory.outside_total, kMinCollectionBudget);
   memory.outside_since_cycle = 0;
   page_pool_age();
+}
+
+void memory_defer_live_count() { memory.live_count_deferred = true; }
+
+void memory_count_in_use_as_live() {
+  memory.live_count_deferred = false;
+  memory_window_close();
+  memory_cycle_done();
+  memory_window_open();
 }
 
 void memory_window_close() {
