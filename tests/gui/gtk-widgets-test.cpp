@@ -182,7 +182,7 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   settle();
   EXPECT_EQ(q("reduce [t/selected events]"), "[2 [[select t 2] [change t 2]]]");
   q("clear events t/actors: make noting [on-down: func [f e] [append/only events reduce ['down e/picked]]]");
-  // the first row's middle on the screen, once GTK has measured the rows
+  // a press at the first row's middle (where GTK measured it), as the module reports one
   GdkRectangle cell{};
   for (int pass = 0; pass < 100 && cell.height == 0; ++pass) {
     settle();
@@ -190,13 +190,17 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
     gtk_tree_view_get_cell_area(widget<GtkTreeView>("t"), first, nullptr, &cell);
     gtk_tree_path_free(first);
   }
-  gint x = 0, y = 0, origin_x = 0, origin_y = 0;
+  const FaceView* list = gtk_face_view(value_of("t"));
+  gint x = 0, y = 0;
   gtk_tree_view_convert_bin_window_to_widget_coords(widget<GtkTreeView>("t"), 5, cell.y + cell.height / 2, &x, &y);
-  GtkWidget* tree = widget<GtkWidget>("t");
-  gtk_widget_translate_coordinates(tree, gtk_widget_get_toplevel(tree), x, y, &x, &y);
-  gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(tree)), &origin_x, &origin_y);
-  q("xdotool \"mousemove " + std::to_string(origin_x + x) + " " + std::to_string(origin_y + y) +
-    " click 1\" pump-until [not empty? events] settle 0.1");
+  gtk_widget_translate_coordinates(widget<GtkWidget>("t"), GTK_WIDGET(list->widget), x, y, &x, &y);
+  NativeMsg press;
+  press.kind = MsgKind::press;
+  press.view = list->id;
+  press.button = 1;
+  press.x = x;
+  press.y = y;
+  gtk_core_calls().input(press);
   EXPECT_EQ(q("first events"), "[down 1]");
   q("t/selected: -3");
   EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 0);
