@@ -24,6 +24,7 @@
 #include "evaluator/system-values.h"
 #include "runtime/gc-root.h"
 #include "runtime/services.h"
+#include "tests/console/console-start.h"
 
 // Last: Xlib's macros (Status, None, Bool) would rename the runtime's names.
 #include <X11/Xlib.h>
@@ -40,20 +41,9 @@ constexpr int kKeys = 100;
 
 // The console as its launch starts it, less its settings and print hooks, with kLines lines of
 // output; `t` is its terminal.
-const std::string kConsole = R"qel(
-ctx: make-gui-console
-ctx/terminal/max-lines: 10000
-append ctx/win/pane reduce [ctx/console ctx/caret]
-ctx/win/offset: 10x10
-view/flags/no-wait ctx/win [resize]
-ctx/console/init
-ctx/console/font: ctx/font
-ctx/terminal/update-cfg ctx/font none
-ctx/win/size: ctx/console/size: 640x400
-ctx/terminal/resize 640x400
-ctx/terminal/adjust-console-size 640x400
-ctx/win/selected: ctx/console
-t: ctx/terminal
+const std::string kConsole = std::string(testing::kStartConsole) + R"qel(
+start-console/at 640x400 10x10
+ctx: gui-console-ctx
 repeat i 10000 [t/vprint rejoin ["output line " i] true]
 loop 50 [do-events/no-wait wait 0.01]
 )qel";
@@ -91,8 +81,10 @@ void send_keys(Frames& frames) {
   XCloseDisplay(connection);
 }
 
-// A frame ended: the first after a key counts for it. Whether every key has its frame.
+// A frame ended: the first after a key counts for it (frames outside a measure count for none).
+// Whether every key has its frame.
 bool frame_ended() {
+  if (!measuring) return false;
   if (static_cast<int>(measuring->seen.size()) < measuring->sent_count) measuring->seen.push_back(Clock::now());
   return measuring->seen.size() >= size_t(kKeys);
 }
@@ -130,6 +122,7 @@ void key_to_frame_qel(benchmark::State& state) {
     std::thread keys(send_keys, std::ref(frames));
     bench_support::evaluate(timed);
     keys.join();
+    measuring = nullptr;
     report(state, frames);
   }
 }
@@ -176,6 +169,7 @@ void key_to_frame_gtk(benchmark::State& state) {
     std::thread keys(send_keys, std::ref(frames));
     gtk_main();
     keys.join();
+    measuring = nullptr;
     report(state, frames);
   }
   gtk_widget_destroy(window);
