@@ -215,6 +215,7 @@ struct SystemLook {
   Rgb text{0, 0, 0}, window{255, 255, 255}, panel{240, 240, 240};
   int32_t scroller = 17;     // a scroll bar's breadth, pixels
   bool high_contrast = false;  // a HighContrast theme: no dark mode
+  int32_t caret_blink_ms = -1;  // a caret's on (or off) time; -1: the caret does not blink
 };
 
 // What the core asks of a view it creates: pixels, already scaled.

@@ -103,6 +103,8 @@ class Backend {
   // --- appearance
   virtual void set_dark_mode(const Cell& face, bool dark) = 0;
   virtual bool supports_dark_mode() = 0;
+  // The time a text caret stays on (and off), in milliseconds; -1 when carets do not blink.
+  virtual int32_t caret_blink_time() = 0;
   virtual void toggle_gpu() = 0;
 
   // Hears of every routine call that changes something (not the queries), before the call: the

@@ -77,6 +77,11 @@ void set_para(FaceView& view, const WidgetPara& para);
 void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image);
 void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text);
 
+// --- labels (buttons.cpp)
+// A button's, check's or menu item's text as shown: "&&" shows one "&" (the labels have no
+// mnemonics, so no single "&" marks one).
+std::string shown_label(const std::string& text);
+
 // --- menus (menus.cpp)
 void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu);
 void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu);

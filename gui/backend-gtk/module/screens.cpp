@@ -74,7 +74,11 @@ SystemLook look() {
   GtkSettings* settings = gtk_settings_get_default();
   gchar* font_name = nullptr;
   gchar* theme_name = nullptr;
-  g_object_get(settings, "gtk-font-name", &font_name, "gtk-theme-name", &theme_name, nullptr);
+  gboolean blink = TRUE;
+  gint blink_cycle = 0;
+  g_object_get(settings, "gtk-font-name", &font_name, "gtk-theme-name", &theme_name, "gtk-cursor-blink", &blink,
+               "gtk-cursor-blink-time", &blink_cycle, nullptr);
+  look.caret_blink_ms = blink ? blink_cycle / 2 : -1;  // the setting is a whole on and off cycle
   read_font_name(font_name, look);
   // GTK_THEME (a theme, then ":variant") outranks the setting
   const char* theme = g_getenv("GTK_THEME") ? g_getenv("GTK_THEME") : theme_name;
@@ -100,6 +104,9 @@ void watch_screens_and_settings() {
   GtkSettings* settings = gtk_settings_get_default();
   for (const char* name : {"notify::gtk-theme-name", "notify::gtk-font-name", "notify::gtk-xft-dpi"})
     g_signal_connect(settings, name, G_CALLBACK(on_settings_changed), nullptr);
+  // F10 is a key of the faces (the console's among them), never the menu bar's: a menu bar
+  // taking it would keep it from the face that has the focus.
+  g_object_set(settings, "gtk-menu-bar-accel", "", nullptr);
 }
 
 }  // namespace qel::gtk_module

@@ -1,0 +1,255 @@
+// gtk-console-test.cpp: the GUI console on GTK, run as `qel --gui script` with a cache folder of
+// its own: the settings file loaded, repaired, applied and saved when the console quits, files it
+// must leave alone, the caret's blink from GTK's settings, and the window's close and F12 keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat status{};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+const std::string kHeader = "Qel [\n\tPurpose: \"Qel Console Configuration File\"\n]\n\n";
+
+// A console's run with its own cache folder and script folder.
+class ConsoleRun {
+ public:
+  std::string settings() const { return cache_.path() + "/qel/Qel-Console/console-cfg.qel"; }
+  std::string settings_dir() const { return cache_.path() + "/qel/Qel-Console"; }
+  const std::string& cache() const { return cache_.path(); }
+
+  // The settings file holds the text before the run.
+  void write_settings(const std::string& text) const {
+    std::filesystem::create_directories(settings_dir());
+    std::ofstream(settings(), std::ios::binary) << text;
+  }
+
+  // `qel --gui script`: the prelude's helpers, then the body.
+  cases::ChildResult run(const std::string& body, const cases::EnvironmentChanges& more = {}) const {
+    return cases::run_child({arguments(body), "", environment(more), std::chrono::seconds(60), scripts_.path()});
+  }
+
+  // The same run as a program the test talks to.
+  std::unique_ptr<cases::LiveChild> start(const std::string& body) const {
+    return std::make_unique<cases::LiveChild>(cases::LiveStart{arguments(body), environment({})});
+  }
+
+ private:
+  std::vector<std::string> arguments(const std::string& body) const {
+    const std::string path = scripts_.path() + "/script.qel";
+    std::ofstream(path) << read_file(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/prelude.qel") << "\n"
+                        << body << "\n";
+    return {QEL_BINARY, "--gui", path};
+  }
+  cases::EnvironmentChanges environment(const cases::EnvironmentChanges& more) const {
+    cases::EnvironmentChanges environment = gtk_environment();
+    environment.emplace_back("XDG_CACHE_HOME", cache_.path());
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
+  }
+
+  cases::TemporaryDirectory cache_;
+  cases::TemporaryDirectory scripts_;
+};
+
+// The console's settings as a script sees them, and the window they were applied to.
+const std::string kShowSettings = R"qel(
+c: gui-console-ctx
+print mold c/cfg
+print [c/win/offset c/win/size c/console/font/size c/console/color c/terminal/max-lines none? c/win/menu]
+)qel";
+
+TEST(GuiConsoleSettings, FirstStartTakesTheDefaultsAndQuitSavesThem) {
+  ConsoleRun console;
+  const cases::ChildResult result =
+      console.run(kShowSettings + "print system/view/fonts/fixed insert system/console/history \"1 + 2\" quit");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0);
+  std::istringstream lines(result.output);
+  std::string cfg, applied, fixed;
+  std::getline(lines, cfg);
+  std::getline(lines, applied);
+  std::getline(lines, fixed);
+  EXPECT_EQ(applied, "(200, 200) 640x480 11 252.252.252 10000 false");
+  const std::string keys = "win-pos: 200x200 win-size: 640x480 font-name: \"" + fixed +
+                           "\" font-size: 11 font-color: 0.0.0 background: 252.252.252 mouse-paste?: false "
+                           "menu-bar?: true dark-mode?: no buffer-lines: 10000 history: ";
+  EXPECT_EQ(cfg, "[" + keys + "[]]");
+  EXPECT_EQ(read_file(console.settings()), kHeader + keys + "[\"1 + 2\"]\n");
+  EXPECT_EQ(mode_of(console.settings()), 0600u);
+  EXPECT_EQ(mode_of(console.settings_dir()), 0700u);
+}
+
+// Values a hand may have written: each that fails its key's rule gets the default, the history
+// keeps its strings, unknown keys stay, and a place off the screen centres the window.
+TEST(GuiConsoleSettings, BadValuesGetTheirDefaults) {
+  struct Case {
+    const char* file;
+    const char* cfg;
+    const char* applied;
+  };
+  const Case cases[] = {
+      {"Qel [] win-pos: -5000x-5000 win-size: 0x0 font-size: \"12\" buffer-lines: 7 history: [1 \"a\" [b]] "
+       "font-name: \"\" extra: [x] menu-bar?: 5",
+       "[win-pos: -5000x-5000 win-size: 640x480 font-size: 11 buffer-lines: 10000 history: [\"a\"] font-name: "
+       "\"Monospace\" extra: [x] menu-bar?: true font-color: 0.0.0 background: 252.252.252 mouse-paste?: false "
+       "dark-mode?: no]",
+       "(320, 160) 640x480 11 252.252.252 10000 false"},
+      {"Qel [] font-size: 300 buffer-lines: \"x\" history: 5 win-size: 5000x5000",
+       "[font-size: 11 buffer-lines: 10000 history: [] win-size: 1280x800 win-pos: 200x200 font-name: "
+       "\"Monospace\" font-color: 0.0.0 background: 252.252.252 mouse-paste?: false menu-bar?: true dark-mode?: no]",
+       "(200, 200) 1280x800 11 252.252.252 10000 false"},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    console.write_settings(c.file);
+    const cases::ChildResult result = console.run("print system/view/fonts/fixed" + kShowSettings + "quit");
+    EXPECT_EQ(result.errors, "") << c.file;
+    const size_t fixed_end = result.output.find('\n');
+    std::string expected = c.cfg;
+    expected.replace(expected.find("Monospace"), 9, result.output.substr(0, fixed_end));
+    EXPECT_EQ(result.output.substr(fixed_end + 1), expected + "\n" + c.applied + "\n") << c.file;
+  }
+}
+
+TEST(GuiConsoleSettings, AppliedAtStartAndSavedBack) {
+  ConsoleRun console;
+  console.write_settings(
+      "Qel [] win-pos: 10x20 win-size: 800x600 font-size: 14 background: 0.43.54 buffer-lines: 500 "
+      "menu-bar?: false history: [\"b\" \"a\"]");
+  const cases::ChildResult result = console.run(kShowSettings + R"qel(
+print same? system/console/history c/terminal/history
+insert system/console/history "q"
+quit
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_NE(result.output.find("\n(10, 20) 800x600 14 0.43.54 500 true\ntrue\n"), std::string::npos) << result.output;
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("win-pos: 10x20 win-size: 800x600 font-size: 14 background: 0.43.54 buffer-lines: 500 "
+                       "menu-bar?: false history: [\"q\" \"b\" \"a\"]"),
+            std::string::npos)
+      << saved;
+}
+
+TEST(GuiConsoleSettings, QuitKeepsTheNewest100HistoryLines) {
+  ConsoleRun console;
+  std::string history;
+  for (int k = 150; k >= 1; --k) history += "\"s" + std::to_string(k) + "\" ";
+  console.write_settings("Qel [] history: [" + history + "]");
+  ASSERT_EQ(console.run("insert system/console/history \"q\" quit").exit_status, 0);
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("history: [\"q\" \"s150\" \"s149\""), std::string::npos);
+  EXPECT_NE(saved.find("\"s53\" \"s52\"]"), std::string::npos) << saved;  // "q" and the newest 99
+}
+
+// A file that loads with no header, or not at all, is never written over: its keys would be
+// lost. The user hears of it once; a file with nothing in it is no such file.
+TEST(GuiConsoleSettings, UnloadableFilesAreLeftAsTheyAre) {
+  for (const std::string file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
+                                 std::string("Qel none win-pos: 5x5")}) {
+    ConsoleRun console;
+    console.write_settings(file);
+    const cases::ChildResult result = console.run("print length? gui-console-ctx/cfg quit");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "22\n");
+    EXPECT_EQ(result.errors, "*** Warning: the console settings in " + console.settings() +
+                                 " could not be loaded; the file is left as it is\n");
+    EXPECT_EQ(read_file(console.settings()), file);
+  }
+}
+
+// An empty file, or one the text console wrote (its history alone): the defaults, silently, and
+// all eleven keys after quit.
+TEST(GuiConsoleSettings, EmptyAndTextConsoleFilesTakeTheDefaults) {
+  struct Case {
+    const char* file;
+    const char* history;
+  };
+  for (const Case& c : {Case{"", "[]"}, Case{"Qel [Purpose: \"Qel Console Configuration File\"]\n\nhistory: [\"x\"]\n",
+                                           "[\"x\"]"}}) {
+    ConsoleRun console;
+    console.write_settings(c.file);
+    const cases::ChildResult result = console.run("print mold gui-console-ctx/cfg/history quit");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, std::string(c.history) + "\n");
+    const std::string saved = read_file(console.settings());
+    size_t keys = 0;
+    for (size_t at = saved.find(": "); at != std::string::npos; at = saved.find(": ", at + 1)) ++keys;
+    EXPECT_EQ(keys, 12u) << saved;  // Purpose and the eleven
+  }
+}
+
+// No folder can be made where a file stands: the console starts all the same and quit warns once.
+// Without a cache folder at all nothing is saved, silently.
+TEST(GuiConsoleSettings, NoCacheFolderStillStarts) {
+  ConsoleRun console;
+  std::filesystem::create_directories(console.cache());
+  std::ofstream(console.cache() + "/qel") << "a file";
+  cases::ChildResult result = console.run("print length? gui-console-ctx/cfg quit");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "22\n");
+  EXPECT_EQ(result.errors.rfind("*** Warning: ", 0), 0u) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1);
+
+  result = console.run("print [length? gui-console-ctx/cfg gui-console-ctx/cfg-path] quit",
+                       {{"HOME", std::nullopt}, {"XDG_CACHE_HOME", std::nullopt}});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "22 none\n");
+  EXPECT_EQ(result.errors.find("*** Warning"), std::string::npos) << result.errors;  // fontconfig may grumble
+}
+
+// GTK's blink setting is a whole on and off cycle; the caret blinks each half of it, or not at all.
+TEST(GuiConsoleStart, CaretBlinksAsGtkSays) {
+  struct Case {
+    const char* setting;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"gtk-cursor-blink=false", "-1 none"}, Case{"gtk-cursor-blink-time=1000", "500 0:00:00.5"}}) {
+    cases::TemporaryDirectory config;
+    std::filesystem::create_directories(config.path() + "/gtk-3.0");
+    std::ofstream(config.path() + "/gtk-3.0/settings.ini")
+        << read_file(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/settings.ini") << c.setting << "\n";
+    ConsoleRun console;
+    const cases::ChildResult result = console.run("print [get-caret-blink-time gui-console-ctx/caret-rate] quit",
+                                                  {{"XDG_CONFIG_HOME", config.path()}});
+    EXPECT_EQ(result.output, std::string(c.answer) + "\n") << c.setting;
+  }
+}
+
+// A close request ends the console as quit does: the settings saved, status 0, whatever a script
+// made of quit.
+TEST(GuiConsoleWindow, CloseRequestEndsLikeQuit) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+quit: does [print "no"]
+insert system/console/history "kept"
+gui-console-ctx/win/visible?: true
+print "ready"
+forever [unless do-events/no-wait [wait 0.01]]
+)qel");
+  ASSERT_TRUE(child->await("ready")) << child->errors();
+  ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel Console"}).exit_status, 0);
+  EXPECT_EQ(child->finish(std::chrono::seconds(2)), 0) << child->errors();
+  EXPECT_EQ(child->output().find("no"), std::string::npos);
+  EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qel::testing
