@@ -55,6 +55,7 @@ bool gui_started() {
 void gui_front_end_launch() {
   stdout_print_hook_install();
   print_set_last_line_flag(true);  // nothing printed yet: no line is open
+  started_backend().leave_keys_to_faces();  // F10 and Alt with a letter are the console face's
   if (Cell* gui = system_field_cell({"console", "gui?"})) *gui = make_cell(Type::logic, 1);
   GcRoot<Cell> console(call_function_with(library_value(LibraryValue::make_gui_console), {}));
   const Cell launch = object_field(*console, "launch");

@@ -266,6 +266,8 @@ class GtkModule {
   virtual int32_t monitor_under_pointer() = 0;  // 0-based
   virtual SystemLook look() = 0;
   virtual void prefer_dark(bool dark) = 0;
+  // No menu bar takes F10 from now on: it reaches the focused face.
+  virtual void leave_keys_to_faces() = 0;
 
   // --- the loop
   // One pass of the main context: waiting for a source when may_block; whether anything ran.

@@ -251,5 +251,29 @@ forever [unless do-events/no-wait [wait 0.01]]
   EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos);
 }
 
+// F12 takes the menu bar away and brings it back, and the settings keep the last choice.
+TEST(GuiConsoleWindow, F12TogglesTheMenuBar) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+c: gui-console-ctx
+c/win/visible?: true
+pump-until [c/win/state]
+xdotool "search --sync --name ^^Qel.Console$ windowfocus --sync"
+print "ready"
+pump-until [c/cfg/menu-bar? = 'false]
+print ["off" none? c/win/menu]
+pump-until [c/cfg/menu-bar? = 'true]
+print ["on" c/win/menu = c/win-menu]
+quit
+)qel");
+  ASSERT_TRUE(child->await("ready")) << child->errors();
+  run_on_display({"/usr/bin/xdotool", "key", "F12"});
+  ASSERT_TRUE(child->await("off true")) << child->output() << child->errors();
+  run_on_display({"/usr/bin/xdotool", "key", "F12"});
+  ASSERT_TRUE(child->await("on true")) << child->output() << child->errors();
+  EXPECT_EQ(child->finish(), 0);
+  EXPECT_NE(read_file(console.settings()).find("menu-bar?: true"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qel::testing

@@ -57,6 +57,7 @@ std::vector<MonitorArea> monitors();
 int32_t monitor_under_pointer();
 SystemLook look();
 void prefer_dark(bool dark);
+void leave_keys_to_faces();
 void watch_screens_and_settings();
 
 // --- views (views.cpp, qel-layout.cpp)

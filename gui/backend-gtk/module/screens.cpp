@@ -104,9 +104,8 @@ void watch_screens_and_settings() {
   GtkSettings* settings = gtk_settings_get_default();
   for (const char* name : {"notify::gtk-theme-name", "notify::gtk-font-name", "notify::gtk-xft-dpi"})
     g_signal_connect(settings, name, G_CALLBACK(on_settings_changed), nullptr);
-  // F10 is a key of the faces (the console's among them), never the menu bar's: a menu bar
-  // taking it would keep it from the face that has the focus.
-  g_object_set(settings, "gtk-menu-bar-accel", "", nullptr);
 }
+
+void leave_keys_to_faces() { g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr); }
 
 }  // namespace qel::gtk_module
