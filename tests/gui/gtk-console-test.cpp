@@ -275,5 +275,23 @@ quit
   EXPECT_NE(read_file(console.settings()).find("menu-bar?: true"), std::string::npos);
 }
 
+// help on an image shows it in a window of its own and goes on once that closes.
+TEST(GuiConsoleWindow, HelpShowsAnImage) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+img: make image! 20x10
+print "ready"
+help img
+print "closed"
+quit
+)qel");
+  ASSERT_TRUE(child->await("ready")) << child->errors();
+  ASSERT_EQ(run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Qel: untitled$"}).exit_status, 0)
+      << child->output() << child->errors();
+  ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel: untitled"}).exit_status, 0);
+  EXPECT_TRUE(child->await("closed")) << child->output() << child->errors();
+  EXPECT_EQ(child->finish(), 0);
+}
+
 }  // namespace
 }  // namespace qel::testing
