@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gtk-display.h"
 #include "bench/qel-programs.h"
 #include "evaluator/routine.h"
 #include "evaluator/spec-table.h"
@@ -36,22 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOvers = 1000;
 constexpr int kKeys = 200;
 
-// The display every benchmark here runs on, with GTK's environment, set up before anything runs.
-cases::XvfbServer& display() {
-  static cases::XvfbServer server;
-  static const bool started = [] {
-    if (!server.start()) return false;
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("QEL_VIEW");
-    ::setenv("GDK_BACKEND", "x11", 1);
-    ::setenv("GTK_THEME", "Adwaita", 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    return true;
-  }();
-  (void)started;
-  return server;
-}
+cases::XvfbServer& display() { return bench_support::gtk_display(); }
 
 // A runtime with the library and the GUI (event! registered), its window shown.
 bool start_gui_runtime(std::string_view setup) {

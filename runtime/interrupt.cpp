@@ -27,13 +27,17 @@ std::atomic<bool> pending{false};
 int pipe_ends[2] = {-1, -1};
 bool halted = false;  // Ctrl+C's halt stopped the run (interrupt_note_catch_end)
 
-// Async-signal-safe: a flag, one byte written without blocking, the safe point's wake-up.
-void on_interrupt(int) {
-  if (pending.exchange(true)) quit_from_signal(kInterruptedStatus);
+// Async-signal-safe: one byte written without blocking, the safe point's wake-up.
+void request_halt() {
   const int saved = errno;
   [[maybe_unused]] const ssize_t wrote = ::write(pipe_ends[1], "i", 1);
   errno = saved;
   safepoint_signal();
+}
+
+void on_interrupt(int) {
+  if (pending.exchange(true)) quit_from_signal(kInterruptedStatus);
+  request_halt();
 }
 
 void drain_pipe() {
@@ -77,6 +81,11 @@ void interrupt_note_catch_end(bool by_halt, bool nested) {
 }
 
 bool interrupt_halted() { return std::exchange(halted, false); }
+
+void interrupt_pass_halt_on() {
+  if (!halted || !halt_target_open() || pending.exchange(true)) return;
+  request_halt();
+}
 
 int interrupt_watch_fd() {
   if (interrupt_pending() || !halt_target_open()) return -1;

@@ -42,6 +42,11 @@ void interrupt_note_catch_end(bool by_halt, bool nested);
 // 130, not with a halt's 0; one that took the halt in a catch of its own and went on does not.
 bool interrupt_halted();
 
+// An event loop's catch took Ctrl+C's halt and ended its loop: when another console catch is
+// open below it, the halt is asked for again, so that the evaluation the loop ran in stops too
+// (taken once the loop has returned), whenever in the loop the request came.
+void interrupt_pass_halt_on();
+
 // The descriptor a wait watches beside its own so that Ctrl+C's halt ends it: the interrupt pipe,
 // emptied of bytes of requests taken before. -1 while a request is pending (halt_requested, asked
 // next, says whether it ends the wait at once) and while no console catch is open (nothing would

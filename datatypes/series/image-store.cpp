@@ -177,20 +177,8 @@ NodeId record_over(uint32_t flags, int64_t width, int64_t height, PixelArray pla
 
 }  // namespace
 
-PixelWords::~PixelWords() { std::free(data_); }
-
-// calloc gives large arrays fresh pages that are already zero, so a decoder that writes only part
-// of its image (a small GIF frame on a large screen) costs memory for the part it writes.
+// PixelWords come from calloc: its alignment must serve the rows.
 static_assert(kRowAlignment <= alignof(std::max_align_t), "calloc's alignment must serve the rows");
-
-bool PixelWords::allocate(size_t count) {
-  *this = PixelWords();
-  if (count == 0) return true;
-  data_ = static_cast<uint32_t*>(std::calloc(count, 4));
-  if (data_ == nullptr) return false;
-  size_ = count;
-  return true;
-}
 
 void image_store_init() {
   image_kind = extres_kind_register("image", image_store_release);

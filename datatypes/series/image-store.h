@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <utility>
@@ -49,9 +50,18 @@ class PixelWords {
     swap(other);
     return *this;
   }
-  ~PixelWords();
-  // Room for `count` words in place of the old ones; false, and empty, when memory runs out.
-  bool allocate(size_t count);
+  ~PixelWords() { std::free(data_); }
+  // Room for `count` words in place of the old ones, all zero; false, and empty, when memory
+  // runs out. (calloc gives large arrays fresh pages that are already zero, so a decoder that
+  // writes only part of its image costs memory for the part it writes.)
+  bool allocate(size_t count) {
+    *this = PixelWords();
+    if (count == 0) return true;
+    data_ = static_cast<uint32_t*>(std::calloc(count, 4));
+    if (data_ == nullptr) return false;
+    size_ = count;
+    return true;
+  }
   uint32_t* data() const { return data_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

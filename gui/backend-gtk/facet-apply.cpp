@@ -196,6 +196,9 @@ void selected_tab(Applying& target) {
   target.state.module->select_item(target.view, wanted - 1);
 }
 
+// A camera's selected device streams.
+void selected_camera(Applying& target) { select_camera(target.state, target.view, target.face); }
+
 // A window's selected face has the keyboard focus.
 void selected_window(Applying& target) {
   GcRoot<Cell> selected(object_field(target.face, "selected"));
@@ -206,7 +209,8 @@ void selected_window(Applying& target) {
 constexpr std::pair<ViewKind, Applier> kSelectedAppliers[] = {
     {ViewKind::scroller, selected_scroller},  {ViewKind::text_list, selected_item_of}, {ViewKind::drop_down, selected_item_of},
     {ViewKind::drop_list, selected_item_of},  {ViewKind::field, selected_text},        {ViewKind::area, selected_text},
-    {ViewKind::tab_panel, selected_tab},      {ViewKind::window, selected_window}};
+    {ViewKind::tab_panel, selected_tab},      {ViewKind::window, selected_window},
+    {ViewKind::camera, selected_camera}};
 
 void apply_selected(Applying& target) { apply_by_kind(kSelectedAppliers, target); }
 
@@ -326,10 +330,6 @@ uint32_t take_bits(const Cell& face, uint32_t wanted) {
   return pending & wanted;
 }
 
-void give_back_bits(const Cell& face, uint32_t taken) {
-  if (Cell* bits = change_bits(face)) integer_make_at(*bits, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*bits)) | taken));
-}
-
 // Applies what is pending of the wanted bits; an error gives them back and goes on.
 void apply_pending(GtkState& state, const Cell& face, uint32_t wanted) {
   GcRoot<Cell> kept(face);
@@ -339,12 +339,17 @@ void apply_pending(GtkState& state, const Cell& face, uint32_t wanted) {
   try {
     apply_changes(state, view->id, *kept, taken);
   } catch (...) {
-    give_back_bits(*kept, taken);
+    add_change_bits(*kept, taken);
     throw;
   }
 }
 
 }  // namespace
+
+void add_change_bits(const Cell& face, uint32_t bits) {
+  if (Cell* pending = change_bits(face))
+    integer_make_at(*pending, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*pending)) | bits));
+}
 
 Cell option_value(const Cell& options, const char* name) {
   const uint32_t wanted = symbol_canonical(symbol_intern_cstring(name));

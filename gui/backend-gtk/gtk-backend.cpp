@@ -20,17 +20,21 @@
 #include "evaluator/object.h"
 #include "evaluator/system-values.h"
 #include "gui/backend-gtk/custom-classes.h"
+#include "gui/backend-gtk/face-capture.h"
 #include "gui/backend-gtk/dialogs.h"
 #include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/facet-update.h"
 #include "gui/backend-gtk/gtk-state.h"
+#include "gui/backend-gtk/input-method.h"
 #include "gui/backend-gtk/input.h"
 #include "gui/backend-gtk/menus.h"
 #include "gui/backend-gtk/send-event.h"
+#include "gui/backend-gtk/view-paint.h"
 #include "gui/backend-gtk/widget-kinds.h"
 #include "gui/backend-gtk/widget-signals.h"
 #include "gui/backend-gtk/widget-font.h"
 #include "gui/backend-gtk/window-events.h"
+#include "gui/backend/face-paint.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
@@ -146,6 +150,21 @@ const CoreCalls kCoreCalls = {
     .window_focus = [](uint32_t view, bool in) noexcept {
       run_across_gtk([&](GtkState& state) { window_focus(state, view, in); });
     },
+    .paint = [](uint32_t view, void* cairo, int32_t width, int32_t height) noexcept {
+      return across_gtk(true, [&](GtkState& state) { return paint_view(state, view, cairo, width, height); });
+    },
+    .input_method_key = [](const ImeKey& key) noexcept {
+      return across_gtk(1, [&](GtkState& state) { return input_method_key(state, key); });
+    },
+    .input_method_signals = [](uint32_t view, const std::vector<ImeSignal>& signals) noexcept {
+      run_across_gtk([&](GtkState& state) { input_method_signals(state, view, signals); });
+    },
+    .caret_of = [](uint32_t view) noexcept {
+      return across_gtk<const FaceView*>(nullptr, [&](GtkState& state) { return caret_of(state, view); });
+    },
+    .camera_frame = [](uint32_t view, uint32_t generation) noexcept {
+      run_across_gtk([&](GtkState& state) { camera_frame_posted(state, view, generation); });
+    },
     .screens_changed = []() noexcept {
       run_across_gtk([](GtkState&) { call_printing_errors(system_field({"view", "platform", "refresh-screens"})); });
     },
@@ -200,6 +219,7 @@ class GtkBackend final : public Backend {
   }
   // A new runtime's GUI replaces this one: the views go with it, so that no widget keeps a view.
   ~GtkBackend() override {
+    state_.cameras.close_all();
     state_.views.each([this](FaceView& view) { state_.module->destroy_view(view); });
     if (running == &state_) running = nullptr;
   }
@@ -288,6 +308,7 @@ class GtkBackend final : public Backend {
     if (*kind == ViewKind::custom) spec.custom_type = *find_custom_class(type);
     if (spec.parent && spec.parent->kind == ViewKind::tab_panel) spec.page = pane_index(qel::view_face(*spec.parent), face);
     spec.scroll_bars = (spec.face_flags & kFaceScrollable) && is_container(*kind) && *kind != ViewKind::window;
+    spec.input_method = is_self_drawn(*kind) && has_caret_face(face);
     FaceView& view = state_.views.make();
     view.kind = spec.kind;
     view.face_flags = spec.face_flags;
@@ -300,6 +321,7 @@ class GtkBackend final : public Backend {
     }
     view.face = extref_alloc(*kept);
     const uint32_t id = view.id;
+    if (view.kind == ViewKind::camera) open_camera_face(state_, view, *kept);
     init_view(state_, id, *kept);
     Cell handle;
     return *handle_make_at(handle, id, HandleClass::window);
@@ -310,7 +332,8 @@ class GtkBackend final : public Backend {
   void update_facet(const FacetChange& change) override { qel::update_facet(state_, change); }
   void update_text(const Cell&) override {}
   void update_font(const Cell&, int32_t) override {}
-  void update_para(const Cell&, int32_t) override {}
+  // A change of the face's para object: the face's para is applied at its next show.
+  void update_para(const Cell& face, int32_t) override { add_change_bits(face, kParaChanged); }
   void update_scroller(const Cell&, int32_t) override {}
 
   void destroy_view(const Cell& face, bool empty) override {
@@ -322,7 +345,9 @@ class GtkBackend final : public Backend {
     if (FaceView* view = handle_view(handle)) state_.module->refresh_window(*view);
   }
 
-  void redraw(const Cell&) override {}
+  void redraw(const Cell& face) override {
+    if (FaceView* view = face_view_of(state_.views, face)) state_.module->redraw(*view);
+  }
 
   // Maps and presents the window; the keyboard focus goes to its selected face.
   void show_window(const Cell& handle) override {
@@ -333,7 +358,9 @@ class GtkBackend final : public Backend {
     if (FaceView* focused = face_view_of(state_.views, *selected)) state_.module->focus(*focused);
   }
 
-  void draw_face(const Cell&, const Cell&, uint32_t) override {}
+  void draw_face(const Cell& face, const Cell& commands, uint32_t) override { draw_into_face_paint(face, commands); }
+
+  Cell face_to_image(const Cell& face) override { return capture_face(state_, face); }
 
   Cell view_face(uint32_t id) override {
     const FaceView* view = state_.views.find(id);
@@ -377,6 +404,7 @@ class GtkBackend final : public Backend {
   void release_view(uint32_t id) {
     FaceView* view = state_.views.find(id);
     if (!view) return;
+    state_.cameras.close(id);
     state_.module->destroy_view(*view);
     if (view->face != 0) extref_free(view->face);
     state_.views.release(id);

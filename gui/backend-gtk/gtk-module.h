@@ -27,7 +27,7 @@ namespace qel {
 enum class ViewKind : uint8_t {
   window, panel, base, rich_text, group_box,
   button, toggle, check, radio, field, area, text, text_list, drop_down, drop_list,
-  progress, slider, scroller, tab_panel, calendar, custom
+  progress, slider, scroller, tab_panel, calendar, camera, custom
 };
 
 // What a face with a widget carries: made and owned by the core's registry (face-views.h), hung
@@ -49,6 +49,8 @@ struct FaceView {
   uint8_t drag = 0;          // the event type of a window drag under way: moving or resizing; 0
   int32_t frame_x = 0, frame_y = 0;          // last reported frame position, pixels
   int32_t content_w = -1, content_h = -1;    // last reported content size, pixels
+  // self-drawn faces
+  uint8_t presses = 0;       // buttons pressed on it and not yet released (the pointer stays its own)
 };
 
 // Input in a platform-neutral form: what pre-translation and make-event see (input.h).
@@ -78,6 +80,22 @@ struct NativeMsg {
   uint32_t code_point = 0;       // the character the key types (0: none)
   uint32_t base_code_point = 0;  // the character of base_keyval (0: none)
   double delta = 0;              // wheel notches, positive away from the user
+};
+
+// What an input method says: a composition starts, changes (the text being composed), ends; a
+// text is committed. UTF-8.
+struct ImeSignal {
+  enum class Kind : uint8_t { start, change, end, commit };
+  Kind kind;
+  std::string text;
+};
+
+// A key of a face with an input method, after the method filtered it (filtered: it took the key),
+// with what the method said meanwhile, in order.
+struct ImeKey {
+  NativeMsg key;
+  bool filtered = false;
+  std::vector<ImeSignal> signals;
 };
 
 // A window's frame moved or its content resized (pixels); button_held: a pointer button is down,
@@ -186,6 +204,19 @@ struct CoreCalls {
   void (*window_close_requested)(uint32_t view) noexcept;
   // The window got (in) or lost the keyboard focus.
   void (*window_focus)(uint32_t view, bool in) noexcept;
+  // Paints the face of a view's container (its image, text, draw block or drawing event) on the
+  // container's cairo context (a cairo_t*, pixels), of the container's size; false, painting
+  // nothing, while a paint of that face is under way: the container asks for another later.
+  bool (*paint)(uint32_t view, void* cairo, int32_t width, int32_t height) noexcept;
+  // A key of a face with an input method (options [caret: face]), through the method first:
+  // >= 1 lets GTK see it.
+  int (*input_method_key)(const ImeKey& key) noexcept;
+  // What a view's input method said outside a key (a reset, the focus lost).
+  void (*input_method_signals)(uint32_t view, const std::vector<ImeSignal>& signals) noexcept;
+  // The view of the caret face of a view's face; null when it has none.
+  const FaceView* (*caret_of)(uint32_t view) noexcept;
+  // A camera's capture thread told of a frame of its stream (the generation): the GUI thread's turn.
+  void (*camera_frame)(uint32_t view, uint32_t generation) noexcept;
   // Monitors came, went or changed.
   void (*screens_changed)() noexcept;
   // The theme or the font settings changed.
@@ -234,6 +265,7 @@ struct ViewSpec {
   std::string custom_type;     // the GType name of a registered type
   int32_t page = -1;           // a panel's page in its tab panel (0-based); -1: no page
   bool scroll_bars = false;    // a base, panel or rich-text with two scroll bars beside its content
+  bool input_method = false;   // a base or rich-text with a caret face: keys go through an input method
 };
 
 // A file, folder or font dialog as the core asks for it.
@@ -285,6 +317,13 @@ class GtkModule {
   virtual void focus(FaceView& view) = 0;
   // Paints what is pending of the window now.
   virtual void refresh_window(FaceView& window) = 0;
+  // The size of the view's top widget in pixels; false when it has none or is not allocated.
+  virtual bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) = 0;
+  // Draws the view's top widget, children included, on the cairo context (a cairo_t*); a
+  // window's client area, without the window manager's frame.
+  virtual void draw_view(const FaceView& view, void* cairo) = 0;
+  // Draws the screen's root window on the cairo context (a cairo_t*) at 0x0.
+  virtual void draw_screen(void* cairo) = 0;
   // --- widgets: every write holds the widget's signals back, so the core hears nothing of its own
   // writes.
   // Moves or resizes the view in its parent (pixels); the parent lays its children out once, in
@@ -331,6 +370,9 @@ class GtkModule {
   // Queues a synthesized input event for the view, as the OS would deliver it; false when the
   // view has no native window to deliver to.
   virtual bool post_input(const FaceView& view, const NativeMsg& msg) = 0;
+  // Tells the GUI thread of a frame of the camera's stream (CoreCalls::camera_frame, with the view
+  // and generation), from the camera's capture thread: the one call of any other thread.
+  virtual void post_camera_frame(uint32_t view, uint32_t generation) = 0;
 
   // --- fonts, paras
   // The widget's font; none: the theme's.

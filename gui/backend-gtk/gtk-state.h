@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/backend-gtk/camera/camera-face.h"
 #include "gui/backend-gtk/event-loop.h"
 #include "gui/backend-gtk/face-views.h"
 #include "gui/backend-gtk/gtk-module.h"
@@ -26,6 +27,9 @@ struct GtkState {
   EventLoop loop;
   PointerTrack pointer;
   double scale = 1.0;  // DPI / 96: logical units to pixels
+  Cameras cameras;     // the camera faces' devices and streams, by view
+  bool ime_composing = false;  // an input method's composition is under way
+  std::string ime_preedit;     // the text it composes
   std::string kept_folder;  // the folder a folder dialog with keep chose last (OS path, "/" at its end)
 
   // Logical units to pixels (truncated after adding a half) and back.

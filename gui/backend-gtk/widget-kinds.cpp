@@ -18,7 +18,8 @@ constexpr std::pair<const char*, ViewKind> kKinds[] = {
     {"field", ViewKind::field},         {"area", ViewKind::area},           {"text", ViewKind::text},
     {"text-list", ViewKind::text_list}, {"drop-down", ViewKind::drop_down}, {"drop-list", ViewKind::drop_list},
     {"progress", ViewKind::progress},   {"slider", ViewKind::slider},       {"scroller", ViewKind::scroller},
-    {"tab-panel", ViewKind::tab_panel}, {"calendar", ViewKind::calendar}};
+    {"tab-panel", ViewKind::tab_panel}, {"calendar", ViewKind::calendar},
+    {"camera", ViewKind::camera}};
 
 }  // namespace
 

@@ -17,7 +17,9 @@
 #include "gui/backend-headless/headless-screens.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event-dispatch.h"
+#include "gui/backend/event-snapshots.h"
 #include "gui/backend/event.h"
+#include "gui/backend/face-paint.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/planar.h"
@@ -141,7 +143,20 @@ class HeadlessBackend final : public Backend {
   void refresh_window(const Cell&) override {}
   void redraw(const Cell&) override {}
   void show_window(const Cell&) override {}
-  void draw_face(const Cell&, const Cell&, uint32_t) override {}
+  void draw_face(const Cell& face, const Cell& commands, uint32_t) override { draw_into_face_paint(face, commands); }
+
+  // A shown base or rich-text face is painted as on a display (the paint needs only cairo and
+  // pango); other faces, screens and cameras show nothing here.
+  Cell face_to_image(const Cell& face) override {
+    const Cell* handle = state_slot(face, 0);
+    if (!handle || cell_type(*handle) != Type::handle || !is_self_drawn_face(face)) return make_cell(Type::none);
+    const uint32_t view = handle_value(*handle);
+    return face_paint_image(face, 1.0, [view] {
+      EventSnapshot snapshot;
+      snapshot.face_view = view;
+      dispatch_event(os_event_make(kEventDrawingType, snapshot_keep(snapshot), 0));
+    });
+  }
 
   // --- events
 

@@ -80,6 +80,10 @@ class Backend {
   virtual void redraw(const Cell& face) = 0;
   virtual void show_window(const Cell& handle) = 0;
   virtual void draw_face(const Cell& face, const Cell& commands, uint32_t flags) = 0;
+  // to-image of a face: a new image! of what it shows (a camera's next frame, a screen's pixels,
+  // a base or rich-text face's paint, any other view as it is drawn); none when the face has no
+  // view or the back end cannot show it.
+  virtual Cell face_to_image(const Cell& face) = 0;
 
   // The face of a view this back end made (a window handle's value); none once the view went.
   virtual Cell view_face(uint32_t view) = 0;

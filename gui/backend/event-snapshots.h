@@ -8,13 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qel {
 
 struct EventSnapshot {
   enum class Offset : uint8_t { none, point, pair };
   enum class Key : uint8_t { none, character, word };
-  enum class Picked : uint8_t { none, integer, decimal, word };
+  enum class Picked : uint8_t { none, integer, decimal, word, text };
   enum class Orientation : uint8_t { none, vertical, horizontal };
 
   uint32_t face_view = 0;    // the view of the event's face (0: none)
@@ -26,6 +27,7 @@ struct EventSnapshot {
   Picked picked = Picked::integer;
   int64_t picked_integer = 0;  // the integer, or a word's symbol id
   double picked_decimal = 0;
+  std::string picked_text;     // UTF-8: what an input method composes
   Orientation orientation = Orientation::none;
 };
 

@@ -17,6 +17,7 @@
 #include "evaluator/eval-support.h"
 #include "evaluator/routine.h"
 #include "evaluator/spec-table.h"
+#include "evaluator/system-values.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/event-snapshots.h"
 #include "runtime/action-lookup.h"
@@ -149,6 +150,7 @@ Cell snapshot_field(const Cell& event, int32_t field) {
         case EventSnapshot::Picked::integer: integer_make_at(value, snapshot->picked_integer); break;
         case EventSnapshot::Picked::decimal: float_make_at(value, snapshot->picked_decimal); break;
         case EventSnapshot::Picked::word: value = global_add_word(static_cast<uint32_t>(snapshot->picked_integer)); break;
+        case EventSnapshot::Picked::text: value = text_of(snapshot->picked_text); break;
         case EventSnapshot::Picked::none: break;
       }
       return value;

@@ -3,6 +3,7 @@
 
 #include "gui/backend-gtk/gtk-start.h"
 #include "gui/backend/backend-start.h"
+#include "gui/backend/backend.h"
 #include "gui/backend/event.h"
 #include "gui/backend/face-test.h"
 #include "gui/text/text-layout.h"
@@ -20,6 +21,13 @@ void release_font(void* font) {
   if (font_release && font) font_release(font);
 }
 
+// to-image of a face: the running back end's capture; none while no back end runs (no face has
+// a view then).
+Cell face_to_image(const Cell& face) {
+  Backend* backend = active_backend();
+  return backend ? backend->face_to_image(face) : make_cell(Type::none);
+}
+
 }  // namespace
 
 void start_gui_core() {
@@ -30,6 +38,7 @@ void start_gui_core() {
 
 void install_gui_services(Services& program) {
   program.face_p = is_face;
+  program.face_to_image = face_to_image;
   program.gui_init = start_gtk_module;
   program.init_event_datatype = register_event_datatype;
 }

@@ -12,8 +12,9 @@ namespace qel {
 // "font" (native fonts and the text layout's font descriptions) and "layout" (text layouts).
 void start_gui_core();
 
-// The services the GUI gives the layers beneath it: face_p (face?'s rule), gui_init (the GTK
-// module's start) and init_event_datatype (event! and its routines).
+// The services the GUI gives the layers beneath it: face_p (face?'s rule), face_to_image (to-image
+// of a face, by the running back end), gui_init (the GTK module's start) and init_event_datatype
+// (event! and its routines).
 void install_gui_services(Services& program);
 
 // What frees a native font: set by the first maker of native fonts; until then fonts hold

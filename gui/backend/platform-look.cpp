@@ -41,9 +41,15 @@ Cell integer_of(int32_t value) {
   return *integer_make_at(cell, value);
 }
 
+// The last look written: its text colour is what a face's text is painted in without a font colour.
+std::array<uint8_t, 3> written_text_colour{0, 0, 0};
+
 }  // namespace
 
+std::array<uint8_t, 3> system_text_colour() { return written_text_colour; }
+
 void write_platform_look(const PlatformLook& look) {
+  written_text_colour = look.text;
   utsname names{};
   ::uname(&names);
   const std::array<int32_t, 3> kernel = kernel_version(names.release);

@@ -30,6 +30,9 @@ struct PlatformLook {
 // and the look into system/view.
 void write_platform_look(const PlatformLook& look);
 
+// The system's text colour of the look written last (black before any).
+std::array<uint8_t, 3> system_text_colour();
+
 // Per monitor four values in one block: offset, size (pixels), scale factor, monitor handle
 // (handle! of class monitor holding the monitor's index + 1).
 Cell screens_block(std::span<const Monitor> monitors);

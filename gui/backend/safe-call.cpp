@@ -8,6 +8,7 @@
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/halt-exit.h"
+#include "runtime/interrupt.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
 #include "runtime/value-stack.h"
@@ -81,7 +82,10 @@ Cell run_safely(const std::function<Status(Cell& value)>& body) {
   value_stack.top = top;
   if (caught.taken != 0) throw_code(caught.taken);  // an exit the try/all did not stop
   if (!thrown) return *value;
-  if (is_word_named(*value, "halt-request")) stop_events();
+  if (is_word_named(*value, "halt-request")) {
+    stop_events();
+    interrupt_pass_halt_on();
+  }
   return make_cell(Type::unset);
 }
 

@@ -98,7 +98,10 @@ struct DrawState {
 struct DrawContext {
   cairo_t* cr = nullptr;  // the surface drawn on: the target's, or a pattern's while it is drawn
   DrawState state;
-  NodeId target_image = 0;  // the image record drawn on
+  NodeId target_image = 0;  // the image record drawn on; 0 for a face's paint
+  // The matrix a pass starts with and `reset-matrix` goes back to: logical units to the target's
+  // pixels (a face's paint scales by DPI / 96; an image is drawn in its pixels).
+  Matrix base;
 };
 
 }  // namespace qel

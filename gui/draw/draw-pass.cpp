@@ -1,4 +1,4 @@
-// draw-pass.cpp: opening and closing a drawing pass on an image.
+// draw-pass.cpp: opening and closing a drawing pass on an image or a paint's surface.
 #include "gui/draw/draw-pass.h"
 
 #include <array>
@@ -13,9 +13,26 @@ namespace {
 
 void release_surface(void* surface) { libcairo.cairo_surface_destroy(static_cast<cairo_surface_t*>(surface)); }
 
+// A fresh pass's state on the surface: the base matrix, the line style, no paths.
+void begin_pass(DrawContext& context, cairo_surface_t* surface, const Matrix& base) {
+  context.cr = libcairo.cairo_create(surface);
+  context.base = base;
+  context.state = DrawState{};
+  context.state.matrix = base;
+  context.state.matrix_usable = matrix_usable(base);
+  prepare_cairo_context(context);
+}
+
+void end_pass(DrawContext& context, cairo_surface_t* surface) {
+  libcairo.cairo_surface_flush(surface);
+  libcairo.cairo_destroy(context.cr);
+  context.cr = nullptr;
+  context.state = DrawState{};
+}
+
 }  // namespace
 
-ImageDrawPass::ImageDrawPass(DrawContext& context, NodeId record) : context_(context), record_(record) {
+ImageDrawPass::ImageDrawPass(DrawContext& context, NodeId record, const Matrix& base) : context_(context), record_(record) {
   context.cr = nullptr;
   const ImageView view = image_clone_bitmap(record);
   image_mark_dirty(record);
@@ -29,19 +46,22 @@ ImageDrawPass::ImageDrawPass(DrawContext& context, NodeId record) : context_(con
   surface_ = surface;
   image_set_target(record, ImageTarget{surface, release_surface});
   image_mark_drawing(record);
-  context.cr = libcairo.cairo_create(surface);
-  context.state = DrawState{};
   context.target_image = record;
-  prepare_cairo_context(context);
+  begin_pass(context, surface, base);
 }
 
 ImageDrawPass::~ImageDrawPass() {
   if (!open()) return;
-  libcairo.cairo_surface_flush(surface_);
-  libcairo.cairo_destroy(context_.cr);
-  context_.cr = nullptr;
-  context_.state = DrawState{};
+  end_pass(context_, surface_);
   image_release_drawing_target(record_);
 }
+
+SurfaceDrawPass::SurfaceDrawPass(DrawContext& context, cairo_surface_t* surface, const Matrix& base)
+    : context_(context), surface_(surface) {
+  context.target_image = 0;
+  begin_pass(context, surface, base);
+}
+
+SurfaceDrawPass::~SurfaceDrawPass() { end_pass(context_, surface_); }
 
 }  // namespace qel

@@ -1,5 +1,6 @@
-// draw-pass.h: a drawing pass on an image: cairo draws straight into the image's premultiplied
-// pixels, which the store rebuilds its plain pixels from when they are next read.
+// draw-pass.h: drawing passes: on an image, cairo draws straight into the image's premultiplied
+// pixels, which the store rebuilds its plain pixels from when they are next read; on a surface of
+// a face's paint, into pixels the painter owns.
 #pragma once
 
 #include "gui/draw/draw-context.h"
@@ -9,10 +10,11 @@ namespace qel {
 // Opens the pass when made (the context's cairo context stays null when cairo refuses the
 // image's pixels: the line "CreateWicBitmapRenderTarget failed in draw-begin" is printed and
 // nothing is drawn) and closes it when it ends, after an error too: every clip and saved state
-// goes with the cairo context, and the image keeps no drawing target.
+// goes with the cairo context, and the image keeps no drawing target. The drawing starts under
+// the base matrix (a face captured at a scale draws its logical units in pixels).
 class ImageDrawPass {
  public:
-  ImageDrawPass(DrawContext& context, NodeId record);
+  ImageDrawPass(DrawContext& context, NodeId record, const Matrix& base = Matrix{});
   ~ImageDrawPass();
   ImageDrawPass(const ImageDrawPass&) = delete;
   ImageDrawPass& operator=(const ImageDrawPass&) = delete;
@@ -23,6 +25,20 @@ class ImageDrawPass {
   DrawContext& context_;
   NodeId record_;
   cairo_surface_t* surface_ = nullptr;  // the image's drawing target while the pass is open
+};
+
+// A pass on an image surface the caller owns (the pixels of a face's paint), under the base
+// matrix; it closes when it ends, leaving the surface flushed.
+class SurfaceDrawPass {
+ public:
+  SurfaceDrawPass(DrawContext& context, cairo_surface_t* surface, const Matrix& base);
+  ~SurfaceDrawPass();
+  SurfaceDrawPass(const SurfaceDrawPass&) = delete;
+  SurfaceDrawPass& operator=(const SurfaceDrawPass&) = delete;
+
+ private:
+  DrawContext& context_;
+  cairo_surface_t* surface_;
 };
 
 }  // namespace qel

@@ -16,16 +16,30 @@ namespace qel {
 
 namespace {
 
+// Walks the block on an open pass; a quiet stop (silent?) ends the walk.
+void walk(DrawContext& context, const Cell& block) {
+  try {
+    interpret_draw_block(context, block);
+  } catch (const DrawStopped&) {
+  }
+}
+
 void draw_in_pass(NodeId record, const Cell& block) {
   require_cairo();
   draw_words_ready();
   DrawContext context;
   ImageDrawPass pass(context, record);
   if (!pass.open()) return;
-  try {
-    interpret_draw_block(context, block);
-  } catch (const DrawStopped&) {
-  }
+  walk(context, block);
+}
+
+// Runs the drawing; an error in it is printed once it has returned.
+template <class Drawing>
+void printing_errors(Drawing drawing) {
+  const Caught caught = trap_errors(drawing);
+  if (caught.taken != kThrowError) return;
+  services().print(*stack_last_value());
+  stack_drop(1);
 }
 
 }  // namespace
@@ -35,10 +49,13 @@ void render_draw_block(const Cell& image, const Cell& block, bool catch_mode) {
   if (cell_type(block) != Type::block || block_length(block) <= 0 || record == 0) return;
   if (!catch_mode) return draw_in_pass(record, block);
   // The pass has closed before the error is printed.
-  const Caught caught = trap_errors([&] { draw_in_pass(record, block); });
-  if (caught.taken != kThrowError) return;
-  services().print(*stack_last_value());
-  stack_drop(1);
+  printing_errors([&] { draw_in_pass(record, block); });
+}
+
+void render_draw_block_in(DrawContext& context, const Cell& block) {
+  if (cell_type(block) != Type::block || block_length(block) <= 0) return;
+  draw_words_ready();
+  printing_errors([&] { walk(context, block); });
 }
 
 void draw_image(const Cell& image, const Cell& block) {

@@ -38,7 +38,8 @@ void apply_transform(DrawContext& context, TransformTarget target, const Matrix&
 }
 
 void reset_matrix(DrawContext& context, TransformTarget target) {
-  change_matrix(context, target, [](const Matrix&) { return Matrix{}; });
+  const Matrix reset = target == TransformTarget::drawing ? context.base : Matrix{};
+  change_matrix(context, target, [&](const Matrix&) { return reset; });
 }
 
 void invert_matrix(DrawContext& context, TransformTarget target) {

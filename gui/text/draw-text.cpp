@@ -64,6 +64,13 @@ DrawPoint placed(TextLayout& layout, DrawPoint at) {
   return {at.x + offset.x, at.y + offset.y};
 }
 
+// The face's layout at the point: its backdrops, then its text.
+void show_text_box(DrawContext& context, TextLayout& layout, DrawPoint at) {
+  const DrawPoint origin = placed(layout, at);
+  paint_backdrops(context, layout, origin);
+  show(context, layout, origin);
+}
+
 }  // namespace
 
 void set_font(DrawContext& context, const Cell& font) {
@@ -94,9 +101,15 @@ void draw_text_face(DrawContext& context, DrawPoint at, const Cell& face) {
     libcairo.cairo_rectangle(context.cr, at.x, at.y, extent.x, extent.y);
     libcairo.cairo_fill(context.cr);
   }
-  const DrawPoint origin = placed(layout, at);
-  paint_backdrops(context, layout, origin);
-  show(context, layout, origin);
+  show_text_box(context, layout, at);
+}
+
+void paint_face_text(DrawContext& context, const Cell& face, PackedColour colour) {
+  SpareLayout spare;
+  TextLayout& layout = lay_out_text_box(face, spare, true);
+  context.state.text_colour = colour;
+  show_text_box(context, layout, {0, 0});
+  context.state.text_colour = 0;
 }
 
 }  // namespace qel

@@ -20,4 +20,9 @@ void draw_text_string(DrawContext& context, DrawPoint at, const Cell& text);
 // it has both, then its backdrops.
 void draw_text_face(DrawContext& context, DrawPoint at, const Cell& face);
 
+// A face's own text as its paint shows it: laid out in its box (its font and para; a base
+// centred both ways by default; a rich-text face with its styles and backdrops) at its top-left,
+// in the colour where no style colours it.
+void paint_face_text(DrawContext& context, const Cell& face, PackedColour colour);
+
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "tests/gui/gtk-display.h"
 
@@ -24,6 +25,22 @@ std::string read_file(const std::string& path) {
 unsigned mode_of(const std::string& path) {
   struct stat status{};
   return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+// Types the lines into the window that has the keyboard, each ended by Return.
+void type_lines(std::initializer_list<const char*> lines) {
+  for (const char* line : lines) {
+    run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", line});
+    run_on_display({"/usr/bin/xdotool", "key", "Return"});
+  }
+}
+
+// Waits up to 10 seconds for the file to exist.
+bool await_file(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return std::filesystem::exists(path);
 }
 
 const std::string kHeader = "Qel [\n\tPurpose: \"Qel Console Configuration File\"\n]\n\n";
@@ -49,6 +66,22 @@ class ConsoleRun {
   // The same run as a program the test talks to.
   std::unique_ptr<cases::LiveChild> start(const std::string& body) const {
     return std::make_unique<cases::LiveChild>(cases::LiveStart{arguments(body), environment({})});
+  }
+
+  // `qel` and the arguments on a terminal, as a user starts it; once its window is mapped, the
+  // window has the keyboard. Answers whether the window came.
+  bool start_console(std::unique_ptr<cases::LiveChild>& child, std::vector<std::string> arguments = {}) const {
+    arguments.insert(arguments.begin(), QEL_BINARY);
+    child = std::make_unique<cases::LiveChild>(cases::LiveStart{arguments, environment({}), true});
+    return run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Qel Console$", "windowfocus", "--sync"})
+               .exit_status == 0;
+  }
+
+  // A script file in the run's folder.
+  std::string script(const std::string& text) const {
+    const std::string path = scripts_.path() + "/s.qel";
+    std::ofstream(path) << text;
+    return path;
   }
 
  private:
@@ -291,6 +324,87 @@ quit
   ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel: untitled"}).exit_status, 0);
   EXPECT_TRUE(child->await("closed")) << child->output() << child->errors();
   EXPECT_EQ(child->finish(), 0);
+}
+
+// The console a user starts: typed lines, their results and the engine's rules for open lines (a
+// block typed over two lines keeps its line break, as in the text console), as the terminal's
+// lines hold them; the text is painted on the background below the menu bar; q
+// ends it with the settings saved.
+TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string lines = console.cache() + "/lines.txt";
+  const std::string write = "write %" + lines + " mold gui-console-ctx/terminal/lines";
+  type_lines({"1 + 2", "prin \"abc\"", "[", "7]", "prin \"x\" ask \"q? \"", "a", write.c_str()});
+  ASSERT_TRUE(await_file(lines)) << child->output() << read_file(console.settings());
+  EXPECT_EQ(read_file(lines).rfind("[\"--== Qel ", 0), 0u);
+  EXPECT_NE(read_file(lines).find(R"(">> 1 + 2" "== 3" {>> prin "abc"} "abc" ">> [" "[    7]" "== [" "    7" "]" {>> prin "x" ask "q? "} "xq? a" {== "a"} {>> write )"),
+            std::string::npos)
+      << read_file(lines);
+  // inside the console's bottom right corner, left of the scroll bar: the background; above the
+  // console, the menu bar; in the first rows, text
+  EXPECT_EQ(screen_pixel(200 + 640 - 25, 200 + 505 - 3), 0xFCFCFCu);
+  EXPECT_NE(screen_pixel(205, 205), 0xFCFCFCu);
+  bool text = false;
+  for (int x = 200; x < 400 && !text; ++x) text = (screen_pixel(x, 200 + 25 + 8) & 0xFF) < 0x80;
+  EXPECT_TRUE(text);
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(std::chrono::seconds(5)), 0);
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"7]\" \"[\" {prin \"abc\"} \"1 + 2\"]"),
+            std::string::npos)
+      << saved;
+}
+
+// A close request ends the console within moments, a command left open or a quit redefined.
+TEST(GuiConsole, CloseRequestEndsWhateverIsOpen) {
+  for (const char* line : {"[", "quit: does [print \"no\"]"}) {
+    ConsoleRun console;
+    std::unique_ptr<cases::LiveChild> child;
+    ASSERT_TRUE(console.start_console(child)) << child->output();
+    type_lines({line});  // the server delivers the keys before the request
+    ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel Console"}).exit_status, 0);
+    EXPECT_EQ(child->finish(std::chrono::seconds(2)), 0) << line;
+    EXPECT_NE(read_file(console.settings()).find("history: ["), std::string::npos);
+  }
+}
+
+// A script named with --gui: the console stays when the script showed the window (it printed,
+// or failed, which prints) or with --catch, and its output is on stdout too; a quiet script ends
+// without a window.
+TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* script;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{"--gui"}, "Qel [] print 6 * 7", "42"},
+      {{"--gui"}, "Qel [] 1 / 0", "*** Math Error: attempt to divide by zero"},
+      {{"--gui", "--catch"}, "Qel [] x: 1", nullptr},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(console.script(c.script));
+    std::unique_ptr<cases::LiveChild> child;
+    ASSERT_TRUE(console.start_console(child, arguments)) << c.script << child->output();
+    const std::string lines = console.cache() + "/lines.txt";
+    type_lines({("write %" + lines + " mold gui-console-ctx/terminal/lines").c_str()});
+    ASSERT_TRUE(await_file(lines)) << c.script;
+    const std::string shown = read_file(lines);
+    if (c.shown) EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    EXPECT_NE(shown.find(">> write %"), std::string::npos) << shown;
+    type_lines({"q"});
+    EXPECT_EQ(child->finish(std::chrono::seconds(5)), 0);
+    if (c.shown) EXPECT_NE(child->output().find(c.shown), std::string::npos) << child->output();
+  }
+  ConsoleRun console;
+  const cases::ChildResult quiet =
+      cases::run_child({{QEL_BINARY, "--gui", console.script("Qel [] x: 1")}, "", gtk_environment(), std::chrono::seconds(20)});
+  EXPECT_EQ(quiet.exit_status, 0);
+  EXPECT_EQ(quiet.output, "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "evaluator/object.h"
 #include "evaluator/spec-table.h"
 #include "gui/backend/backend-start.h"
+#include "gui/backend/event.h"
 #include "runtime/extref.h"
 #include "tests/gui/gui-fixture.h"
 
@@ -26,7 +27,7 @@ class ModuleDouble final : public GtkModule {
   int32_t cursor_width = 0;
   int32_t button_image_width = 0;
 
-  std::vector<MonitorArea> monitors() override { return {{0, 0, 1920, 1080}}; }
+  std::vector<MonitorArea> monitors() override { return monitors_; }
   int32_t monitor_under_pointer() override { return 0; }
   SystemLook look() override { return {"DejaVu Sans", 9}; }
   void prefer_dark(bool) override {}
@@ -42,6 +43,10 @@ class ModuleDouble final : public GtkModule {
   void show_window(FaceView&) override {}
   void focus(FaceView&) override {}
   void refresh_window(FaceView&) override {}
+  bool pixel_size(const FaceView&, int32_t&, int32_t&) override { return false; }
+  void draw_view(const FaceView&, void*) override {}
+  void draw_screen(void*) override {}
+  void post_camera_frame(uint32_t, uint32_t) override {}
   bool post_input(const FaceView&, const NativeMsg&) override { return true; }
   void set_font(FaceView&, const std::optional<WidgetFontSpec>& given) override { font = given; }
   void set_para(FaceView&, const WidgetPara& given) override { para = given; }
@@ -83,6 +88,7 @@ class ModuleDouble final : public GtkModule {
   void message_box(const char*, const char*) override {}
   void shutdown() override {}
 
+  std::vector<MonitorArea> monitors_{{0, 0, 1920, 1080}};
   std::vector<std::string> calls;  // places and texts, in order
 };
 
@@ -101,7 +107,7 @@ class GtkCore : public GuiTest {
     active_backend()->start();
     register_routine_once("throw-cpp-exception", throw_cpp_exception);
     ASSERT_EQ(eval_mold("do \"records: copy [] record: func [f e] [append/only records reduce [e/type e/key e/picked] "
-                        "none] acts: make object! [on-over: on-wheel: on-key-down: on-key: :record] "
+                        "none] acts: make object! [on-over: on-wheel: on-alt-down: on-key-down: on-key: :record] "
                         "b1: make face! [type: 'base offset: 0x0 size: 10x10 actors: acts] "
                         "b2: make face! [type: 'base offset: 20x0 size: 10x10 actors: acts] "
                         "show make face! [type: 'window size: 100x100 pane: reduce [b1 b2]]\""),
@@ -139,6 +145,12 @@ TEST_F(GtkCore, InputBecomesEvents) {
   wheel.view = view_of("b1");
   wheel.delta = -250;
   input(wheel);
+  NativeMsg right;  // a right press while the left button is held: no event
+  right.kind = MsgKind::press;
+  right.view = view_of("b1");
+  right.button = 3;
+  right.state = kEventDown | kEventAltDown;
+  input(right);
   NativeMsg menu;
   menu.kind = MsgKind::key_press;
   menu.view = view_of("b1");
@@ -163,6 +175,13 @@ TEST_F(GtkCore, CppExceptionsStopAtTheBarrier) {
   motion.x = 3;
   input(motion);
   EXPECT_EQ(eval_mold("do \"records\""), "[[over none 0]]");
+}
+
+// However many monitors there are, each is a screen (four values apiece).
+TEST_F(GtkCore, EveryMonitorIsAScreen) {
+  for (int k = 1; k < 12; ++k) module_.monitors_.push_back({1920 * k, 0, 1280, 1024});
+  EXPECT_EQ(eval_mold("do \"s: system/view/platform/fetch-all-screens reduce [length? s pick s 45]\""), "[48 21120x0]");
+  EXPECT_EQ(eval_mold("do \"system/view/platform/get-screen-size 12\""), "1280x1024");
 }
 
 // register-class reads exactly 8 values: another count is printed about and nothing is read.

@@ -121,4 +121,11 @@ cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chron
   return cases::run_child({std::move(arguments), "", gtk_environment(), limit});
 }
 
+SettingsDaemon::SettingsDaemon(const std::string& configuration) {
+  std::ofstream(folder_.path() + "/xsettingsd.conf") << configuration;
+  daemon_ = std::make_unique<cases::LiveChild>(
+      cases::LiveStart{{"/usr/bin/xsettingsd", "-c", folder_.path() + "/xsettingsd.conf"}, gtk_environment()});
+  ready_ = daemon_->started() && await_selection("_XSETTINGS_S0");
+}
+
 }  // namespace qel::testing

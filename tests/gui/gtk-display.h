@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "tools/case-driver/child-process.h"
@@ -61,6 +62,20 @@ bool selection_owned(const char* selection);
 
 // Waits up to 5 seconds for the selection to be owned; whether it is.
 bool await_selection(const char* selection);
+
+// The settings daemon serving the display this configuration (such as "Xft/DPI 122880\n") while
+// it lives; ready() once it owns the settings selection (awaited up to 5 seconds).
+class SettingsDaemon {
+ public:
+  explicit SettingsDaemon(const std::string& configuration);
+  bool ready() const { return ready_; }
+  const std::string& errors() const { return daemon_->errors(); }
+
+ private:
+  cases::TemporaryDirectory folder_;
+  std::unique_ptr<cases::LiveChild> daemon_;
+  bool ready_ = false;
+};
 
 // A program run on the display (xdotool, xclip, openbox ...), to its end.
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -30,6 +30,18 @@ TEST(GtkKeys, KeysAsKeyDownKeyAndKeyUp) {
             "[key-down home []]\n[key home []]\n[key-up home []]\n");
 }
 
+// Tab is the focused base's: without the view's own Tab handler (which moves the focus among
+// faces itself) the key reaches b, and GTK's focus keys do not move the focus on to a second base.
+TEST(GtkKeys, TabStaysWithTheFocusedBase) {
+  const cases::ChildResult result = run_gtk_script(
+      "append w/pane make face! [type: 'base offset: 0x100 size: 20x20 actors: make object! [on-key-down: "
+      "func [f e] [print \"second base\"]]]\nshow-probe remove-event-func 'tab\n"
+      "xdotool {key Tab a} pump-until [6 <= length? records] foreach r records [print mold r]");
+  EXPECT_EQ(result.output,
+            "[key-down #\"^-\" []]\n[key #\"^-\" []]\n[key-up #\"^-\" []]\n"
+            "[key-down #\"A\" []]\n[key #\"a\" []]\n[key-up #\"A\" []]\n");
+}
+
 // A handler that closes the window: the rest of the key press finds no view and raises nothing.
 TEST(GtkKeys, AWindowGoneTakesNoMoreEvents) {
   EXPECT_EQ(records_after("b/actors: make recorder [on-key-down: func [f e] [record f e unview/only w]]\n"
@@ -57,12 +69,34 @@ TEST(GtkKeys, StopOnKeyDownKeepsTheKey) {
             "[key-down #\"Q\" []]\n[key-up #\"Q\" []]\n");
 }
 
+// The pointer over b: one `over` as it comes in (every move with all-over), one with away as it
+// leaves, at the pointer's place on the screen; the window's focus coming and going: `focus` and
+// `unfocus`.
+TEST(GtkPointer, OverAwayAndFocus) {
+  const std::string body =
+      "b/actors: make object! [on-over: func [f e] [append/only records reduce [e/away? e/offset]]]\n"
+      "show-probe xdotool {mousemove 700 450} settle 0.1 clear records\n"
+      "foreach at [{500 310} {510 320} {700 450}] [xdotool rejoin [{mousemove } at] settle 0.1]\n"
+      "pump-until [all [not empty? records first last records]] print mold records\n";
+  EXPECT_EQ(run_gtk_script(body).output, "[[false (10, 10)] [true (700, 450)]]\n");
+  EXPECT_EQ(run_gtk_script("b/flags: [all-over]\n" + body).output,
+            "[[false (10, 10)] [false (20, 20)] [true (700, 450)]]\n");
+  EXPECT_EQ(run_gtk_script("w/actors: make object! [on-focus: on-unfocus: func [f e] [append records e/type]]\n"
+                           "show-probe pump-until [find records 'focus]\n"
+                           "view/no-wait make face! [type: 'window text: \"Other\" offset: 10x10 size: 50x50]\n"
+                           "xdotool {search --sync --name ^^Other$ windowfocus --sync} pump-until [find records 'unfocus]\n"
+                           "print mold unique records")
+                .output,
+            "[focus unfocus]\n");
+}
+
 TEST(GtkButtons, EachButtonAndItsFlags) {
-  EXPECT_EQ(records_after("xdotool {mousemove 520 330 click 3 click 2 click 8 keydown ctrl click 1 keyup ctrl}\n"
-                          "pump-until [10 <= length? records]"),
+  EXPECT_EQ(records_after("xdotool {mousemove 520 330 click 3 click 2 click 8 keydown ctrl click 1 keyup ctrl "
+                          "click 4 click 5} pump-until [12 <= length? records]"),
             "[alt-down none [alt-down]]\n[alt-up none []]\n[mid-down none [mid-down]]\n[mid-up none []]\n"
             "[aux-down none [aux-down]]\n[aux-up none []]\n[key-down left-control [control]]\n"
-            "[down none [down control]]\n[up none [control]]\n[key-up left-control []]\n");
+            "[down none [down control]]\n[up none [control]]\n[key-up left-control []]\n"
+            "[wheel wheel []]\n[wheel wheel []]\n");
   EXPECT_EQ(output_of("xdotool {mousemove 520 330 click --repeat 2 --delay 80 1}\n"
                       "pump-until [4 < length? records] print mold collect [foreach r records [keep r/1]]"),
             "[down up down dbl-click up]\n");

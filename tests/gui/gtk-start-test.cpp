@@ -54,10 +54,8 @@ print [e/id mold e/arg2 find e/arg1 "QEL_VIEW=headless"]
 // At 120 DPI (the settings daemon's Xft/DPI, which outranks settings.ini) a logical unit is 1.25
 // pixels: the screen measures 1024x640, a base's rectangle and a press's offset scale.
 TEST(GtkStart, TheScaleComesFromTheDesktopsDpi) {
-  cases::TemporaryDirectory folder;
-  std::ofstream(folder.path() + "/xsettingsd.conf") << "Xft/DPI 122880\n";
-  cases::LiveChild settings({{"/usr/bin/xsettingsd", "-c", folder.path() + "/xsettingsd.conf"}, gtk_environment()});
-  ASSERT_TRUE(await_selection("_XSETTINGS_S0"));
+  SettingsDaemon settings("Xft/DPI 122880\n");
+  ASSERT_TRUE(settings.ready());
   LiveGtkScript script(R"qel(
 b/offset: 8x4 b/size: 40x20 b/color: 255.0.0
 b/actors: make object! [on-down: func [f e] [print e/offset]]
@@ -77,6 +75,25 @@ do-events
   EXPECT_EQ(script.child().output().substr(0, 21), "120 1024x640 1.25\nrea");
 }
 
+// The desktop's font and DPI changing while the program runs: system/view follows.
+TEST(GtkStart, TheLookFollowsTheDesktopsSettings) {
+  cases::TemporaryDirectory folder;
+  const std::string config = folder.path() + "/xsettingsd.conf";
+  std::ofstream(config) << "Gtk/FontName \"DejaVu Serif 11\"\n";
+  cases::LiveChild settings({{"/usr/bin/xsettingsd", "-c", config}, gtk_environment()});
+  ASSERT_TRUE(await_selection("_XSETTINGS_S0"));
+  LiveGtkScript script(R"qel(
+look: does [print [system/view/fonts/system system/view/fonts/size system/view/metrics/dpi]]
+system/view/platform/fetch-all-screens look print "ready"
+pump-until [system/view/metrics/dpi = 144] look
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().errors();
+  std::ofstream(config) << "Gtk/FontName \"DejaVu Sans Mono 12\"\nXft/DPI 147456\n";
+  settings.send_signal(SIGHUP);  // it reads its file again
+  EXPECT_EQ(script.child().finish(), 0);
+  EXPECT_EQ(script.child().output(), "DejaVu Serif 11 96\nready\nDejaVu Sans Mono 12 144\n");
+}
+
 // GTK sets the process's locale from LANG (here one with a decimal comma, which the process then
 // maps); numbers are read and written the language's way all the same.
 TEST(GtkStart, NumbersIgnoreTheLocale) {
@@ -91,9 +108,31 @@ TEST(GtkStart, NumbersIgnoreTheLocale) {
             "0.5\n1.25\ntrue\n");
 }
 
-TEST(GtkStart, CtrlCEndsAWaitingLoop) {
-  LiveGtkScript script("show-probe\nprint \"waiting\"\ndo-events\nprint \"after\"");
-  ASSERT_TRUE(script.child().await("waiting"));
+// Ctrl+C ends the run with 130, whether it comes while the loop waits or while a handler runs
+// (the halt goes through the call into the language, and on once GTK's pass returned). The
+// engine's own awake is replaced: its do-safe would take the halt as the end of the loop.
+TEST(GtkStart, CtrlCEndsAWaitingLoopOrAHandler) {
+  const std::string kPlainAwake = "system/view/awake: func [e] [none]\n";
+  LiveGtkScript waiting(kPlainAwake + "show-probe\nprint \"waiting\"\ndo-events\nprint \"after\"");
+  ASSERT_TRUE(waiting.child().await("waiting"));
+  waiting.child().send_signal(SIGINT);
+  EXPECT_EQ(waiting.child().finish(), 130);
+  EXPECT_EQ(waiting.child().output().find("after"), std::string::npos);
+  LiveGtkScript busy(kPlainAwake + "show-probe\nprint \"waiting\"\n"
+                     "system/view/awake: func [e] [write %/dev/stdout \"busy^/\" forever [append copy [] 1]]\n"
+                     "send-event/no-wait make event! [type: 'key face: b key: #\"a\"]\ndo-events\nprint \"after\"");
+  ASSERT_TRUE(busy.child().await("busy"));
+  busy.child().send_signal(SIGINT);
+  EXPECT_EQ(busy.child().finish(), 130);
+  EXPECT_EQ(busy.child().output().find("after"), std::string::npos);
+}
+
+// Ctrl+C while a handler runs ends the handler's loop and, as when the loop waits, the script.
+TEST(GtkStart, CtrlCInAHandlerEndsTheScript) {
+  LiveGtkScript script(
+      "show-probe\nw/actors: make object! [on-key: func [f e] [print \"handling\" wait 30]]\n"
+      "send-event/no-wait make event! [type: 'key face: w key: #\"k\"]\ndo-events\nprint \"after\"");
+  ASSERT_TRUE(script.child().await("handling"));
   script.child().send_signal(SIGINT);
   EXPECT_EQ(script.child().finish(), 130);
   EXPECT_EQ(script.child().output().find("after"), std::string::npos);

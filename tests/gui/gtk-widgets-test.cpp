@@ -278,5 +278,43 @@ TEST_F(GtkWidgets, UnknownTypes) {
   EXPECT_EQ(q("e: try [widgets reduce [make face! [type: 'gizmo]]] reduce [e/id e/arg1]"), "[face-type gizmo]");
 }
 
+// The font a widget's style computes: family, points, weight, slant.
+std::string computed_font(GtkWidget* widget) {
+  PangoFontDescription* font = nullptr;
+  gtk_style_context_get(gtk_widget_get_style_context(widget), GTK_STATE_FLAG_NORMAL, "font", &font, nullptr);
+  std::string text = pango_font_description_get_family(font);
+  text += " " + std::to_string(int(pango_font_description_get_size(font) / PANGO_SCALE + 0.5));
+  if (pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD) text += " bold";
+  if (pango_font_description_get_style(font) != PANGO_STYLE_NORMAL) text += " italic";
+  pango_font_description_free(font);
+  return text;
+}
+
+// A font reaches a button's label, and its changes follow; a para aligns a button's label and an
+// entry, and without wrapping a text ends with an ellipsis and an area stops wrapping (the same
+// text view).
+TEST_F(GtkWidgets, FontsAndParas) {
+  show(R"qel(
+fb: make face! [type: 'button text: {F} size: 80x23 extra: 'fb
+	font: make font! [name: {DejaVu Serif} size: 14 style: [bold italic]] para: make para! [align: 'right]]
+ff: make face! [type: 'field text: {x} offset: 0x30 size: 80x23 extra: 'ff para: make para! [align: 'center]]
+ft: make face! [type: 'text text: {a long text} offset: 0x60 size: 30x20 extra: 'ft para: make para! [wrap?: false]]
+fa: make face! [type: 'area text: {x} offset: 0x90 size: 80x40 extra: 'fa para: make para! [wrap?: true]]
+)qel");
+  settle();
+  GtkWidget* label = gtk_bin_get_child(widget<GtkBin>("fb"));
+  EXPECT_EQ(computed_font(label), "DejaVu Serif 14 bold italic");
+  EXPECT_EQ(gtk_label_get_xalign(GTK_LABEL(label)), 1.0f);
+  EXPECT_EQ(gtk_entry_get_alignment(widget<GtkEntry>("ff")), 0.5f);
+  EXPECT_EQ(gtk_label_get_ellipsize(widget<GtkLabel>("ft")), PANGO_ELLIPSIZE_END);
+  GtkTextView* area = widget<GtkTextView>("fa");
+  EXPECT_EQ(gtk_text_view_get_wrap_mode(area), GTK_WRAP_WORD_CHAR);
+  q("fb/font/size: 0 fb/font/style: none fb/font/name: append/dup copy {} {DejaVu Sans Mono} 3 fa/para/wrap?: false");
+  settle();
+  EXPECT_EQ(computed_font(label), "DejaVu Sans MonoDejaVu Sans Mon 9");
+  EXPECT_EQ(widget<GtkTextView>("fa"), area);
+  EXPECT_EQ(gtk_text_view_get_wrap_mode(area), GTK_WRAP_NONE);
+}
+
 }  // namespace
 }  // namespace qel::testing

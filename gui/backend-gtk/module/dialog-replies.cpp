@@ -8,6 +8,7 @@
 // a pango font description. A dialog with a reply is built fully and never shown: the reply is
 // applied to the chooser, which is then answered OK (Cancel for `cancel`, or once the replies
 // ran out), and the answer is read back from the chooser as after a user's choice.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>

@@ -65,6 +65,7 @@ uint32_t state_bits(guint state) {
 bool is_input(const GdkEvent* event) {
   switch (event->type) {
     case GDK_MOTION_NOTIFY:
+    case GDK_ENTER_NOTIFY:
     case GDK_LEAVE_NOTIFY:
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
@@ -82,17 +83,21 @@ GtkWidget* widget_of(GdkWindow* window) {
   return GTK_IS_WIDGET(widget) ? GTK_WIDGET(widget) : nullptr;
 }
 
-// The face view the input belongs to: for keys the focused widget's (else the window's), for
-// the pointer the widget's under it.
-FaceView* input_view(const GdkEvent* event) {
+bool is_key(const GdkEvent* event) { return event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE; }
+
+// The widget the input goes to: for keys the focused one (else the window), for the pointer the
+// one under it.
+GtkWidget* input_widget(const GdkEvent* event) {
   GtkWidget* widget = widget_of(event->any.window);
-  if (!widget) return nullptr;
-  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    if (GTK_IS_WINDOW(top)) widget = gtk_window_get_focus(GTK_WINDOW(top)) ? gtk_window_get_focus(GTK_WINDOW(top)) : top;
-  }
-  return face_view_of(widget);
+  if (!widget || !is_key(event)) return widget;
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(top)) return widget;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+  return focus ? focus : top;
 }
+
+// The face view the input belongs to.
+FaceView* input_view(const GdkEvent* event) { return face_view_of(input_widget(event)); }
 
 // A window's place in its toplevel's coordinates (the point given in it, carried up), from GDK's
 // own records of its client-side windows: no trip to the server. Answers the toplevel.
@@ -232,9 +237,11 @@ std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) 
       place(msg, view, event->motion.window, event->motion.x, event->motion.y, event->motion.x_root,
             event->motion.y_root);
       return msg;
+    // A pointer put straight into a window brings no motion at its first place: the entry is it.
+    case GDK_ENTER_NOTIFY:
     case GDK_LEAVE_NOTIFY:
       if (event->crossing.mode != GDK_CROSSING_NORMAL) return std::nullopt;
-      msg.kind = MsgKind::leave;
+      msg.kind = event->type == GDK_ENTER_NOTIFY ? MsgKind::motion : MsgKind::leave;
       msg.state = state_bits(event->crossing.state);
       place(msg, view, event->crossing.window, event->crossing.x, event->crossing.y, event->crossing.x_root,
             event->crossing.y_root);
@@ -257,7 +264,8 @@ void deliver(GdkEvent* event) {
   const std::optional<NativeMsg> msg = view ? translate(event, *view) : std::nullopt;
   GdkEvent* const outer = delivering;  // a handler's nested loop delivers events of its own
   delivering = event;
-  const bool to_gtk = !msg || core->input(*msg) >= 1;
+  const std::optional<bool> by_method = msg && is_key(event) ? through_input_method(input_widget(event), &event->key, *msg) : std::nullopt;
+  const bool to_gtk = by_method ? *by_method : !msg || core->input(*msg) >= 1;
   delivering = outer;
   if (to_gtk) gtk_main_do_event(event);
 }

@@ -66,6 +66,7 @@ void on_popup_deactivate(GtkMenuShell* menu, gpointer) noexcept {
 
 // The window keeps its content's size: it grows or shrinks by what the bar takes.
 void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
+  if (!window.content || !window.widget) return;
   GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(window.content));
   GtkWidget* old_bar = menu_bar_of(box);
   const int old_height = natural_height(old_bar);
@@ -92,6 +93,7 @@ void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
 }
 
 void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) {
+  if (!view.widget) return;
   GtkWidget* popup = gtk_menu_new();
   fill_menu(GTK_MENU_SHELL(popup), menu, view.id);
   gtk_menu_attach_to_widget(GTK_MENU(popup), GTK_WIDGET(view.widget), nullptr);

@@ -33,7 +33,13 @@ class Module final : public GtkModule {
   void show_window(FaceView& window) override { gtk_module::show_window(window); }
   void focus(FaceView& view) override { gtk_module::focus(view); }
   void refresh_window(FaceView& window) override { gtk_module::refresh_window(window); }
+  bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) override {
+    return gtk_module::pixel_size(view, width, height);
+  }
+  void draw_view(const FaceView& view, void* cairo) override { gtk_module::draw_view(view, static_cast<cairo_t*>(cairo)); }
+  void draw_screen(void* cairo) override { gtk_module::draw_screen(static_cast<cairo_t*>(cairo)); }
   bool post_input(const FaceView& view, const NativeMsg& msg) override { return gtk_module::post_input(view, msg); }
+  void post_camera_frame(uint32_t view, uint32_t generation) override { gtk_module::post_camera_frame(view, generation); }
 
   void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) override { gtk_module::set_font(view, font); }
   void set_para(FaceView& view, const WidgetPara& para) override { gtk_module::set_para(view, para); }

@@ -67,6 +67,23 @@ void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
 
+// --- the input method of a face with a caret (input-method.cpp)
+void attach_input_method(GtkWidget* container);
+// Feeds a key of the focused container to its input method first and hands both to the core:
+// whether GTK is to see the key; nothing when the container has no method (the key goes the
+// common way).
+std::optional<bool> through_input_method(GtkWidget* container, GdkEventKey* key, const NativeMsg& msg);
+
+// --- cameras (camera-post.cpp): any thread
+void post_camera_frame(uint32_t view, uint32_t generation);
+
+// --- painting (painting.cpp)
+// The draw handler's paint of a face container: the core paints the face's own look.
+void paint_container(GtkWidget* container, cairo_t* cr);
+bool pixel_size(const FaceView& view, int32_t& width, int32_t& height);
+void draw_view(const FaceView& view, cairo_t* cr);
+void draw_screen(cairo_t* cr);
+
 // The toplevel that has the focus now (a modal window or dialog stays above it); null when none.
 GtkWindow* active_window();
 

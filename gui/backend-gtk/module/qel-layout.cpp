@@ -1,6 +1,8 @@
 // qel-layout.cpp: the QelLayout container (qel-layout.h).
 #include "gui/backend-gtk/module/qel-layout.h"
 
+#include "gui/backend-gtk/module/module.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -81,6 +83,7 @@ gboolean layout_draw(GtkWidget* widget, cairo_t* cr) {
     gdk_cairo_set_source_rgba(cr, &layout->color);
     cairo_paint(cr);
   }
+  qel::gtk_module::paint_container(widget, cr);
   return GTK_WIDGET_CLASS(qel_layout_parent_class)->draw(widget, cr);
 }
 

@@ -1,8 +1,9 @@
 // qel-layout.h: QelLayout, the container of a face's children (window content, panel, base,
 // rich-text). It has a window of its own, so input over it is its face's; each child sits at
 // the pixel rectangle the face gives it, whatever size the child would ask for; children are
-// stacked in the order they were added (later ones above), and the face's colour is painted
-// under them (none: nothing is painted, the parent shows through).
+// stacked in the order they were added (later ones above); under them the face's colour is
+// painted (none: nothing is painted, the parent shows through), then what the face paints of its
+// own (its image, text, draw block or drawing event: the core's paint).
 #pragma once
 
 #include <gtk/gtk.h>

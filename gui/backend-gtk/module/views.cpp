@@ -123,8 +123,20 @@ void set_color(QelLayout* layout, const ViewSpec& spec) {
   qel_layout_set_color(layout, &color);
 }
 
+// A window whose colour is transparent shows what is behind it where a compositing manager runs
+// (an RGBA visual, no theme background); elsewhere it paints opaque.
+void let_see_through(GtkWidget* window, const ViewSpec& spec) {
+  if (!spec.has_color || spec.a == 0) return;
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  if (!rgba || !gdk_screen_is_composited(screen)) return;
+  gtk_widget_set_visual(window, rgba);
+  gtk_widget_set_app_paintable(window, TRUE);
+}
+
 bool create_window(FaceView& view, const ViewSpec& spec) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  let_see_through(window, spec);
   GtkWindow* gtk_window = GTK_WINDOW(window);
   gtk_window_set_title(gtk_window, spec.title.c_str());
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -179,6 +191,7 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
   if (spec.kind == ViewKind::base || spec.kind == ViewKind::rich_text) {
     gtk_widget_set_can_focus(layout, TRUE);
     qel_layout_set_takes_keys(QEL_LAYOUT(layout), TRUE);
+    if (spec.input_method) attach_input_method(layout);
   }
   GtkWidget* top = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
   gtk_widget_set_sensitive(top, spec.enabled);

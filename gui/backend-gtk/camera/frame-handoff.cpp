@@ -1,0 +1,58 @@
+// frame-handoff.cpp: the hand-off of frames between the capture thread and the GUI thread
+// (frame-handoff.h).
+#include "gui/backend-gtk/camera/frame-handoff.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace qel {
+
+int32_t widen_rows(std::span<const uint8_t> frame, int32_t width, int32_t height, int32_t stride, uint32_t* into) {
+  const size_t row_bytes = size_t(3) * width;
+  int32_t rows = 0;
+  for (; rows < height && size_t(rows) * stride + row_bytes <= frame.size(); ++rows) {
+    const uint8_t* bgr = frame.data() + size_t(rows) * stride;
+    uint32_t* words = into + size_t(rows) * width;
+    for (int32_t x = 0; x < width; ++x, bgr += 3) words[x] = 0xFF000000u | uint32_t{bgr[2]} << 16 | uint32_t{bgr[1]} << 8 | bgr[0];
+  }
+  return rows;
+}
+
+FrameHandoff::FrameHandoff(int32_t width, int32_t height) : width_(width), height_(height) {
+  buffer_.allocate(size_t(width) * height);
+}
+
+bool FrameHandoff::offer(std::span<const uint8_t> frame, int32_t stride) {
+  uint32_t wanted = kFrameWanted;
+  if (!state_.compare_exchange_strong(wanted, kFrameWriting)) return false;  // nobody asks: dropped, no copy
+  if (!buffer_.empty()) widen_rows(frame, width_, height_, stride, buffer_.data());
+  state_.store(kFrameReady);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return true;
+}
+
+void FrameHandoff::want() {
+  state_.store(kFrameWanted);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+bool FrameHandoff::withdraw() {
+  uint32_t wanted = kFrameWanted;
+  if (state_.compare_exchange_strong(wanted, kFrameIdle)) return false;
+  while (state_.load() == kFrameWriting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return state_.load() == kFrameReady;
+}
+
+PixelWords FrameHandoff::take() {
+  PixelWords frame = std::move(buffer_);
+  buffer_.allocate(size_t(width_) * height_);
+  rest();
+  return frame;
+}
+
+void FrameHandoff::rest() {
+  state_.store(kFrameIdle);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+}  // namespace qel

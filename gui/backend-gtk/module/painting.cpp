@@ -1,0 +1,48 @@
+// painting.cpp: a face container's paint, asked of the core in the container's draw handler, and the
+// widgets and screen drawn onto a capture's cairo context.
+#include "gui/backend-gtk/module/module.h"
+
+namespace qel::gtk_module {
+
+namespace {
+
+// A draw handler cannot wait for the language: while it is held, the container is painted again
+// once the hold ends.
+void redraw_after_hold(GtkWidget* widget) {
+  g_object_ref(widget);
+  to_language([widget] {
+    gtk_widget_queue_draw(widget);
+    g_object_unref(widget);
+  });
+}
+
+}  // namespace
+
+void paint_container(GtkWidget* container, cairo_t* cr) {
+  const FaceView* view = face_view_of(container);
+  if (!view || view->content != container) return;
+  if (language_held()) return redraw_after_hold(container);
+  const int width = gtk_widget_get_allocated_width(container), height = gtk_widget_get_allocated_height(container);
+  if (width <= 0 || height <= 0) return;
+  // A paint asked for while the face's paint is under way is queued, never run inside it.
+  if (!core->paint(view->id, cr, width, height)) gtk_widget_queue_draw(container);
+}
+
+bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) {
+  GtkWidget* widget = GTK_WIDGET(view.widget);
+  if (!widget || !gtk_widget_get_realized(widget)) return false;
+  width = gtk_widget_get_allocated_width(widget);
+  height = gtk_widget_get_allocated_height(widget);
+  return width > 0 && height > 0;
+}
+
+void draw_view(const FaceView& view, cairo_t* cr) {
+  if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_draw(widget, cr);
+}
+
+void draw_screen(cairo_t* cr) {
+  gdk_cairo_set_source_window(cr, gdk_get_default_root_window(), 0, 0);
+  cairo_paint(cr);
+}
+
+}  // namespace qel::gtk_module

@@ -1,0 +1,91 @@
+// view-paint.cpp: a face container's paint (view-paint.h).
+#include "gui/backend-gtk/view-paint.h"
+
+#include <cstring>
+#include <vector>
+
+#include "gui/backend-gtk/os-events.h"
+#include "gui/backend-gtk/widget-kinds.h"
+#include "gui/backend/event.h"
+#include "gui/backend/face-paint.h"
+#include "runtime/gc-root.h"
+
+namespace qel {
+
+namespace {
+
+constexpr size_t kMostSpareSurfaces = 4;
+
+// Surfaces of paints that ended, kept for the next paints of their size (a face repaints at its
+// size again and again). Paints nest (a drawing actor may capture another face), so each takes
+// a surface of its own.
+std::vector<cairo_surface_t*> spare_surfaces;
+
+// A transparent image surface of the size for one paint, given back when it goes.
+class PaintSurface {
+ public:
+  PaintSurface(int32_t width, int32_t height) {
+    for (auto spare = spare_surfaces.begin(); spare != spare_surfaces.end(); ++spare) {
+      if (libcairo.cairo_image_surface_get_width(*spare) != width || libcairo.cairo_image_surface_get_height(*spare) != height)
+        continue;
+      surface_ = *spare;
+      spare_surfaces.erase(spare);
+      libcairo.cairo_surface_flush(surface_);
+      std::memset(libcairo.cairo_image_surface_get_data(surface_), 0, size_t(libcairo.cairo_image_surface_get_stride(surface_)) * height);
+      libcairo.cairo_surface_mark_dirty(surface_);
+      return;
+    }
+    surface_ = libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
+  ~PaintSurface() {
+    if (usable() && spare_surfaces.size() < kMostSpareSurfaces) spare_surfaces.push_back(surface_);
+    else libcairo.cairo_surface_destroy(surface_);
+  }
+  PaintSurface(const PaintSurface&) = delete;
+  PaintSurface& operator=(const PaintSurface&) = delete;
+  cairo_surface_t* get() const { return surface_; }
+  bool usable() const { return libcairo.cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+
+ private:
+  cairo_surface_t* surface_ = nullptr;
+};
+
+// The containers that paint their face: a group box's paints nothing of it (its text is the
+// frame's title).
+bool paints_itself(ViewKind kind) {
+  return kind == ViewKind::window || kind == ViewKind::panel || is_self_drawn(kind);
+}
+
+}  // namespace
+
+void raise_drawing(GtkState& state, uint32_t view) { make_event(state, kEventDrawingType, view, 0, EventSnapshot{}); }
+
+bool paint_view(GtkState& state, uint32_t view, void* cairo, int32_t width, int32_t height) {
+  const FaceView* face_view = state.views.find(view);
+  if (!face_view) return true;
+  if (face_view->kind == ViewKind::camera) {
+    paint_camera(state, view, cairo, width, height);
+    return true;
+  }
+  if (!paints_itself(face_view->kind)) return true;
+  const bool self_drawn = is_self_drawn(face_view->kind);
+  GcRoot<Cell> face(view_face(*face_view));
+  if (face_paint_in_progress(*face)) return false;
+  // Only self-drawn faces raise drawing: a window or panel without a picture of its own is done.
+  if (!self_drawn && !face_has_own_paint(*face)) return true;
+  require_cairo();
+  PaintSurface surface(width, height);
+  if (!surface.usable()) return true;
+  RaiseDrawing raise;
+  if (self_drawn) raise = [&state, view] { raise_drawing(state, view); };
+  paint_face_on_surface(surface.get(), *face, state.scale, false, raise);
+  // The container's context lives as long as its draw handler: the face's paint goes over it.
+  auto* cr = static_cast<cairo_t*>(cairo);
+  cairo_pattern_t* paint = libcairo.cairo_pattern_create_for_surface(surface.get());
+  libcairo.cairo_set_source(cr, paint);
+  libcairo.cairo_paint(cr);
+  libcairo.cairo_pattern_destroy(paint);
+  return true;
+}
+
+}  // namespace qel

@@ -1,0 +1,163 @@
+// gtk-paint-test.cpp: self-drawn faces on GTK: what base, panel and window faces paint on the
+// screen (colours, transparency, images, draw blocks, drawing actors and draw-face, errors while
+// painting, the DPI's scale) and what to-image captures of them, of windows and of the screen.
+#include <gtest/gtest.h>
+
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+// The probe window's content starts at 490x300 (no window manager runs).
+constexpr int kLeft = 490, kTop = 300;
+
+// Whether two 0xRRGGBB colours differ by at most `tolerance` in each component.
+bool near_colour(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// A script's helper: whether the image equals the screen's pixels at the offset, each component
+// within 2, looked at every 25th pixel each way (the torture mode is slow).
+const std::string kSameAsScreen = R"qel(
+same-as-screen?: func [image at /local screen a s x y] [
+	screen: to-image system/view/screens/1
+	y: 1 while [y <= image/size/y] [
+		x: 1 while [x <= image/size/x] [
+			a: pick image as-pair x y  s: pick screen at + as-pair x y
+			if any [2 < absolute a/1 - s/1  2 < absolute a/2 - s/2  2 < absolute a/3 - s/3] [return false]
+			x: x + 25
+		]
+		y: y + 25
+	]
+	true
+]
+)qel";
+
+TEST(GtkPaint, SelfDrawnFacesOnTheScreenAndCaptured) {
+  LiveGtkScript script(kSameAsScreen + R"qel(
+w/color: 200.200.200
+b/offset: 10x10 b/size: 40x30 b/color: 0.0.255
+b2: make face! [type: 'base offset: 60x10 size: 40x30 draw: [pen off fill-pen 255.128.0 circle 20x15 10]]
+p: make face! [type: 'panel offset: 110x10 size: 40x30 color: 0.0.255 pane: reduce [
+	make face! [type: 'base size: 40x30 color: 255.0.0.128]]]
+g: make face! [type: 'base offset: 160x10 size: 60x40 image: make image! [2x2 #{FF000000FF000000FFFFFF00}]]
+never: make face! [type: 'base size: 10x10]
+bt: make face! [type: 'button text: "OK" offset: 230x10 size: 60x24]
+append w/pane reduce [b2 p g bt]
+show-probe
+i: to-image b2
+print [i/size pick i 21x16 pick i 1x1]
+i: to-image b
+print [i/size 0.0.255.0 = pick i 1x1 0.0.255.0 = pick i 40x30]
+i: to-image bt
+print i/size
+i: to-image w
+print [i/size same-as-screen? i 490x300]
+s: to-image system/view/screens/1
+print [s/size pick s 521x326 pick s 571x326 to-image never]
+print "done"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("done", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  EXPECT_EQ(script.child().output(), "40x30 255.128.0.0 255.255.255.0\n40x30 true true\n60x24\n300x200 true\n1280x800 0.0.255.0 255.128.0.0 none\ndone\n");
+  EXPECT_EQ(await_pixel(kLeft + 30, kTop + 25, 0x0000FF), 0x0000FFu);
+  EXPECT_EQ(screen_pixel(kLeft + 80, kTop + 25), 0xFF8000u);
+  EXPECT_EQ(screen_pixel(kLeft + 62, kTop + 12), 0xC8C8C8u);
+  EXPECT_TRUE(near_colour(screen_pixel(kLeft + 130, kTop + 25), 0x7F0080, 2)) << std::hex << screen_pixel(kLeft + 130, kTop + 25);
+  // The image stretched over the base: each quadrant in its colour.
+  EXPECT_EQ(screen_pixel(kLeft + 163, kTop + 13), 0xFF0000u);
+  EXPECT_EQ(screen_pixel(kLeft + 217, kTop + 13), 0x00FF00u);
+  EXPECT_EQ(screen_pixel(kLeft + 163, kTop + 47), 0x0000FFu);
+  EXPECT_EQ(screen_pixel(kLeft + 217, kTop + 47), 0xFFFF00u);
+}
+
+// Without a draw block the drawing actors draw with draw-face into the paint; redraw paints
+// again; outside the face's paint draw-face draws nothing and raises nothing.
+TEST(GtkPaint, DrawingActorsDrawThroughDrawFace) {
+  LiveGtkScript script(R"qel(
+paints: 0
+b/color: 0.0.255
+b/actors: make object! [on-drawing: func [f e] [
+	paints: paints + 1
+	system/view/platform/draw-face f [pen off fill-pen 0.160.0 box 0x0 10x10]
+]]
+show-probe
+pump-until [paints > 0] settle 0.1
+before: paints
+system/view/platform/redraw b
+pump-until [paints > before]
+system/view/platform/draw-face b [pen off fill-pen red box 0x0 100x60]
+settle 0.1
+print [paints - before "ready"]
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().output() << script.child().errors();
+  EXPECT_EQ(script.child().output(), "1 ready\n");
+  EXPECT_EQ(await_pixel(kLeft + 5, kTop + 5, 0x00A000), 0x00A000u);
+  EXPECT_EQ(screen_pixel(kLeft + 50, kTop + 30), 0x0000FFu);
+}
+
+// A window's draw block paints under its children.
+TEST(GtkPaint, AWindowsDrawBlockUnderItsChildren) {
+  LiveGtkScript script(R"qel(
+w/draw: [pen off fill-pen 0.200.0 box 0x0 30x30]
+b/offset: 20x20 b/size: 20x20 b/color: 0.0.255
+show-probe
+print "ready"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().output() << script.child().errors();
+  EXPECT_EQ(await_pixel(kLeft + 5, kTop + 5, 0x00C800), 0x00C800u);
+  EXPECT_EQ(screen_pixel(kLeft + 25, kTop + 25), 0x0000FFu);
+}
+
+// Errors while painting are printed at every paint, never raised into the loop; what was painted
+// before them stays, and the next paint runs.
+TEST(GtkPaint, ErrorsWhilePaintingArePrinted) {
+  LiveGtkScript script(R"qel(
+b/draw: [pen off fill-pen red box 0x0 5x5 bogus]
+b2: make face! [type: 'base offset: 120x0 size: 20x20 color: 0.0.255 actors: make object! [
+	on-drawing: func [f e] [1 / 0]]]
+append w/pane b2
+show-probe
+loop 2 [system/view/platform/redraw b system/view/platform/redraw b2 settle 0.1]
+print "ready"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().output() << script.child().errors();
+  EXPECT_EQ(await_pixel(kLeft + 2, kTop + 2, 0xFF0000), 0xFF0000u);
+  EXPECT_EQ(screen_pixel(kLeft + 130, kTop + 10), 0x0000FFu);
+  const std::string& output = script.child().output();
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GE(count("*** Script Error: DRAW - invalid input at: [bogus]"), 2u) << output;
+  EXPECT_GE(count("*** Math Error: attempt to divide by zero"), 2u) << output;
+}
+
+// At 192 DPI a logical unit is two pixels: the draw block's coordinates stay logical, and
+// to-image answers the pixels.
+TEST(GtkPaint, DrawingScalesWithTheDpi) {
+  SettingsDaemon settings("Xft/DPI 196608\n");
+  ASSERT_TRUE(settings.ready()) << settings.errors();
+  LiveGtkScript script(R"qel(
+w/offset: 0x0
+b/size: 20x10 b/draw: [pen off fill-pen red box 0x0 10x10]
+show-probe
+i: to-image b
+print [i/size "ready"]
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().output() << script.child().errors();
+  EXPECT_EQ(script.child().output(), "40x20 ready\n");
+  EXPECT_EQ(await_pixel(15, 15, 0xFF0000), 0xFF0000u);
+  EXPECT_NE(screen_pixel(25, 5), 0xFF0000u);
+}
+
+}  // namespace
+}  // namespace qel::testing
