@@ -48,6 +48,7 @@ never: make face! [type: 'base size: 10x10]
 bt: make face! [type: 'button text: "OK" offset: 230x10 size: 60x24]
 append w/pane reduce [b2 p g bt]
 show-probe
+pump-until [s: to-image system/view/screens/1 all [(pick s 521x326) = 0.0.255.0 (pick s 571x326) = 255.128.0.0]]
 i: to-image b2
 print [i/size pick i 21x16 pick i 1x1]
 i: to-image b

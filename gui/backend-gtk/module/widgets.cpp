@@ -114,7 +114,7 @@ void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height) 
   if (!widget) return;
   if (view.kind == ViewKind::window) {
     gtk_window_move(GTK_WINDOW(widget), x, y);
-    gtk_window_resize(GTK_WINDOW(widget), std::max(width, 1), std::max(height, 1));
+    resize_window(GTK_WINDOW(widget), std::max(width, 1), std::max(height, 1) + height_above_content(view));
     qel_layout_set_natural_size(QEL_LAYOUT(view.content), width, height);
     return;
   }
