@@ -68,12 +68,13 @@ class ConsoleRun {
     return std::make_unique<cases::LiveChild>(cases::LiveStart{arguments(body), environment({})});
   }
 
-  // `qel` and the arguments on a terminal, as a user starts it; once its window is mapped, the
-  // window has the keyboard. Answers whether the window came.
+  // `qel` and the arguments on a terminal, as a user starts it; once its window is mapped (it
+  // exists hidden before), the window has the keyboard. Answers whether the window came.
   bool start_console(std::unique_ptr<cases::LiveChild>& child, std::vector<std::string> arguments = {}) const {
     arguments.insert(arguments.begin(), QEL_BINARY);
     child = std::make_unique<cases::LiveChild>(cases::LiveStart{arguments, environment({}), true});
-    return run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Qel Console$", "windowfocus", "--sync"})
+    return run_on_display({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qel Console$",
+                           "windowfocus", "--sync"})
                .exit_status == 0;
   }
 
@@ -405,6 +406,71 @@ TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
       cases::run_child({{QEL_BINARY, "--gui", console.script("Qel [] x: 1")}, "", gtk_environment(), std::chrono::seconds(20)});
   EXPECT_EQ(quiet.exit_status, 0);
   EXPECT_EQ(quiet.output, "");
+}
+
+// The settings dialog, clicked as a user clicks it (its place from the X server, its faces where
+// its layout puts them; a button takes a click only once the pointer has entered it, so the
+// pointer rests a moment before each): a swatch applies its colour at once, Cancel keeps the settings; OK
+// takes a buffer size that passes the settings' rule and refuses one that does not, as it
+// refuses a colour field that holds no colour; Dark Mode is stored when it is ticked.
+TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
+  struct Case {
+    const char* clicks;  // xdotool's commands, $X $Y the dialog's place
+    const char* after;
+  };
+  const Case cases[] = {
+      {"xdotool mousemove $((X+58)) $((Y+56)) click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
+       "0.43.54 252.252.252 10000 10000 no"},
+      {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type 250; "
+       "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
+       "252.252.252 252.252.252 250 250 no"},
+      {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type abc; "
+       "xdotool mousemove $((X+300)) $((Y+56)) click --repeat 3 1; xdotool type '#GGGGGG'; "
+       "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
+       "252.252.252 252.252.252 10000 10000 no"},
+      {"xdotool mousemove $((X+22)) $((Y+215)) sleep 0.2 click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
+       "252.252.252 252.252.252 10000 10000 true"},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+c: gui-console-ctx
+print "ready"
+c/show-cfg-dialog
+print [c/console/color c/cfg/background c/terminal/max-lines c/cfg/buffer-lines c/cfg/dark-mode?]
+quit
+)qel");
+    ASSERT_TRUE(child->await("ready")) << child->errors();
+    const std::string script =
+        "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); " + std::string(c.clicks);
+    run_on_display({"/bin/sh", "-c", script});
+    EXPECT_TRUE(child->await(c.after)) << c.clicks << "\n" << child->output() << child->errors();
+    EXPECT_EQ(child->finish(), 0);
+  }
+}
+
+// The window's menus (clicked where the bar puts them on the test's screen) and its keys: Help >
+// Keyboard Shortcuts lists the thirteen keys and asks again; Alt+O opens the settings; File >
+// Quit ends the console as q does.
+TEST(GuiConsole, MenusAndKeys) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  run_on_display({"/usr/bin/xdotool", "mousemove", "337", "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
+                  "mousemove", "380", "238", "sleep", "0.2", "click", "1"});
+  EXPECT_TRUE(child->await("\r\n\r\n\t\tCtrl + C       Copy selected text\r\n")) << child->output();
+  EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n\t\t")) << child->output();
+  run_on_display({"/usr/bin/xdotool", "key", "alt+o"});
+  const std::string cancel =
+      "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); "
+      "xdotool mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1";
+  EXPECT_EQ(run_on_display({"/bin/sh", "-c", cancel}).exit_status, 0);
+  // the console takes the keyboard back once the dialog is gone (a modal window had disabled it)
+  type_lines({"insert system/console/history \"kept\""});
+  run_on_display({"/usr/bin/xdotool", "mousemove", "219", "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
+                  "mousemove", "240", "262", "sleep", "0.2", "click", "1"});
+  EXPECT_EQ(child->finish(std::chrono::seconds(5)), 0) << child->output();
+  EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
 }
 
 }  // namespace
