@@ -91,8 +91,10 @@ TEST_F(TerminalReadTest, KeysThatScrollOrDoNothing) {
   EXPECT_EQ(qel_mold(R"q(repeat i 30 [print i] edit [view [up control] view (t/on-time) view "a" view] seen)q"),
             "[[23 23] [22 22] [22 22] [23 23]]");
   EXPECT_EQ(qel_mold(R"q(clear seen edit [view #"^-" [page-up] [F1] view snap] seen)q"), R"q([[24 24] [24 24] ["" 0]])q");
-  // a key deletes a selection inside the input
-  EXPECT_EQ(qel_mold(R"q(clear seen edit ["xab" [left shift] [left shift] [F1] snap] seen)q"), R"q([["x" 1]])q");
+  // a key deletes a selection inside the input; a key event without a key changes nothing
+  EXPECT_EQ(qel_mold(R"q(clear seen edit ["xab" [left shift] [left shift] (t/press-key make object! [key: none flags: []])
+      snap [F1] snap] seen)q"),
+            R"q([["xab" 1] ["x" 1]])q");
 }
 
 // Output that arrives while a line is read leaves the input line above it: the next key puts the

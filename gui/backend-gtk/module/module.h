@@ -133,6 +133,7 @@ void set_color(FaceView& view, const ViewSpec& color);
 void adopt(FaceView& parent, FaceView& child);
 void restack(FaceView& container, const std::vector<FaceView*>& children);
 void redraw(FaceView& view);
+int32_t row_at(const FaceView& view, double x, double y);
 void start_timer(FaceView& view, uint32_t milliseconds);
 void stop_timer(FaceView& view);
 

@@ -177,7 +177,8 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
     qel_layout_set_takes_keys(QEL_LAYOUT(layout), TRUE);
     if (spec.input_method) attach_input_method(layout);
   }
-  GtkWidget* top = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
+  GtkWidget* control = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
+  GtkWidget* top = spec.scroll_bars ? with_scroll_bars(control) : control;
   gtk_widget_set_sensitive(top, spec.enabled);
   gtk_widget_set_visible(top, spec.visible);
   if (page)
@@ -185,7 +186,7 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
   else
     qel_layout_put(QEL_LAYOUT(spec.parent->content), top, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
   view.content = layout;
-  view.control = top;
+  view.control = control;
   hang_face_view(top, &view);
   return true;
 }

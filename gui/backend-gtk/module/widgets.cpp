@@ -130,7 +130,10 @@ void set_enabled(FaceView& view, bool enabled) {
 }
 
 void set_color(FaceView& view, const ViewSpec& color) {
-  if (!view.content || !QEL_IS_LAYOUT(view.content)) return redraw(view);
+  if (!view.content || !QEL_IS_LAYOUT(view.content)) {
+    if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_queue_draw(widget);
+    return;
+  }
   const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, (255 - color.a) / 255.0};
   qel_layout_set_color(QEL_LAYOUT(view.content), color.has_color ? &rgba : nullptr);
 }
