@@ -69,12 +69,12 @@ TEST(FrontEndChoice, GuiRefusedWithoutGtk) {
 // end. Piped input never tries the display at all.
 TEST(FrontEndChoice, NoDisplayFallsBackToTheTextConsole) {
   cases::TemporaryDirectory home;
-  const cases::EnvironmentChanges display{{"DISPLAY", ":99"}, {"QEL_VIEW", std::nullopt}, {"GDK_BACKEND", "x11"}};
+  const cases::EnvironmentChanges display{{"DISPLAY", ":65099"}, {"QEL_VIEW", std::nullopt}, {"GDK_BACKEND", "x11"}};
   cases::LiveChild console({{QEL_BINARY}, environment(home, display), true});  // stderr is the terminal too
   ASSERT_TRUE(console.await(">> ")) << console.output();
   console.type("\x04");  // Ctrl+D: the end of input
   EXPECT_EQ(console.finish(), 0);
-  EXPECT_EQ(console.output().rfind("qel: no GUI console: GTK cannot start on display :99; the text console runs\r\n--== Qel", 0), 0u)
+  EXPECT_EQ(console.output().rfind("qel: no GUI console: GTK cannot start on display :65099; the text console runs\r\n--== Qel", 0), 0u)
       << console.output();
 
   const cases::ChildResult piped = cases::run_child({{QEL_BINARY}, "1 + 2\n", environment(home, display)});
