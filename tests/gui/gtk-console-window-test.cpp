@@ -37,13 +37,18 @@ void type_lines(std::initializer_list<const char*> lines) {
   }
 }
 
-// Waits up to 10 seconds for the file to exist.
+// Waits up to 30 seconds for the file to exist.
 bool await_file(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return std::filesystem::exists(path);
 }
+
+// A start under the collector's torture mode on a loaded machine takes many seconds; an end
+// that does not come (a console asking again for ever) never comes at all.
+constexpr std::chrono::seconds kStartLimit{60};
+constexpr std::chrono::seconds kEndLimit{20};
 
 const std::string kHeader = "Qel [\n\tPurpose: \"Qel Console Configuration File\"\n]\n\n";
 
@@ -76,7 +81,8 @@ class ConsoleRun {
     arguments.insert(arguments.begin(), QEL_BINARY);
     child = std::make_unique<cases::LiveChild>(cases::LiveStart{arguments, environment({}), true});
     return run_on_display({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qel Console$",
-                           "windowfocus", "--sync"})
+                           "windowfocus", "--sync"},
+                          kStartLimit)
                .exit_status == 0;
   }
 
@@ -280,9 +286,9 @@ gui-console-ctx/win/visible?: true
 print "ready"
 forever [unless do-events/no-wait [wait 0.01]]
 )qel");
-  ASSERT_TRUE(child->await("ready")) << child->errors();
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
   ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel Console"}).exit_status, 0);
-  EXPECT_EQ(child->finish(std::chrono::seconds(2)), 0) << child->errors();
+  EXPECT_EQ(child->finish(kEndLimit), 0) << child->errors();
   EXPECT_EQ(child->output().find("no"), std::string::npos);
   EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos);
 }
@@ -302,7 +308,7 @@ pump-until [c/cfg/menu-bar? = 'true]
 print ["on" c/win/menu = c/win-menu]
 quit
 )qel");
-  ASSERT_TRUE(child->await("ready")) << child->errors();
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
   run_on_display({"/usr/bin/xdotool", "key", "F12"});
   ASSERT_TRUE(child->await("off true")) << child->output() << child->errors();
   run_on_display({"/usr/bin/xdotool", "key", "F12"});
@@ -321,7 +327,7 @@ help img
 print "closed"
 quit
 )qel");
-  ASSERT_TRUE(child->await("ready")) << child->errors();
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
   ASSERT_EQ(run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Qel: untitled$"}).exit_status, 0)
       << child->output() << child->errors();
   ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel: untitled"}).exit_status, 0);
@@ -353,7 +359,7 @@ TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
   for (int x = 200; x < 400 && !text; ++x) text = (screen_pixel(x, 200 + 25 + 8) & 0xFF) < 0x80;
   EXPECT_TRUE(text);
   type_lines({"q"});
-  EXPECT_EQ(child->finish(std::chrono::seconds(5)), 0);
+  EXPECT_EQ(child->finish(kEndLimit), 0);
   const std::string saved = read_file(console.settings());
   EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"7]\" \"[\" {prin \"abc\"} \"1 + 2\"]"),
             std::string::npos)
@@ -368,7 +374,7 @@ TEST(GuiConsole, CloseRequestEndsWhateverIsOpen) {
     ASSERT_TRUE(console.start_console(child)) << child->output();
     type_lines({line});  // the server delivers the keys before the request
     ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel Console"}).exit_status, 0);
-    EXPECT_EQ(child->finish(std::chrono::seconds(2)), 0) << line;
+    EXPECT_EQ(child->finish(kEndLimit), 0) << line;
     EXPECT_NE(read_file(console.settings()).find("history: ["), std::string::npos);
   }
 }
@@ -400,7 +406,7 @@ TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
     if (c.shown) EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
     EXPECT_NE(shown.find(">> write %"), std::string::npos) << shown;
     type_lines({"q"});
-    EXPECT_EQ(child->finish(std::chrono::seconds(5)), 0);
+    EXPECT_EQ(child->finish(kEndLimit), 0);
     if (c.shown) EXPECT_NE(child->output().find(c.shown), std::string::npos) << child->output();
   }
   ConsoleRun console;
@@ -442,7 +448,7 @@ c/show-cfg-dialog
 print [c/console/color c/cfg/background c/terminal/max-lines c/cfg/buffer-lines c/cfg/dark-mode?]
 quit
 )qel");
-    ASSERT_TRUE(child->await("ready")) << child->errors();
+    ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
     const std::string script =
         "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); " + std::string(c.clicks);
     run_on_display({"/bin/sh", "-c", script});
@@ -471,7 +477,7 @@ TEST(GuiConsole, MenusAndKeys) {
   type_lines({"insert system/console/history \"kept\""});
   run_on_display({"/usr/bin/xdotool", "mousemove", "219", "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
                   "mousemove", "240", "262", "sleep", "0.2", "click", "1"});
-  EXPECT_EQ(child->finish(std::chrono::seconds(5)), 0) << child->output();
+  EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
 }
 
