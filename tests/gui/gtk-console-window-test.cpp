@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -37,12 +39,17 @@ void type_lines(std::initializer_list<const char*> lines) {
   }
 }
 
+// Waits up to 30 seconds for the condition to hold.
+bool await_condition(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!holds() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return holds();
+}
+
 // Waits up to 30 seconds for the file to exist.
 bool await_file(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return std::filesystem::exists(path);
+  return await_condition([&] { return std::filesystem::exists(path); });
 }
 
 // A start under the collector's torture mode on a loaded machine takes many seconds; an end
@@ -77,9 +84,10 @@ class ConsoleRun {
 
   // `qel` and the arguments on a terminal, as a user starts it; once its window is mapped (it
   // exists hidden before), the window has the keyboard. Answers whether the window came.
-  bool start_console(std::unique_ptr<cases::LiveChild>& child, std::vector<std::string> arguments = {}) const {
+  bool start_console(std::unique_ptr<cases::LiveChild>& child, std::vector<std::string> arguments = {},
+                     const cases::EnvironmentChanges& more = {}) const {
     arguments.insert(arguments.begin(), QEL_BINARY);
-    child = std::make_unique<cases::LiveChild>(cases::LiveStart{arguments, environment({}), true});
+    child = std::make_unique<cases::LiveChild>(cases::LiveStart{arguments, environment(more), true});
     return run_on_display({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qel Console$",
                            "windowfocus", "--sync"},
                           kStartLimit)
@@ -479,6 +487,55 @@ TEST(GuiConsole, MenusAndKeys) {
                   "mousemove", "240", "262", "sleep", "0.2", "click", "1"});
   EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
+}
+
+// Options > Choose Font… and File > Run…, their dialogs answered through the test hook: a font
+// chosen becomes the console's (fewer columns fit at 14 points than at 11) and is saved by q; a
+// dialog cancelled changes nothing, neither the font nor the terminal's lines.
+TEST(GuiConsole, ChooseFontAndRunFromTheMenus) {
+  ConsoleRun console;
+  const std::string replies = console.cache() + "/replies", log = console.cache() + "/log";
+  std::ofstream(replies) << "font\tDejaVu Sans Mono 14\ncancel\ncancel\n";
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child, {}, {{"QEL_TEST_DIALOG_REPLY", replies}, {"QEL_TEST_DIALOG_LOG", log}}))
+      << child->output();
+  const auto dialogs_seen = [&](long count) {
+    return await_condition([&] {
+      const std::string text = read_file(log);
+      return std::count(text.begin(), text.end(), '\n') == count;
+    });
+  };
+  const auto pick = [](const char* menu_x, const char* item_x) {
+    run_on_display({"/usr/bin/xdotool", "mousemove", menu_x, "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
+                    "mousemove", item_x, "238", "sleep", "0.2", "click", "1"});
+  };
+  type_lines({"cols-at-11: system/console/size/x"});
+  pick("270", "300");  // Options > Choose Font…
+  ASSERT_TRUE(dialogs_seen(1)) << read_file(log);
+  type_lines({"cols-at-14: system/console/size/x"});
+  pick("270", "300");
+  ASSERT_TRUE(dialogs_seen(2)) << read_file(log);
+  pick("219", "240");  // File > Run…
+  ASSERT_TRUE(dialogs_seen(3)) << read_file(log);
+  const std::string lines = console.cache() + "/lines.txt";
+  type_lines({("write %" + lines +
+               " mold reduce [gui-console-ctx/console/font/size cols-at-14 < cols-at-11 cols-at-14 = "
+               "system/console/size/x gui-console-ctx/terminal/lines]")
+                  .c_str()});
+  ASSERT_TRUE(await_file(lines)) << child->output();
+  const std::string shown = read_file(lines);
+  EXPECT_EQ(shown.rfind("[14 true true [", 0), 0u) << shown;
+  // the cancelled dialogs left nothing between the second line's result and the next prompt
+  EXPECT_TRUE(std::regex_search(shown, std::regex(R"(">> cols-at-14: system/console/size/x" "== \d+" \{>> write %)")))
+      << shown;
+  const std::string kinds = read_file(log);
+  EXPECT_EQ(kinds.rfind("font\t", 0), 0u) << kinds;
+  EXPECT_NE(kinds.find("\nfont\t"), std::string::npos) << kinds;
+  EXPECT_NE(kinds.find("\nopen\t"), std::string::npos) << kinds;
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("font-size: 14"), std::string::npos) << saved;
 }
 
 }  // namespace
