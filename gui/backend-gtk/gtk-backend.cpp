@@ -199,17 +199,6 @@ Cell null_handle() {
   return *handle_make_at(handle, 0, HandleClass::none);
 }
 
-// The colour facet into the spec: a tuple's red, green, blue and transparency.
-void read_color(const Cell& color, ViewSpec& spec) {
-  if (cell_type(color) != Type::tuple) return;
-  const uint8_t* bytes = tuple_bytes(color);
-  spec.has_color = true;
-  spec.r = bytes[0];
-  spec.g = bytes[1];
-  spec.b = bytes[2];
-  spec.a = tuple_length(color) > 3 ? bytes[3] : 0;
-}
-
 class GtkBackend final : public Backend {
  public:
   explicit GtkBackend(GtkModule& module) {
