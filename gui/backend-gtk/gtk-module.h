@@ -360,6 +360,8 @@ class GtkModule {
   virtual void restack(FaceView& container, const std::vector<FaceView*>& children) = 0;
   // Paints the view again now.
   virtual void redraw(FaceView& view) = 0;
+  // Paints the view again at the loop's next pass.
+  virtual void queue_draw(FaceView& view) = 0;
   // The face's rate timer: a tick every interval (below input and painting), or none.
   virtual void start_timer(FaceView& view, uint32_t milliseconds) = 0;
   virtual void stop_timer(FaceView& view) = 0;

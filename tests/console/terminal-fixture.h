@@ -1,10 +1,11 @@
 // terminal-fixture.h: the GUI console on the headless back end (fixed metrics: an 11-point font
-// advances 7.7 pixels a character, 17.6 a row), started as the console's launch starts it: its
-// window viewed, the console face's init, the console font measured without settings, the
-// window's size taken, the keys and the prints routed to it. Qel source is evaluated through the
-// lexer; `t` is the terminal.
+// advances 7.7 pixels a character, 17.6 a row), started as the console's launch starts it
+// (tests/fixtures/console/start-console.qel). Qel source is evaluated through the lexer; `t` is
+// the terminal.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,20 @@ class TerminalTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
+    ASSERT_EQ(qel_mold(start_console_source()), "none");
     ASSERT_EQ(qel_mold(kHelpers), "true");
   }
   void TearDown() override {
     forget_gui_print();
     GuiTest::TearDown();
+  }
+
+  // The console's start (tests/fixtures/console/start-console.qel): start-console, `ctx`, `t`.
+  static std::string start_console_source() {
+    std::ifstream in(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/console/start-console.qel");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str() + "\nnone";
   }
 
   // Starts the console in a window of that size (340x170 gives a console of 40x10 characters,
@@ -44,25 +54,6 @@ class TerminalTest : public GuiTest {
 
  private:
   static constexpr std::string_view kHelpers = R"(
-    ; the console's launch, less its settings: the window opened, the console face's init,
-    ; the font measured, the window's size taken, the keys and the prints routed to it
-    start-console: func [size [pair!] /local ctx] [
-      ctx: make-gui-console
-      ctx/terminal/max-lines: 10000     ; the settings' default
-      append ctx/win/pane reduce [ctx/console ctx/caret]
-      view/flags/no-wait ctx/win [resize]
-      ctx/console/init
-      ctx/console/font: ctx/font
-      ctx/terminal/update-cfg ctx/font none
-      ctx/win/size: size
-      ctx/console/size: size
-      ctx/terminal/resize size
-      ctx/terminal/adjust-console-size size
-      ctx/win/selected: ctx/console
-      ctx/add-gui-print
-      set 't ctx/terminal
-      none
-    ]
     buffer-sound?: func [/local rows n] [
       rows: 0
       n: 0

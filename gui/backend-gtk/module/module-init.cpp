@@ -68,6 +68,7 @@ class Module final : public GtkModule {
     gtk_module::restack(container, children);
   }
   void redraw(FaceView& view) override { gtk_module::redraw(view); }
+  void queue_draw(FaceView& view) override { gtk_module::queue_draw(view); }
   void start_timer(FaceView& view, uint32_t milliseconds) override { gtk_module::start_timer(view, milliseconds); }
   void stop_timer(FaceView& view) override { gtk_module::stop_timer(view); }
 

@@ -122,6 +122,7 @@ void set_color(FaceView& view, const ViewSpec& color);
 void adopt(FaceView& parent, FaceView& child);
 void restack(FaceView& container, const std::vector<FaceView*>& children);
 void redraw(FaceView& view);
+void queue_draw(FaceView& view);
 void start_timer(FaceView& view, uint32_t milliseconds);
 void stop_timer(FaceView& view);
 

@@ -157,6 +157,10 @@ void restack(FaceView& container, const std::vector<FaceView*>& children) {
   qel_layout_restack(QEL_LAYOUT(container.content), widgets.data(), static_cast<int>(widgets.size()));
 }
 
+void queue_draw(FaceView& view) {
+  if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_queue_draw(widget);
+}
+
 // Paints the view now: queued, then the window's pending updates processed.
 void redraw(FaceView& view) {
   GtkWidget* widget = GTK_WIDGET(view.widget);
