@@ -111,8 +111,8 @@ true)qel"),
           }
     return inked;
   }
-  // Runs the loop until what is pending now was handled and painted.
-  static void settle() { q("settle 0.2"); }
+  // Runs the loop until the redraws owed were paid (by the timer) and what is pending was painted.
+  static void settle() { q("pump-until [zero? t/redraw-cnt] settle 0.2"); }
 };
 
 TEST_F(GtkTerminal, TheConsoleSizeComesFromTheMeasuredFont) {
