@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unordered_set>
 
 #include "boot/library-routines.h"
 #include "boot/system-object.h"
@@ -24,6 +23,8 @@
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
+#include "runtime/memory.h"
+#include "runtime/node-set.h"
 #include "runtime/os.h"
 #include "runtime/quit.h"
 #include "runtime/runtime-record.h"
@@ -75,9 +76,9 @@ NodeId library_context_from_globals() {
 }
 
 // Adds every word of the block, and of the blocks inside it, to the context.
-void add_words_deep(const Cell& block, NodeId context, std::unordered_set<NodeId>& seen) {
+void add_words_deep(const Cell& block, NodeId context, NodeSet& seen) {
   check_stack_headroom();
-  if (!block.w2 || !seen.insert(block.w2).second) return;
+  if (!block.w2 || !seen.insert(block.w2)) return;
   for (uint32_t i = 0; i < series_buffer_length(block.w2); ++i) {
     const Cell cell = series_buffer(block.w2)->head_cell()[i];
     if (is_any_word(cell_type(cell)))
@@ -97,7 +98,7 @@ void run_module(std::string_view path, const Cell& block, BootTimes& times) {
   ScopedRestore<Cell*> stack_top(value_stack.top);
   Clock::time_point start = Clock::now();
   Caught caught = trap_errors([&] {
-    std::unordered_set<NodeId> seen;
+    NodeSet seen;
     add_words_deep(block, library, seen);
     bind_block_deep(block, library, false);
   });
@@ -132,9 +133,9 @@ Cell object_values_block(NodeId context) {
 // Binds the words of library code whose library slot stayed unset to the global context, in the
 // block, the blocks inside it, the bodies of the library functions it holds and the objects its
 // words are bound to (the private objects whose functions the library's own call).
-void bind_unset_words_to_global(const Cell& block, std::unordered_set<NodeId>& seen) {
+void bind_unset_words_to_global(const Cell& block, NodeSet& seen) {
   check_stack_headroom();
-  if (!block.w2 || !seen.insert(block.w2).second) return;
+  if (!block.w2 || !seen.insert(block.w2)) return;
   for (uint32_t i = 0; i < series_buffer_length(block.w2); ++i) {
     Cell cell = series_buffer(block.w2)->head_cell()[i];
     const Type type = cell_type(cell);
@@ -176,6 +177,7 @@ void run_boot_modules(std::span<const std::string_view> paths) {
   const bool torture = collector_torture();
   if (!collector_torture_at_boot()) collector_set_torture(false);
   BootTimes times;
+  memory_defer_live_count();
   times.load = qelbin_boot_decode_time();
   register_system_routines();
   library_context_from_globals();
@@ -195,7 +197,7 @@ void run_boot_modules(std::span<const std::string_view> paths) {
   module_blocks = blocks->w2;
   Clock::time_point start = Clock::now();
   publish_library_values();
-  std::unordered_set<NodeId> seen;
+  NodeSet seen;
   bind_unset_words_to_global(*blocks, seen);
   GcRoot<Cell> values(make_cell(Type::block, 0, context_cell(library).w2));
   bind_unset_words_to_global(*values, seen);
@@ -203,6 +205,7 @@ void run_boot_modules(std::span<const std::string_view> paths) {
   system_object_take_over();
   url_parser_take_over();
   times.bind = Clock::now() - start;
+  memory_count_in_use_as_live();
   print_boot_stats(times);
   collector_set_torture(torture);
 }

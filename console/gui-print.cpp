@@ -8,6 +8,7 @@
 #include "datatypes/series/string-load.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/object.h"
+#include "evaluator/print-natives.h"
 #include "evaluator/routine.h"
 #include "evaluator/scoped-restore.h"
 #include "evaluator/trace.h"
@@ -94,8 +95,16 @@ RoutineResult add_gui_print(Arguments) {
   return {};
 }
 
+// line-ended: a read of the terminal has ended its line, as a read of the text console does, so
+// the engine's next question needs no line end printed first.
+RoutineResult line_ended(Arguments) {
+  print_set_last_line_flag(true);
+  return {};
+}
+
 constexpr NamedRoutine kGuiConsoleRoutines[] = {
     {"add-gui-print", add_gui_print},
+    {"line-ended", line_ended},
 };
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace qel {
 // call adds nothing.
 void install_gui_print();
 
-// Adds the routine add-gui-print, whose entry calls the service, to the routine table.
+// Adds the routines add-gui-print, whose entry calls the service, and line-ended, which tells the
+// print core that a read ended the line, to the routine table.
 void register_gui_console_routines();
 
 // Takes the hooks out again and forgets the text cell: a runtime that restarts in the same

@@ -70,7 +70,7 @@ class ActivationStack {
   Activation* top() const { return top_; }
   uint32_t count() const { return count_; }
 
-  Activation* push(CompiledBlock* compiled) {
+  [[gnu::always_inline]] Activation* push(CompiledBlock* compiled) {
     const size_t bytes = sizeof(Activation) + compiled->scratch * sizeof(Cell);
     if (next_ + bytes > limit_) [[unlikely]] next_chunk(bytes);
     Activation* activation = reinterpret_cast<Activation*>(next_);

@@ -25,7 +25,9 @@ void* granted(void* pages) {
 
 }  // namespace
 
-void* os_pages_get(size_t size) { return granted(injected_failure() ? nullptr : os_virtual_alloc(size)); }
+void* os_pages_get(size_t size, HugePages huge_pages) {
+  return granted(injected_failure() ? nullptr : os_virtual_alloc(size, huge_pages));
+}
 
 void* os_pages_reserve(size_t size) { return granted(injected_failure() ? nullptr : os_virtual_reserve(size)); }
 

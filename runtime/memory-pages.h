@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/os-pages.h"
+
 namespace qel {
 
 inline constexpr size_t kPageSize = 4096;
@@ -13,7 +15,7 @@ inline constexpr size_t kPageSize = 4096;
 constexpr uint64_t page_round_up(uint64_t bytes) { return (bytes + kPageSize - 1) & ~uint64_t{kPageSize - 1}; }
 
 // Each of these raises internal no-memory when the system refuses.
-void* os_pages_get(size_t size);                 // fresh read-write pages
+void* os_pages_get(size_t size, HugePages huge_pages = HugePages::advise);  // fresh read-write pages
 void* os_pages_reserve(size_t size);             // address space only
 void os_pages_commit(void* start, size_t size);  // makes reserved pages read-write
 // `reserved` bytes of address space of which the first `size` are read-write; null, raising

@@ -85,14 +85,14 @@ size_t first_frame_with_room(uint64_t need) {
   // A collection per new frame would be quadratic while the live data grows: ask only once an
   // eighth of the live size has been allocated since the last one (a constant factor keeps the
   // collections' cost in proportion to the allocation, and a small one the peak near the live size).
-  if (memory.allocated_since_cycle >= memory.live_after_cycle / 8) collector_request();
+  if (!memory.live_count_deferred && memory.allocated_since_cycle >= memory.live_after_cycle / 8) collector_request();
   return series_frame_new(need);
 }
 
 // Pages for a frame or a big series: a mapping the last collection freed, else fresh ones.
-void* series_pages_get(uint64_t size) {
+void* series_pages_get(uint64_t size, HugePages huge_pages = HugePages::advise) {
   void* pages = page_pool_take(size);
-  return pages ? pages : os_pages_get(size);
+  return pages ? pages : os_pages_get(size, huge_pages);
 }
 
 // A frame's or big series' pages, freed: kept for the next cycle, or unmapped in the torture
@@ -198,8 +198,13 @@ SeriesFrame& series_frame_carve(uint64_t size) {
   return frame_add(SeriesFrame{area, area, area + size, 1, 1, 0, 0});
 }
 
+// Frames made while the memory taken from the OS is below the smallest collection budget (the
+// start-up's and a small program's) take small pages: such a frame is filled a little at a time
+// and may stay mostly empty, and a huge page would be resident whole from its first write.
+// Frames made later, as a program's data grows, take huge pages.
 SeriesFrame& series_frame_map(uint64_t size) {
-  auto* area = static_cast<uint8_t*>(series_pages_get(size));
+  const HugePages huge_pages = memory.os_total < kMinCollectionBudget ? HugePages::small : HugePages::advise;
+  auto* area = static_cast<uint8_t*>(series_pages_get(size, huge_pages));
   return frame_add(SeriesFrame{area, area, area + size, 0, 1, 0, 0});
 }
 
@@ -215,6 +220,7 @@ void memory_init() {
   memory.heap_held.clear();
   memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = 0;
   memory.budget = kMinCollectionBudget;
+  memory.live_count_deferred = false;
   memory.outside_total = memory.outside_since_cycle = 0;
   memory.outside_budget = kMinCollectionBudget;
   node_table_init();
@@ -387,6 +393,15 @@ void memory_cycle_done() {
   memory.outside_budget = std::max(memory.outside_total, kMinCollectionBudget);
   memory.outside_since_cycle = 0;
   page_pool_age();
+}
+
+void memory_defer_live_count() { memory.live_count_deferred = true; }
+
+void memory_count_in_use_as_live() {
+  memory.live_count_deferred = false;
+  memory_window_close();
+  memory_cycle_done();
+  memory_window_open();
 }
 
 void memory_window_close() {

@@ -86,6 +86,7 @@ struct MemoryRecord {
   uint64_t big_since_cycle;
   uint64_t live_after_cycle;           // bytes in use after the last collection
   uint64_t budget;                     // max(live after the last collection, 8 MB)
+  bool live_count_deferred;            // a new frame asks for no collection (see below)
   // Memory outside series that values own (image pixel arrays): it never moves and the collector
   // frees it only through the owner's release, but it counts towards collections as series do.
   uint64_t outside_total;              // bytes held now
@@ -225,5 +226,13 @@ uint64_t memory_bytes_in_series();
 
 // Called by the collector when a cycle ends: the budgets start again from the live size.
 void memory_cycle_done();
+
+// The boot makes about 4 MB, of which a tenth is garbage when it ends. So that it runs no
+// collection (one costs start-up a tenth of its instructions and resident pages the compaction
+// touches), a new frame asks for none from the first call until the second (the budget still
+// does); the second counts every byte in use as live, as a collection would have found them, so
+// that the program's first collection comes by the rule of every later one.
+void memory_defer_live_count();
+void memory_count_in_use_as_live();
 
 }  // namespace qel

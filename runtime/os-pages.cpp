@@ -22,7 +22,7 @@ void* map_pages(size_t size) {
 // the arrays of a big table) then takes a few TLB entries and page faults instead of one per
 // 4 KiB. The mapping is made a huge page longer and its excess unmapped at once, so what remains
 // is exactly the rounded size, freed as any other mapping.
-void* map_huge_aligned(size_t size) {
+void* map_huge_aligned(size_t size, HugePages huge_pages) {
   const size_t rounded = (size + kPageBytes - 1) / kPageBytes * kPageBytes;
   auto* raw = static_cast<uint8_t*>(map_pages(rounded + kHugePageBytes));
   if (!raw) return nullptr;
@@ -31,15 +31,16 @@ void* map_huge_aligned(size_t size) {
   if (start > raw) munmap(raw, static_cast<size_t>(start - raw));
   uint8_t* end = raw + rounded + kHugePageBytes;
   if (end > start + rounded) munmap(start + rounded, static_cast<size_t>(end - (start + rounded)));
-  madvise(start, rounded, MADV_HUGEPAGE);  // advice only: without huge pages it still works
+  // Advice only: without huge pages it still works.
+  if (huge_pages == HugePages::advise) madvise(start, rounded, MADV_HUGEPAGE);
   return start;
 }
 
 }  // namespace
 
-void* os_virtual_alloc(size_t size) {
+void* os_virtual_alloc(size_t size, HugePages huge_pages) {
   if (size == 0) return nullptr;
-  if (size >= kHugePageBytes && size <= SIZE_MAX / 2) return map_huge_aligned(size);
+  if (size >= kHugePageBytes && size <= SIZE_MAX / 2) return map_huge_aligned(size, huge_pages);
   return map_pages(size);
 }
 

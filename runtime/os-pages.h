@@ -5,9 +5,14 @@
 
 namespace qel {
 
+// Whether a mapping of 2 MiB or more is advised for huge pages (it starts on a huge-page boundary
+// either way). A huge page is resident whole from its first write, so memory that fills slowly
+// and may stay mostly empty (the first series frames) takes small pages.
+enum class HugePages { advise, small };
+
 // Maps `size` bytes of zeroed read-write pages (never executable). Answers null on failure,
 // including size 0.
-void* os_virtual_alloc(size_t size);
+void* os_virtual_alloc(size_t size, HugePages huge_pages = HugePages::advise);
 
 // Unmaps pages mapped by os_virtual_alloc or os_virtual_reserve with the same size. Answers
 // false on failure (a null or unaligned address, size 0).

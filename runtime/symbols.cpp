@@ -39,9 +39,11 @@ constexpr uint32_t kSymbolTagShift = 8;
 constexpr uint32_t hash_tag(uint32_t hash) { return hash >> 16; }
 constexpr uint32_t symbol_tag(const Cell& symbol) { return (symbol.header >> kSymbolTagShift) & 0xFFFF; }
 
-const Cell& cell_of(uint32_t id) {
-  if (id == 0 || id > symbol_count()) fatal_assertion();
-  return series_buffer(block_node)->head_cell()[id - 1];
+// Inline, with the buffer read once: binding and every word lookup ask for canonical ids.
+inline const Cell& cell_of(uint32_t id) {
+  SeriesBuffer* symbols = series_buffer(block_node);
+  if (id == 0 || id > (symbols->tail - symbols->head) / sizeof(Cell)) fatal_assertion();
+  return symbols->head_cell()[id - 1];
 }
 
 // Appends the symbol! cell of a new spelling and answers its id. The cell is unset! until its

@@ -9,7 +9,7 @@
 #include "gui/backend-gtk/view-paint.h"
 #include "gui/backend/face-paint.h"
 #include "gui/backend/planar.h"
-#include "gui/draw/draw-pass.h"
+#include "gui/draw/cairo-refs.h"
 #include "runtime/gc-root.h"
 #include "runtime/symbols.h"
 
@@ -24,24 +24,14 @@ bool is_type(const Cell& face, const char* word) {
 bool is_screen(const Cell& face) { return is_type(face, "screen"); }
 bool is_camera(const Cell& face) { return is_type(face, "camera"); }
 
-// A new white image of the size in pixels, which `draw` draws on through a cairo context.
-template <class Draw>
-Cell drawn_image(int64_t width, int64_t height, Draw draw) {
-  if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide) return make_cell(Type::none);
-  require_cairo();
-  GcRoot<Cell> image;
-  image_box(*image, image_from_rgb_data(width, height, {}, {}, ImageColour{255, 255, 255, 255}));
-  DrawContext context;
-  ImageDrawPass pass(context, image->w2);
-  if (pass.open()) draw(context.cr);
-  return *image;
-}
-
 // The screen's root window, of the screen face's size in pixels.
 Cell capture_screen(GtkState& state, const Cell& screen) {
   double width = 0, height = 0;
   if (!planar_coordinates(object_field(screen, "size"), width, height)) return make_cell(Type::none);
-  return drawn_image(state.pixels(width), state.pixels(height), [&](cairo_t* cr) { state.module->draw_screen(cr); });
+  return captured_image(state.pixels(width), state.pixels(height), [&](cairo_surface_t* surface) {
+    const ContextRef cr(libcairo.cairo_create(surface));
+    state.module->draw_screen(cr.get());
+  });
 }
 
 }  // namespace
@@ -55,9 +45,10 @@ Cell capture_face(GtkState& state, const Cell& face) {
   if (is_self_drawn_face(face)) return face_paint_image(face, state.scale, [&state, id] { raise_drawing(state, id); });
   int32_t width = 0, height = 0;
   if (!state.module->pixel_size(*view, width, height)) return make_cell(Type::none);
-  return drawn_image(width, height, [&](cairo_t* cr) {
+  return captured_image(width, height, [&](cairo_surface_t* surface) {
+    const ContextRef cr(libcairo.cairo_create(surface));
     // The view's container paints the face: the actors may close it meanwhile.
-    if (FaceView* drawn = state.views.find(id)) state.module->draw_view(*drawn, cr);
+    if (FaceView* drawn = state.views.find(id)) state.module->draw_view(*drawn, cr.get());
   });
 }
 

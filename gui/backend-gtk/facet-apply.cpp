@@ -65,7 +65,7 @@ void place(Applying& target) {
 void apply_enabled(Applying& target) { target.state.module->set_enabled(target.view, facet_true(target.face, "enabled?")); }
 void apply_visible(Applying& target) { target.state.module->set_visible(target.view, facet_true(target.face, "visible?")); }
 
-void repaint(Applying& target) { target.state.module->redraw(target.view); }
+void repaint(Applying& target) { target.state.module->invalidate(target.view); }
 
 // --- text
 
@@ -373,6 +373,14 @@ void init_view(GtkState& state, uint32_t view, const Cell& face) {
   constexpr uint32_t kShown = kTextChanged | kDataChanged | kSelectedChanged | kFlagsChanged | kRateChanged |
                               kFontChanged | kParaChanged | kMenuChanged | kImageChanged | kOptionsChanged;
   apply_changes(state, view, face, kShown, true);
+}
+
+void apply_text_of(GtkState& state, const Cell& face) {
+  GcRoot<Cell> kept(face);
+  if (FaceView* view = face_view_of(state.views, *kept)) {
+    Applying target{state, *view, *kept};
+    apply_text(target);
+  }
 }
 
 void apply_selected_of(GtkState& state, FaceView& view, const Cell& face) {

@@ -44,6 +44,9 @@ void update_face_views(GtkState& state, const Cell& faces);
 // What a view is given once it was made: the facets the widget shows, in the same order.
 void init_view(GtkState& state, uint32_t view, const Cell& face);
 
+// Sends the face's text to its view again.
+void apply_text_of(GtkState& state, const Cell& face);
+
 // Adds change bits to the face's pending ones (a face without a state has none).
 void add_change_bits(const Cell& face, uint32_t bits);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "datatypes/scalars/float.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/logic.h"
 #include "datatypes/series/block-core.h"
@@ -96,7 +97,33 @@ void enter_pane(GtkState& state, FaceView& owner, const FacetChange& change) {
   state.module->restack(owner, children);
 }
 
+double number_field(const Cell& object, const char* field, double fallback) {
+  const Cell value = object_field(object, field);
+  if (cell_type(value) == Type::integer) return integer_value(value);
+  if (cell_type(value) == Type::float_ || cell_type(value) == Type::percent) return float_value(value);
+  return fallback;
+}
+
+bool logic_field(const Cell& object, const char* field) {
+  const Cell value = object_field(object, field);
+  return cell_type(value) != Type::logic || logic_value(value);
+}
+
 }  // namespace
+
+void update_scroller(GtkState& state, const Cell& scroller) {
+  GcRoot<Cell> kept(scroller);
+  FaceView* view = face_view_of(state.views, object_field(*kept, "parent"));
+  if (!view) return;
+  ScrollBar bar;
+  bar.vertical = logic_field(*kept, "vertical?");
+  bar.lower = number_field(*kept, "min-size", 1);
+  bar.upper = std::max(number_field(*kept, "max-size", bar.lower), bar.lower);
+  bar.page = std::max(number_field(*kept, "page-size", 0), 0.0);
+  bar.value = std::clamp(number_field(*kept, "position", bar.lower), bar.lower, bar.upper);
+  bar.visible = logic_field(*kept, "visible?");
+  state.module->set_scroll_bar(*view, bar);
+}
 
 void update_facet(GtkState& state, const FacetChange& change) {
   GcRoot<Cell> owner(change.owner);

@@ -10,4 +10,8 @@ namespace qel {
 
 void update_facet(GtkState& state, const FacetChange& change);
 
+// update-scroller: a scroller object's fields on its parent face's bar (vertical? chooses
+// which): position, page-size, min-size and max-size its adjustment, visible? whether it may show.
+void update_scroller(GtkState& state, const Cell& scroller);
+
 }  // namespace qel

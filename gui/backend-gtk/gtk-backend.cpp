@@ -333,11 +333,12 @@ class GtkBackend final : public Backend {
   void update_view(const Cell& face) override { update_face_view(state_, face); }
   void update_views(const Cell& faces) override { update_face_views(state_, faces); }
   void update_facet(const FacetChange& change) override { qel::update_facet(state_, change); }
-  void update_text(const Cell&) override {}
+  // get-text-alt: the face's text sent to its widget again.
+  void update_text(const Cell& face) override { apply_text_of(state_, face); }
   void update_font(const Cell&, int32_t) override {}
   // A change of the face's para object: the face's para is applied at its next show.
   void update_para(const Cell& face, int32_t) override { add_change_bits(face, kParaChanged); }
-  void update_scroller(const Cell&, int32_t) override {}
+  void update_scroller(const Cell& scroller, int32_t) override { qel::update_scroller(state_, scroller); }
 
   void destroy_view(const Cell& face, bool empty) override {
     free_face(face, [this](const Cell&, uint32_t id) { release_view(id); });
@@ -352,7 +353,7 @@ class GtkBackend final : public Backend {
   void redraw(const Cell& face) override {
     FaceView* view = face_view_of(state_.views, face);
     if (!view) return;
-    if (!state_.redraw_pace.may_paint_now(RedrawPace::Clock::now())) return state_.module->queue_draw(*view);
+    if (!state_.redraw_pace.may_paint_now(RedrawPace::Clock::now())) return state_.module->invalidate(*view);
     state_.module->redraw(*view);
     state_.redraw_pace.painted();
   }

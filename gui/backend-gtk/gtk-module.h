@@ -348,6 +348,8 @@ class GtkModule {
   // Inserts text at a field's or area's caret, over its selection.
   virtual void insert_text(FaceView& view, const std::string& text) = 0;
   virtual void set_date(FaceView& view, int32_t year, int32_t month, int32_t day) = 0;
+  // The row of a text-list at a point of the view (pixels), 0-based; -1 when none is there.
+  virtual int32_t row_at(const FaceView& view, double x, double y) = 0;
   // The calendar's date now: year, month (1-12), day.
   virtual void date_of(FaceView& view, int32_t& year, int32_t& month, int32_t& day) = 0;
   virtual void set_password(FaceView& view, bool password) = 0;
@@ -358,10 +360,9 @@ class GtkModule {
   virtual void adopt(FaceView& parent, FaceView& child) = 0;
   // Stacks the container's children in this order, bottom first.
   virtual void restack(FaceView& container, const std::vector<FaceView*>& children) = 0;
-  // Paints the view again now.
+  // Paints the view again now; invalidate asks for it at GTK's next paint.
   virtual void redraw(FaceView& view) = 0;
-  // Paints the view again at the loop's next pass.
-  virtual void queue_draw(FaceView& view) = 0;
+  virtual void invalidate(FaceView& view) = 0;
   // The face's rate timer: a tick every interval (below input and painting), or none.
   virtual void start_timer(FaceView& view, uint32_t milliseconds) = 0;
   virtual void stop_timer(FaceView& view) = 0;

@@ -64,6 +64,17 @@ int leave(GtkState& state, const NativeMsg& msg) {
   return answer;
 }
 
+// A press's picked: the 1-based row of a text-list under the point; none elsewhere.
+void pick_row(GtkState& state, const NativeMsg& msg, EventSnapshot& snapshot) {
+  snapshot.picked = EventSnapshot::Picked::none;
+  const FaceView* view = state.views.find(msg.view);
+  if (!view || view->kind != ViewKind::text_list) return;
+  const int32_t row = state.module->row_at(*view, msg.x, msg.y);
+  if (row < 0) return;
+  snapshot.picked = EventSnapshot::Picked::integer;
+  snapshot.picked_integer = row + 1;
+}
+
 // The presses holding a face: the pointer stays the face's (X's implicit grab) until the last is
 // released; the count is what ending a pending press reads.
 void count_presses(GtkState& state, uint32_t view, bool press) {
@@ -81,7 +92,7 @@ int button(GtkState& state, const NativeMsg& msg) {
   count_presses(state, msg.view, press);
   if (press && msg.button == 3 && (msg.state & kOtherButtonsHeld)) return 1;
   EventSnapshot snapshot = at_point(state, msg.x, msg.y);
-  if (press) snapshot.picked = EventSnapshot::Picked::none;  // no list row under the point
+  if (press) pick_row(state, msg, snapshot);
   const int answer = make_event(state, press ? found->press : found->release, msg.view, msg.state, snapshot);
   // The face's context menu takes the press that opened it.
   if (answer != 0 && press && msg.button == 3 && show_context_menu(state, msg.view)) return 0;
@@ -90,7 +101,7 @@ int button(GtkState& state, const NativeMsg& msg) {
 
 int double_click(GtkState& state, const NativeMsg& msg) {
   EventSnapshot snapshot = at_point(state, msg.x, msg.y);
-  snapshot.picked = EventSnapshot::Picked::none;
+  pick_row(state, msg, snapshot);
   return make_event(state, kEventDblClickType, msg.view, msg.state, snapshot);
 }
 

@@ -11,6 +11,7 @@
 #include "evaluator/object.h"
 #include "gui/backend/planar.h"
 #include "gui/backend/platform-look.h"
+#include "gui/draw/cairo-refs.h"
 #include "gui/draw/draw-pass.h"
 #include "gui/draw/draw-values.h"
 #include "gui/draw/image-blit.h"
@@ -118,8 +119,7 @@ bool pixel_size(const Cell& face, double scale, int64_t& width, int64_t& height)
   if (!planar_coordinates(object_field(face, "size"), x, y)) return false;
   width = std::max<int64_t>(std::trunc(x * scale + 0.5), 0);
   height = std::max<int64_t>(std::trunc(y * scale + 0.5), 0);
-  return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide &&
-         width * height <= kImageMaxPixels;
+  return width > 0 && height > 0;
 }
 
 }  // namespace
@@ -146,16 +146,31 @@ bool paint_face_on_surface(cairo_surface_t* surface, const Cell& face, double sc
 Cell face_paint_image(const Cell& face, double scale, const RaiseDrawing& raise_drawing) {
   int64_t width = 0, height = 0;
   if (face_paint_in_progress(face) || !pixel_size(face, scale, width, height)) return make_cell(Type::none);
-  require_cairo();
   GcRoot<Cell> kept(face);
-  GcRoot<Cell> image;
-  image_box(*image, image_from_rgb_data(width, height, {}, {}, ImageColour{255, 255, 255, 255}));
-  {
+  return captured_image(width, height, [&](cairo_surface_t* surface) {
     DrawContext context;
-    ImageDrawPass pass(context, image->w2, matrix_scale(scale, scale, {}));
-    if (pass.open()) paint_in_pass(context, *kept, true, raise_drawing);
+    SurfaceDrawPass pass(context, surface, matrix_scale(scale, scale, {}));
+    paint_in_pass(context, *kept, true, raise_drawing);
+  });
+}
+
+Cell captured_image(int64_t width, int64_t height, const DrawOnSurface& draw) {
+  if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide || width * height > kImageMaxPixels)
+    return make_cell(Type::none);
+  require_cairo();
+  PixelWords pixels;
+  if (!pixels.allocate(size_t(width) * size_t(height))) raise_error(error_id("internal", "no-memory"));
+  const SurfaceRef surface = surface_over(pixels.data(), width, height, width * 4);
+  if (!surface) return make_cell(Type::none);
+  {
+    const ContextRef cr(libcairo.cairo_create(surface.get()));
+    libcairo.cairo_set_source_rgba(cr.get(), 1, 1, 1, 1);
+    libcairo.cairo_paint(cr.get());
   }
-  return *image;
+  draw(surface.get());
+  libcairo.cairo_surface_flush(surface.get());
+  Cell image;
+  return *image_box(image, image_from_pixel_words(width, height, std::move(pixels)));
 }
 
 void draw_into_face_paint(const Cell& face, const Cell& block) {

@@ -42,6 +42,12 @@ bool paint_face_on_surface(cairo_surface_t* surface, const Cell& face, double sc
 // base or rich-text face. None while the face's paint is under way or the face has no size.
 Cell face_paint_image(const Cell& face, double scale, const RaiseDrawing& raise_drawing);
 
+// A new image of the size in pixels (none for a side of 0 or past the limits): white, then what
+// `draw` draws on a cairo surface over its pixel words, which the image takes over. Every pixel
+// stays opaque over the white, so the surface's premultiplied words are the image's own.
+using DrawOnSurface = std::function<void(cairo_surface_t* surface)>;
+Cell captured_image(int64_t width, int64_t height, const DrawOnSurface& draw);
+
 // draw-face: the block drawn into the paint under way of that face, in catch mode (an error is
 // printed and the paint goes on); nothing when the face is not being painted.
 void draw_into_face_paint(const Cell& face, const Cell& block);

@@ -32,7 +32,7 @@ void end_pass(DrawContext& context, cairo_surface_t* surface) {
 
 }  // namespace
 
-ImageDrawPass::ImageDrawPass(DrawContext& context, NodeId record, const Matrix& base) : context_(context), record_(record) {
+ImageDrawPass::ImageDrawPass(DrawContext& context, NodeId record) : context_(context), record_(record) {
   context.cr = nullptr;
   const ImageView view = image_clone_bitmap(record);
   image_mark_dirty(record);
@@ -47,7 +47,7 @@ ImageDrawPass::ImageDrawPass(DrawContext& context, NodeId record, const Matrix& 
   image_set_target(record, ImageTarget{surface, release_surface});
   image_mark_drawing(record);
   context.target_image = record;
-  begin_pass(context, surface, base);
+  begin_pass(context, surface, Matrix{});
 }
 
 ImageDrawPass::~ImageDrawPass() {

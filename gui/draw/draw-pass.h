@@ -10,11 +10,10 @@ namespace qel {
 // Opens the pass when made (the context's cairo context stays null when cairo refuses the
 // image's pixels: the line "CreateWicBitmapRenderTarget failed in draw-begin" is printed and
 // nothing is drawn) and closes it when it ends, after an error too: every clip and saved state
-// goes with the cairo context, and the image keeps no drawing target. The drawing starts under
-// the base matrix (a face captured at a scale draws its logical units in pixels).
+// goes with the cairo context, and the image keeps no drawing target.
 class ImageDrawPass {
  public:
-  ImageDrawPass(DrawContext& context, NodeId record, const Matrix& base = Matrix{});
+  ImageDrawPass(DrawContext& context, NodeId record);
   ~ImageDrawPass();
   ImageDrawPass(const ImageDrawPass&) = delete;
   ImageDrawPass& operator=(const ImageDrawPass&) = delete;

@@ -79,13 +79,14 @@ class ModuleDouble final : public GtkModule {
   void insert_text(FaceView&, const std::string&) override {}
   void set_date(FaceView&, int32_t, int32_t, int32_t) override {}
   void date_of(FaceView&, int32_t&, int32_t&, int32_t&) override {}
+  int32_t row_at(const FaceView&, double, double) override { return -1; }
   void set_password(FaceView&, bool) override {}
   void set_hint(FaceView&, const std::string&) override {}
   void set_tab_width(FaceView&, int32_t) override {}
   void adopt(FaceView&, FaceView&) override {}
   void restack(FaceView&, const std::vector<FaceView*>&) override {}
   void redraw(FaceView&) override { ++redraws; }
-  void queue_draw(FaceView&) override { ++queued_draws; }
+  void invalidate(FaceView&) override { ++queued_draws; }
   void start_timer(FaceView&, uint32_t) override {}
   void stop_timer(FaceView&) override {}
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }

@@ -49,7 +49,8 @@ print [mold picks mold records/1/1]
 }
 
 // Without a window manager the window's height is its own: the content keeps its 200 pixels
-// and the bar comes on top of them.
+// and the bar comes on top of them, also when the window is resized, and goes with them when the
+// menu goes.
 TEST(GtkMenus, AWindowMenuIsItsMenuBar) {
   EXPECT_EQ(output_of(kMenuHelpers + R"qel(
 w/menu: ["File" ["New" new "Open" open]]
@@ -59,8 +60,14 @@ print [window-height > 200 w/size]
 xdotool "key F10 Down Return"
 pump-until [not empty? picks]
 print mold picks
+w/size: 320x220
+pump-until [220 < window-height] settle 0.2
+print [window-height > 220 w/size]
+w/menu: none
+pump-until [220 = window-height] settle 0.2
+print [window-height w/size]
 )qel"),
-            "true 300x200\n[new]\n");
+            "true 300x200\n[new]\ntrue 320x220\n220 320x220\n");
 }
 
 // A window menu that starts with popup is no bar: a right press on the window opens it; one on

@@ -48,6 +48,7 @@ never: make face! [type: 'base size: 10x10]
 bt: make face! [type: 'button text: "OK" offset: 230x10 size: 60x24]
 append w/pane reduce [b2 p g bt]
 show-probe
+pump-until [s: to-image system/view/screens/1 all [(pick s 521x326) = 0.0.255.0 (pick s 571x326) = 255.128.0.0]]
 i: to-image b2
 print [i/size pick i 21x16 pick i 1x1]
 i: to-image b
@@ -75,21 +76,27 @@ do-events
 }
 
 // Without a draw block the drawing actors draw with draw-face into the paint; redraw paints
-// again; outside the face's paint draw-face draws nothing and raises nothing.
+// again; outside the face's paint (from the script, from a timer's actor) draw-face draws
+// nothing and raises nothing.
 TEST(GtkPaint, DrawingActorsDrawThroughDrawFace) {
   LiveGtkScript script(R"qel(
-paints: 0
+paints: 0 ticks: 0
 b/color: 0.0.255
-b/actors: make object! [on-drawing: func [f e] [
-	paints: paints + 1
-	system/view/platform/draw-face f [pen off fill-pen 0.160.0 box 0x0 10x10]
-]]
+b/actors: make object! [
+	on-drawing: func [f e] [
+		paints: paints + 1
+		system/view/platform/draw-face f [pen off fill-pen 0.160.0 box 0x0 10x10]
+	]
+	on-time: func [f e] [ticks: ticks + 1 system/view/platform/draw-face f [pen off fill-pen red box 0x0 100x60]]
+]
 show-probe
 pump-until [paints > 0] settle 0.1
 before: paints
 system/view/platform/redraw b
 pump-until [paints > before]
 system/view/platform/draw-face b [pen off fill-pen red box 0x0 100x60]
+b/rate: 50
+pump-until [ticks >= 3] b/rate: none
 settle 0.1
 print [paints - before "ready"]
 do-events

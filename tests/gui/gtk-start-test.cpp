@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -109,8 +111,8 @@ TEST(GtkStart, NumbersIgnoreTheLocale) {
 }
 
 // Ctrl+C ends the run with 130, whether it comes while the loop waits or while a handler runs
-// (the halt goes through the call into the language, and on once GTK's pass returned). The
-// engine's own awake is replaced: its do-safe would take the halt as the end of the loop.
+// outside do-safe (a plain awake: the halt goes through the call into the language, and on once
+// GTK's pass returned).
 TEST(GtkStart, CtrlCEndsAWaitingLoopOrAHandler) {
   const std::string kPlainAwake = "system/view/awake: func [e] [none]\n";
   LiveGtkScript waiting(kPlainAwake + "show-probe\nprint \"waiting\"\ndo-events\nprint \"after\"");
@@ -164,13 +166,28 @@ class GtkInProcess : public GuiTest {
 
 TEST_F(GtkInProcess, TheMessageBoxWaitsForItsAnswer) {
   ASSERT_EQ(eval_mold("do \"length? system/view/platform/fetch-all-screens\""), "4");
-  std::thread answer([] {
-    run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Fatal caption$", "windowfocus", "--sync",
-                    "key", "Return"});
+  // Return until the box has returned (a key that comes before the box takes its focus is lost),
+  // a second apart; should it stay for 20 seconds, a close request ends it, so that the test fails
+  // instead of hanging.
+  std::atomic<bool> returned = false, answered = true;
+  std::thread answer([&] {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!returned && Clock::now() < deadline) {
+      run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Fatal caption$", "windowfocus", "--sync",
+                      "key", "Return"});
+      for (const auto next = Clock::now() + std::chrono::seconds(1); !returned && Clock::now() < next;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!returned) {
+      answered = false;
+      run_on_display({QEL_CLOSE_REQUEST, "Fatal caption"});
+    }
   });
   services().show_message_box("Fatal caption", "*** Runtime Error 94: out of memory");
+  returned = true;
   answer.join();
-  SUCCEED();  // it returned once answered
+  EXPECT_TRUE(answered);
 }
 
 }  // namespace

@@ -137,6 +137,8 @@ TEST_F(GtkWidgets, Fields) {
   q("f/flags: [password]");
   EXPECT_FALSE(gtk_entry_get_visibility(widget<GtkEntry>("f")));
   EXPECT_EQ(gtk_entry_get_invisible_char(widget<GtkEntry>("f")), 0x25CFu);
+  q("f/options: [hint: {type here}]");
+  EXPECT_STREQ(gtk_entry_get_placeholder_text(widget<GtkEntry>("f")), "type here");
   EXPECT_EQ(q("e: try [f/flags: [password 42]] reduce [e/id e/arg1]"), "[invalid-arg 42]");
 }
 
@@ -179,6 +181,23 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   gtk_tree_selection_select_iter(selection, &second);
   settle();
   EXPECT_EQ(q("reduce [t/selected events]"), "[2 [[select t 2] [change t 2]]]");
+  q("clear events t/actors: make noting [on-down: func [f e] [append/only events reduce ['down e/picked]]]");
+  // the first row's middle on the screen, once GTK has measured the rows
+  GdkRectangle cell{};
+  for (int pass = 0; pass < 100 && cell.height == 0; ++pass) {
+    settle();
+    GtkTreePath* first = gtk_tree_path_new_first();
+    gtk_tree_view_get_cell_area(widget<GtkTreeView>("t"), first, nullptr, &cell);
+    gtk_tree_path_free(first);
+  }
+  gint x = 0, y = 0, origin_x = 0, origin_y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(widget<GtkTreeView>("t"), 5, cell.y + cell.height / 2, &x, &y);
+  GtkWidget* tree = widget<GtkWidget>("t");
+  gtk_widget_translate_coordinates(tree, gtk_widget_get_toplevel(tree), x, y, &x, &y);
+  gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(tree)), &origin_x, &origin_y);
+  q("xdotool \"mousemove " + std::to_string(origin_x + x) + " " + std::to_string(origin_y + y) +
+    " click 1\" pump-until [not empty? events] settle 0.1");
+  EXPECT_EQ(q("first events"), "[down 1]");
   q("t/selected: -3");
   EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 0);
   q("clear t/data");
@@ -217,6 +236,30 @@ s: make face! [type: 'scroller offset: 40x70 size: 120x20 data: 0.0 steps: 0.1 e
   EXPECT_EQ(q("reduce [round/to s/data 0.01 events]"), "[0.61 [[change s 0]]]");
 }
 
+// A scrollable base's bars follow its scrollers; a user's move of one is the face's `scroll`.
+TEST_F(GtkWidgets, FaceScrollBars) {
+  show("b: make face! [type: 'base size: 100x100 flags: [scrollable] extra: 'b] "
+       "n: make face! [type: 'base offset: 0x110 size: 50x50 extra: 'n]");
+  GtkWidget* grid = gtk_widget_get_parent(widget<GtkWidget>("b"));
+  ASSERT_TRUE(GTK_IS_GRID(grid));
+  EXPECT_FALSE(GTK_IS_GRID(gtk_widget_get_parent(widget<GtkWidget>("n"))));
+  GtkWidget* vertical = gtk_grid_get_child_at(GTK_GRID(grid), 1, 0);
+  GtkWidget* horizontal = gtk_grid_get_child_at(GTK_GRID(grid), 0, 1);
+  EXPECT_FALSE(gtk_widget_get_visible(vertical));
+  q("s: get-scroller b 'vertical s/max-size: 200 s/page-size: 50 s/position: 30");
+  EXPECT_TRUE(gtk_widget_get_visible(vertical));
+  EXPECT_FALSE(gtk_widget_get_visible(horizontal));
+  GtkAdjustment* bar = gtk_range_get_adjustment(GTK_RANGE(vertical));
+  EXPECT_EQ(std::pair(gtk_adjustment_get_value(bar), gtk_adjustment_get_page_size(bar)), std::pair(30.0, 50.0));
+  q("b/actors: make noting [on-scroll: func [f e] [append/only events reduce [e/key e/picked e/orientation]]]");
+  g_signal_emit_by_name(vertical, "move-slider", GTK_SCROLL_PAGE_FORWARD);
+  settle();
+  EXPECT_EQ(q("events"), "[[page-down 30 vertical]]");
+  EXPECT_EQ(gtk_adjustment_get_value(bar), 30.0);  // the script moves it, or it stays
+  q("s/visible?: false");
+  EXPECT_FALSE(gtk_widget_get_visible(vertical));
+}
+
 TEST_F(GtkWidgets, TabPanels) {
   show(R"qel(
 tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pane: reduce [
@@ -236,6 +279,10 @@ tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pa
   settle();
   EXPECT_EQ(gtk_notebook_get_current_page(notebook), 0);
   EXPECT_EQ(q("tp/selected"), "1");
+  // each panel fills its page: its place is written back into it
+  GtkAllocation page;
+  gtk_widget_get_allocation(gtk_notebook_get_nth_page(notebook, 0), &page);
+  EXPECT_EQ(q("to-pair tp/pane/1/size"), std::to_string(page.width) + "x" + std::to_string(page.height));
   q("clear tp/data");
   EXPECT_EQ(q("tp/selected"), "1");
 }
@@ -272,6 +319,20 @@ TEST_F(GtkWidgets, RateTimers) {
     EXPECT_EQ(q(std::string("e: try [b/rate: ") + rate + "] e/id"), "invalid-facet-type") << rate;
   q("b/rate: 0:0:0.05 unview win clear events settle 0.3");
   EXPECT_EQ(q("events"), "[]");
+}
+
+// Fifty bases moved and a text changed in one batch: their container is laid out once.
+TEST_F(GtkWidgets, ABatchIsLaidOutOnce) {
+  show("t: make face! [type: 'text size: 50x20 extra: 't]");
+  q("fs: collect [loop 50 [keep make face! [type: 'base size: 5x5]]] append win/pane fs settle 0.1");
+  static int allocations = 0;
+  g_signal_connect(GTK_WIDGET(gtk_face_view(value_of("win"))->content), "size-allocate",
+                   G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer) { ++allocations; }), nullptr);
+  allocations = 0;
+  q("system/view/auto-sync?: off foreach f fs [f/offset: 10x10] t/text: {moved} show win system/view/auto-sync?: on "
+    "settle 0.2");
+  EXPECT_EQ(allocations, 1);
+  EXPECT_STREQ(gtk_label_get_text(widget<GtkLabel>("t")), "moved");
 }
 
 TEST_F(GtkWidgets, UnknownTypes) {

@@ -206,6 +206,22 @@ TEST_F(MemoryFrames, ABufferThatDoesNotFitGoesToTheFirstFrameWithRoom) {
   EXPECT_EQ(memory.frames.size(), 2u);
 }
 
+TEST_F(MemoryFrames, ANewFrameAsksForNoCollectionWhileTheLiveCountIsDeferred) {
+  memory_defer_live_count();
+  fill_current_frame_to(200000);
+  new_byte_series(300000);  // a new frame, and no collection asked for
+  EXPECT_FALSE(collector_requested());
+  EXPECT_EQ(memory.frames.size(), 2u);
+  memory_count_in_use_as_live();  // what is in use is taken as live, as after a collection
+  EXPECT_EQ(memory.live_after_cycle, memory_bytes_in_series());
+  EXPECT_EQ(memory_allocated_since_cycle(), 0u);
+  fill_current_frame_to(1000);
+  new_byte_series(memory.live_after_cycle / 8);  // an eighth of the live size: the frame rule again
+  fill_current_frame_to(1000);
+  new_byte_series(300000);
+  EXPECT_TRUE(collector_requested());
+}
+
 TEST_F(MemoryFrames, AFrameWithLittleRoomLeftIsNotFilled) {
   fill_current_frame_to(52000);
   new_byte_series(300000);  // a new frame becomes current

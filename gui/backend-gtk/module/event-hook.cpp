@@ -115,9 +115,21 @@ struct PointerPlace {
 };
 PointerPlace last_pointer;
 
-// The point of a pointer event (x, y in its window) in the view's coordinates, and on the screen.
-void place(NativeMsg& msg, const FaceView& view, GdkWindow* window, double x, double y, double root_x,
-           double root_y) {
+// Where a widget drawn in its parent's window sits in that window (0, 0 for a view with a window
+// of its own): positions in the window less this are the widget's own.
+void widget_origin(const FaceView& view, double& x, double& y) {
+  x = y = 0;
+  GtkWidget* widget = GTK_WIDGET(view.widget);
+  if (view.content || !widget || gtk_widget_get_has_window(widget)) return;
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  x = allocation.x;
+  y = allocation.y;
+}
+
+// The point of a pointer event (x, y in its window) in the view's window, and on the screen.
+void place_in_view(NativeMsg& msg, const FaceView& view, GdkWindow* window, double x, double y, double root_x,
+                   double root_y) {
   if (window != last_pointer.window) {
     if (last_pointer.window) g_object_unref(last_pointer.window);
     last_pointer.window = GDK_WINDOW(g_object_ref(window));
@@ -138,6 +150,16 @@ void place(NativeMsg& msg, const FaceView& view, GdkWindow* window, double x, do
   msg.y = root_y - origin_y;
 }
 
+// The same in the view's own coordinates.
+void place(NativeMsg& msg, const FaceView& view, GdkWindow* window, double x, double y, double root_x,
+           double root_y) {
+  place_in_view(msg, view, window, x, y, root_x, root_y);
+  double origin_x = 0, origin_y = 0;
+  widget_origin(view, origin_x, origin_y);
+  msg.x -= origin_x;
+  msg.y -= origin_y;
+}
+
 // Keys report where the pointer was last seen (the server is asked only before it was seen).
 void place_at_pointer(NativeMsg& msg, const FaceView& view) {
   if (!last_pointer.window || gdk_window_is_destroyed(last_pointer.window)) {
@@ -146,10 +168,12 @@ void place_at_pointer(NativeMsg& msg, const FaceView& view) {
     if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
     gint origin_x = 0, origin_y = 0;
     if (GdkWindow* target = view_gdk_window(view)) gdk_window_get_origin(target, &origin_x, &origin_y);
+    double widget_x = 0, widget_y = 0;
+    widget_origin(view, widget_x, widget_y);
     msg.screen_x = x;
     msg.screen_y = y;
-    msg.x = x - origin_x;
-    msg.y = y - origin_y;
+    msg.x = x - origin_x - widget_x;
+    msg.y = y - origin_y - widget_y;
     return;
   }
   const PointerPlace seen = last_pointer;

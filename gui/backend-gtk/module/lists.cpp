@@ -157,6 +157,22 @@ constexpr WidgetFamily kDrop{.create = create_drop,
 }  // namespace
 
 const WidgetFamily& text_list_family() { return kTextList; }
+
+// The point is the scrolled window's: the tree view's rows start below its border.
+int32_t row_at(const FaceView& view, double x, double y) {
+  GtkTreeView* tree = tree_of(view);
+  if (!tree || !gtk_widget_get_realized(GTK_WIDGET(tree))) return -1;
+  gint tree_x = 0, tree_y = 0, bin_x = 0, bin_y = 0;
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(view.widget), GTK_WIDGET(tree), static_cast<gint>(x),
+                                        static_cast<gint>(y), &tree_x, &tree_y))
+    return -1;
+  gtk_tree_view_convert_widget_to_bin_window_coords(tree, tree_x, tree_y, &bin_x, &bin_y);
+  GtkTreePath* path = nullptr;
+  if (!gtk_tree_view_get_path_at_pos(tree, bin_x, bin_y, &path, nullptr, nullptr, nullptr)) return -1;
+  const int32_t row = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  return row;
+}
 const WidgetFamily& drop_family() { return kDrop; }
 
 }  // namespace qel::gtk_module

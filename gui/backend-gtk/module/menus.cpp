@@ -1,5 +1,7 @@
 // menus.cpp: menus made of the core's entries: a window's menu bar above its content, and the
 // context menus popped up at the pointer. Each item keeps the view its pick goes to and its word.
+#include <algorithm>
+
 #include "gui/backend-gtk/module/module.h"
 
 namespace qel::gtk_module {
@@ -83,13 +85,9 @@ void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
   if (grown == 0) return;
   GtkWindow* gtk_window = GTK_WINDOW(window.widget);
   int width = 0, height = 0;
-  if (gtk_widget_get_mapped(GTK_WIDGET(gtk_window))) {
-    gtk_window_get_size(gtk_window, &width, &height);
-    gtk_window_resize(gtk_window, width, height + grown);
-  } else {
-    gtk_window_get_default_size(gtk_window, &width, &height);
-    gtk_window_set_default_size(gtk_window, width, height + grown);
-  }
+  if (gtk_widget_get_mapped(GTK_WIDGET(gtk_window))) gtk_window_get_size(gtk_window, &width, &height);
+  else gtk_window_get_default_size(gtk_window, &width, &height);
+  resize_window(gtk_window, width, std::max(height + grown, 1));
 }
 
 void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) {

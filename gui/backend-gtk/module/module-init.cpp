@@ -68,7 +68,9 @@ class Module final : public GtkModule {
     gtk_module::restack(container, children);
   }
   void redraw(FaceView& view) override { gtk_module::redraw(view); }
-  void queue_draw(FaceView& view) override { gtk_module::queue_draw(view); }
+  void invalidate(FaceView& view) override {
+    if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_queue_draw(widget);
+  }
   void start_timer(FaceView& view, uint32_t milliseconds) override { gtk_module::start_timer(view, milliseconds); }
   void stop_timer(FaceView& view) override { gtk_module::stop_timer(view); }
 
@@ -76,7 +78,10 @@ class Module final : public GtkModule {
   void set_text(FaceView& view, const std::string& text) override { write(view, &WidgetFamily::set_text, text); }
   void set_check(FaceView& view, CheckState check) override { write(view, &WidgetFamily::set_check, check); }
   void set_fraction(FaceView& view, double fraction) override { write(view, &WidgetFamily::set_fraction, fraction); }
-  void set_scroll_bar(FaceView& view, const ScrollBar& bar) override { write(view, &WidgetFamily::set_scroll_bar, bar); }
+  void set_scroll_bar(FaceView& view, const ScrollBar& bar) override {
+    WriteGuard guard;
+    if (!set_face_bar(view, bar)) write(view, &WidgetFamily::set_scroll_bar, bar);
+  }
   void set_items(FaceView& view, const std::vector<std::string>& items) override {
     write(view, &WidgetFamily::set_items, items);
   }
@@ -100,6 +105,7 @@ class Module final : public GtkModule {
     const WidgetFamily* family = family_of(view.kind);
     if (family && family->insert_text && view.control) family->insert_text(view, text);
   }
+  int32_t row_at(const FaceView& view, double x, double y) override { return gtk_module::row_at(view, x, y); }
   void date_of(FaceView& view, int32_t& year, int32_t& month, int32_t& day) override {
     const WidgetFamily* family = family_of(view.kind);
     if (family && family->date_of && view.control) family->date_of(view, year, month, day);

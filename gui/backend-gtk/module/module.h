@@ -66,6 +66,11 @@ void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
 
+// The height a window's box gives to what sits above its content (the menu bar).
+int height_above_content(const FaceView& view);
+// Resizes the whole window (its default size too, which a window that cannot be resized keeps).
+void resize_window(GtkWindow* window, int width, int height);
+
 // --- the input method of a face with a caret (input-method.cpp)
 void attach_input_method(GtkWidget* container);
 // Feeds a key of the focused container to its input method first and hands both to the core:
@@ -122,7 +127,7 @@ void set_color(FaceView& view, const ViewSpec& color);
 void adopt(FaceView& parent, FaceView& child);
 void restack(FaceView& container, const std::vector<FaceView*>& children);
 void redraw(FaceView& view);
-void queue_draw(FaceView& view);
+int32_t row_at(const FaceView& view, double x, double y);
 void start_timer(FaceView& view, uint32_t milliseconds);
 void stop_timer(FaceView& view);
 

@@ -1,7 +1,8 @@
 // ranges.cpp: progress (GtkProgressBar), slider (GtkScale over 0-1) and scroller (GtkScrollbar):
 // vertical when taller than wide, a vertical progress bar and slider having 1.0 at the top. A
 // scroller's moves are the core's: GTK's change of value is stopped and reported (line, page or
-// track), and the core sets the bar where the face's steps and page put it.
+// track), and the core sets the bar where the face's steps and page put it. A face's own bars
+// (face-scroll-bars.cpp) report the same way.
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -69,20 +70,9 @@ ScrollKind scroll_kind(GtkScrollType type) {
   }
 }
 
-gboolean on_scroller_change(GtkRange* range, GtkScrollType type, gdouble value, gpointer) noexcept {
-  if (writing()) return FALSE;
-  WidgetEvent event;
-  event.signal = WidgetSignal::scrolled;
-  event.scroll = scroll_kind(type);
-  event.vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(range)) == GTK_ORIENTATION_VERTICAL;
-  event.value = event.scroll == ScrollKind::track ? value : gtk_range_get_value(range);
-  report(GTK_WIDGET(range), event);
-  return TRUE;  // the core set the bar
-}
-
 GtkWidget* create_scroller(FaceView& view, const ViewSpec& spec) {
   GtkWidget* bar = gtk_scrollbar_new(orientation_of(spec), gtk_adjustment_new(0, 0, 100, 1, 10, 10));
-  g_signal_connect(bar, "change-value", G_CALLBACK(on_scroller_change), nullptr);
+  g_signal_connect(bar, "change-value", G_CALLBACK(on_scroll_change), nullptr);
   view.control = bar;
   return bar;
 }
@@ -91,6 +81,21 @@ void scroller_bar(FaceView& view, const ScrollBar& bar) {
   GtkAdjustment* adjustment = gtk_range_get_adjustment(control_of<GtkRange>(view));
   gtk_adjustment_configure(adjustment, bar.value, bar.lower, bar.upper, 1, bar.page, bar.page);
 }
+
+}  // namespace
+
+gboolean on_scroll_change(GtkRange* range, GtkScrollType type, gdouble value, gpointer) noexcept {
+  if (writing()) return FALSE;
+  WidgetEvent event;
+  event.signal = WidgetSignal::scrolled;
+  event.scroll = scroll_kind(type);
+  event.vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(range)) == GTK_ORIENTATION_VERTICAL;
+  event.value = event.scroll == ScrollKind::track ? value : gtk_range_get_value(range);
+  report(GTK_WIDGET(range), event);
+  return TRUE;  // the core moves the bar
+}
+
+namespace {
 
 constexpr WidgetFamily kProgress{.create = create_progress, .set_fraction = progress_fraction};
 constexpr WidgetFamily kSlider{.create = create_slider, .set_fraction = slider_fraction};

@@ -29,22 +29,6 @@ bool button_held(GdkWindow* window) {
   return (mask & kButtonsHeld) != 0;
 }
 
-// The height the window's box gives to what sits above the content (the menu bar).
-int height_above_content(const FaceView& view) {
-  GtkWidget* content = GTK_WIDGET(view.content);
-  int above = 0;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(content)));
-  for (GList* child = children; child; child = child->next) {
-    GtkWidget* widget = GTK_WIDGET(child->data);
-    if (widget == content || !gtk_widget_get_visible(widget)) continue;
-    int natural = 0;
-    gtk_widget_get_preferred_height(widget, nullptr, &natural);
-    above += natural;
-  }
-  g_list_free(children);
-  return above;
-}
-
 // The window's geometry now: the frame's position, the content's size.
 WindowGeometry geometry_of(const FaceView& view, GdkWindow* window, int width, int height) {
   GdkRectangle frame;
@@ -193,7 +177,8 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
     qel_layout_set_takes_keys(QEL_LAYOUT(layout), TRUE);
     if (spec.input_method) attach_input_method(layout);
   }
-  GtkWidget* top = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
+  GtkWidget* control = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
+  GtkWidget* top = spec.scroll_bars ? with_scroll_bars(control) : control;
   gtk_widget_set_sensitive(top, spec.enabled);
   gtk_widget_set_visible(top, spec.visible);
   if (page)
@@ -201,12 +186,35 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
   else
     qel_layout_put(QEL_LAYOUT(spec.parent->content), top, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
   view.content = layout;
-  view.control = top;
+  view.control = control;
   hang_face_view(top, &view);
   return true;
 }
 
 }  // namespace
+
+// The height the window's box gives to what sits above the content (the menu bar).
+int height_above_content(const FaceView& view) {
+  GtkWidget* content = GTK_WIDGET(view.content);
+  int above = 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(content)));
+  for (GList* child = children; child; child = child->next) {
+    GtkWidget* widget = GTK_WIDGET(child->data);
+    if (widget == content || !gtk_widget_get_visible(widget)) continue;
+    int natural = 0;
+    gtk_widget_get_preferred_height(widget, nullptr, &natural);
+    above += natural;
+  }
+  g_list_free(children);
+  return above;
+}
+
+// A window that cannot be resized keeps the larger of its default size and the size it asks for:
+// the default follows every resize.
+void resize_window(GtkWindow* window, int width, int height) {
+  gtk_window_set_default_size(window, width, height);
+  gtk_window_resize(window, width, height);
+}
 
 GtkWindow* active_window() {
   GList* windows = gtk_window_list_toplevels();

@@ -114,7 +114,7 @@ void place(FaceView& view, int32_t x, int32_t y, int32_t width, int32_t height) 
   if (!widget) return;
   if (view.kind == ViewKind::window) {
     gtk_window_move(GTK_WINDOW(widget), x, y);
-    gtk_window_resize(GTK_WINDOW(widget), std::max(width, 1), std::max(height, 1));
+    resize_window(GTK_WINDOW(widget), std::max(width, 1), std::max(height, 1) + height_above_content(view));
     qel_layout_set_natural_size(QEL_LAYOUT(view.content), width, height);
     return;
   }
@@ -130,7 +130,10 @@ void set_enabled(FaceView& view, bool enabled) {
 }
 
 void set_color(FaceView& view, const ViewSpec& color) {
-  if (!view.content || !QEL_IS_LAYOUT(view.content)) return redraw(view);
+  if (!view.content || !QEL_IS_LAYOUT(view.content)) {
+    if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_queue_draw(widget);
+    return;
+  }
   const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, (255 - color.a) / 255.0};
   qel_layout_set_color(QEL_LAYOUT(view.content), color.has_color ? &rgba : nullptr);
 }
@@ -155,10 +158,6 @@ void restack(FaceView& container, const std::vector<FaceView*>& children) {
     if (child->widget && gtk_widget_get_parent(GTK_WIDGET(child->widget)) == container.content)
       widgets.push_back(GTK_WIDGET(child->widget));
   qel_layout_restack(QEL_LAYOUT(container.content), widgets.data(), static_cast<int>(widgets.size()));
-}
-
-void queue_draw(FaceView& view) {
-  if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_queue_draw(widget);
 }
 
 // Paints the view now: queued, then the window's pending updates processed.

@@ -74,6 +74,15 @@ Widget* control_of(const FaceView& view) {
 // scroll bars that keep their room. Installed once, at the first widget.
 void install_widget_css();
 
+// A scroll bar asked to move (GtkRange's change-value handler): reported, and stopped for the
+// core to set (ranges.cpp).
+gboolean on_scroll_change(GtkRange* range, GtkScrollType type, gdouble value, gpointer) noexcept;
+
+// A scrollable container's layout in a grid with two scroll bars (face-scroll-bars.cpp); the
+// grid is the view's top widget. set_face_bar sets one bar, false when the view has none.
+GtkWidget* with_scroll_bars(GtkWidget* layout);
+bool set_face_bar(FaceView& view, const ScrollBar& bar);
+
 // A tab panel's page for a panel (tab-panel.cpp): the panel's layout goes into page `page`.
 void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page);
 

@@ -1,0 +1,158 @@
+// gtk-console-test.cpp: the GUI console's terminal on GTK: what the console face receives for each
+// key xdotool presses (the key delivery the terminal's bindings rely on), a line typed into the
+// window and evaluated, and copy and paste through the system clipboard with xclip as the other
+// program.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+// The console as its launch starts it, less its settings, in a window at 490x300 that has the
+// keyboard; the console face's key events are recorded (modifier keys and key-ups left out).
+// run-engine is the console's loop reading through `console-ask`, which answers each question
+// from the window until `asks` is used up, then ends the loop.
+const std::string kConsole = R"qel(
+ctx: make-gui-console
+append ctx/win/pane reduce [ctx/console ctx/caret]
+ctx/win/offset: 490x300
+view/flags/no-wait ctx/win [resize]
+ctx/console/init
+ctx/console/font: ctx/font
+ctx/terminal/update-cfg ctx/font none
+ctx/win/size: ctx/console/size: 340x170
+ctx/terminal/resize 340x170
+ctx/terminal/adjust-console-size 340x170
+ctx/win/selected: ctx/console
+ctx/add-gui-print
+t: ctx/terminal
+cf: ctx/console
+modifiers: [left-shift right-shift left-control right-control left-alt right-alt]
+insert-event-func 'console-keys func [face event] [
+	if all [same? face cf find [key key-down] event/type not find modifiers event/key] [
+		append/only records reduce [event/type event/key event/flags]
+	]
+	none
+]
+pump-until [ctx/win/state]
+xdotool "search --sync --name ^^Qel Console$ windowfocus --sync"
+settle 0.1
+print "start"
+asks: 0
+console-ask: func [question [string!] /hide /history blk] [
+	if asks <= 0 [throw/name none 'done]
+	asks: asks - 1
+	t/ask question blk hide
+]
+run-engine: func spec-of :system/console/run bind body-of :system/console/run context [ask: :console-ask]
+run-lines: func [n [integer!] /local mark] [
+	asks: n
+	mark: length? t/lines
+	catch/name [run-engine/no-banner] 'done
+	foreach line copy skip t/lines mark [print mold line]
+]
+)qel";
+
+std::string output_of(const std::string& body) {
+  const cases::ChildResult result = run_gtk_script(kConsole + body);
+  EXPECT_EQ(result.errors, "");
+  return result.output;
+}
+
+// Each row's keys (xdotool's names) and what the console face receives: key-down then key for
+// keys that type or have a word, key-down alone under Alt and for Ctrl with a key that types no
+// control character. F9 closes each row.
+TEST(GtkConsoleKeys, EachKeyArrivesAsTheTerminalReadsIt) {
+  const struct {
+    const char* keys;
+    const char* events;
+  } rows[] = {
+      {"a", R"q([[key-down #"A" []] [key #"a" []]])q"},
+      {"Return KP_Enter shift+Return",
+       R"q([[key-down #"^M" []] [key #"^M" []] [key-down none []] [key #"^M" []] [key-down #"^M" [shift]] [key #"^M" [shift]]])q"},
+      {"BackSpace ctrl+BackSpace", R"q([[key-down #"^H" []] [key #"^H" []] [key-down #"^H" [control]] [key #"^~" [control]]])q"},
+      {"Tab shift+Tab", R"q([[key-down #"^-" []] [key #"^-" []] [key-down #"^-" [shift]] [key #"^-" [shift]]])q"},
+      {"Escape ctrl+bracketleft",
+       R"q([[key-down #"^[" []] [key #"^[" []] [key-down #"[" [control]] [key #"^[" [control]]])q"},
+      {"ctrl+a ctrl+shift+a ctrl+z",
+       R"q([[key-down #"A" [control]] [key #"^A" [control]] [key-down #"A" [control shift]] [key #"^A" [control shift]] [key-down #"Z" [control]] [key #"^Z" [control]]])q"},
+      {"ctrl+backslash ctrl+bracketright ctrl+Return",
+       R"q([[key-down #"\" [control]] [key #"^\" [control]] [key-down #"]" [control]] [key #"^]" [control]] [key-down #"^M" [control]] [key #"^/" [control]]])q"},
+      {"ctrl+space", R"q([[key-down #" " [control]] [key #" " [control]]])q"},
+      {"Left ctrl+shift+Home KP_Left",
+       R"q([[key-down left []] [key left []] [key-down home [control shift]] [key home [control shift]] [key-down left []] [key left []]])q"},
+      {"Insert Delete Page_Up F1 F12",
+       R"q([[key-down insert []] [key insert []] [key-down delete []] [key delete []] [key-down page-up []] [key page-up []] [key-down F1 []] [key F1 []] [key-down F12 []] [key F12 []]])q"},
+      {"alt+a ctrl+1", R"q([[key-down #"A" [alt]] [key-down #"1" [control]]])q"},
+  };
+  std::string body;
+  std::string expected = "start\n";
+  for (const auto& row : rows) {
+    body += std::string("clear records xdotool {key ") + row.keys +
+            " F9} pump-until [find/only records [key F9 []]] print mold copy/part records (length? records) - 2\n";
+    expected += std::string(row.events) + "\n";
+  }
+  EXPECT_EQ(output_of(body), expected);
+}
+
+// A line typed in the window is read, evaluated and its result printed below it.
+TEST(GtkConsoleKeys, ATypedLineIsEvaluated) {
+  EXPECT_EQ(output_of("xdotool {type --delay 10 '6 * 7'} xdotool {key Return} run-lines 1"),
+            "start\n== 42\n\">> 6 * 7\"\n\"== 42\"\n");
+}
+
+// Another program's clipboard text with CR LF and lone CR line ends pastes line by line (the last
+// line waits for Enter); a selection copied with Ctrl+C is what the other program reads.
+TEST(GtkConsoleClipboard, PasteAndCopyThroughTheSystemClipboard) {
+  EXPECT_EQ(output_of(R"qel(
+system/view/platform/fetch-all-screens
+write/binary %in #{783A20350D793A2078202A20320D0A7072696E742079}
+call {xclip -verbose -selection clipboard -t UTF8_STRING -i in > /dev/null 2> said}
+pump-until [all [exists? %said find read %said "Waiting"]]
+xdotool {key ctrl+v}
+run-lines 2
+xdotool {key shift+Left ctrl+c Return}
+run-lines 1
+call {xclip -selection clipboard -t UTF8_STRING -o > part 2>/dev/null; mv part out}
+pump-until [exists? %out]
+print mold read %out
+)qel"),
+            "start\n== 5\n== 10\n\">> x: 5\"\n\"== 5\"\n\">> y: x * 2\"\n\"== 10\"\n"
+            "10\n\">> print y\"\n\"10\"\n\"y\"\n");
+}
+
+// With the international layout a dead key composes through the input method (ime events while
+// it shows, then the character as key) and AltGr types its character without Control (its own
+// press gives a key event without a key, which the terminal passes by); Ctrl+C from the terminal
+// that started the program cancels the read as Escape would.
+TEST(GtkConsoleKeys, CompositionsAltGrAndCtrlC) {
+  LiveGtkScript script(kConsole + R"qel(
+records-of: func [types] [collect [foreach r records [if find types r/1 [keep/only r]]]]
+insert-event-func 'console-ime func [face event] [
+	if all [same? face cf event/type = 'ime] [append/only records reduce ['ime event/picked]]
+	none
+]
+print "ready"
+answer: t/ask ">> " none false
+print mold reduce [answer = "éä" records-of [ime key]]
+print "asking"
+print mold t/ask ">> " none false
+)qel");
+  ASSERT_TRUE(script.child().await("ready\n")) << script.child().output() << script.child().errors();
+  run_on_display({"/usr/bin/setxkbmap", "-layout", "us", "-variant", "intl"});
+  run_on_display({"/usr/bin/xdotool", "key", "--delay", "20", "dead_acute", "e", "ISO_Level3_Shift+q", "Return"});
+  run_on_display({"/usr/bin/setxkbmap", "-layout", "us"});
+  ASSERT_TRUE(script.child().await("asking\n")) << script.child().output() << script.child().errors();
+  script.child().send_signal(SIGINT);
+  EXPECT_EQ(script.child().finish(), 0);
+  const std::string& output = script.child().output();
+  EXPECT_EQ(output.substr(output.find("ready\n") + 6),
+            "[true [[ime \"´\"] [ime \"\"] [key #\"é\" []] [key none []] [key #\"ä\" []] [key #\"^M\" []]]]\nasking\n"
+            "\"^[\"\n");
+}
+
+}  // namespace
+}  // namespace qel::testing
