@@ -186,7 +186,7 @@ TEST_F(GtkCore, CppExceptionsStopAtTheBarrier) {
 // A redraw paints at once at most 60 times a second and only queues the draw otherwise, as it
 // does while a paint is under way (a drawing actor redrawing).
 TEST_F(GtkCore, RedrawsPaintAtOnceAtMostSixtyASecond) {
-  module_.redraws = 0;
+  module_.redraws = module_.queued_draws = 0;  // the set-up's own facets
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(eval_mold("do \"loop 100 [system/view/platform/redraw b1] true\""), "true");
   const auto elapsed = std::chrono::steady_clock::now() - start;
