@@ -75,16 +75,24 @@ NodeId library_context_from_globals() {
   return context;
 }
 
-// Adds every word of the block, and of the blocks inside it, to the context.
-void add_words_deep(const Cell& block, NodeId context, NodeSet& seen) {
+// Adds every word of the block, and of the blocks inside it, to the library context and binds
+// the words from each block's index on to it, in one walk: what adding them all and then
+// bind_block_deep would do, since a module is a tree the decoder made and meets each block once.
+void add_and_bind_words_deep(const Cell& block, NodeSet& seen) {
   check_stack_headroom();
   if (!block.w2 || !seen.insert(block.w2)) return;
+  note_series_change(block.w2);
   for (uint32_t i = 0; i < series_buffer_length(block.w2); ++i) {
     const Cell cell = series_buffer(block.w2)->head_cell()[i];
-    if (is_any_word(cell_type(cell)))
-      context_find_or_add(context, cell);
-    else if (any_block_type(cell_type(cell)))
-      add_words_deep(cell, context, seen);
+    if (is_any_word(cell_type(cell))) {
+      const int32_t slot = context_find_or_add(library, cell);
+      if (i < block.w1) continue;
+      Cell& bound = series_buffer(block.w2)->head_cell()[i];
+      bound.w1 = library;
+      bound.w3 = static_cast<uint32_t>(slot);
+    } else if (any_block_type(cell_type(cell))) {
+      add_and_bind_words_deep(cell, seen);
+    }
   }
 }
 
@@ -99,8 +107,7 @@ void run_module(std::string_view path, const Cell& block, BootTimes& times) {
   Clock::time_point start = Clock::now();
   Caught caught = trap_errors([&] {
     NodeSet seen;
-    add_words_deep(block, library, seen);
-    bind_block_deep(block, library, false);
+    add_and_bind_words_deep(block, seen);
   });
   Clock::time_point loaded = Clock::now();
   times.load += loaded - start;
@@ -139,7 +146,8 @@ void bind_unset_words_to_global(const Cell& block, NodeSet& seen) {
   for (uint32_t i = 0; i < series_buffer_length(block.w2); ++i) {
     Cell cell = series_buffer(block.w2)->head_cell()[i];
     const Type type = cell_type(cell);
-    if (is_any_word(type) && cell.w1 == library && cell_type(*library_value(cell.w3)) == Type::unset) {
+    if (is_any_word(type) && cell.w1 == library) {
+      if (cell_type(*library_value(cell.w3)) != Type::unset) continue;
       cell.w1 = global_context_node;
       cell.w3 = static_cast<uint32_t>(context_find_or_add(global_context_node, cell));
       series_buffer(block.w2)->head_cell()[i] = cell;

@@ -35,11 +35,20 @@ static_assert(kTypeTableRows - 2 < 64, "a type mask holds every type id");
 
 namespace {
 
-// The mask of a typeset's type ids.
+// A byte's bits in the opposite order.
+constexpr uint8_t reversed_bits(uint8_t bits) {
+  bits = static_cast<uint8_t>((bits & 0xF0) >> 4 | (bits & 0x0F) << 4);
+  bits = static_cast<uint8_t>((bits & 0xCC) >> 2 | (bits & 0x33) << 2);
+  return static_cast<uint8_t>((bits & 0xAA) >> 1 | (bits & 0x55) << 1);
+}
+static_assert(reversed_bits(0x80) == 0x01 && reversed_bits(0x35) == 0xAC);
+
+// The mask of a typeset's type ids, a byte at a time: a typeset byte holds its lowest id in its
+// most significant bit, the mask in its least.
 uint64_t typeset_mask(const Cell& typeset) {
   uint64_t mask = 0;
-  for (size_t id = 0; id < 64; ++id)
-    if (typeset_has(typeset, static_cast<Type>(id))) mask |= uint64_t{1} << id;
+  for (size_t byte = 0; byte < 8; ++byte)
+    mask |= uint64_t{reversed_bits(typeset_byte(typeset, byte * 8))} << (byte * 8);
   return mask;
 }
 

@@ -55,7 +55,7 @@ Probe probe_symbol(const TableView& view, uint32_t symbol, bool up_to_case) {
   return table_probe(view, hash, [&, tag = bucket_tag(hash)](uint32_t bucket) {
     if (view.tags[bucket] != tag) return false;
     uint32_t other = words[view.keys[bucket]].w2;
-    return up_to_case ? symbol_canonical(other) == canonical : other == symbol;
+    return other == symbol || (up_to_case && symbol_canonical(other) == canonical);
   });
 }
 

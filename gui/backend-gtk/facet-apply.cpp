@@ -370,8 +370,9 @@ void update_face_views(GtkState& state, const Cell& faces) {
 }
 
 void init_view(GtkState& state, uint32_t view, const Cell& face) {
-  constexpr uint32_t kShown = kTextChanged | kDataChanged | kSelectedChanged | kFlagsChanged | kRateChanged |
-                              kFontChanged | kParaChanged | kMenuChanged | kImageChanged | kOptionsChanged;
+  constexpr uint32_t kShown = kTextChanged | kDataChanged | kSelectedChanged | kFlagsChanged | kColorChanged |
+                              kRateChanged | kFontChanged | kParaChanged | kMenuChanged | kImageChanged |
+                              kOptionsChanged;
   apply_changes(state, view, face, kShown, true);
 }
 

@@ -75,6 +75,16 @@ do-events
   EXPECT_EQ(screen_pixel(kLeft + 217, kTop + 47), 0xFFFF00u);
 }
 
+// Each capture of the screen reads it again: one made before the window showed does not stand
+// for the screen after it.
+TEST(GtkPaint, EachScreenCaptureReadsTheScreenAgain) {
+  EXPECT_EQ(run_gtk_script("w/color: 200.200.200\nview/no-wait w\nto-image system/view/screens/1\n"
+                           "pump-until [s: to-image system/view/screens/1 200.200.200.0 = pick s 495x305]\n"
+                           "print \"shown\"")
+                .output,
+            "shown\n");
+}
+
 // Without a draw block the drawing actors draw with draw-face into the paint; redraw paints
 // again; outside the face's paint (from the script, from a timer's actor) draw-face draws
 // nothing and raises nothing.

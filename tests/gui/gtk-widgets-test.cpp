@@ -182,7 +182,7 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   settle();
   EXPECT_EQ(q("reduce [t/selected events]"), "[2 [[select t 2] [change t 2]]]");
   q("clear events t/actors: make noting [on-down: func [f e] [append/only events reduce ['down e/picked]]]");
-  // the first row's middle on the screen, once GTK has measured the rows
+  // a press at the first row's middle (where GTK measured it), as the module reports one
   GdkRectangle cell{};
   for (int pass = 0; pass < 100 && cell.height == 0; ++pass) {
     settle();
@@ -190,13 +190,17 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
     gtk_tree_view_get_cell_area(widget<GtkTreeView>("t"), first, nullptr, &cell);
     gtk_tree_path_free(first);
   }
-  gint x = 0, y = 0, origin_x = 0, origin_y = 0;
+  const FaceView* list = gtk_face_view(value_of("t"));
+  gint x = 0, y = 0;
   gtk_tree_view_convert_bin_window_to_widget_coords(widget<GtkTreeView>("t"), 5, cell.y + cell.height / 2, &x, &y);
-  GtkWidget* tree = widget<GtkWidget>("t");
-  gtk_widget_translate_coordinates(tree, gtk_widget_get_toplevel(tree), x, y, &x, &y);
-  gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(tree)), &origin_x, &origin_y);
-  q("xdotool \"mousemove " + std::to_string(origin_x + x) + " " + std::to_string(origin_y + y) +
-    " click 1\" pump-until [not empty? events] settle 0.1");
+  gtk_widget_translate_coordinates(widget<GtkWidget>("t"), GTK_WIDGET(list->widget), x, y, &x, &y);
+  NativeMsg press;
+  press.kind = MsgKind::press;
+  press.view = list->id;
+  press.button = 1;
+  press.x = x;
+  press.y = y;
+  gtk_core_calls().input(press);
   EXPECT_EQ(q("first events"), "[down 1]");
   q("t/selected: -3");
   EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 0);
@@ -287,6 +291,7 @@ tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pa
   EXPECT_EQ(q("tp/selected"), "1");
 }
 
+// A date shown, a day picked, the year kept within the calendar's, the face's colour behind it.
 TEST_F(GtkWidgets, Calendars) {
   show("c: make face! [type: 'calendar size: 250x180 data: 15-Mar-2027 extra: 'c]");
   auto shown = [] {
@@ -302,9 +307,23 @@ TEST_F(GtkWidgets, Calendars) {
   EXPECT_EQ(shown(), "1/1/1601");
   q("c/data: {x}");
   EXPECT_EQ(q("c/data"), "1-Jan-1601");
+  auto background = [] {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget<GtkWidget>("c"));
+    GdkRGBA* color = nullptr;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &color, nullptr);
+    gchar* written = gdk_rgba_to_string(color);
+    const std::string text = written;
+    g_free(written);
+    gdk_rgba_free(color);
+    return text;
+  };
+  q("c/color: 255.0.0");
+  EXPECT_EQ(background(), "rgb(255,0,0)");
+  q("c/color: none");
+  EXPECT_NE(background(), "rgb(255,0,0)");
 }
 
-// Ticks come at the rate, stop with none, and go with their window.
+// Ticks come at the rate, stop with none, and go with their window and its twenty widgets.
 TEST_F(GtkWidgets, RateTimers) {
   show("b: make face! [type: 'base size: 10x10 extra: 'b rate: 4]");
   q("settle 1");
@@ -317,8 +336,15 @@ TEST_F(GtkWidgets, RateTimers) {
   EXPECT_NE(q("length? events"), "0");
   for (const char* rate : {"-5", "\"fast\"", "0:0:0"})
     EXPECT_EQ(q(std::string("e: try [b/rate: ") + rate + "] e/id"), "invalid-facet-type") << rate;
-  q("b/rate: 0:0:0.05 unview win clear events settle 0.3");
-  EXPECT_EQ(q("events"), "[]");
+  q("b/rate: 0:0:0.05 foreach t [button field text-list progress] [loop 5 [append win/pane make face! "
+    "[type: t size: 20x20 rate: 20 actors: noting]]] settle 0.2");
+  EXPECT_EQ(q("length? win/pane"), "21");
+  q("unview win clear events settle 0.3");
+  EXPECT_EQ(q("reduce [events win/state]"), "[[] none]");
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next)
+    EXPECT_STRNE(gtk_window_get_title(GTK_WINDOW(item->data)), "Widgets");  // destroyed with its widgets
+  g_list_free(windows);
 }
 
 // Fifty bases moved and a text changed in one batch: their container is laid out once.

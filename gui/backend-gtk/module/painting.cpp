@@ -42,10 +42,11 @@ void draw_view(const FaceView& view, cairo_t* cr) {
 
 void draw_screen(cairo_t* cr) {
   gdk_cairo_set_source_window(cr, gdk_get_default_root_window(), 0, 0);
-  // The root window's surface is GDK's own, kept between captures: cairo would hand out the
-  // snapshot it took at the first capture unless told that the pixels changed since.
-  cairo_surface_t* root = nullptr;
-  if (cairo_pattern_get_surface(cairo_get_source(cr), &root) == CAIRO_STATUS_SUCCESS) cairo_surface_mark_dirty(root);
+  // The root window's surface is GDK's, kept from one capture to the next, and cairo keeps a
+  // copy of what it read from it: marked dirty, the screen is read again (a capture made before
+  // a window showed made every later capture show the screen without it).
+  cairo_surface_t* screen = nullptr;
+  if (cairo_pattern_get_surface(cairo_get_source(cr), &screen) == CAIRO_STATUS_SUCCESS) cairo_surface_mark_dirty(screen);
   cairo_paint(cr);
 }
 

@@ -3,6 +3,7 @@
 // reach the core (widgets.h).
 #include "gui/backend-gtk/module/widgets.h"
 
+#include <string>
 #include <utility>
 
 #include "gui/backend-gtk/module/qel-layout.h"
@@ -70,6 +71,35 @@ QelLayout* parent_layout(const FaceView& view) {
   return parent && QEL_IS_LAYOUT(parent) ? QEL_LAYOUT(parent) : nullptr;
 }
 
+constexpr const char* kColorStyleKey = "qel-color-style";  // a widget's background provider
+
+// The face's colour as a CSS colour; the alpha written with integers (the process's locale may
+// write a decimal comma).
+std::string css_color(const ViewSpec& color) {
+  const int opacity = (255 - color.a) * 1000 / 255;
+  return "rgba(" + std::to_string(color.r) + "," + std::to_string(color.g) + "," + std::to_string(color.b) + "," +
+         std::to_string(opacity / 1000) + "." + std::to_string(1000 + opacity % 1000).substr(1) + ")";
+}
+
+// A widget's background: its face's colour, by a style of its own (none: the theme's). A text's
+// is its event box's, an area's its text's.
+void set_widget_color(FaceView& view, const ViewSpec& color) {
+  GtkWidget* widget = GTK_WIDGET(view.kind == ViewKind::text ? view.widget : view.control);
+  if (!widget) return;
+  GtkStyleContext* context = gtk_widget_get_style_context(widget);
+  if (auto* old = static_cast<GtkStyleProvider*>(g_object_get_data(G_OBJECT(widget), kColorStyleKey))) {
+    gtk_style_context_remove_provider(context, old);
+    g_object_set_data(G_OBJECT(widget), kColorStyleKey, nullptr);
+  }
+  if (!color.has_color) return;
+  const std::string background = "background-color: " + css_color(color) + "; background-image: none;";
+  const std::string css = "* { " + background + " } text, view, calendar { " + background + " }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_set_data_full(G_OBJECT(widget), kColorStyleKey, provider, g_object_unref);
+}
+
 }  // namespace
 
 const WidgetFamily& custom_family() { return kCustom; }
@@ -130,10 +160,7 @@ void set_enabled(FaceView& view, bool enabled) {
 }
 
 void set_color(FaceView& view, const ViewSpec& color) {
-  if (!view.content || !QEL_IS_LAYOUT(view.content)) {
-    if (GtkWidget* widget = GTK_WIDGET(view.widget)) gtk_widget_queue_draw(widget);
-    return;
-  }
+  if (!view.content || !QEL_IS_LAYOUT(view.content)) return set_widget_color(view, color);
   const GdkRGBA rgba{color.r / 255.0, color.g / 255.0, color.b / 255.0, (255 - color.a) / 255.0};
   qel_layout_set_color(QEL_LAYOUT(view.content), color.has_color ? &rgba : nullptr);
 }
