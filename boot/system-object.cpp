@@ -132,19 +132,29 @@ std::string executable_path() {
   return runtime.argument_count > 0 ? runtime.argument_vector[0] : "";
 }
 
-// The arguments after the program's path, without the host's options: "--cli" among the options
-// that stand before the script's name (and before a "--") is the host's, never the script's.
-std::vector<char*> script_arguments() {
-  constexpr std::string_view kHostOptions[] = {"--cli"};
-  std::vector<char*> kept;
+// The host's options: "--cli" and "--gui" among the options that stand before the script's name
+// (and before a "--") choose the front end; they are never the script's.
+constexpr std::string_view kHostOptions[] = {"--cli", "--gui"};
+
+// Walks the arguments after the program's path: each host option goes to `host`, every other
+// argument to `kept`, in order.
+template <class Host, class Kept>
+void walk_arguments(Host host, Kept kept) {
   bool options = true;
   for (int k = 1; k < runtime.argument_count; ++k) {
     const std::string_view argument = runtime.argument_vector[k];
     options = options && argument.starts_with("--") && !(k > 1 && std::string_view(runtime.argument_vector[k - 1]) == "--");
     if (options && std::find(std::begin(kHostOptions), std::end(kHostOptions), argument) != std::end(kHostOptions))
-      continue;
-    kept.push_back(runtime.argument_vector[k]);
+      host(argument);
+    else
+      kept(runtime.argument_vector[k], options);
   }
+}
+
+// The arguments after the program's path, without the host's options.
+std::vector<char*> script_arguments() {
+  std::vector<char*> kept;
+  walk_arguments([](std::string_view) {}, [&](char* argument, bool) { kept.push_back(argument); });
   return kept;
 }
 
@@ -208,6 +218,17 @@ Cell locale_currencies() { return setting_or({"locale", "currencies", "list"}, l
 Cell money_digits() { return setting_or({"options", "money-digits"}, options_default_money_digits); }
 
 }  // namespace
+
+CommandLineShape command_line_shape() {
+  CommandLineShape shape;
+  walk_arguments(
+      [&](std::string_view option) {
+        shape.cli = shape.cli || option == "--cli";
+        shape.gui = shape.gui || option == "--gui";
+      },
+      [&](char*, bool option) { shape.script = shape.script || !option; });
+  return shape;
+}
 
 void register_system_routines() {
   for (const NamedRoutine& routine : kSystemRoutines) register_routine_once(routine.name, routine.function);

@@ -10,6 +10,15 @@
 
 namespace qel {
 
+// What the command line asks of the host: the front-end options given ("--cli", "--gui") and
+// whether it names a script (an argument after the options, or the one after a "--").
+struct CommandLineShape {
+  bool cli = false;
+  bool gui = false;
+  bool script = false;
+};
+CommandLineShape command_line_shape();
+
 // Adds the system module's routines to the routine table (each entry once per process).
 void register_system_routines();
 

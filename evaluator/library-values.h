@@ -25,6 +25,7 @@ enum class LibraryValue : uint32_t {
   scroller_template,  // scroller!
   headless,           // the headless back end's object
   debug_info,         // debug-info?
+  make_gui_console,   // the GUI console's maker (console/gui-console.qel)
   count
 };
 

@@ -2,6 +2,7 @@
 #include "program/program.h"
 
 #include "boot/library-routines.h"
+#include "console/caret-blink.h"
 #include "console/completion-words.h"
 #include "console/gui-print.h"
 #include "console/settings-file.h"
@@ -17,6 +18,7 @@ void register_program_routines() {
   register_completion_routines();
   register_settings_routines();
   register_gui_console_routines();
+  register_caret_blink_routine();
 }
 
 }  // namespace qel

@@ -2,8 +2,8 @@
 #include "program/program.h"
 
 #include "boot/boot-runner.h"
+#include "console/front-end.h"
 #include "console/gui-print.h"
-#include "console/text-front-end.h"
 #include "evaluator/checksum-native.h"
 #include "evaluator/compression-methods.h"
 #include "evaluator/crypto.h"
@@ -84,7 +84,7 @@ void install_program() {
   install_gui_services(program);
   program.register_routines = register_program_routines;
   program.build_library = build_library;  // the library's boot
-  program.launch = text_front_end_launch;  // the console's
+  program.launch = console_launch;  // the console's, GUI or text
   program.add_gui_print = install_gui_print;  // the GUI console's print hooks
   install_services(program);
 }

@@ -395,6 +395,8 @@ class GtkBackend final : public Backend {
 
   void set_dark_mode(const Cell&, bool dark) override { state_.module->prefer_dark(dark); }
   bool supports_dark_mode() override { return !state_.module->look().high_contrast; }
+  int32_t caret_blink_time() override { return state_.module->look().caret_blink_ms; }
+  void leave_keys_to_faces() override { state_.module->leave_keys_to_faces(); }
   void toggle_gpu() override {}
 
   void note_call(std::string_view, std::span<const Cell>) override {}

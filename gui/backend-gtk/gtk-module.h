@@ -246,6 +246,7 @@ struct SystemLook {
   Rgb text{0, 0, 0}, window{255, 255, 255}, panel{240, 240, 240};
   int32_t scroller = 17;     // a scroll bar's breadth, pixels
   bool high_contrast = false;  // a HighContrast theme: no dark mode
+  int32_t caret_blink_ms = -1;  // a caret's on (or off) time; -1: the caret does not blink
 };
 
 // What the core asks of a view it creates: pixels, already scaled.
@@ -297,6 +298,8 @@ class GtkModule {
   virtual int32_t monitor_under_pointer() = 0;  // 0-based
   virtual SystemLook look() = 0;
   virtual void prefer_dark(bool dark) = 0;
+  // No menu bar takes F10 from now on: it reaches the focused face.
+  virtual void leave_keys_to_faces() = 0;
 
   // --- the loop
   // One pass of the main context: waiting for a source when may_block; whether anything ran.

@@ -210,6 +210,8 @@ class HeadlessBackend final : public Backend {
 
   void set_dark_mode(const Cell&, bool) override {}
   bool supports_dark_mode() override { return false; }
+  int32_t caret_blink_time() override { return 600; }  // GTK's default cycle, halved
+  void leave_keys_to_faces() override {}
   void toggle_gpu() override {}
 
   void note_call(std::string_view routine, std::span<const Cell> arguments) override {

@@ -107,6 +107,11 @@ class Backend {
   // --- appearance
   virtual void set_dark_mode(const Cell& face, bool dark) = 0;
   virtual bool supports_dark_mode() = 0;
+  // From now on every key reaches the focused face: no menu bar takes one of its own (F10). The
+  // GUI console asks for it, as its face reads F10 and Alt with a letter.
+  virtual void leave_keys_to_faces() = 0;
+  // The time a text caret stays on (and off), in milliseconds; -1 when carets do not blink.
+  virtual int32_t caret_blink_time() = 0;
   virtual void toggle_gpu() = 0;
 
   // Hears of every routine call that changes something (not the queries), before the call: the

@@ -1,15 +1,14 @@
 // terminal-fixture.h: the GUI console on the headless back end (fixed metrics: an 11-point font
 // advances 7.7 pixels a character, 17.6 a row), started as the console's launch starts it
-// (tests/fixtures/console/start-console.qel). Qel source is evaluated through the lexer; `t` is
+// (console-start.h), the prints routed to it. Qel source is evaluated through the lexer; `t` is
 // the terminal.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "console/gui-print.h"
+#include "tests/console/console-start.h"
 #include "runtime/collector.h"
 #include "tests/gui/gui-fixture.h"
 
@@ -19,7 +18,7 @@ class TerminalTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    ASSERT_EQ(qel_mold(start_console_source()), "none");
+    ASSERT_EQ(qel_mold(std::string(kStartConsole) + " true"), "true");
     ASSERT_EQ(qel_mold(kHelpers), "true");
   }
   void TearDown() override {
@@ -27,18 +26,10 @@ class TerminalTest : public GuiTest {
     GuiTest::TearDown();
   }
 
-  // The console's start (tests/fixtures/console/start-console.qel): start-console, `ctx`, `t`.
-  static std::string start_console_source() {
-    std::ifstream in(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/console/start-console.qel");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str() + "\nnone";
-  }
-
   // Starts the console in a window of that size (340x170 gives a console of 40x10 characters,
   // rows of 17 pixels and 41 characters to a row of the box).
   static void start_console(std::string_view size = "340x170") {
-    ASSERT_EQ(qel_mold("start-console " + std::string(size)), "none");
+    ASSERT_EQ(qel_mold("start-console " + std::string(size) + " gui-console-ctx/add-gui-print none"), "none");
   }
 
   // Under the collector's torture mode every safe point collects, and a line of output costs

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "tests/console/console-start.h"
 #include "tests/gui/gtk-display.h"
 
 namespace qel::testing {
@@ -15,20 +16,10 @@ namespace {
 // keyboard; the console face's key events are recorded (modifier keys and key-ups left out).
 // run-engine is the console's loop reading through `console-ask`, which answers each question
 // from the window until `asks` is used up, then ends the loop.
-const std::string kConsole = R"qel(
-ctx: make-gui-console
-append ctx/win/pane reduce [ctx/console ctx/caret]
-ctx/win/offset: 490x300
-view/flags/no-wait ctx/win [resize]
-ctx/console/init
-ctx/console/font: ctx/font
-ctx/terminal/update-cfg ctx/font none
-ctx/win/size: ctx/console/size: 340x170
-ctx/terminal/resize 340x170
-ctx/terminal/adjust-console-size 340x170
-ctx/win/selected: ctx/console
+const std::string kConsole = std::string(kStartConsole) + R"qel(
+start-console/at 340x170 490x300
+ctx: gui-console-ctx
 ctx/add-gui-print
-t: ctx/terminal
 cf: ctx/console
 modifiers: [left-shift right-shift left-control right-control left-alt right-alt]
 insert-event-func 'console-keys func [face event] [

@@ -35,6 +35,7 @@ class ModuleDouble final : public GtkModule {
   int32_t monitor_under_pointer() override { return 0; }
   SystemLook look() override { return {"DejaVu Sans", 9}; }
   void prefer_dark(bool) override {}
+  void leave_keys_to_faces() override {}
   bool iterate(bool) override { return false; }
   void wake() override {}
   // A widget's control is a stand-in: the core only tells a widget from a container by it.

@@ -47,8 +47,8 @@ print "a"
 e: try [show make face! [type: 'window]]
 print [e/id mold e/arg2 find e/arg1 "QEL_VIEW=headless"]
 )qel";
-  const cases::ChildResult result = run_gtk_script(body, {{"DISPLAY", ":77"}});
-  EXPECT_EQ(result.output, "a\nno-display \":77\" QEL_VIEW=headless runs without one\n");
+  const cases::ChildResult result = run_gtk_script(body, {{"DISPLAY", ":65077"}});
+  EXPECT_EQ(result.output, "a\nno-display \":65077\" QEL_VIEW=headless runs without one\n");
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(run_gtk_script(body, {{"QEL_VIEW", "bogus"}}).output.substr(0, 15), "a\nbad-view-env ");
 }

@@ -13,6 +13,7 @@
 #include "console/gui-print.h"
 #include "gui/backend-gtk/gtk-backend.h"
 #include "gui/backend/backend-start.h"
+#include "tests/console/console-start.h"
 #include "runtime/collector.h"
 #include "tests/gui/gtk-display.h"
 #include "tests/gui/gui-fixture.h"
@@ -74,10 +75,12 @@ class GtkTerminal : public GuiTest {
 
   void SetUp() override {
     GuiTest::SetUp();
-    ASSERT_EQ(qel_mold(prelude() + source_file("tests/fixtures/console/start-console.qel") + R"qel(
+    ASSERT_EQ(qel_mold(prelude() + std::string(kStartConsole) + R"qel(
 console-at: does [to-pair ctx/win/offset]
 system/view/fonts/fixed: "DejaVu Sans Mono"
 start-console 640x480
+ctx: gui-console-ctx
+ctx/add-gui-print
 ctx/console/rate: 10    ; the launch's ten timer events a second, which pay owed redraws
 settle 0.2
 true)qel"),

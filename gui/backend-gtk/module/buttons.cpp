@@ -52,7 +52,7 @@ void on_toggle_clicked(GtkButton* button, gpointer tri_state) noexcept {
 }
 
 GtkWidget* finish(FaceView& view, GtkWidget* button, const ViewSpec& spec, float xalign) {
-  gtk_container_add(GTK_CONTAINER(button), wrapping_label(spec.title, xalign));
+  gtk_container_add(GTK_CONTAINER(button), wrapping_label(shown_label(spec.title), xalign));
   view.control = button;
   return button;
 }
@@ -91,7 +91,7 @@ GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
 
 void set_label(FaceView& view, const std::string& text) {
   GtkWidget* label = gtk_bin_get_child(control_of<GtkBin>(view));
-  if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), text.c_str());
+  if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), shown_label(text).c_str());
 }
 
 void set_check(FaceView& view, CheckState check) { show_check(control_of<GtkWidget>(view), check); }
@@ -102,6 +102,16 @@ constexpr WidgetFamily kCheck{.create = create_check, .set_text = set_label, .se
 constexpr WidgetFamily kRadio{.create = create_radio, .set_text = set_label, .set_check = set_check};
 
 }  // namespace
+
+std::string shown_label(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    shown += text[i];
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') ++i;
+  }
+  return shown;
+}
 
 GtkWidget* wrapping_label(const std::string& text, float xalign) {
   GtkWidget* label = gtk_label_new(text.c_str());

@@ -21,7 +21,7 @@ void fill_menu(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, uint3
 
 GtkWidget* menu_item(const MenuEntry& entry, uint32_t view) {
   if (entry.separator) return gtk_separator_menu_item_new();
-  GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+  GtkWidget* item = gtk_menu_item_new_with_label(shown_label(entry.text).c_str());
   if (entry.submenu) {
     GtkWidget* submenu = gtk_menu_new();
     fill_menu(GTK_MENU_SHELL(submenu), entry.entries, view);

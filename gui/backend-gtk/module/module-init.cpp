@@ -23,6 +23,7 @@ class Module final : public GtkModule {
   int32_t monitor_under_pointer() override { return gtk_module::monitor_under_pointer(); }
   SystemLook look() override { return gtk_module::look(); }
   void prefer_dark(bool dark) override { gtk_module::prefer_dark(dark); }
+  void leave_keys_to_faces() override { gtk_module::leave_keys_to_faces(); }
 
   bool iterate(bool may_block) override { return gtk_module::iterate(may_block); }
   void wake() override { gtk_module::wake(); }

@@ -57,6 +57,7 @@ std::vector<MonitorArea> monitors();
 int32_t monitor_under_pointer();
 SystemLook look();
 void prefer_dark(bool dark);
+void leave_keys_to_faces();
 void watch_screens_and_settings();
 
 // --- views (views.cpp, qel-layout.cpp)
@@ -98,6 +99,11 @@ void set_para(FaceView& view, const WidgetPara& para);
 // --- cursors, button images (cursors.cpp, button-image.cpp)
 void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image);
 void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text);
+
+// --- labels (buttons.cpp)
+// A button's, check's or menu item's text as shown: "&&" shows one "&" (the labels have no
+// mnemonics, so no single "&" marks one).
+std::string shown_label(const std::string& text);
 
 // --- menus (menus.cpp)
 void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu);

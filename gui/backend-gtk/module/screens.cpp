@@ -74,7 +74,11 @@ SystemLook look() {
   GtkSettings* settings = gtk_settings_get_default();
   gchar* font_name = nullptr;
   gchar* theme_name = nullptr;
-  g_object_get(settings, "gtk-font-name", &font_name, "gtk-theme-name", &theme_name, nullptr);
+  gboolean blink = TRUE;
+  gint blink_cycle = 0;
+  g_object_get(settings, "gtk-font-name", &font_name, "gtk-theme-name", &theme_name, "gtk-cursor-blink", &blink,
+               "gtk-cursor-blink-time", &blink_cycle, nullptr);
+  look.caret_blink_ms = blink ? blink_cycle / 2 : -1;  // the setting is a whole on and off cycle
   read_font_name(font_name, look);
   // GTK_THEME (a theme, then ":variant") outranks the setting
   const char* theme = g_getenv("GTK_THEME") ? g_getenv("GTK_THEME") : theme_name;
@@ -101,5 +105,7 @@ void watch_screens_and_settings() {
   for (const char* name : {"notify::gtk-theme-name", "notify::gtk-font-name", "notify::gtk-xft-dpi"})
     g_signal_connect(settings, name, G_CALLBACK(on_settings_changed), nullptr);
 }
+
+void leave_keys_to_faces() { g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", "", nullptr); }
 
 }  // namespace qel::gtk_module

@@ -1,0 +1,485 @@
+// gtk-console-window-test.cpp: the GUI console as its launch starts it on GTK (`qel` on a terminal,
+// `qel --gui script`), each run with a cache folder of its own: lines typed and evaluated, scripts
+// that keep the window, the settings file loaded, repaired, applied and saved when the console
+// quits, files it must leave alone, the settings dialog, the menus, the caret's blink from GTK's
+// settings, and the window's close and keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat status{};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+// Types the lines into the window that has the keyboard, each ended by Return.
+void type_lines(std::initializer_list<const char*> lines) {
+  for (const char* line : lines) {
+    run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", line});
+    run_on_display({"/usr/bin/xdotool", "key", "Return"});
+  }
+}
+
+// Waits up to 30 seconds for the file to exist.
+bool await_file(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return std::filesystem::exists(path);
+}
+
+// A start under the collector's torture mode on a loaded machine takes many seconds; an end
+// that does not come (a console asking again for ever) never comes at all.
+constexpr std::chrono::seconds kStartLimit{60};
+constexpr std::chrono::seconds kEndLimit{20};
+
+const std::string kHeader = "Qel [\n\tPurpose: \"Qel Console Configuration File\"\n]\n\n";
+
+// A console's run with its own cache folder and script folder.
+class ConsoleRun {
+ public:
+  std::string settings() const { return cache_.path() + "/qel/Qel-Console/console-cfg.qel"; }
+  std::string settings_dir() const { return cache_.path() + "/qel/Qel-Console"; }
+  const std::string& cache() const { return cache_.path(); }
+
+  // The settings file holds the text before the run.
+  void write_settings(const std::string& text) const {
+    std::filesystem::create_directories(settings_dir());
+    std::ofstream(settings(), std::ios::binary) << text;
+  }
+
+  // `qel --gui script`: the prelude's helpers, then the body.
+  cases::ChildResult run(const std::string& body, const cases::EnvironmentChanges& more = {}) const {
+    return cases::run_child({arguments(body), "", environment(more), std::chrono::seconds(60), scripts_.path()});
+  }
+
+  // The same run as a program the test talks to.
+  std::unique_ptr<cases::LiveChild> start(const std::string& body) const {
+    return std::make_unique<cases::LiveChild>(cases::LiveStart{arguments(body), environment({})});
+  }
+
+  // `qel` and the arguments on a terminal, as a user starts it; once its window is mapped (it
+  // exists hidden before), the window has the keyboard. Answers whether the window came.
+  bool start_console(std::unique_ptr<cases::LiveChild>& child, std::vector<std::string> arguments = {}) const {
+    arguments.insert(arguments.begin(), QEL_BINARY);
+    child = std::make_unique<cases::LiveChild>(cases::LiveStart{arguments, environment({}), true});
+    return run_on_display({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qel Console$",
+                           "windowfocus", "--sync"},
+                          kStartLimit)
+               .exit_status == 0;
+  }
+
+  // A script file in the run's folder.
+  std::string script(const std::string& text) const {
+    const std::string path = scripts_.path() + "/s.qel";
+    std::ofstream(path) << text;
+    return path;
+  }
+
+ private:
+  std::vector<std::string> arguments(const std::string& body) const {
+    const std::string path = scripts_.path() + "/script.qel";
+    std::ofstream(path) << read_file(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/prelude.qel") << "\n"
+                        << body << "\n";
+    return {QEL_BINARY, "--gui", path};
+  }
+  cases::EnvironmentChanges environment(const cases::EnvironmentChanges& more) const {
+    cases::EnvironmentChanges environment = gtk_environment();
+    environment.emplace_back("XDG_CACHE_HOME", cache_.path());
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
+  }
+
+  cases::TemporaryDirectory cache_;
+  cases::TemporaryDirectory scripts_;
+};
+
+// The console's settings as a script sees them, and the window they were applied to.
+const std::string kShowSettings = R"qel(
+c: gui-console-ctx
+print mold c/cfg
+print [c/win/offset c/win/size c/console/font/size c/console/color c/terminal/max-lines none? c/win/menu]
+)qel";
+
+TEST(GuiConsoleSettings, FirstStartTakesTheDefaultsAndQuitSavesThem) {
+  ConsoleRun console;
+  const cases::ChildResult result =
+      console.run(kShowSettings + "print system/view/fonts/fixed insert system/console/history \"1 + 2\" quit");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_status, 0);
+  std::istringstream lines(result.output);
+  std::string cfg, applied, fixed;
+  std::getline(lines, cfg);
+  std::getline(lines, applied);
+  std::getline(lines, fixed);
+  EXPECT_EQ(applied, "(200, 200) 640x480 11 252.252.252 10000 false");
+  const std::string keys = "win-pos: 200x200 win-size: 640x480 font-name: \"" + fixed +
+                           "\" font-size: 11 font-color: 0.0.0 background: 252.252.252 mouse-paste?: false "
+                           "menu-bar?: true dark-mode?: no buffer-lines: 10000 history: ";
+  EXPECT_EQ(cfg, "[" + keys + "[]]");
+  EXPECT_EQ(read_file(console.settings()), kHeader + keys + "[\"1 + 2\"]\n");
+  EXPECT_EQ(mode_of(console.settings()), 0600u);
+  EXPECT_EQ(mode_of(console.settings_dir()), 0700u);
+}
+
+// Values a hand may have written: each that fails its key's rule gets the default, the history
+// keeps its strings, unknown keys stay, and a place off the screen centres the window.
+TEST(GuiConsoleSettings, BadValuesGetTheirDefaults) {
+  struct Case {
+    const char* file;
+    const char* cfg;
+    const char* applied;
+  };
+  const Case cases[] = {
+      {"Qel [] win-pos: -5000x-5000 win-size: 0x0 font-size: \"12\" buffer-lines: 7 history: [1 \"a\" [b]] "
+       "font-name: \"\" extra: [x] menu-bar?: 5",
+       "[win-pos: -5000x-5000 win-size: 640x480 font-size: 11 buffer-lines: 10000 history: [\"a\"] font-name: "
+       "\"Monospace\" extra: [x] menu-bar?: true font-color: 0.0.0 background: 252.252.252 mouse-paste?: false "
+       "dark-mode?: no]",
+       "(320, 160) 640x480 11 252.252.252 10000 false"},
+      {"Qel [] font-size: 300 buffer-lines: \"x\" history: 5 win-size: 5000x5000",
+       "[font-size: 11 buffer-lines: 10000 history: [] win-size: 1280x800 win-pos: 200x200 font-name: "
+       "\"Monospace\" font-color: 0.0.0 background: 252.252.252 mouse-paste?: false menu-bar?: true dark-mode?: no]",
+       "(200, 200) 1280x800 11 252.252.252 10000 false"},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    console.write_settings(c.file);
+    const cases::ChildResult result = console.run("print system/view/fonts/fixed" + kShowSettings + "quit");
+    EXPECT_EQ(result.errors, "") << c.file;
+    const size_t fixed_end = result.output.find('\n');
+    std::string expected = c.cfg;
+    expected.replace(expected.find("Monospace"), 9, result.output.substr(0, fixed_end));
+    EXPECT_EQ(result.output.substr(fixed_end + 1), expected + "\n" + c.applied + "\n") << c.file;
+  }
+}
+
+TEST(GuiConsoleSettings, AppliedAtStartAndSavedBack) {
+  ConsoleRun console;
+  console.write_settings(
+      "Qel [] win-pos: 10x20 win-size: 800x600 font-size: 14 background: 0.43.54 buffer-lines: 500 "
+      "menu-bar?: false history: [\"b\" \"a\"]");
+  const cases::ChildResult result = console.run(kShowSettings + R"qel(
+print same? system/console/history c/terminal/history
+insert system/console/history "q"
+quit
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_NE(result.output.find("\n(10, 20) 800x600 14 0.43.54 500 true\ntrue\n"), std::string::npos) << result.output;
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("win-pos: 10x20 win-size: 800x600 font-size: 14 background: 0.43.54 buffer-lines: 500 "
+                       "menu-bar?: false history: [\"q\" \"b\" \"a\"]"),
+            std::string::npos)
+      << saved;
+}
+
+TEST(GuiConsoleSettings, QuitKeepsTheNewest100HistoryLines) {
+  ConsoleRun console;
+  std::string history;
+  for (int k = 150; k >= 1; --k) history += "\"s" + std::to_string(k) + "\" ";
+  console.write_settings("Qel [] history: [" + history + "]");
+  ASSERT_EQ(console.run("insert system/console/history \"q\" quit").exit_status, 0);
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("history: [\"q\" \"s150\" \"s149\""), std::string::npos);
+  EXPECT_NE(saved.find("\"s53\" \"s52\"]"), std::string::npos) << saved;  // "q" and the newest 99
+}
+
+// A file that loads with no header, or not at all, is never written over: its keys would be
+// lost. The user hears of it once; a file with nothing in it is no such file.
+TEST(GuiConsoleSettings, UnloadableFilesAreLeftAsTheyAre) {
+  for (const std::string file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
+                                 std::string("Qel none win-pos: 5x5")}) {
+    ConsoleRun console;
+    console.write_settings(file);
+    const cases::ChildResult result = console.run("print length? gui-console-ctx/cfg quit");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "22\n");
+    EXPECT_EQ(result.errors, "*** Warning: the console settings in " + console.settings() +
+                                 " could not be loaded; the file is left as it is\n");
+    EXPECT_EQ(read_file(console.settings()), file);
+  }
+}
+
+// An empty file, or one the text console wrote (its history alone): the defaults, silently, and
+// all eleven keys after quit.
+TEST(GuiConsoleSettings, EmptyAndTextConsoleFilesTakeTheDefaults) {
+  struct Case {
+    const char* file;
+    const char* history;
+  };
+  for (const Case& c : {Case{"", "[]"}, Case{"Qel [Purpose: \"Qel Console Configuration File\"]\n\nhistory: [\"x\"]\n",
+                                           "[\"x\"]"}}) {
+    ConsoleRun console;
+    console.write_settings(c.file);
+    const cases::ChildResult result = console.run("print mold gui-console-ctx/cfg/history quit");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, std::string(c.history) + "\n");
+    const std::string saved = read_file(console.settings());
+    size_t keys = 0;
+    for (size_t at = saved.find(": "); at != std::string::npos; at = saved.find(": ", at + 1)) ++keys;
+    EXPECT_EQ(keys, 12u) << saved;  // Purpose and the eleven
+  }
+}
+
+// No folder can be made where a file stands: the console starts all the same and quit warns once.
+// Without a cache folder at all nothing is saved, silently.
+TEST(GuiConsoleSettings, NoCacheFolderStillStarts) {
+  ConsoleRun console;
+  std::filesystem::create_directories(console.cache());
+  std::ofstream(console.cache() + "/qel") << "a file";
+  cases::ChildResult result = console.run("print length? gui-console-ctx/cfg quit");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "22\n");
+  EXPECT_EQ(result.errors.rfind("*** Warning: ", 0), 0u) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1);
+
+  result = console.run("print [length? gui-console-ctx/cfg gui-console-ctx/cfg-path] quit",
+                       {{"HOME", std::nullopt}, {"XDG_CACHE_HOME", std::nullopt}});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "22 none\n");
+  EXPECT_EQ(result.errors.find("*** Warning"), std::string::npos) << result.errors;  // fontconfig may grumble
+}
+
+// GTK's blink setting is a whole on and off cycle; the caret blinks each half of it, or not at all.
+TEST(GuiConsoleStart, CaretBlinksAsGtkSays) {
+  struct Case {
+    const char* setting;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"gtk-cursor-blink=false", "-1 none"}, Case{"gtk-cursor-blink-time=1000", "500 0:00:00.5"}}) {
+    cases::TemporaryDirectory config;
+    std::filesystem::create_directories(config.path() + "/gtk-3.0");
+    std::ofstream(config.path() + "/gtk-3.0/settings.ini")
+        << read_file(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/settings.ini") << c.setting << "\n";
+    ConsoleRun console;
+    const cases::ChildResult result = console.run("print [get-caret-blink-time gui-console-ctx/caret-rate] quit",
+                                                  {{"XDG_CONFIG_HOME", config.path()}});
+    EXPECT_EQ(result.output, std::string(c.answer) + "\n") << c.setting;
+  }
+}
+
+// A close request ends the console as quit does: the settings saved, status 0, whatever a script
+// made of quit.
+TEST(GuiConsoleWindow, CloseRequestEndsLikeQuit) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+quit: does [print "no"]
+insert system/console/history "kept"
+gui-console-ctx/win/visible?: true
+print "ready"
+forever [unless do-events/no-wait [wait 0.01]]
+)qel");
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
+  ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel Console"}).exit_status, 0);
+  EXPECT_EQ(child->finish(kEndLimit), 0) << child->errors();
+  EXPECT_EQ(child->output().find("no"), std::string::npos);
+  EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos);
+}
+
+// F12 takes the menu bar away and brings it back, and the settings keep the last choice.
+TEST(GuiConsoleWindow, F12TogglesTheMenuBar) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+c: gui-console-ctx
+c/win/visible?: true
+pump-until [c/win/state]
+xdotool "search --sync --name ^^Qel.Console$ windowfocus --sync"
+print "ready"
+pump-until [c/cfg/menu-bar? = 'false]
+print ["off" none? c/win/menu]
+pump-until [c/cfg/menu-bar? = 'true]
+print ["on" c/win/menu = c/win-menu]
+quit
+)qel");
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
+  run_on_display({"/usr/bin/xdotool", "key", "F12"});
+  ASSERT_TRUE(child->await("off true")) << child->output() << child->errors();
+  run_on_display({"/usr/bin/xdotool", "key", "F12"});
+  ASSERT_TRUE(child->await("on true")) << child->output() << child->errors();
+  EXPECT_EQ(child->finish(), 0);
+  EXPECT_NE(read_file(console.settings()).find("menu-bar?: true"), std::string::npos);
+}
+
+// help on an image shows it in a window of its own and goes on once that closes.
+TEST(GuiConsoleWindow, HelpShowsAnImage) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+img: make image! 20x10
+print "ready"
+help img
+print "closed"
+quit
+)qel");
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
+  ASSERT_EQ(run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Qel: untitled$"}).exit_status, 0)
+      << child->output() << child->errors();
+  ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel: untitled"}).exit_status, 0);
+  EXPECT_TRUE(child->await("closed")) << child->output() << child->errors();
+  EXPECT_EQ(child->finish(), 0);
+}
+
+// The console a user starts: typed lines, their results and the engine's rules for open lines (a
+// block typed over two lines keeps its line break, as in the text console), as the terminal's
+// lines hold them; the text is painted on the background below the menu bar; q
+// ends it with the settings saved.
+TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string lines = console.cache() + "/lines.txt";
+  const std::string write = "write %" + lines + " mold gui-console-ctx/terminal/lines";
+  type_lines({"1 + 2", "prin \"abc\"", "[", "7]", "prin \"x\" ask \"q? \"", "a", write.c_str()});
+  ASSERT_TRUE(await_file(lines)) << child->output() << read_file(console.settings());
+  EXPECT_EQ(read_file(lines).rfind("[\"--== Qel ", 0), 0u);
+  EXPECT_NE(read_file(lines).find(R"(">> 1 + 2" "== 3" {>> prin "abc"} "abc" ">> [" "[    7]" "== [" "    7" "]" {>> prin "x" ask "q? "} "xq? a" {== "a"} {>> write )"),
+            std::string::npos)
+      << read_file(lines);
+  // inside the console's bottom right corner, left of the scroll bar: the background; above the
+  // console, the menu bar; in the first rows, text
+  EXPECT_EQ(screen_pixel(200 + 640 - 25, 200 + 505 - 3), 0xFCFCFCu);
+  EXPECT_NE(screen_pixel(205, 205), 0xFCFCFCu);
+  bool text = false;
+  for (int x = 200; x < 400 && !text; ++x) text = (screen_pixel(x, 200 + 25 + 8) & 0xFF) < 0x80;
+  EXPECT_TRUE(text);
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"7]\" \"[\" {prin \"abc\"} \"1 + 2\"]"),
+            std::string::npos)
+      << saved;
+}
+
+// A close request ends the console within moments, a command left open or a quit redefined.
+TEST(GuiConsole, CloseRequestEndsWhateverIsOpen) {
+  for (const char* line : {"[", "quit: does [print \"no\"]"}) {
+    ConsoleRun console;
+    std::unique_ptr<cases::LiveChild> child;
+    ASSERT_TRUE(console.start_console(child)) << child->output();
+    type_lines({line});  // the server delivers the keys before the request
+    ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Qel Console"}).exit_status, 0);
+    EXPECT_EQ(child->finish(kEndLimit), 0) << line;
+    EXPECT_NE(read_file(console.settings()).find("history: ["), std::string::npos);
+  }
+}
+
+// A script named with --gui: the console stays when the script showed the window (it printed,
+// or failed, which prints) or with --catch, and its output is on stdout too; a quiet script ends
+// without a window.
+TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* script;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{"--gui"}, "Qel [] print 6 * 7", "42"},
+      {{"--gui"}, "Qel [] 1 / 0", "*** Math Error: attempt to divide by zero"},
+      {{"--gui", "--catch"}, "Qel [] x: 1", nullptr},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(console.script(c.script));
+    std::unique_ptr<cases::LiveChild> child;
+    ASSERT_TRUE(console.start_console(child, arguments)) << c.script << child->output();
+    const std::string lines = console.cache() + "/lines.txt";
+    type_lines({("write %" + lines + " mold gui-console-ctx/terminal/lines").c_str()});
+    ASSERT_TRUE(await_file(lines)) << c.script;
+    const std::string shown = read_file(lines);
+    if (c.shown) EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    EXPECT_NE(shown.find(">> write %"), std::string::npos) << shown;
+    type_lines({"q"});
+    EXPECT_EQ(child->finish(kEndLimit), 0);
+    if (c.shown) EXPECT_NE(child->output().find(c.shown), std::string::npos) << child->output();
+  }
+  ConsoleRun console;
+  const cases::ChildResult quiet =
+      cases::run_child({{QEL_BINARY, "--gui", console.script("Qel [] x: 1")}, "", gtk_environment(), std::chrono::seconds(20)});
+  EXPECT_EQ(quiet.exit_status, 0);
+  EXPECT_EQ(quiet.output, "");
+}
+
+// The settings dialog, clicked as a user clicks it (its place from the X server, its faces where
+// its layout puts them; a button takes a click only once the pointer has entered it, so the
+// pointer rests a moment before each): a swatch applies its colour at once, Cancel keeps the settings; OK
+// takes a buffer size that passes the settings' rule and refuses one that does not, as it
+// refuses a colour field that holds no colour; Dark Mode is stored when it is ticked.
+TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
+  struct Case {
+    const char* clicks;  // xdotool's commands, $X $Y the dialog's place
+    const char* after;
+  };
+  const Case cases[] = {
+      {"xdotool mousemove $((X+58)) $((Y+56)) click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
+       "0.43.54 252.252.252 10000 10000 no"},
+      {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type 250; "
+       "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
+       "252.252.252 252.252.252 250 250 no"},
+      {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type abc; "
+       "xdotool mousemove $((X+300)) $((Y+56)) click --repeat 3 1; xdotool type '#GGGGGG'; "
+       "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
+       "252.252.252 252.252.252 10000 10000 no"},
+      {"xdotool mousemove $((X+22)) $((Y+215)) sleep 0.2 click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
+       "252.252.252 252.252.252 10000 10000 true"},
+  };
+  for (const Case& c : cases) {
+    ConsoleRun console;
+    std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+c: gui-console-ctx
+print "ready"
+c/show-cfg-dialog
+print [c/console/color c/cfg/background c/terminal/max-lines c/cfg/buffer-lines c/cfg/dark-mode?]
+quit
+)qel");
+    ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
+    const std::string script =
+        "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); " + std::string(c.clicks);
+    run_on_display({"/bin/sh", "-c", script});
+    EXPECT_TRUE(child->await(c.after)) << c.clicks << "\n" << child->output() << child->errors();
+    EXPECT_EQ(child->finish(), 0);
+  }
+}
+
+// The window's menus (clicked where the bar puts them on the test's screen) and its keys: Help >
+// Keyboard Shortcuts lists the thirteen keys and asks again; Alt+O opens the settings; File >
+// Quit ends the console as q does.
+TEST(GuiConsole, MenusAndKeys) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  run_on_display({"/usr/bin/xdotool", "mousemove", "337", "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
+                  "mousemove", "380", "238", "sleep", "0.2", "click", "1"});
+  EXPECT_TRUE(child->await("\r\n\r\n\t\tCtrl + C       Copy selected text\r\n")) << child->output();
+  EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n\t\t")) << child->output();
+  run_on_display({"/usr/bin/xdotool", "key", "alt+o"});
+  const std::string cancel =
+      "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); "
+      "xdotool mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1";
+  EXPECT_EQ(run_on_display({"/bin/sh", "-c", cancel}).exit_status, 0);
+  // the console takes the keyboard back once the dialog is gone (a modal window had disabled it)
+  type_lines({"insert system/console/history \"kept\""});
+  run_on_display({"/usr/bin/xdotool", "mousemove", "219", "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
+                  "mousemove", "240", "262", "sleep", "0.2", "click", "1"});
+  EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
+  EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qel::testing
