@@ -16,6 +16,7 @@
 #include "bench/qel-programs.h"
 #include "datatypes/series/image-store.h"
 #include "gui/backend-gtk/camera/frame-handoff.h"
+#include "runtime/collector.h"
 #include "runtime/services.h"
 
 namespace qel {
@@ -32,8 +33,12 @@ void start(benchmark::State& state, const std::string& setup) {
 void run(benchmark::State& state, const std::string& setup, const std::string& program) {
   start(state, setup);
   const Cell timed = bench_support::load_rooted(program);
-  for (auto _ : state)
+  for (auto _ : state) {
     if (!bench_support::evaluate(timed)) state.SkipWithError("program failed");
+    // A collection due runs where a program's next expression would run it, so the images
+    // made are collected as in a program, and that cost is timed.
+    gc_safepoint();
+  }
 }
 
 // 1,000 commands: boxes and lines across the face.
@@ -89,6 +94,7 @@ void camera_frame_delivered(benchmark::State& state) {
     handoff.offer(frame, kStride);
     if (!handoff.withdraw()) state.SkipWithError("no frame");
     benchmark::DoNotOptimize(image_from_pixel_words(kWidth, kHeight, handoff.take()));
+    gc_safepoint();  // as the event loop's next actor reaches one
   }
 }
 

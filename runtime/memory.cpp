@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/address-space.h"
+#include "runtime/array-pool.h"
 #include "runtime/collector.h"
 #include "runtime/error-raise.h"
 #include "runtime/heap.h"
@@ -393,6 +394,7 @@ void memory_cycle_done() {
   memory.outside_budget = std::max(memory.outside_total, kMinCollectionBudget);
   memory.outside_since_cycle = 0;
   page_pool_age();
+  array_pool_age();
 }
 
 void memory_defer_live_count() { memory.live_count_deferred = true; }

@@ -177,8 +177,8 @@ NodeId record_over(uint32_t flags, int64_t width, int64_t height, PixelArray pla
 
 }  // namespace
 
-// PixelWords come from calloc: its alignment must serve the rows.
-static_assert(kRowAlignment <= alignof(std::max_align_t), "calloc's alignment must serve the rows");
+// PixelWords come from malloc and calloc: their alignment must serve the rows.
+static_assert(kRowAlignment <= alignof(std::max_align_t), "malloc's alignment must serve the rows");
 
 void image_store_init() {
   image_kind = extres_kind_register("image", image_store_release);

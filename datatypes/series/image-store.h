@@ -22,6 +22,7 @@
 #include <span>
 #include <utility>
 
+#include "runtime/array-pool.h"
 #include "runtime/cell.h"
 
 namespace qel {
@@ -50,7 +51,7 @@ class PixelWords {
     swap(other);
     return *this;
   }
-  ~PixelWords() { std::free(data_); }
+  ~PixelWords() { array_pool_give(data_, size_ * 4); }
   // Room for `count` words in place of the old ones, all zero; false, and empty, when memory
   // runs out. (calloc gives large arrays fresh pages that are already zero, so a decoder that
   // writes only part of its image costs memory for the part it writes.)
@@ -58,6 +59,17 @@ class PixelWords {
     *this = PixelWords();
     if (count == 0) return true;
     data_ = static_cast<uint32_t*>(std::calloc(count, 4));
+    if (data_ == nullptr) return false;
+    size_ = count;
+    return true;
+  }
+  // Room for `count` words whose old contents the caller overwrites, every one of them: an
+  // array of that size freed lately when there is one (array-pool.h), so no fresh pages.
+  bool allocate_for_overwrite(size_t count) {
+    *this = PixelWords();
+    if (count == 0) return true;
+    data_ = static_cast<uint32_t*>(array_pool_take(count * 4));
+    if (data_ == nullptr) data_ = static_cast<uint32_t*>(std::malloc(count * 4));
     if (data_ == nullptr) return false;
     size_ = count;
     return true;

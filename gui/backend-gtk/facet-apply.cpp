@@ -270,18 +270,22 @@ void apply_menu(Applying& target) {
 
 void apply_image(Applying& target) { set_button_image(target.state, target.view, target.face); }
 
-// Options a view shows: its cursor, a field's `hint`, an area's `tabs`.
+// An area's tab stops are this many average characters apart unless its `tabs` option says.
+constexpr int32_t kDefaultTabCharacters = 4;
+
+// Options a view shows: its cursor, a field's `hint`, an area's `tabs` (without a count of at
+// least 1 there, the default: options that lose `tabs` put it back).
 void apply_options(Applying& target) {
   set_cursor_from_options(target.state, target.view, target.face);
   const Cell options = object_field(target.face, "options");
-  if (cell_type(options) != Type::block) return;
-  if (target.view.kind == ViewKind::field) {
+  const bool listed = cell_type(options) == Type::block;
+  if (target.view.kind == ViewKind::field && listed) {
     const Cell hint = option_value(options, "hint");
     if (cell_type(hint) == Type::string) target.state.module->set_hint(target.view, facet_text(hint));
   } else if (target.view.kind == ViewKind::area) {
-    const Cell tabs = option_value(options, "tabs");
-    if (cell_type(tabs) == Type::integer && integer_value(tabs) >= 1)
-      target.state.module->set_tab_width(target.view, integer_value(tabs));
+    const Cell tabs = listed ? option_value(options, "tabs") : make_cell(Type::none);
+    const bool counted = cell_type(tabs) == Type::integer && integer_value(tabs) >= 1;
+    target.state.module->set_tab_width(target.view, counted ? integer_value(tabs) : kDefaultTabCharacters);
   }
 }
 

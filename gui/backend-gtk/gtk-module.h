@@ -49,8 +49,6 @@ struct FaceView {
   uint8_t drag = 0;          // the event type of a window drag under way: moving or resizing; 0
   int32_t frame_x = 0, frame_y = 0;          // last reported frame position, pixels
   int32_t content_w = -1, content_h = -1;    // last reported content size, pixels
-  // self-drawn faces
-  uint8_t presses = 0;       // buttons pressed on it and not yet released (the pointer stays its own)
 };
 
 // Input in a platform-neutral form: what pre-translation and make-event see (input.h).

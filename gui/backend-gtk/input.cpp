@@ -75,21 +75,11 @@ void pick_row(GtkState& state, const NativeMsg& msg, EventSnapshot& snapshot) {
   snapshot.picked_integer = row + 1;
 }
 
-// The presses holding a face: the pointer stays the face's (X's implicit grab) until the last is
-// released; the count is what ending a pending press reads.
-void count_presses(GtkState& state, uint32_t view, bool press) {
-  FaceView* face_view = state.views.find(view);
-  if (!face_view) return;
-  if (press) ++face_view->presses;
-  else if (face_view->presses > 0) --face_view->presses;
-}
-
 int button(GtkState& state, const NativeMsg& msg) {
   const auto found = std::find_if(std::begin(kButtons), std::end(kButtons),
                                   [&](const ButtonEvents& entry) { return entry.button == msg.button; });
   if (found == std::end(kButtons)) return 1;
   const bool press = msg.kind == MsgKind::press;
-  count_presses(state, msg.view, press);
   if (press && msg.button == 3 && (msg.state & kOtherButtonsHeld)) return 1;
   EventSnapshot snapshot = at_point(state, msg.x, msg.y);
   if (press) pick_row(state, msg, snapshot);

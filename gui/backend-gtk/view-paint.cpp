@@ -21,10 +21,12 @@ constexpr size_t kMostSpareSurfaces = 4;
 // a surface of its own.
 std::vector<cairo_surface_t*> spare_surfaces;
 
-// A transparent image surface of the size for one paint, given back when it goes.
+// A transparent image surface of the size for one paint, given back when it goes. It is made
+// like the container's target, so an X server's drawable takes its pixels without a copy into
+// fresh shared memory at each paint.
 class PaintSurface {
  public:
-  PaintSurface(int32_t width, int32_t height) {
+  PaintSurface(cairo_surface_t* target, int32_t width, int32_t height) {
     for (auto spare = spare_surfaces.begin(); spare != spare_surfaces.end(); ++spare) {
       if (libcairo.cairo_image_surface_get_width(*spare) != width || libcairo.cairo_image_surface_get_height(*spare) != height)
         continue;
@@ -35,7 +37,7 @@ class PaintSurface {
       libcairo.cairo_surface_mark_dirty(surface_);
       return;
     }
-    surface_ = libcairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    surface_ = libcairo.cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, width, height);
   }
   ~PaintSurface() {
     if (usable() && spare_surfaces.size() < kMostSpareSurfaces) spare_surfaces.push_back(surface_);
@@ -74,13 +76,13 @@ bool paint_view(GtkState& state, uint32_t view, void* cairo, int32_t width, int3
   // Only self-drawn faces raise drawing: a window or panel without a picture of its own is done.
   if (!self_drawn && !face_has_own_paint(*face)) return true;
   require_cairo();
-  PaintSurface surface(width, height);
+  // The container's context lives as long as its draw handler: the face's paint goes over it.
+  auto* cr = static_cast<cairo_t*>(cairo);
+  PaintSurface surface(libcairo.cairo_get_target(cr), width, height);
   if (!surface.usable()) return true;
   RaiseDrawing raise;
   if (self_drawn) raise = [&state, view] { raise_drawing(state, view); };
   paint_face_on_surface(surface.get(), *face, state.scale, false, raise);
-  // The container's context lives as long as its draw handler: the face's paint goes over it.
-  auto* cr = static_cast<cairo_t*>(cairo);
   cairo_pattern_t* paint = libcairo.cairo_pattern_create_for_surface(surface.get());
   libcairo.cairo_set_source(cr, paint);
   libcairo.cairo_paint(cr);

@@ -159,7 +159,8 @@ Cell captured_image(int64_t width, int64_t height, const DrawOnSurface& draw) {
     return make_cell(Type::none);
   require_cairo();
   PixelWords pixels;
-  if (!pixels.allocate(size_t(width) * size_t(height))) raise_error(error_id("internal", "no-memory"));
+  // The white paint below writes every word.
+  if (!pixels.allocate_for_overwrite(size_t(width) * size_t(height))) raise_error(error_id("internal", "no-memory"));
   const SurfaceRef surface = surface_over(pixels.data(), width, height, width * 4);
   if (!surface) return make_cell(Type::none);
   {

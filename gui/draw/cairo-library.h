@@ -28,7 +28,7 @@
   X(cairo_mask_surface) X(cairo_paint) X(cairo_get_target) X(cairo_image_surface_get_width)           \
   X(cairo_image_surface_get_height) X(cairo_fill) X(cairo_font_options_create)                          \
   X(cairo_font_options_destroy) X(cairo_font_options_set_antialias) X(cairo_font_options_set_hint_style)     \
-  X(cairo_font_options_set_hint_metrics)
+  X(cairo_font_options_set_hint_metrics) X(cairo_surface_create_similar_image)
 
 namespace qel {
 

@@ -192,6 +192,35 @@ TEST(CameraHandoff, RowsAtTheirStrideAndNoMoreThanTheBuffer) {
   EXPECT_EQ(widen_rows(std::span(frame).first(stride + 5), width, height, stride, into.data()), 1);
 }
 
+// The last pixel of a row ends the frame: nothing past it is read (the sanitizer build checks).
+TEST(CameraHandoff, TheLastPixelOfTheFrameIsWidenedAlone) {
+  const std::vector<uint8_t> frame{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<uint32_t> into(3);
+  EXPECT_EQ(widen_rows(frame, 3, 1, 9, into.data()), 1);
+  EXPECT_EQ(into, (std::vector<uint32_t>{0xFF030201u, 0xFF060504u, 0xFF090807u}));
+}
+
+// Buffers are reused with an earlier frame's words in them: the rows a short frame lacks are
+// still transparent black.
+TEST(CameraHandoff, AShortFrameInAReusedBufferLeavesItsMissingRowsBlack) {
+  const int32_t width = 128, height = 128, stride = 3 * width;  // words enough to be reused
+  FrameHandoff handoff(width, height);
+  const std::vector<uint8_t> full(size_t(stride) * height, 255);
+  auto deliver = [&](std::span<const uint8_t> frame) {
+    handoff.want();
+    EXPECT_TRUE(handoff.offer(frame, stride));
+    EXPECT_TRUE(handoff.withdraw());
+    return handoff.take();
+  };
+  { const PixelWords white = deliver(full); }  // its words are free for the next buffer
+  deliver(full);
+  const PixelWords short_frame = deliver(std::span(full).first(stride));
+  ASSERT_EQ(short_frame.size(), size_t(width) * height);
+  EXPECT_EQ(short_frame[0], 0xFFFFFFFFu);
+  EXPECT_EQ(short_frame[width], 0u);
+  EXPECT_EQ(short_frame[short_frame.size() - 1], 0u);
+}
+
 TEST(CameraHandoff, FramesGoOnlyWhenWanted) {
   FrameHandoff handoff(2, 1);
   const std::vector<uint8_t> frame{255, 0, 0, 0, 0, 255};

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "evaluator/object.h"
+#include "evaluator/routine.h"
+#include "evaluator/spec-table.h"
 #include "gui/backend-gtk/gtk-backend.h"
 #include "gui/backend/backend-start.h"
 #include "tests/gui/gtk-display.h"
@@ -80,6 +82,18 @@ true)qel"),
   }
   // Runs the loop until what is pending now was handled.
   static void settle() { q("settle 0.05"); }
+  // The texts of a list model's rows (its first column), each followed by a space.
+  static std::string rows(GtkTreeModel* model) {
+    std::string texts;
+    GtkTreeIter iter;
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* text = nullptr;
+      gtk_tree_model_get(model, &iter, 0, &text, -1);
+      texts += std::string(text) + " ";
+      g_free(text);
+    }
+    return texts;
+  }
 };
 
 TEST_F(GtkWidgets, ButtonsClickAndLabel) {
@@ -155,18 +169,7 @@ TEST_F(GtkWidgets, AreaPastesText) {
 
 TEST_F(GtkWidgets, TextListsFollowTheirData) {
   show(R"qel(t: make face! [type: 'text-list size: 100x100 data: ["alpha" 7 "beta" %gamma] extra: 't])qel");
-  auto rows = [] {
-    GtkTreeModel* model = gtk_tree_view_get_model(widget<GtkTreeView>("t"));
-    std::string texts;
-    GtkTreeIter iter;
-    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
-      gchar* text = nullptr;
-      gtk_tree_model_get(model, &iter, 0, &text, -1);
-      texts += std::string(text) + " ";
-      g_free(text);
-    }
-    return texts;
-  };
+  auto rows = [] { return GtkWidgets::rows(gtk_tree_view_get_model(widget<GtkTreeView>("t"))); };
   EXPECT_EQ(rows(), "alpha beta gamma ");
   q("t/selected: 2 append t/data {delta}");
   EXPECT_EQ(rows(), "alpha beta gamma delta ");
@@ -209,6 +212,70 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   q("t/data: [[a] 1 \"x\"] t/selected: 1.5");
   EXPECT_EQ(rows(), "x ");
   EXPECT_EQ(q("t/selected"), "1.5");
+}
+
+// A drop-down (with an entry) and a drop-list (without) show their data's strings; a choice is
+// `select` then `change` with the item, the drop-down's text already the chosen item's.
+TEST_F(GtkWidgets, DropDownsAndDropLists) {
+  show(R"qel(
+dd: make face! [type: 'drop-down size: 100x24 data: ["red" 7 "green" %blue] text: "typed" extra: 'dd]
+dl: make face! [type: 'drop-list offset: 0x30 size: 100x24 data: ["one" "two"] selected: 2 extra: 'dl]
+)qel");
+  auto rows = [](const char* word) { return GtkWidgets::rows(gtk_combo_box_get_model(widget<GtkComboBox>(word))); };
+  auto active = [](const char* word) { return gtk_combo_box_get_active(widget<GtkComboBox>(word)); };
+  GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(widget<GtkBin>("dd")));
+  EXPECT_TRUE(gtk_combo_box_get_has_entry(widget<GtkComboBox>("dd")));
+  EXPECT_FALSE(gtk_combo_box_get_has_entry(widget<GtkComboBox>("dl")));
+  EXPECT_EQ(rows("dd"), "red green blue ");
+  EXPECT_STREQ(gtk_entry_get_text(entry), "typed");
+  EXPECT_EQ(rows("dl"), "one two ");
+  EXPECT_EQ(active("dl"), 1);
+  q("dd/actors: make noting [on-select: func [f e] [append/only events reduce ['text f/text] note f e]]");
+  gtk_combo_box_set_active(widget<GtkComboBox>("dd"), 1);  // as a choice from its menu
+  settle();
+  EXPECT_EQ(q("reduce [dd/selected dd/text events]"), R"qel([2 "green" [[text "green"] [select dd 2] [change dd 2]]])qel");
+  q("clear events");
+  gtk_combo_box_set_active(widget<GtkComboBox>("dl"), 0);
+  settle();
+  EXPECT_EQ(q("reduce [dl/selected events]"), "[1 [[select dl 1] [change dl 1]]]");
+  q("clear events append dl/data {three} dl/selected: 3 dd/text: {zz}");
+  EXPECT_EQ(rows("dl"), "one two three ");
+  EXPECT_EQ(active("dl"), 2);
+  EXPECT_STREQ(gtk_entry_get_text(entry), "zz");
+  EXPECT_EQ(q("events"), "[]");  // the back end's own writes report nothing
+  gtk_entry_set_text(entry, "own");  // as typing into the entry
+  settle();
+  EXPECT_EQ(q("reduce [dd/text events]"), R"qel(["own" [[change dd 0]]])qel");
+  q("dl/selected: -3");
+  EXPECT_EQ(active("dl"), -1);
+}
+
+// An area's tab stops are every n average characters of its font: four unless `tabs` says.
+TEST_F(GtkWidgets, AreaTabStops) {
+  show(R"qel(
+a: make face! [type: 'area size: 150x80 text: "a^-b" extra: 'a]
+t: make face! [type: 'area offset: 0x90 size: 150x80 text: "a^-b" options: [tabs: 8] extra: 't]
+)qel");
+  auto stop = [](const char* word) {
+    PangoTabArray* tabs = gtk_text_view_get_tabs(widget<GtkTextView>(word));
+    if (!tabs) return std::pair(0, 0);
+    gint position = 0;
+    pango_tab_array_get_tab(tabs, 0, nullptr, &position);
+    const std::pair stops(pango_tab_array_get_size(tabs), position);
+    pango_tab_array_free(tabs);
+    return stops;
+  };
+  PangoContext* context = gtk_widget_get_pango_context(widget<GtkWidget>("a"));
+  PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+  const gint character = pango_font_metrics_get_approximate_char_width(metrics);
+  pango_font_metrics_unref(metrics);
+  ASSERT_GT(character, 0);
+  EXPECT_EQ(stop("a"), std::pair(1, 4 * character));
+  EXPECT_EQ(stop("t"), std::pair(1, 8 * character));
+  for (const auto& [options, characters] : {std::pair("[tabs: 2]", 2), std::pair("[tabs: 0]", 4), std::pair("none", 4)}) {
+    q(std::string("t/options: ") + options);
+    EXPECT_EQ(stop("t"), std::pair(1, characters * character)) << options;
+  }
 }
 
 TEST_F(GtkWidgets, ProgressSliderScroller) {
@@ -363,6 +430,29 @@ TEST_F(GtkWidgets, ABatchIsLaidOutOnce) {
 
 TEST_F(GtkWidgets, UnknownTypes) {
   EXPECT_EQ(q("e: try [widgets reduce [make face! [type: 'gizmo]]] reduce [e/id e/arg1]"), "[face-type gizmo]");
+}
+
+// A face type registered with a GType is a widget of that type, placed and shown like the others.
+TEST_F(GtkWidgets, RegisteredWidgetTypes) {
+  GcRoot<Cell> spec(spec_block_from_text("spec [block!]"));
+  define("register-class", routine_value_build(*spec, make_cell(Type::none), *find_routine("register-class"),
+                                               routine_return_code(*spec), false));
+  q("register-class [{GtkSpinner} none spinning 0 0 0 none none]");
+  show("s: make face! [type: 'spinning offset: 20x30 size: 40x30 extra: 's]");
+  GtkWidget* spinner = widget<GtkWidget>("s");
+  ASSERT_TRUE(GTK_IS_SPINNER(spinner));
+  EXPECT_EQ(gtk_widget_get_parent(spinner), GTK_WIDGET(gtk_face_view(value_of("win"))->content));
+  GtkAllocation place{};
+  for (int pass = 0; pass < 100 && place.width != 40; ++pass) {
+    settle();
+    gtk_widget_get_allocation(spinner, &place);
+  }
+  gint x = 0, y = 0;
+  gtk_widget_translate_coordinates(spinner, gtk_widget_get_parent(spinner), 0, 0, &x, &y);
+  EXPECT_EQ(std::vector({x, y, place.width, place.height}), std::vector({20, 30, 40, 30}));
+  EXPECT_TRUE(gtk_widget_get_mapped(spinner));
+  q("s/visible?: false");
+  EXPECT_FALSE(gtk_widget_get_visible(spinner));
 }
 
 // The font a widget's style computes: family, points, weight, slant.

@@ -38,7 +38,8 @@ class FrameHandoff {
   void want();
   // Withdraws a wish not yet taken up, waiting out a frame being written; whether a frame is ready.
   bool withdraw();
-  // The ready frame's words, taken over (a fresh buffer takes their place); the state becomes idle.
+  // The ready frame's words, taken over (a buffer of a frame freed lately, or a fresh one, takes
+  // their place: offer writes every word); the state becomes idle.
   // Empty when memory ran out.
   PixelWords take();
   void rest();  // idle, whatever the state

@@ -4,6 +4,9 @@
 // the core's: GTK's own is stopped, and the core inserts what the clipboard holds.
 #include <pango/pango.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "gui/backend-gtk/module/widgets.h"
 #include "gui/backend/face-types.h"
 
@@ -176,7 +179,9 @@ void area_tabs(FaceView& view, int32_t characters) {
   GtkWidget* text_view = control_of<GtkWidget>(view);
   PangoContext* context = gtk_widget_get_pango_context(text_view);
   PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
-  const gint width = pango_font_metrics_get_approximate_char_width(metrics) * characters;
+  // a count too large for Pango's units puts the one stop as far as they reach
+  const gint width = static_cast<gint>(
+      std::min<int64_t>(int64_t{pango_font_metrics_get_approximate_char_width(metrics)} * characters, G_MAXINT));
   pango_font_metrics_unref(metrics);
   PangoTabArray* tabs = pango_tab_array_new_with_positions(1, FALSE, PANGO_TAB_LEFT, width);
   gtk_text_view_set_tabs(GTK_TEXT_VIEW(text_view), tabs);

@@ -14,8 +14,15 @@ namespace {
 
 int write_depth = 0;
 
+// GTK registers a type on first use: a name not registered yet is looked up as a builder does, by
+// its get_type function in the program, so a type no code touched before is found too.
+GType custom_type(const std::string& name) {
+  static GtkBuilder* const builder = gtk_builder_new();
+  return gtk_builder_get_type_from_name(builder, name.c_str());
+}
+
 GtkWidget* create_custom(FaceView& view, const ViewSpec& spec) {
-  const GType type = g_type_from_name(spec.custom_type.c_str());
+  const GType type = custom_type(spec.custom_type);
   if (type == 0 || !g_type_is_a(type, GTK_TYPE_WIDGET) || G_TYPE_IS_ABSTRACT(type)) return nullptr;
   GtkWidget* widget = GTK_WIDGET(g_object_new(type, nullptr));
   view.control = widget;
