@@ -224,15 +224,7 @@ void apply_flags(Applying& target) {
 
 void apply_color(Applying& target) {
   ViewSpec color;
-  const Cell value = object_field(target.face, "color");
-  if (cell_type(value) == Type::tuple) {
-    const uint8_t* bytes = tuple_bytes(value);
-    color.has_color = true;
-    color.r = bytes[0];
-    color.g = bytes[1];
-    color.b = bytes[2];
-    color.a = tuple_length(value) > 3 ? bytes[3] : 0;
-  }
+  read_color(object_field(target.face, "color"), color);
   target.state.module->set_color(target.view, color);
 }
 
@@ -391,6 +383,16 @@ void apply_text_of(GtkState& state, const Cell& face) {
 void apply_selected_of(GtkState& state, FaceView& view, const Cell& face) {
   Applying target{state, view, face};
   apply_selected(target);
+}
+
+void read_color(const Cell& color, ViewSpec& spec) {
+  if (cell_type(color) != Type::tuple) return;
+  const uint8_t* bytes = tuple_bytes(color);
+  spec.has_color = true;
+  spec.r = bytes[0];
+  spec.g = bytes[1];
+  spec.b = bytes[2];
+  spec.a = tuple_length(color) > 3 ? bytes[3] : 0;
 }
 
 }  // namespace qel

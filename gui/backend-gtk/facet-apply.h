@@ -53,6 +53,10 @@ void add_change_bits(const Cell& face, uint32_t bits);
 // The value after the option's word (a word or set-word) in an options block; none when absent.
 Cell option_value(const Cell& options, const char* name);
 
+// The colour facet into a view spec: a tuple's red, green, blue and transparency (anything
+// else leaves the spec without a colour).
+void read_color(const Cell& color, ViewSpec& spec);
+
 // Writes the face's selected facet to its view: the selection of a list, a text, a tab, a window.
 void apply_selected_of(GtkState& state, FaceView& view, const Cell& face);
 

@@ -151,7 +151,10 @@ const CoreCalls kCoreCalls = {
       run_across_gtk([&](GtkState& state) { window_focus(state, view, in); });
     },
     .paint = [](uint32_t view, void* cairo, int32_t width, int32_t height) noexcept {
-      return across_gtk(true, [&](GtkState& state) { return paint_view(state, view, cairo, width, height); });
+      return across_gtk(true, [&](GtkState& state) {
+        RedrawPace::Painting painting(state.redraw_pace);
+        return paint_view(state, view, cairo, width, height);
+      });
     },
     .input_method_key = [](const ImeKey& key) noexcept {
       return across_gtk(1, [&](GtkState& state) { return input_method_key(state, key); });
@@ -197,17 +200,6 @@ int32_t pane_index(const Cell& parent, const Cell& face) {
 Cell null_handle() {
   Cell handle;
   return *handle_make_at(handle, 0, HandleClass::none);
-}
-
-// The colour facet into the spec: a tuple's red, green, blue and transparency.
-void read_color(const Cell& color, ViewSpec& spec) {
-  if (cell_type(color) != Type::tuple) return;
-  const uint8_t* bytes = tuple_bytes(color);
-  spec.has_color = true;
-  spec.r = bytes[0];
-  spec.g = bytes[1];
-  spec.b = bytes[2];
-  spec.a = tuple_length(color) > 3 ? bytes[3] : 0;
 }
 
 class GtkBackend final : public Backend {
@@ -346,9 +338,13 @@ class GtkBackend final : public Backend {
     if (FaceView* view = handle_view(handle)) state_.module->refresh_window(*view);
   }
 
-  // OS-redraw: the face's view painted now.
+  // Paints the face at once, or queues its draw for the loop's next pass (redraw-pace.h).
   void redraw(const Cell& face) override {
-    if (FaceView* view = face_view_of(state_.views, face)) state_.module->redraw(*view);
+    FaceView* view = face_view_of(state_.views, face);
+    if (!view) return;
+    if (!state_.redraw_pace.may_paint_now(RedrawPace::Clock::now())) return state_.module->invalidate(*view);
+    state_.module->redraw(*view);
+    state_.redraw_pace.painted();
   }
 
   // Maps and presents the window; the keyboard focus goes to its selected face.

@@ -10,6 +10,7 @@
 #include "gui/backend-gtk/event-loop.h"
 #include "gui/backend-gtk/face-views.h"
 #include "gui/backend-gtk/gtk-module.h"
+#include "gui/backend-gtk/redraw-pace.h"
 
 namespace qel {
 
@@ -26,6 +27,7 @@ struct GtkState {
   FaceViews views;
   EventLoop loop;
   PointerTrack pointer;
+  RedrawPace redraw_pace;  // how often redraw paints at once
   double scale = 1.0;  // DPI / 96: logical units to pixels
   Cameras cameras;     // the camera faces' devices and streams, by view
   bool ime_composing = false;  // an input method's composition is under way

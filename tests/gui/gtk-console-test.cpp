@@ -1,7 +1,7 @@
 // gtk-console-test.cpp: the GUI console's terminal on GTK: what the console face receives for each
 // key xdotool presses (the key delivery the terminal's bindings rely on), a line typed into the
 // window and evaluated, and copy and paste through the system clipboard with xclip as the other
-// program.
+// program, and the console face's context menu picked with the keyboard after a right press.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -44,6 +44,12 @@ run-lines: func [n [integer!] /local mark] [
 	mark: length? t/lines
 	catch/name [run-engine/no-banner] 'done
 	foreach line copy skip t/lines mark [print mold line]
+]
+; The system clipboard's text as another program (xclip) reads it.
+others-clipboard: func [] [
+	call {xclip -selection clipboard -t UTF8_STRING -o > part 2>/dev/null; mv part out}
+	pump-until [exists? %out]
+	read %out
 ]
 )qel";
 
@@ -107,12 +113,68 @@ xdotool {key ctrl+v}
 run-lines 2
 xdotool {key shift+Left ctrl+c Return}
 run-lines 1
-call {xclip -selection clipboard -t UTF8_STRING -o > part 2>/dev/null; mv part out}
-pump-until [exists? %out]
-print mold read %out
+print mold others-clipboard
 )qel"),
             "start\n== 5\n== 10\n\">> x: 5\"\n\"== 5\"\n\">> y: x * 2\"\n\"== 10\"\n"
             "10\n\">> print y\"\n\"10\"\n\"y\"\n");
+}
+
+// The console face's context menu after a right press on it, its entries picked with the keyboard:
+// the first is Copy, the second Paste (the separator passed by), the last Select All. Every pick
+// arrives as the face's menu event; both are printed (and kept in menu-events) as they come.
+const std::string kConsoleMenu = R"qel(
+menu-events: copy []
+insert-event-func 'console-menu func [face event] [
+	if same? face cf [
+		switch event/type [
+			alt-down [append menu-events 'menu print "menu"]
+			menu [append menu-events event/picked print ["picked" event/picked]]
+		]
+	]
+	none
+]
+menu-pick: func [keys [string!]] [
+	clear menu-events
+	xdotool "mousemove 585 320 mousedown 3"
+	pump-until [not empty? menu-events]
+	xdotool rejoin ["key " keys]
+	pump-until [1 < length? menu-events]
+	xdotool "mouseup 3"
+]
+)qel";
+
+// Select All then Copy puts every line of the console (the prints up to the pick included) on the
+// system clipboard, where another program reads it.
+TEST(GtkConsoleMenu, SelectAllThenCopy) {
+  EXPECT_EQ(output_of(kConsoleMenu + R"qel(
+xdotool {type --delay 10 '6 * 7'} xdotool {key Return} run-lines 1
+menu-pick "Up Return"
+menu-pick "Down Return"
+print mold others-clipboard
+)qel"),
+            "start\n== 42\n\">> 6 * 7\"\n\"== 42\"\nmenu\npicked select-all\nmenu\npicked copy\n"
+            "{start^/>> 6 * 7^/== 42^/\">> 6 * 7\"^/\"== 42\"^/menu^/picked select-all}\n");
+}
+
+// Paste enters another program's clipboard text into the input line being read; Enter ends it.
+TEST(GtkConsoleMenu, PasteEntersTheClipboardText) {
+  LiveGtkScript script(kConsole + kConsoleMenu + R"qel(
+write %in "x: 6 * 7"
+call {xclip -verbose -selection clipboard -t UTF8_STRING -i in > /dev/null 2> said}
+pump-until [all [exists? %said find read %said "Waiting"]]
+print "ready"
+print mold t/ask ">> " none false
+)qel");
+  ASSERT_TRUE(script.child().await("ready\n")) << script.child().output() << script.child().errors();
+  run_on_display({"/usr/bin/xdotool", "mousemove", "585", "320", "mousedown", "3"});
+  ASSERT_TRUE(script.child().await("menu\n")) << script.child().output() << script.child().errors();
+  run_on_display({"/usr/bin/xdotool", "key", "Down", "Down", "Return"});
+  ASSERT_TRUE(script.child().await("picked paste\n")) << script.child().output() << script.child().errors();
+  run_on_display({"/usr/bin/xdotool", "mouseup", "3", "key", "Return"});
+  EXPECT_EQ(script.child().finish(), 0);
+  EXPECT_EQ(script.child().errors(), "");
+  const std::string& output = script.child().output();
+  EXPECT_EQ(output.substr(output.find("ready\n") + 6), "menu\npicked paste\n\"x: 6 * 7\"\n");
 }
 
 // With the international layout a dead key composes through the input method (ime events while

@@ -1,8 +1,12 @@
 // gtk-core-test.cpp: the GTK back end's core half without X: a module double stands in for GTK,
 // and input reaches the language through the same calls GTK's callbacks make.
+#include <cairo.h>
+
 #include <stdexcept>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "gui/backend-gtk/custom-classes.h"
 #include "gui/backend-gtk/facet-apply.h"
@@ -82,8 +86,8 @@ class ModuleDouble final : public GtkModule {
   void set_tab_width(FaceView&, int32_t) override {}
   void adopt(FaceView&, FaceView&) override {}
   void restack(FaceView&, const std::vector<FaceView*>&) override {}
-  void redraw(FaceView&) override {}
-  void invalidate(FaceView&) override {}
+  void redraw(FaceView&) override { ++redraws; }
+  void invalidate(FaceView&) override { ++queued_draws; }
   void start_timer(FaceView&, uint32_t) override {}
   void stop_timer(FaceView&) override {}
   ClipboardBackEnd& clipboard() override { return clipboard_back_end(); }
@@ -92,6 +96,7 @@ class ModuleDouble final : public GtkModule {
 
   std::vector<MonitorArea> monitors_{{0, 0, 1920, 1080}};
   std::vector<std::string> calls;  // places and texts, in order
+  int redraws = 0, queued_draws = 0;
 };
 
 // The facets applied, each as its change bit, in order.
@@ -177,6 +182,30 @@ TEST_F(GtkCore, CppExceptionsStopAtTheBarrier) {
   motion.x = 3;
   input(motion);
   EXPECT_EQ(eval_mold("do \"records\""), "[[over none 0]]");
+}
+
+// A redraw paints at once at most 60 times a second and only queues the draw otherwise, as it
+// does while a paint is under way (a drawing actor redrawing).
+TEST_F(GtkCore, RedrawsPaintAtOnceAtMostSixtyASecond) {
+  module_.redraws = module_.queued_draws = 0;  // the set-up's own facets
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(eval_mold("do \"loop 100 [system/view/platform/redraw b1] true\""), "true");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(module_.redraws, 1);
+  EXPECT_LE(module_.redraws, 1 + elapsed / std::chrono::microseconds(16'667));
+  EXPECT_EQ(module_.redraws + module_.queued_draws, 100);
+
+  ASSERT_EQ(eval_mold("do \"b1/actors: make object! [on-drawing: func [f e] [system/view/platform/redraw b1]] true\""),
+            "true");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  module_.redraws = module_.queued_draws = 0;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
+  cairo_t* cr = cairo_create(surface);
+  EXPECT_TRUE(gtk_core_calls().paint(view_of("b1"), cr, 10, 10));
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  EXPECT_EQ(module_.redraws, 0);
+  EXPECT_EQ(module_.queued_draws, 1);
 }
 
 // However many monitors there are, each is a screen (four values apiece).

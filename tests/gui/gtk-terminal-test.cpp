@@ -1,0 +1,224 @@
+// gtk-terminal-test.cpp: the GUI console's terminal on the tests' X server, in this process: its
+// console window (640x480, DejaVu Sans Mono) started as the console's launch starts it, what it
+// paints on the screen, the wheel's scrolling and zoom, the caret, and how often printing
+// paints while code runs.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "console/gui-print.h"
+#include "gui/backend-gtk/gtk-backend.h"
+#include "gui/backend/backend-start.h"
+#include "tests/console/console-start.h"
+#include "runtime/collector.h"
+#include "tests/gui/gtk-display.h"
+#include "tests/gui/gui-fixture.h"
+
+// Last: Xlib's macros (Status, None, Bool) would rename the runtime's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace qel::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string source_file(const std::string& path) {
+  std::ifstream in(std::string(QEL_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The scripts' prelude (pump-until, settle, xdotool) without its header line.
+std::string prelude() {
+  const std::string text = source_file("tests/fixtures/gtk/prelude.qel");
+  return text.substr(text.find('\n') + 1);
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> display_environment() {
+  cases::EnvironmentChanges environment = gtk_environment();
+  environment.push_back({"QEL_VIEW", "gtk"});
+  return environment;
+}
+
+// The console's text area as the X server shows it, read once: pixels as 0xRRGGBB.
+class ScreenArea {
+ public:
+  ScreenArea(int left, int top, int width, int height) : width_(width), height_(height) {
+    Display* display = XOpenDisplay(test_display().c_str());
+    XImage* image = display ? XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap)
+                            : nullptr;
+    for (int y = 0; image && y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels_.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+    if (image) XDestroyImage(image);
+    if (display) XCloseDisplay(display);
+  }
+  uint32_t at(int x, int y) const { return pixels_.empty() ? 0xFFFFFFFF : pixels_[size_t(y) * width_ + x]; }
+  int height() const { return height_; }
+
+ private:
+  int width_, height_;
+  std::vector<uint32_t> pixels_;
+};
+
+bool dark(uint32_t pixel) { return (pixel >> 16 & 0xFF) < 128 && (pixel >> 8 & 0xFF) < 128 && (pixel & 0xFF) < 128; }
+
+// The console started in a 640x480 window in DejaVu Sans Mono, shown, its timer running.
+class GtkTerminal : public GuiTest {
+ protected:
+  GtkTerminal() : GuiTest(display_environment()) {}
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_EQ(qel_mold(prelude() + std::string(kStartConsole) + R"qel(
+console-at: does [to-pair ctx/win/offset]
+system/view/fonts/fixed: "DejaVu Sans Mono"
+start-console 640x480
+ctx: gui-console-ctx
+ctx/add-gui-print
+ctx/console/rate: 10    ; the launch's ten timer events a second, which pay owed redraws
+settle 0.2
+true)qel"),
+              "true");
+  }
+
+  void TearDown() override {
+    forget_gui_print();
+    reset_backend();
+    GuiTest::TearDown();
+  }
+
+  static std::string q(const std::string& source) { return qel_mold(source); }
+  static int integer(const std::string& source) { return std::stoi(q(source)); }
+
+  // The text area on the screen: the console face less the scroll bar's 20 pixels.
+  static ScreenArea text_area() {
+    return ScreenArea(integer("ctx/win/offset/x"), integer("ctx/win/offset/y"), integer("t/box/size/x"),
+                      integer("ctx/console/size/y"));
+  }
+  // The whole row bands (0-based, line-h high) holding a pixel darker than 128 in their first 100
+  // columns.
+  static std::vector<int> bands_inked(const ScreenArea& area, int line_h, int bands) {
+    std::vector<int> inked;
+    for (int band = 0; band < bands; ++band)
+      for (int y = band * line_h; y < (band + 1) * line_h && (inked.empty() || inked.back() != band); ++y)
+        for (int x = 0; x < 100; ++x)
+          if (dark(area.at(x, y))) {
+            inked.push_back(band);
+            break;
+          }
+    return inked;
+  }
+  // Runs the loop until the redraws owed were paid (by the timer) and what is pending was painted.
+  static void settle() { q("pump-until [zero? t/redraw-cnt] settle 0.2"); }
+};
+
+TEST_F(GtkTerminal, TheConsoleSizeComesFromTheMeasuredFont) {
+  EXPECT_EQ(q(R"(system/console/size = as-pair to integer! (640 - 23) / t/char-width to integer! 480 / t/line-h)"),
+            "true");
+  EXPECT_EQ(q("reduce [t/box/size/x t/page-cnt]"), q("reduce [620 to integer! 480 / t/line-h]"));
+}
+
+// Every row band of a full page has text, the rest of the row is the background; after clean
+// only the input line's band has any.
+TEST_F(GtkTerminal, PrintedLinesFillTheTextAreaAndCleanLeavesOne) {
+  q("repeat i 40 [print i]");
+  settle();
+  const int line_h = integer("t/line-h"), page = integer("t/page-cnt");
+  const ScreenArea full = text_area();
+  std::vector<int> every(page);
+  for (int band = 0; band < page; ++band) every[band] = band;
+  EXPECT_EQ(bands_inked(full, line_h, page), every);
+  int other = 0;  // right of the text: the background alone
+  for (int y = 0; y < full.height(); ++y)
+    for (int x = 100; x < integer("t/box/size/x"); ++x) other += full.at(x, y) != 0xFCFCFC;
+  EXPECT_EQ(other, 0);
+  q(R"(t/line: copy ">> " t/clean t/refresh/force)");
+  settle();
+  EXPECT_EQ(bands_inked(text_area(), line_h, page), std::vector<int>{0});
+}
+
+// Escape and BEL keep their places in the line and paint nothing: the line looks as "abc" does
+// (below the first row, where the caret face stands).
+TEST_F(GtkTerminal, ControlCharactersPaintAsNothing) {
+  q(R"(print "" print "a^(1B)b^(07)c" print "abc")");
+  settle();
+  EXPECT_EQ(q("length? pick t/lines (length? t/lines) - 1"), "5");
+  const int line_h = integer("t/line-h"), last = integer("t/line-y");
+  const ScreenArea area = text_area();
+  int differing = 0;
+  for (int y = 0; y < line_h; ++y)
+    for (int x = 0; x < 100; ++x) differing += area.at(x, last - line_h + y) != area.at(x, last + y);
+  EXPECT_EQ(differing, 0);
+}
+
+// The wheel over the console scrolls three lines a notch; with Ctrl it zooms the font a point.
+TEST_F(GtkTerminal, TheWheelScrollsAndWithCtrlZooms) {
+  q("repeat i 60 [print i]");
+  settle();
+  q(R"(over: console-at + 300x200
+xdotool rejoin ["mousemove " over/x " " over/y]
+settle 0.1
+top: t/top
+xdotool "click 4"
+pump-until [t/top <> top])");
+  EXPECT_EQ(q("top - t/top"), "3");
+  q(R"(columns: system/console/size/x
+xdotool "keydown ctrl click 4 keyup ctrl"
+pump-until [t/box/font/size <> 11])");
+  EXPECT_EQ(q("reduce [t/box/font/size system/console/size/x <= columns]"), "[12 true]");
+}
+
+// While a line is read the caret face stands after the input's last character, on the screen.
+TEST_F(GtkTerminal, TheCaretStandsAtTheInput) {
+  q(R"(t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
+ctx/caret/enabled?: false
+t/refresh/force)");
+  settle();
+  EXPECT_EQ(q("ctx/caret/enabled?"), "true");
+  EXPECT_EQ(q("ctx/caret/offset = ((caret-to-offset t/box 7) + as-point2D t/pad-left t/line-y)"), "true");
+  // the caret's column, half a row down, is dark on the screen
+  const ScreenArea area = text_area();
+  EXPECT_TRUE(dark(area.at(integer("to integer! ctx/caret/offset/x"), integer("t/line-y") + integer("t/line-h") / 2)));
+}
+
+// The paints of the console's area, as GTK starts them (before the area's own draw handler).
+std::vector<Clock::time_point> paints;
+gboolean paint_seen(GtkWidget*, cairo_t*, gpointer) {
+  paints.push_back(Clock::now());
+  return FALSE;
+}
+
+// Output that runs for a while paints as it goes, never sooner than 1/60 s after the last paint,
+// and the last output reaches the screen once it ends.
+TEST_F(GtkTerminal, PrintingPaintsAtMostSixtyTimesASecond) {
+  if (collector_torture()) GTEST_SKIP() << "a paint's timing means nothing when every safe point collects";
+  const int count = 100000;
+  q("area: ctx/console");
+  const FaceView* area = gtk_face_view(value_of("area"));
+  ASSERT_NE(area, nullptr);
+  q(R"(last-drawn: none
+drawing: :system/view/platform/draw-face
+system/view/platform/draw-face: func [face [object!] cmds [block!]] [
+	last-drawn: copy cmds/5/text
+	drawing face cmds
+])");
+  paints.clear();
+  const gulong handler = g_signal_connect(static_cast<GtkWidget*>(area->content), "draw", G_CALLBACK(paint_seen), nullptr);
+  q("repeat i " + std::to_string(count) + " [print i]");
+  const size_t during = paints.size();
+  settle();
+  g_signal_handler_disconnect(static_cast<GtkWidget*>(area->content), handler);
+  EXPECT_GT(during, 2u);
+  for (size_t k = 1; k < during; ++k)
+    EXPECT_GE(paints[k] - paints[k - 1], std::chrono::microseconds(16'667)) << "paints " << k - 1 << " and " << k;
+  EXPECT_EQ(q("last-drawn"), '"' + std::to_string(count) + '"');
+}
+
+}  // namespace
+}  // namespace qel::testing
