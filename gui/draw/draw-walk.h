@@ -21,6 +21,10 @@ namespace qel {
 // What ends a drawing quietly (system/view/silent?): the drawing pass takes it.
 struct DrawStopped {};
 
+// The draw dialect's own fault, made once as a constant (an immediate function cannot stand in a
+// default argument for every compiler).
+inline constexpr ErrorId kDrawInvalid = error_id("script", "draw-invalid");
+
 // A cursor over a block of the dialect (or of rich-text styles): its cells, the readers of the
 // argument classes and the errors at a position.
 class DrawCursor {
@@ -59,7 +63,7 @@ class DrawCursor {
   // Reports the value at the position as the block's fault (draw-invalid unless another id is
   // given): quietly ends the drawing when system/view/silent? is true, else raises the error
   // with the block at that position.
-  [[noreturn]] void fail(int64_t at, ErrorId id = error_id("script", "draw-invalid")) const;
+  [[noreturn]] void fail(int64_t at, ErrorId id = kDrawInvalid) const;
 
  private:
   Cell block_;

@@ -24,19 +24,18 @@ std::vector<double> printed_numbers(const std::string& body) {
 }
 
 // Widths and heights of texts as pango lays them out in the font.
-double width_of(const char* text, const char* family, double points) {
+PangoRectangle logical_extents(const char* text, const char* family, double points) {
   const PangoOracle pango;
   PangoLayout* layout = pango.layout(text, family, points);
-  const double width = pixels_of(PangoOracle::logical(layout).width);
+  const PangoRectangle extents = PangoOracle::logical(layout);
   g_object_unref(layout);
-  return width;
+  return extents;
+}
+double width_of(const char* text, const char* family, double points) {
+  return pixels_of(logical_extents(text, family, points).width);
 }
 double height_of(const char* text, const char* family, double points) {
-  const PangoOracle pango;
-  PangoLayout* layout = pango.layout(text, family, points);
-  const double height = pixels_of(PangoOracle::logical(layout).height);
-  g_object_unref(layout);
-  return height;
+  return pixels_of(logical_extents(text, family, points).height);
 }
 
 TEST(GtkTextMetrics, RichTextQueries) {

@@ -32,11 +32,7 @@ void on_row_selected(GtkTreeSelection* selection, gpointer tree) noexcept {
 }
 
 GtkWidget* create_text_list(FaceView& view, const ViewSpec& spec) {
-  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled),
-                                      spec.face_flags & kFaceNoBorder ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
+  GtkWidget* scrolled = framed_scrolled_window(spec);
   GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
   GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
   g_object_unref(store);

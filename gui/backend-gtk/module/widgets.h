@@ -46,6 +46,10 @@ const WidgetFamily& custom_family();                // widgets.cpp: a registered
 // A button's label: it wraps, as a multi-line button's does (buttons.cpp).
 GtkWidget* wrapping_label(const std::string& text, float xalign);
 
+// The scrolled window a list or an area sits in: bars when needed, never over the content, and a
+// sunken frame unless the face asks for no border.
+GtkWidget* framed_scrolled_window(const ViewSpec& spec);
+
 // The family of a view kind: a widget's, or the title a window or group-box takes (no create);
 // null for the other containers.
 const WidgetFamily* family_of(ViewKind kind);
