@@ -197,8 +197,9 @@ print mold t/ask ">> " none false
   ASSERT_TRUE(script.child().await("ready\n")) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/setxkbmap", "-layout", "us", "-variant", "intl"});
   run_on_display({"/usr/bin/xdotool", "key", "--delay", "20", "dead_acute", "e", "ISO_Level3_Shift+q", "Return"});
-  run_on_display({"/usr/bin/setxkbmap", "-layout", "us"});
+  // GTK reads the layout when it handles the events, so the layout stays until they are handled.
   ASSERT_TRUE(script.child().await("asking\n")) << script.child().output() << script.child().errors();
+  run_on_display({"/usr/bin/setxkbmap", "-layout", "us"});
   script.child().send_signal(SIGINT);
   EXPECT_EQ(script.child().finish(), 0);
   const std::string& output = script.child().output();
