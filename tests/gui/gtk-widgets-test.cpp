@@ -156,6 +156,13 @@ TEST_F(GtkWidgets, Fields) {
   EXPECT_EQ(q("e: try [f/flags: [password 42]] reduce [e/id e/arg1]"), "[invalid-arg 42]");
 }
 
+// A field of a layout's own style: its widget follows a change of its data as a plain field's does.
+TEST_F(GtkWidgets, StyledFieldFollowsItsData) {
+  show(R"qel(sf: first get in layout [style my-field: field 100 my-field "a"] 'pane)qel");
+  q("sf/data: 12");
+  EXPECT_STREQ(gtk_entry_get_text(widget<GtkEntry>("sf")), "12");
+}
+
 // Ctrl+V pastes the clipboard's text through the face: one change; an image inserts nothing.
 TEST_F(GtkWidgets, AreaPastesText) {
   show(R"qel(a: make face! [type: 'area size: 150x80 text: "ab" extra: 'a])qel");
