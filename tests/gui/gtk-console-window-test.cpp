@@ -488,13 +488,13 @@ TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
     const char* after;
   };
   const Case cases[] = {
-      {"xdotool mousemove $((X+58)) $((Y+56)) click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
+      {"xdotool mousemove $((X+58)) $((Y+40)) click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
        "0.43.54 252.252.252 10000 10000 no"},
       {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type 250; "
        "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
        "252.252.252 252.252.252 250 250 no"},
       {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type abc; "
-       "xdotool mousemove $((X+300)) $((Y+56)) click --repeat 3 1; xdotool type '#GGGGGG'; "
+       "xdotool mousemove $((X+300)) $((Y+40)) click --repeat 3 1; xdotool type '#GGGGGG'; "
        "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
        "252.252.252 252.252.252 10000 10000 no"},
       {"xdotool mousemove $((X+22)) $((Y+215)) sleep 0.2 click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",

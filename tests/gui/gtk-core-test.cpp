@@ -163,8 +163,15 @@ TEST_F(GtkCore, InputBecomesEvents) {
   menu.view = view_of("b1");
   menu.keyval = menu.base_keyval = 0xFF67;  // Menu: a key that types nothing and no word names
   input(menu);
+  NativeMsg alt_gr = menu;  // AltGr alone: the right Alt, a modifier, so no key event
+  alt_gr.keyval = alt_gr.base_keyval = 0xFE03;
+  input(alt_gr);
+  NativeMsg keypad_enter = menu;  // the keypad's Enter: Return's character, though X gives it none
+  keypad_enter.keyval = keypad_enter.base_keyval = 0xFF8D;
+  input(keypad_enter);
   EXPECT_EQ(eval_mold("do \"records\""),
-            "[[over none 0] [over none 0] [wheel wheel -200.0] [key-down none 93] [key none 93]]");
+            "[[over none 0] [over none 0] [wheel wheel -200.0] [key-down none 93] [key none 93] "
+            "[key-down right-alt 165] [key-down #\"^M\" 13] [key #\"^M\" 13]]");
 }
 
 // A C++ exception in a handler is reported and goes no further; the next input is handled.

@@ -156,6 +156,13 @@ TEST_F(GtkWidgets, Fields) {
   EXPECT_EQ(q("e: try [f/flags: [password 42]] reduce [e/id e/arg1]"), "[invalid-arg 42]");
 }
 
+// A field of a layout's own style: its widget follows a change of its data as a plain field's does.
+TEST_F(GtkWidgets, StyledFieldFollowsItsData) {
+  show(R"qel(sf: first get in layout [style my-field: field 100 my-field "a"] 'pane)qel");
+  q("sf/data: 12");
+  EXPECT_STREQ(gtk_entry_get_text(widget<GtkEntry>("sf")), "12");
+}
+
 // Ctrl+V pastes the clipboard's text through the face: one change; an image inserts nothing.
 TEST_F(GtkWidgets, AreaPastesText) {
   show(R"qel(a: make face! [type: 'area size: 150x80 text: "ab" extra: 'a])qel");
@@ -329,6 +336,28 @@ TEST_F(GtkWidgets, FaceScrollBars) {
   EXPECT_EQ(gtk_adjustment_get_value(bar), 30.0);  // the script moves it, or it stays
   q("s/visible?: false");
   EXPECT_FALSE(gtk_widget_get_visible(vertical));
+}
+
+// A group box's children sit where the engine placed them from the box's corner, whole: its frame
+// and title take none of the box's room; the frame follows a change of size and of text.
+TEST_F(GtkWidgets, GroupBoxChildrenSitFromItsCorner) {
+  show(R"qel(g: first get in layout [group-box "Box" [base 60x30 red return c: base 130x20 green]] 'pane)qel");
+  settle();
+  GtkWidget* box = GTK_WIDGET(gtk_face_view(value_of("g"))->widget);
+  GtkWidget* child = widget<GtkWidget>("c");
+  int x = -1, y = -1;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(child, box, 0, 0, &x, &y));
+  EXPECT_EQ(q("to pair! c/offset"), "13x60");
+  EXPECT_EQ(std::pair(x, y), std::pair(13, 60));
+  // the green's corners show on the screen where they were placed, inside the box
+  q("i: to-image win at: to pair! g/offset + c/offset");
+  EXPECT_EQ(q("reduce [pick i at + 1x1 pick i at + to pair! c/size]"), "[0.255.0.0 0.255.0.0]");
+  EXPECT_EQ(q("to pair! g/size - c/offset - c/size"), "13x14");
+  GtkWidget* frame = widget<GtkWidget>("g");
+  q("g/size: 200x120 g/text: {Other}");
+  settle();
+  EXPECT_EQ(std::pair(gtk_widget_get_allocated_width(frame), gtk_widget_get_allocated_height(frame)), std::pair(200, 120));
+  EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(frame)), "Other");
 }
 
 TEST_F(GtkWidgets, TabPanels) {
