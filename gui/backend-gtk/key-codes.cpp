@@ -59,6 +59,8 @@ constexpr KeysymRange kKeysyms[] = {
     {0xFFE1, 0xFFE4, 0xA0},  // Shift_L, Shift_R, Control_L, Control_R
     {0xFFE7, 0xFFE8, 0xA4},  // Meta_L, Meta_R
     {0xFFE9, 0xFFEA, 0xA4},  // Alt_L, Alt_R
+    {0xFE03, 0xFE03, 0xA5},  // ISO_Level3_Shift (AltGr): the right Alt, a modifier
+    {0xFF7E, 0xFF7E, 0xA5},  // Mode_switch (AltGr on older layouts)
     {0xFFEB, 0xFFEC, 0x5B},  // Super_L, Super_R
 };
 
@@ -87,6 +89,9 @@ constexpr KeyWord kKeyWords[] = {
     {0x5B, "left-command"}, {0x5C, "right-command"},
 };
 
+// Backspace, tab, return, escape and space: codes that are the characters their keys report.
+bool code_is_its_character(uint32_t vk) { return vk == 0x08 || vk == 0x09 || vk == 0x0D || vk == 0x1B || vk == 0x20; }
+
 uint32_t vk_in_table(uint32_t keyval) {
   for (const KeysymRange& range : kKeysyms)
     if (keyval >= range.first && keyval <= range.last) return range.vk + (keyval - range.first);
@@ -105,6 +110,8 @@ KeyCode key_code(const NativeMsg& msg) {
   }
   if (vk == 0 && msg.base_code_point != 0) vk = kTypingKey;
   if (!is_character_key(vk)) return {vk, 0};
+  // the keypad's Enter types no character in X's tables; it reports Return's, as its code does
+  if (character == 0 && code_is_its_character(vk)) character = vk;
   return {vk, unicode_case_map(character, Case::upper)};
 }
 

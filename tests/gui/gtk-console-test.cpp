@@ -69,7 +69,7 @@ TEST(GtkConsoleKeys, EachKeyArrivesAsTheTerminalReadsIt) {
   } rows[] = {
       {"a", R"q([[key-down #"A" []] [key #"a" []]])q"},
       {"Return KP_Enter shift+Return",
-       R"q([[key-down #"^M" []] [key #"^M" []] [key-down none []] [key #"^M" []] [key-down #"^M" [shift]] [key #"^M" [shift]]])q"},
+       R"q([[key-down #"^M" []] [key #"^M" []] [key-down #"^M" []] [key #"^M" []] [key-down #"^M" [shift]] [key #"^M" [shift]]])q"},
       {"BackSpace ctrl+BackSpace", R"q([[key-down #"^H" []] [key #"^H" []] [key-down #"^H" [control]] [key #"^~" [control]]])q"},
       {"Tab shift+Tab", R"q([[key-down #"^-" []] [key #"^-" []] [key-down #"^-" [shift]] [key #"^-" [shift]]])q"},
       {"Escape ctrl+bracketleft",
@@ -177,10 +177,49 @@ print mold t/ask ">> " none false
   EXPECT_EQ(output.substr(output.find("ready\n") + 6), "menu\npicked paste\n\"x: 6 * 7\"\n");
 }
 
+// The right button in the mouse's copy-and-paste mode: without a selection it pastes another
+// program's clipboard text into the input line being read; with one (a drag over the third line,
+// "== 42") it copies it to the system clipboard and clears it; no menu opens. With the mode off the
+// context menu opens instead (Select All picked from it), and the selection (the second line) is
+// not copied.
+TEST(GtkConsoleMenu, RightButtonCopiesAndPastesInMouseMode) {
+  EXPECT_EQ(output_of(R"qel(
+ctx/cfg: [mouse-paste? true]
+ctx/toggle-mouse-mode
+write %in "6 * 7"
+call {xclip -verbose -selection clipboard -t UTF8_STRING -i in > /dev/null 2> said}
+pump-until [all [exists? %said find read %said "Waiting"]]
+xdotool "mousemove 585 320 click 3"
+xdotool {key Return}
+run-lines 1
+; a drag reads the lines where they were last painted: the new ones are painted first
+drag-over: func [n [integer!] /local y] [
+	t/refresh/force
+	pump-until [t/line-y = (t/line-h * ((length? t/lines) - 1))]
+	y: 300 + (n - 1 * t/line-h) + to integer! t/line-h / 2
+	xdotool rejoin ["mousemove 492 " y " mousedown 1 mousemove 800 " y " mouseup 1"]
+	pump-until [all [t/mouse-up? 4 = length? t/selects]]
+]
+drag-over 3
+print mold t/selects
+xdotool "click 3"
+pump-until [empty? t/selects]
+print mold others-clipboard
+)qel" + kConsoleMenu + R"qel(
+ctx/cfg: [mouse-paste? false]
+ctx/toggle-mouse-mode
+drag-over 2
+menu-pick "Up Return"
+print mold reduce [menu-events others-clipboard t/selects/3 = length? t/lines]
+)qel"),
+            "start\n== 42\n\">> 6 * 7\"\n\"== 42\"\n[3 1 3 6]\n\"== 42\"\nmenu\npicked select-all\n"
+            "[[menu select-all] \"== 42\" true]\n");
+}
+
 // With the international layout a dead key composes through the input method (ime events while
 // it shows, then the character as key) and AltGr types its character without Control (its own
-// press gives a key event without a key, which the terminal passes by); Ctrl+C from the terminal
-// that started the program cancels the read as Escape would.
+// press is the right Alt's, a modifier's: no key event); Ctrl+C from the terminal that started
+// the program cancels the read as Escape would.
 TEST(GtkConsoleKeys, CompositionsAltGrAndCtrlC) {
   LiveGtkScript script(kConsole + R"qel(
 records-of: func [types] [collect [foreach r records [if find types r/1 [keep/only r]]]]
@@ -204,7 +243,7 @@ print mold t/ask ">> " none false
   EXPECT_EQ(script.child().finish(), 0);
   const std::string& output = script.child().output();
   EXPECT_EQ(output.substr(output.find("ready\n") + 6),
-            "[true [[ime \"´\"] [ime \"\"] [key #\"é\" []] [key none []] [key #\"ä\" []] [key #\"^M\" []]]]\nasking\n"
+            "[true [[ime \"´\"] [ime \"\"] [key #\"é\" []] [key #\"ä\" []] [key #\"^M\" []]]]\nasking\n"
             "\"^[\"\n");
 }
 

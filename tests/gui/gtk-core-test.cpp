@@ -61,7 +61,7 @@ class ModuleDouble final : public GtkModule {
   void set_button_image(FaceView&, const ImagePixels* image, const std::string&) override {
     button_image_width = image ? image->width : 0;
   }
-  void set_menu_bar(FaceView&, const std::vector<MenuEntry>&) override {}
+  void set_menu_bar(FaceView&, const std::vector<MenuEntry>&, MenuBarFit) override {}
   void popup_menu(const FaceView&, const std::vector<MenuEntry>&) override {}
   DialogAnswer run_dialog(const DialogSpec&) override { return {}; }
   void end_pending_press() override {}
@@ -163,8 +163,15 @@ TEST_F(GtkCore, InputBecomesEvents) {
   menu.view = view_of("b1");
   menu.keyval = menu.base_keyval = 0xFF67;  // Menu: a key that types nothing and no word names
   input(menu);
+  NativeMsg alt_gr = menu;  // AltGr alone: the right Alt, a modifier, so no key event
+  alt_gr.keyval = alt_gr.base_keyval = 0xFE03;
+  input(alt_gr);
+  NativeMsg keypad_enter = menu;  // the keypad's Enter: Return's character, though X gives it none
+  keypad_enter.keyval = keypad_enter.base_keyval = 0xFF8D;
+  input(keypad_enter);
   EXPECT_EQ(eval_mold("do \"records\""),
-            "[[over none 0] [over none 0] [wheel wheel -200.0] [key-down none 93] [key none 93]]");
+            "[[over none 0] [over none 0] [wheel wheel -200.0] [key-down none 93] [key none 93] "
+            "[key-down right-alt 165] [key-down #\"^M\" 13] [key #\"^M\" 13]]");
 }
 
 // A C++ exception in a handler is reported and goes no further; the next input is handled.

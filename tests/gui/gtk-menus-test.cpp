@@ -1,10 +1,17 @@
 // gtk-menus-test.cpp: menus on GTK: a face's context menu after a right press, a window's menu
-// bar, a window menu that starts with `popup`, an alt-down answered `stop`, and a menu block that
-// holds itself. Menus are driven with the keyboard, as the pointer's place on them depends on the
-// theme.
+// bar, a window menu that starts with `popup`, an alt-down answered `stop`, a menu block that
+// holds itself, and an item's shortcut text after its tab. Menus are driven with the keyboard, as
+// the pointer's place on them depends on the theme.
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
+#include "gui/backend-gtk/gtk-backend.h"
+#include "gui/backend/backend-start.h"
 #include "tests/gui/gtk-display.h"
+#include "tests/gui/gui-fixture.h"
 
 namespace qel::testing {
 namespace {
@@ -49,25 +56,29 @@ print [mold picks mold records/1/1]
 }
 
 // Without a window manager the window's height is its own: the content keeps its 200 pixels
-// and the bar comes on top of them, also when the window is resized, and goes with them when the
-// menu goes.
+// and the bar comes on top of them, also when the window is resized. A bar that goes or comes
+// on the shown window leaves the window's height alone: the content takes or gives the room.
 TEST(GtkMenus, AWindowMenuIsItsMenuBar) {
   EXPECT_EQ(output_of(kMenuHelpers + R"qel(
 w/menu: ["File" ["New" new "Open" open]]
 w/actors: make object! [on-menu: :pick-menu]
 show-probe
-print [window-height > 200 w/size]
+bar: window-height - 200
+print [bar > 0 w/size]
 xdotool "key F10 Down Return"
 pump-until [not empty? picks]
 print mold picks
 w/size: 320x220
-pump-until [220 < window-height] settle 0.2
-print [window-height > 220 w/size]
+pump-until [220 + bar = window-height]
+print w/size
 w/menu: none
-pump-until [220 = window-height] settle 0.2
-print [window-height w/size]
+pump-until [w/size/y > 220]
+print [220 + bar = window-height w/size/y = (220 + bar) w/size/x]
+w/menu: ["File" ["New" new]]
+pump-until [w/size/y = 220]
+print [220 + bar = window-height w/size]
 )qel"),
-            "true 300x200\n[new]\ntrue 320x220\n220 320x220\n");
+            "true 300x200\n[new]\n320x220\ntrue true 320\ntrue 320x220\n");
 }
 
 // A window menu that starts with popup is no bar: a right press on the window opens it; one on
@@ -105,6 +116,92 @@ xdotool "mouseup 3"
 print mold picks
 )qel"),
             "[a]\n");
+}
+
+// The texts of the labels inside a widget, depth first.
+void collect_labels(GtkWidget* widget, std::vector<GtkWidget*>& labels) {
+  if (GTK_IS_LABEL(widget)) labels.push_back(widget);
+  else if (GTK_IS_CONTAINER(widget))
+    gtk_container_foreach(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer into) {
+      collect_labels(child, *static_cast<std::vector<GtkWidget*>*>(into));
+    }, &labels);
+}
+
+std::vector<GtkWidget*> labels_of(GtkWidget* widget) {
+  std::vector<GtkWidget*> labels;
+  collect_labels(widget, labels);
+  return labels;
+}
+
+std::string texts_of(GtkWidget* widget) {
+  std::string texts;
+  for (GtkWidget* label : labels_of(widget)) texts += std::string("[") + gtk_label_get_text(GTK_LABEL(label)) + "]";
+  return texts;
+}
+
+int right_edge(GtkWidget* widget) {
+  GtkAllocation area;
+  gtk_widget_get_allocation(widget, &area);
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
+  return x + area.width;
+}
+
+class GtkMenuShortcuts : public GuiTest {
+ protected:
+  GtkMenuShortcuts() : GuiTest(display_environment()) {}
+  void TearDown() override {
+    reset_backend();
+    GuiTest::TearDown();
+  }
+  static cases::EnvironmentChanges display_environment() {
+    cases::EnvironmentChanges environment = gtk_environment();
+    environment.push_back({"QEL_VIEW", "gtk"});
+    return environment;
+  }
+};
+
+// The text after an item's tab is its shortcut: a label of its own at the item's right end, so
+// the shortcuts of a menu end in one column whatever their lengths; an item without a tab is one
+// label. The menu is opened to lay it out.
+TEST_F(GtkMenuShortcuts, TheTextAfterATabIsARightAlignedShortcut) {
+  ASSERT_EQ(qel_mold(R"qel(
+do {
+	win: make face! [type: 'window text: "Shortcuts" offset: 100x100 size: 300x200
+		menu: ["Edit" ["Copy^-Ctrl+C" copy "Paste^-Shift+Ins" paste --- "Select All" select-all "A && B^-F&&1" ab]]
+	]
+	view/no-wait win
+	until [do-events/no-wait win/state]
+	true
+})qel"),
+            "true");
+  GtkWidget* window = GTK_WIDGET(gtk_face_view(value_of("win"))->widget);
+  std::vector<GtkWidget*> bars;
+  gtk_container_foreach(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window))), [](GtkWidget* child, gpointer into) {
+    if (GTK_IS_MENU_BAR(child)) static_cast<std::vector<GtkWidget*>*>(into)->push_back(child);
+  }, &bars);
+  ASSERT_EQ(bars.size(), 1u);
+  GList* top = gtk_container_get_children(GTK_CONTAINER(bars[0]));
+  GtkWidget* edit = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data));
+  gtk_widget_mnemonic_activate(GTK_WIDGET(top->data), FALSE);  // opens it as its mnemonic would
+  g_list_free(top);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!gtk_widget_get_mapped(edit) && std::chrono::steady_clock::now() < deadline) qel_mold("unless do-events/no-wait [wait 0.005]");
+  ASSERT_TRUE(gtk_widget_get_mapped(edit));
+  GList* items = gtk_container_get_children(GTK_CONTAINER(edit));
+  std::vector<GtkWidget*> entries;
+  for (GList* item = items; item; item = item->next) entries.push_back(GTK_WIDGET(item->data));
+  g_list_free(items);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(texts_of(entries[0]), "[Copy][Ctrl+C]");
+  EXPECT_EQ(texts_of(entries[1]), "[Paste][Shift+Ins]");
+  EXPECT_EQ(texts_of(entries[2]), "");
+  EXPECT_EQ(texts_of(entries[3]), "[Select All]");
+  EXPECT_EQ(texts_of(entries[4]), "[A & B][F&1]");
+  const std::vector<GtkWidget*> copy = labels_of(entries[0]), paste = labels_of(entries[1]);
+  EXPECT_EQ(right_edge(copy[1]), right_edge(paste[1]));
+  EXPECT_GT(right_edge(copy[1]) - right_edge(copy[0]), 20);
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(bars[0]));
 }
 
 }  // namespace

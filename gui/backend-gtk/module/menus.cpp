@@ -1,8 +1,10 @@
 // menus.cpp: menus made of the core's entries: a window's menu bar above its content, and the
-// context menus popped up at the pointer. Each item keeps the view its pick goes to and its word.
+// context menus popped up at the pointer. Each item keeps the view its pick goes to and its word;
+// an item's text after a tab is its shortcut, shown at the item's right end and bound to no key.
 #include <algorithm>
 
 #include "gui/backend-gtk/module/module.h"
+#include "gui/backend-gtk/module/qel-layout.h"
 
 namespace qel::gtk_module {
 
@@ -19,9 +21,34 @@ void on_item_activate(GtkMenuItem* item, gpointer) noexcept {
 
 void fill_menu(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, uint32_t view);
 
+// The room between an item's text and its shortcut.
+constexpr int kShortcutGap = 24;
+
+// An item whose text holds a tab: the text before it on the left, the shortcut after it dimmed
+// on the right, as a menu shows an accelerator (the keys themselves reach the face as keys).
+GtkWidget* item_with_shortcut(const std::string& text, size_t tab) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kShortcutGap);
+  GtkWidget* name = gtk_label_new(shown_label(text.substr(0, tab)).c_str());
+  gtk_label_set_xalign(GTK_LABEL(name), 0.0f);
+  gtk_widget_set_hexpand(name, TRUE);
+  GtkWidget* shortcut = gtk_label_new(shown_label(text.substr(tab + 1)).c_str());
+  gtk_label_set_xalign(GTK_LABEL(shortcut), 1.0f);
+  gtk_style_context_add_class(gtk_widget_get_style_context(shortcut), "dim-label");
+  gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
+  gtk_box_pack_end(GTK_BOX(row), shortcut, FALSE, FALSE, 0);
+  GtkWidget* item = gtk_menu_item_new();
+  gtk_container_add(GTK_CONTAINER(item), row);
+  return item;
+}
+
+GtkWidget* labelled_item(const std::string& text) {
+  const size_t tab = text.find('\t');
+  return tab == std::string::npos ? gtk_menu_item_new_with_label(shown_label(text).c_str()) : item_with_shortcut(text, tab);
+}
+
 GtkWidget* menu_item(const MenuEntry& entry, uint32_t view) {
   if (entry.separator) return gtk_separator_menu_item_new();
-  GtkWidget* item = gtk_menu_item_new_with_label(shown_label(entry.text).c_str());
+  GtkWidget* item = labelled_item(entry.text);
   if (entry.submenu) {
     GtkWidget* submenu = gtk_menu_new();
     fill_menu(GTK_MENU_SHELL(submenu), entry.entries, view);
@@ -54,6 +81,16 @@ int natural_height(GtkWidget* widget) {
   return natural;
 }
 
+// The window keeps its outer size: the content asks for what the bar leaves (a window that
+// cannot be resized takes the size its children ask for), and the face hears of its new size as
+// of a resize (the window did not change, so no configure event tells of it).
+void content_gives_room(const FaceView& window, int width, int content_height) {
+  content_height = std::max(content_height, 1);
+  qel_layout_set_natural_size(QEL_LAYOUT(window.content), width, content_height);
+  const WindowGeometry geometry{window.id, window.frame_x, window.frame_y, width, content_height, false};
+  to_language([geometry] { core->window_moved(geometry); });
+}
+
 // The popup goes once the loop is back: its item's activation comes after its deactivation.
 gboolean destroy_popup(gpointer menu) noexcept {
   gtk_widget_destroy(GTK_WIDGET(menu));
@@ -66,8 +103,7 @@ void on_popup_deactivate(GtkMenuShell* menu, gpointer) noexcept {
 
 }  // namespace
 
-// The window keeps its content's size: it grows or shrinks by what the bar takes.
-void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
+void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarFit fit) {
   if (!window.content || !window.widget) return;
   GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(window.content));
   GtkWidget* old_bar = menu_bar_of(box);
@@ -83,6 +119,7 @@ void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
   }
   const int grown = natural_height(bar) - old_height;
   if (grown == 0) return;
+  if (!fit.window_grows) return content_gives_room(window, fit.content_width, fit.content_height - grown);
   GtkWindow* gtk_window = GTK_WINDOW(window.widget);
   int width = 0, height = 0;
   if (gtk_widget_get_mapped(GTK_WIDGET(gtk_window))) gtk_window_get_size(gtk_window, &width, &height);
