@@ -255,9 +255,17 @@ void apply_para(Applying& target) {
   repaint(target);
 }
 
-// A window's menu is its menu bar; other faces' menus are read when they open.
+// A window's menu is its menu bar; other faces' menus are read when they open. The face's size
+// is the content's: a window being made grows by its bar, one that exists keeps its outer size.
 void apply_menu(Applying& target) {
-  if (target.view.kind == ViewKind::window) apply_window_menu(target.state, target.view, target.face);
+  if (target.view.kind != ViewKind::window) return;
+  MenuBarFit fit;
+  if (!target.creating) {
+    double width = 0, height = 0;
+    planar_coordinates(object_field(target.face, "size"), width, height);
+    fit = {false, target.state.pixels(width), target.state.pixels(height)};
+  }
+  apply_window_menu(target.state, target.view, target.face, fit);
 }
 
 void apply_image(Applying& target) { set_button_image(target.state, target.view, target.face); }

@@ -324,6 +324,8 @@ class GtkBackend final : public Backend {
   void update_facet(const FacetChange& change) override { qel::update_facet(state_, change); }
   // get-text-alt: the face's text sent to its widget again.
   void update_text(const Cell& face) override { apply_text_of(state_, face); }
+  // Nothing to free: a font's descriptions are made again where they are next used, once its
+  // fields no longer match them; the engine then shows the faces that use it.
   void update_font(const Cell&, int32_t) override {}
   // A change of the face's para object: the face's para is applied at its next show.
   void update_para(const Cell& face, int32_t) override { add_change_bits(face, kParaChanged); }

@@ -186,6 +186,15 @@ struct MenuEntry {
   std::vector<MenuEntry> entries;  // the submenu's
 };
 
+// Where a window's menu bar takes its room from. A window made with a menu grows by the bar (its
+// face's size is the area under the bar). A bar that comes or goes later keeps the window's outer
+// size: the content, as large as its face says (pixels, before the change), gets the difference,
+// and the face hears of its new size as of a resize.
+struct MenuBarFit {
+  bool window_grows = true;
+  int32_t content_width = 0, content_height = 0;
+};
+
 // How the core reaches the language from GTK's callbacks.
 struct CoreCalls {
   // A widget's signal: >= 1 lets GTK go on with it, 0 stops it.
@@ -388,8 +397,8 @@ class GtkModule {
   virtual void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text) = 0;
 
   // --- menus
-  // The window's menu bar above its content (none for an empty menu); the content keeps its size.
-  virtual void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) = 0;
+  // The window's menu bar above its content (none for an empty menu), fitted as `fit` says.
+  virtual void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarFit fit) = 0;
   // Pops the menu up at the pointer; a pick is reported for the view.
   virtual void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) = 0;
 

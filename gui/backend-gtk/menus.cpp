@@ -61,9 +61,9 @@ bool starts_with_popup(const Cell& menu) {
 
 }  // namespace
 
-void apply_window_menu(GtkState& state, FaceView& window, const Cell& face) {
+void apply_window_menu(GtkState& state, FaceView& window, const Cell& face, MenuBarFit fit) {
   const Cell menu = object_field(face, "menu");
-  state.module->set_menu_bar(window, starts_with_popup(menu) ? std::vector<MenuEntry>{} : menu_of(menu));
+  state.module->set_menu_bar(window, starts_with_popup(menu) ? std::vector<MenuEntry>{} : menu_of(menu), fit);
 }
 
 bool show_context_menu(GtkState& state, uint32_t id) {

@@ -16,7 +16,7 @@ namespace qel {
 
 // The window's menu bar from its menu facet: a non-empty block that does not start with the
 // word `popup`; no bar otherwise.
-void apply_window_menu(GtkState& state, FaceView& window, const Cell& face);
+void apply_window_menu(GtkState& state, FaceView& window, const Cell& face, MenuBarFit fit);
 
 // After an alt-down the face did not answer with `stop`: the face's menu pops up at the pointer (a
 // window's only when its menu starts with `popup`). Whether a menu opened.

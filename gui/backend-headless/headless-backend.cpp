@@ -22,6 +22,7 @@
 #include "gui/backend/face-paint.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
+#include "gui/backend/facet-bits.h"
 #include "gui/backend/planar.h"
 #include "gui/backend/rate.h"
 #include "gui/backend/platform-look.h"
@@ -37,8 +38,6 @@
 namespace qel {
 
 namespace {
-
-constexpr uint32_t kRateChanged = 1u << 16;  // the change bit of the rate facet
 
 Cell word_named(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
 
@@ -118,13 +117,13 @@ class HeadlessBackend final : public Backend {
 
   void update_view(const Cell& face) override {
     check_rate(face);
-    clear_changes(face);
+    take_changes(face);
   }
 
   // The rates of the whole batch are checked before any face's changes are taken.
   void update_views(const Cell& faces) override {
     for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) check_rate(*block_cell_at(faces, at));
-    for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) clear_changes(*block_cell_at(faces, at));
+    for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) take_changes(*block_cell_at(faces, at));
   }
 
   void update_facet(const FacetChange&) override {}
@@ -245,8 +244,14 @@ class HeadlessBackend final : public Backend {
     rate_interval(object_field(face, "rate"));  // a rate no timer runs at is refused
   }
 
-  static void clear_changes(const Cell& face) {
-    if (Cell* bits = state_slot(face, 1)) integer_make_at(*bits, 0);
+  // Takes the face's changes and clears them: a font given to the face since its view was made
+  // gets its native font, so that its own changes reach the face as a made-with font's do.
+  void take_changes(const Cell& face) {
+    Cell* bits = state_slot(face, 1);
+    if (!bits) return;
+    if (cell_type(*bits) == Type::integer && (static_cast<uint32_t>(integer_value(*bits)) & kFontChanged))
+      give_font_a_handle(object_field(face, "font"));
+    integer_make_at(*bits, 0);
   }
 
   void forget_view(uint32_t view) {

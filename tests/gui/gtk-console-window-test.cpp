@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +53,31 @@ bool await_condition(const std::function<bool()>& holds) {
 // Waits up to 30 seconds for the file to exist.
 bool await_file(const std::string& path) {
   return await_condition([&] { return std::filesystem::exists(path); });
+}
+
+// The window's place and size as the X server has them: "X,Y WIDTHxHEIGHT".
+std::string console_geometry() {
+  return run_on_display({"/bin/sh", "-c",
+                         "eval $(xdotool search --onlyvisible --name '^Qel Console$' getwindowgeometry --shell); "
+                         "echo $X,$Y ${WIDTH}x$HEIGHT"})
+      .output;
+}
+
+// The titles of the console's menu bar, in pixels from the window's left edge (the test's font).
+enum MenuTitle { kFileMenu = 19, kOptionsMenu = 70, kHelpMenu = 137 };
+enum class MenuItem { first, last };
+
+// Picks an item of the console's menu bar as a user does: a click on the title, then, once its
+// menu is on the screen (an untitled window named after the program), a click on its first or
+// last item.
+void pick_from_menu(MenuTitle title, MenuItem item) {
+  const std::string item_y = item == MenuItem::first ? "$((Y+14))" : "$((Y+HEIGHT-12))";
+  const std::string script =
+      "eval $(xdotool search --onlyvisible --name '^Qel Console$' getwindowgeometry --shell); "
+      "xdotool mousemove $((X+" + std::to_string(title) + ")) $((Y+12)) click 1; "
+      "eval $(xdotool search --sync --onlyvisible --name '^qel$' getwindowgeometry --shell); "
+      "xdotool mousemove $((X+20)) " + item_y + " click 1";
+  EXPECT_EQ(run_on_display({"/bin/sh", "-c", script}, std::chrono::seconds(60)).exit_status, 0) << script;
 }
 
 // A start under the collector's torture mode on a loaded machine takes many seconds; an end
@@ -320,9 +346,9 @@ quit
 )qel");
   ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
   run_on_display({"/usr/bin/xdotool", "key", "F12"});
-  ASSERT_TRUE(child->await("off true")) << child->output() << child->errors();
+  ASSERT_TRUE(child->await("off true", kEndLimit)) << child->output() << child->errors();
   run_on_display({"/usr/bin/xdotool", "key", "F12"});
-  ASSERT_TRUE(child->await("on true")) << child->output() << child->errors();
+  ASSERT_TRUE(child->await("on true", kEndLimit)) << child->output() << child->errors();
   EXPECT_EQ(child->finish(), 0);
   EXPECT_NE(read_file(console.settings()).find("menu-bar?: true"), std::string::npos);
 }
@@ -374,6 +400,33 @@ TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
   EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"7]\" \"[\" {prin \"abc\"} \"1 + 2\"]"),
             std::string::npos)
       << saved;
+}
+
+// F12 leaves the window as large as it was: the console takes the bar's room, or gives it back.
+// What q saves brings the window back at the same place and size, with the bar or without it.
+TEST(GuiConsole, TheWindowKeepsItsSizeThroughF12AndTheSettings) {
+  ConsoleRun console;
+  std::string geometry;  // the first start's: 640 wide, the bar above 480 lines of the console
+  for (const char* bar_after_f12 : {"false", "true"}) {
+    std::unique_ptr<cases::LiveChild> child;
+    ASSERT_TRUE(console.start_console(child)) << child->output();
+    if (geometry.empty()) geometry = console_geometry();
+    EXPECT_EQ(console_geometry(), geometry) << "started with the bar: " << !std::strcmp(bar_after_f12, "false");
+    run_on_display({"/usr/bin/xdotool", "key", "F12"});
+    const std::string sizes = console.cache() + "/sizes-" + bar_after_f12;
+    type_lines({("write %" + sizes + " mold reduce [gui-console-ctx/win/size gui-console-ctx/console/size]").c_str()});
+    ASSERT_TRUE(await_file(sizes)) << child->output();
+    EXPECT_EQ(console_geometry(), geometry) << bar_after_f12;
+    const std::string window_size = geometry.substr(geometry.find(' ') + 1, geometry.size() - geometry.find(' ') - 2);
+    const std::string content = std::strcmp(bar_after_f12, "true") == 0 ? "640x480" : window_size;
+    EXPECT_EQ(read_file(sizes), "[" + content + " " + content + "]");
+    type_lines({"q"});
+    EXPECT_EQ(child->finish(kEndLimit), 0);
+    const std::string saved = read_file(console.settings());
+    EXPECT_NE(saved.find("win-pos: 200x200 win-size: " + content), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string("menu-bar?: ") + bar_after_f12), std::string::npos) << saved;
+  }
+  EXPECT_EQ(geometry.rfind("200,200 640x", 0), 0u) << geometry;
 }
 
 // A close request ends the console within moments, a command left open or a quit redefined.
@@ -437,13 +490,13 @@ TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
     const char* after;
   };
   const Case cases[] = {
-      {"xdotool mousemove $((X+58)) $((Y+56)) click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
+      {"xdotool mousemove $((X+58)) $((Y+40)) click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
        "0.43.54 252.252.252 10000 10000 no"},
       {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type 250; "
        "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
        "252.252.252 252.252.252 250 250 no"},
       {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type abc; "
-       "xdotool mousemove $((X+300)) $((Y+56)) click --repeat 3 1; xdotool type '#GGGGGG'; "
+       "xdotool mousemove $((X+300)) $((Y+40)) click --repeat 3 1; xdotool type '#GGGGGG'; "
        "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
        "252.252.252 252.252.252 10000 10000 no"},
       {"xdotool mousemove $((X+22)) $((Y+215)) sleep 0.2 click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
@@ -467,26 +520,24 @@ quit
   }
 }
 
-// The window's menus (clicked where the bar puts them on the test's screen) and its keys: Help >
+// The window's menus (their titles where the bar puts them in the window) and its keys: Help >
 // Keyboard Shortcuts lists the thirteen keys and asks again; Alt+O opens the settings; File >
 // Quit ends the console as q does.
 TEST(GuiConsole, MenusAndKeys) {
   ConsoleRun console;
   std::unique_ptr<cases::LiveChild> child;
   ASSERT_TRUE(console.start_console(child)) << child->output();
-  run_on_display({"/usr/bin/xdotool", "mousemove", "337", "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
-                  "mousemove", "380", "238", "sleep", "0.2", "click", "1"});
+  pick_from_menu(kHelpMenu, MenuItem::first);  // Keyboard Shortcuts
   EXPECT_TRUE(child->await("\r\n\r\n\t\tCtrl + C       Copy selected text\r\n")) << child->output();
   EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n\t\t")) << child->output();
   run_on_display({"/usr/bin/xdotool", "key", "alt+o"});
   const std::string cancel =
       "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); "
-      "xdotool mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1";
+      "xdotool mousemove $((X+200)) $((Y+271)) click 1";
   EXPECT_EQ(run_on_display({"/bin/sh", "-c", cancel}).exit_status, 0);
   // the console takes the keyboard back once the dialog is gone (a modal window had disabled it)
   type_lines({"insert system/console/history \"kept\""});
-  run_on_display({"/usr/bin/xdotool", "mousemove", "219", "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
-                  "mousemove", "240", "262", "sleep", "0.2", "click", "1"});
+  pick_from_menu(kFileMenu, MenuItem::last);  // Quit
   EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
 }
@@ -585,17 +636,13 @@ TEST(GuiConsole, ChooseFontAndRunFromTheMenus) {
       return std::count(text.begin(), text.end(), '\n') == count;
     });
   };
-  const auto pick = [](const char* menu_x, const char* item_x) {
-    run_on_display({"/usr/bin/xdotool", "mousemove", menu_x, "212", "sleep", "0.2", "click", "1", "sleep", "0.3",
-                    "mousemove", item_x, "238", "sleep", "0.2", "click", "1"});
-  };
   type_lines({"cols-at-11: system/console/size/x"});
-  pick("270", "300");  // Options > Choose Font…
+  pick_from_menu(kOptionsMenu, MenuItem::first);  // Choose Font…
   ASSERT_TRUE(dialogs_seen(1)) << read_file(log);
   type_lines({"cols-at-14: system/console/size/x"});
-  pick("270", "300");
+  pick_from_menu(kOptionsMenu, MenuItem::first);
   ASSERT_TRUE(dialogs_seen(2)) << read_file(log);
-  pick("219", "240");  // File > Run…
+  pick_from_menu(kFileMenu, MenuItem::first);  // Run…
   ASSERT_TRUE(dialogs_seen(3)) << read_file(log);
   const std::string lines = console.cache() + "/lines.txt";
   type_lines({("write %" + lines +

@@ -61,7 +61,7 @@ class ModuleDouble final : public GtkModule {
   void set_button_image(FaceView&, const ImagePixels* image, const std::string&) override {
     button_image_width = image ? image->width : 0;
   }
-  void set_menu_bar(FaceView&, const std::vector<MenuEntry>&) override {}
+  void set_menu_bar(FaceView&, const std::vector<MenuEntry>&, MenuBarFit) override {}
   void popup_menu(const FaceView&, const std::vector<MenuEntry>&) override {}
   DialogAnswer run_dialog(const DialogSpec&) override { return {}; }
   void end_pending_press() override {}

@@ -56,25 +56,29 @@ print [mold picks mold records/1/1]
 }
 
 // Without a window manager the window's height is its own: the content keeps its 200 pixels
-// and the bar comes on top of them, also when the window is resized, and goes with them when the
-// menu goes.
+// and the bar comes on top of them, also when the window is resized. A bar that goes or comes
+// on the shown window leaves the window's height alone: the content takes or gives the room.
 TEST(GtkMenus, AWindowMenuIsItsMenuBar) {
   EXPECT_EQ(output_of(kMenuHelpers + R"qel(
 w/menu: ["File" ["New" new "Open" open]]
 w/actors: make object! [on-menu: :pick-menu]
 show-probe
-print [window-height > 200 w/size]
+bar: window-height - 200
+print [bar > 0 w/size]
 xdotool "key F10 Down Return"
 pump-until [not empty? picks]
 print mold picks
 w/size: 320x220
-pump-until [220 < window-height] settle 0.2
-print [window-height > 220 w/size]
+pump-until [220 + bar = window-height]
+print w/size
 w/menu: none
-pump-until [220 = window-height] settle 0.2
-print [window-height w/size]
+pump-until [w/size/y > 220]
+print [220 + bar = window-height w/size/y = (220 + bar) w/size/x]
+w/menu: ["File" ["New" new]]
+pump-until [w/size/y = 220]
+print [220 + bar = window-height w/size]
 )qel"),
-            "true 300x200\n[new]\ntrue 320x220\n220 320x220\n");
+            "true 300x200\n[new]\n320x220\ntrue true 320\ntrue 320x220\n");
 }
 
 // A window menu that starts with popup is no bar: a right press on the window opens it; one on

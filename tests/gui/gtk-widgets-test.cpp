@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "evaluator/object.h"
 #include "evaluator/routine.h"
 #include "evaluator/spec-table.h"
@@ -338,6 +341,28 @@ TEST_F(GtkWidgets, FaceScrollBars) {
   EXPECT_FALSE(gtk_widget_get_visible(vertical));
 }
 
+// A group box's children sit where the engine placed them from the box's corner, whole: its frame
+// and title take none of the box's room; the frame follows a change of size and of text.
+TEST_F(GtkWidgets, GroupBoxChildrenSitFromItsCorner) {
+  show(R"qel(g: first get in layout [group-box "Box" [base 60x30 red return c: base 130x20 green]] 'pane)qel");
+  settle();
+  GtkWidget* box = GTK_WIDGET(gtk_face_view(value_of("g"))->widget);
+  GtkWidget* child = widget<GtkWidget>("c");
+  int x = -1, y = -1;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(child, box, 0, 0, &x, &y));
+  EXPECT_EQ(q("to pair! c/offset"), "13x60");
+  EXPECT_EQ(std::pair(x, y), std::pair(13, 60));
+  // the green's corners show on the screen where they were placed, inside the box
+  q("i: to-image win at: to pair! g/offset + c/offset");
+  EXPECT_EQ(q("reduce [pick i at + 1x1 pick i at + to pair! c/size]"), "[0.255.0.0 0.255.0.0]");
+  EXPECT_EQ(q("to pair! g/size - c/offset - c/size"), "13x14");
+  GtkWidget* frame = widget<GtkWidget>("g");
+  q("g/size: 200x120 g/text: {Other}");
+  settle();
+  EXPECT_EQ(std::pair(gtk_widget_get_allocated_width(frame), gtk_widget_get_allocated_height(frame)), std::pair(200, 120));
+  EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(frame)), "Other");
+}
+
 TEST_F(GtkWidgets, TabPanels) {
   show(R"qel(
 tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pane: reduce [
@@ -498,6 +523,60 @@ fa: make face! [type: 'area text: {x} offset: 0x90 size: 80x40 extra: 'fa para: 
   EXPECT_EQ(computed_font(label), "DejaVu Sans MonoDejaVu Sans Mon 9");
   EXPECT_EQ(widget<GtkTextView>("fa"), area);
   EXPECT_EQ(gtk_text_view_get_wrap_mode(area), GTK_WRAP_NONE);
+}
+
+// The screen's row through a face, from its view's corner: how wide its dark ink spans (from the
+// first dark pixel to the last), and whether a red pixel is in it.
+struct InkRow {
+  int span = 0;
+  bool red = false;
+};
+InkRow ink_row(GtkWidget* face_view, int y, int width) {
+  int left = 0, top = 0;
+  gdk_window_get_origin(gtk_widget_get_window(face_view), &left, &top);
+  InkRow row;
+  int first = -1;
+  for (int x = 0; x < width; ++x) {
+    const uint32_t pixel = screen_pixel(left + x, top + y);
+    const uint32_t r = pixel >> 16, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+    row.red = row.red || (r > 200 && g < 80 && b < 80);
+    if (std::max({r, g, b}) >= 128 && !(r > 200 && g < 80)) continue;
+    if (first < 0) first = x;
+    row.span = x - first + 1;
+  }
+  return row;
+}
+
+// A font given to base and rich-text faces once they are shown: a change of its size or colour
+// paints both again with it.
+TEST_F(GtkWidgets, AFontChangeRepaintsTheFacesDrawingWithIt) {
+  show(R"qel(
+fb: make face! [type: 'base size: 200x60 color: 255.255.255 text: {Wide} extra: 'fb]
+fr: make face! [type: 'rich-text offset: 0x70 size: 200x60 color: 255.255.255 text: {Wide} extra: 'fr]
+)qel");
+  q("fnt: make font! [size: 10 color: 0.0.0] fb/font: fnt fr/font: fnt");
+  GtkWidget* base = widget<GtkWidget>("fb");
+  GtkWidget* rich = widget<GtkWidget>("fr");
+  // the row once it holds (5 seconds at most), else as it is then
+  const auto await_row = [this](GtkWidget* view, int y, auto holds) {
+    InkRow row = ink_row(view, y, 200);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !holds(row) && std::chrono::steady_clock::now() < end;) {
+      settle();
+      row = ink_row(view, y, 200);
+    }
+    return row;
+  };
+  // painted: a word's ink on white
+  const auto painted = [](InkRow row) { return row.span > 10 && row.span < 100; };
+  const int base_span = await_row(base, 30, painted).span, rich_span = await_row(rich, 8, painted).span;
+  ASSERT_TRUE(painted({base_span}) && painted({rich_span})) << base_span << " " << rich_span;
+  q("fnt/size: 20");
+  EXPECT_GT(await_row(base, 30, [&](InkRow row) { return row.span > base_span * 3 / 2; }).span, base_span * 3 / 2);
+  EXPECT_GT(await_row(rich, 8, [&](InkRow row) { return row.span > rich_span * 3 / 2; }).span, rich_span * 3 / 2);
+  q("fnt/color: 255.0.0");
+  EXPECT_TRUE(await_row(base, 30, [](InkRow row) { return row.red; }).red);
+  EXPECT_TRUE(await_row(rich, 8, [](InkRow row) { return row.red; }).red);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gui/backend-gtk/module/module.h"
+#include "gui/backend-gtk/module/qel-layout.h"
 
 namespace qel::gtk_module {
 
@@ -80,6 +81,16 @@ int natural_height(GtkWidget* widget) {
   return natural;
 }
 
+// The window keeps its outer size: the content asks for what the bar leaves (a window that
+// cannot be resized takes the size its children ask for), and the face hears of its new size as
+// of a resize (the window did not change, so no configure event tells of it).
+void content_gives_room(const FaceView& window, int width, int content_height) {
+  content_height = std::max(content_height, 1);
+  qel_layout_set_natural_size(QEL_LAYOUT(window.content), width, content_height);
+  const WindowGeometry geometry{window.id, window.frame_x, window.frame_y, width, content_height, false};
+  to_language([geometry] { core->window_moved(geometry); });
+}
+
 // The popup goes once the loop is back: its item's activation comes after its deactivation.
 gboolean destroy_popup(gpointer menu) noexcept {
   gtk_widget_destroy(GTK_WIDGET(menu));
@@ -92,8 +103,7 @@ void on_popup_deactivate(GtkMenuShell* menu, gpointer) noexcept {
 
 }  // namespace
 
-// The window keeps its content's size: it grows or shrinks by what the bar takes.
-void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
+void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarFit fit) {
   if (!window.content || !window.widget) return;
   GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(window.content));
   GtkWidget* old_bar = menu_bar_of(box);
@@ -109,6 +119,7 @@ void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) {
   }
   const int grown = natural_height(bar) - old_height;
   if (grown == 0) return;
+  if (!fit.window_grows) return content_gives_room(window, fit.content_width, fit.content_height - grown);
   GtkWindow* gtk_window = GTK_WINDOW(window.widget);
   int width = 0, height = 0;
   if (gtk_widget_get_mapped(GTK_WIDGET(gtk_window))) gtk_window_get_size(gtk_window, &width, &height);

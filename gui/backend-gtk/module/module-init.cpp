@@ -49,8 +49,8 @@ class Module final : public GtkModule {
   void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text) override {
     gtk_module::set_button_image(view, image, text);
   }
-  void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu) override {
-    gtk_module::set_menu_bar(window, menu);
+  void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarFit fit) override {
+    gtk_module::set_menu_bar(window, menu, fit);
   }
   void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu) override {
     gtk_module::popup_menu(view, menu);

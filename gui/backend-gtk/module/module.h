@@ -106,7 +106,7 @@ void set_button_image(FaceView& view, const ImagePixels* image, const std::strin
 std::string shown_label(const std::string& text);
 
 // --- menus (menus.cpp)
-void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu);
+void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarFit fit);
 void popup_menu(const FaceView& view, const std::vector<MenuEntry>& menu);
 // The input event the core is hearing of now (a menu it opens pops up for it); null outside.
 GdkEvent* input_being_delivered();

@@ -14,6 +14,7 @@ struct LayoutChild {
 struct _QelLayout {
   GtkContainer parent_instance;
   std::vector<LayoutChild>* children;  // in stacking order, bottom first
+  GtkWidget* backdrop;                  // beneath the children, as large as the layout; or null
   GdkRGBA color;
   gboolean has_color;
   int natural_width, natural_height;
@@ -59,6 +60,11 @@ void layout_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
   if (gtk_widget_get_realized(widget))
     gdk_window_move_resize(gtk_widget_get_window(widget), allocation->x, allocation->y, allocation->width,
                            allocation->height);
+  if (GtkWidget* backdrop = QEL_LAYOUT(widget)->backdrop; backdrop && gtk_widget_get_visible(backdrop)) {
+    gtk_widget_get_preferred_size(backdrop, nullptr, nullptr);
+    GtkAllocation whole{0, 0, allocation->width, allocation->height};
+    gtk_widget_size_allocate(backdrop, &whole);
+  }
   for (const LayoutChild& child : *QEL_LAYOUT(widget)->children) {
     if (!gtk_widget_get_visible(child.widget)) continue;
     gtk_widget_get_preferred_size(child.widget, nullptr, nullptr);  // asked, then passed over
@@ -97,6 +103,11 @@ void layout_add(GtkContainer* container, GtkWidget* child) {
 }
 
 void layout_remove(GtkContainer* container, GtkWidget* child) {
+  if (QEL_LAYOUT(container)->backdrop == child) {
+    QEL_LAYOUT(container)->backdrop = nullptr;
+    gtk_widget_unparent(child);
+    return;
+  }
   auto& children = *QEL_LAYOUT(container)->children;
   const auto found = std::find_if(children.begin(), children.end(), [&](const LayoutChild& c) { return c.widget == child; });
   if (found == children.end()) return;
@@ -107,8 +118,10 @@ void layout_remove(GtkContainer* container, GtkWidget* child) {
 }
 
 void layout_forall(GtkContainer* container, gboolean, GtkCallback callback, gpointer data) {
-  // the callback may remove children (destruction does): walk a copy
+  // the callback may remove children (destruction does): walk a copy; the backdrop goes first,
+  // so it is drawn beneath the others
   const std::vector<LayoutChild> children = *QEL_LAYOUT(container)->children;
+  if (GtkWidget* backdrop = QEL_LAYOUT(container)->backdrop) callback(backdrop, data);
   for (const LayoutChild& child : children) callback(child.widget, data);
 }
 
@@ -144,6 +157,11 @@ GtkWidget* qel_layout_new() { return GTK_WIDGET(g_object_new(QEL_TYPE_LAYOUT, nu
 
 void qel_layout_put(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle) {
   layout->children->push_back({child, rectangle});
+  gtk_widget_set_parent(child, GTK_WIDGET(layout));
+}
+
+void qel_layout_set_backdrop(QelLayout* layout, GtkWidget* child) {
+  layout->backdrop = child;
   gtk_widget_set_parent(child, GTK_WIDGET(layout));
 }
 

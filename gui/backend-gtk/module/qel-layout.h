@@ -17,6 +17,8 @@ GtkWidget* qel_layout_new();
 
 // Adds the child at its rectangle, above the children there.
 void qel_layout_put(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle);
+// Makes the child the layout's backdrop: it fills the layout, beneath every child put there.
+void qel_layout_set_backdrop(QelLayout* layout, GtkWidget* child);
 // Moves or resizes a child.
 void qel_layout_place(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle);
 // Stacks the children given in this order, bottom first, above the others.

@@ -3,7 +3,7 @@
 //
 // A window is a GtkWindow holding a vertical box: the menu bar's slot, then the content, a
 // QelLayout the window's children go into. Every other container is a QelLayout placed in its
-// parent's. Signals find their face view again from the widget each time; a timer keeps a view's
+// parent's (a group box's with its frame as the layout's backdrop). Signals find their face view again from the widget each time; a timer keeps a view's
 // id, never its address.
 #include <algorithm>
 #include <vector>
@@ -159,11 +159,13 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   return true;
 }
 
-// A group-box is a frame with its title around the layout its children go into.
+// A group-box's frame with its title: the backdrop of the layout its children go into, so that
+// they sit where the engine placed them from the box's corner (its paddings keep them off the
+// title), none of the box taken by the frame.
 GtkWidget* framed(GtkWidget* layout, const ViewSpec& spec) {
   GtkWidget* frame = gtk_frame_new(spec.title.empty() ? nullptr : spec.title.c_str());
-  gtk_container_add(GTK_CONTAINER(frame), layout);
-  gtk_widget_show(layout);
+  qel_layout_set_backdrop(QEL_LAYOUT(layout), frame);
+  gtk_widget_show(frame);
   return frame;
 }
 
@@ -178,7 +180,7 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
     if (spec.input_method) attach_input_method(layout);
   }
   GtkWidget* control = spec.kind == ViewKind::group_box ? framed(layout, spec) : layout;
-  GtkWidget* top = spec.scroll_bars ? with_scroll_bars(control) : control;
+  GtkWidget* top = spec.scroll_bars ? with_scroll_bars(layout) : layout;
   gtk_widget_set_sensitive(top, spec.enabled);
   gtk_widget_set_visible(top, spec.visible);
   if (page)
