@@ -117,10 +117,12 @@ void update_scroller(GtkState& state, const Cell& scroller) {
   if (!view) return;
   ScrollBar bar;
   bar.vertical = logic_field(*kept, "vertical?");
+  // The scroller's positions run from min-size to max-size, both shown: the adjustment's upper
+  // is one past the last, so that a page at max-size - page-size + 1 reaches the end.
   bar.lower = number_field(*kept, "min-size", 1);
-  bar.upper = std::max(number_field(*kept, "max-size", bar.lower), bar.lower);
+  bar.upper = std::max(number_field(*kept, "max-size", bar.lower), bar.lower) + 1;
   bar.page = std::max(number_field(*kept, "page-size", 0), 0.0);
-  bar.value = std::clamp(number_field(*kept, "position", bar.lower), bar.lower, bar.upper);
+  bar.value = std::clamp(number_field(*kept, "position", bar.lower), bar.lower, bar.upper - 1);
   bar.visible = logic_field(*kept, "visible?");
   state.module->set_scroll_bar(*view, bar);
 }

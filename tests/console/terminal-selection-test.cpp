@@ -12,14 +12,17 @@ using TerminalSelectionTest = TerminalInputTest;
 constexpr std::string_view kFourLines = R"q(foreach w ["alpha" "bravo" "charlie" "delta"] [print w]
     line3-index3: 19x42 line5-index4: 26x76 none)q";
 
-// A drag selects from the anchor to the moving end, either way; Ctrl+C copies the span. A click
-// without movement selects nothing and Ctrl+C copies the input; Ctrl+X without a selection cuts
-// the whole input.
+// A drag selects from the anchor to the moving end, either way; Ctrl+C copies the span. The
+// pointer's leaving the face (its point then on the screen, far below the face) moves nothing. A
+// click without movement selects nothing and Ctrl+C copies the input; Ctrl+X without a selection
+// cuts the whole input.
 TEST_F(TerminalSelectionTest, DraggedTextIsCopied) {
   ASSERT_EQ(qel_mold(kFourLines), "none");
   const char* const drags[] = {
       "[mouse 'down line3-index3 mouse 'over line5-index4 mouse 'up line5-index4]",
       "[mouse 'down line5-index4 mouse 'over 30x60 mouse 'over line3-index3 mouse 'up line3-index3]",
+      "[mouse 'down line3-index3 mouse 'over line5-index4 make event! [type: 'over offset: 800x342 face: cf "
+      "flags: [away down]] mouse 'up line5-index4]",
   };
   for (const char* drag : drags) {
     EXPECT_EQ(qel_mold(std::string("edit compose [\"in\" (reduce ") + drag +

@@ -192,17 +192,18 @@ pump-until [all [exists? %said find read %said "Waiting"]]
 xdotool "mousemove 585 320 click 3"
 xdotool {key Return}
 run-lines 1
-; a drag reads the lines where they were last painted: the new ones are painted first
+; a drag reads the lines where they were last painted: the new ones are painted first; the
+; pointer keeps away from the scroll bar at the right edge (a press there is the bar's own)
 drag-over: func [n [integer!] /local y] [
 	t/refresh/force
 	pump-until [t/line-y = (t/line-h * ((length? t/lines) - 1))]
 	y: 300 + (n - 1 * t/line-h) + to integer! t/line-h / 2
-	xdotool rejoin ["mousemove 492 " y " mousedown 1 mousemove 800 " y " mouseup 1"]
+	xdotool rejoin ["mousemove 492 " y " mousedown 1 mousemove 700 " y " mouseup 1"]
 	pump-until [all [t/mouse-up? 4 = length? t/selects]]
 ]
 drag-over 3
 print mold t/selects
-xdotool "click 3"
+xdotool "mousemove 585 320 click 3"
 pump-until [empty? t/selects]
 print mold others-clipboard
 )qel" + kConsoleMenu + R"qel(

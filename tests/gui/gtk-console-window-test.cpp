@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -538,6 +540,84 @@ TEST(GuiConsole, MenusAndKeys) {
   pick_from_menu(kFileMenu, MenuItem::last);  // Quit
   EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
+}
+
+// One tick of the console face's timer as the drag test logs it: the terminal's top line, whether
+// the left button is up, and the selection when it holds a span.
+struct Tick {
+  int top = 0;
+  bool button_up = true;
+  int span[4] = {0, 0, 0, 0};
+  bool spanned = false;
+};
+
+std::vector<Tick> read_ticks(const std::string& path) {
+  std::vector<Tick> ticks;
+  std::istringstream lines(read_file(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    Tick tick;
+    char up[8] = {};
+    const int read = std::sscanf(line.c_str(), "%d %7s [%d %d %d %d]", &tick.top, up, &tick.span[0], &tick.span[1],
+                                 &tick.span[2], &tick.span[3]);
+    tick.button_up = std::string(up) == "true";
+    tick.spanned = read == 6;
+    ticks.push_back(tick);
+  }
+  return ticks;
+}
+
+// A selection dragged past the text's top edge and held there: each tick of the console face's
+// timer (the rate the console's launch gives it) scrolls one row towards older lines, and the
+// selection's moving end follows onto the new top line while its anchor stays; the release stops
+// the scrolling and keeps the selection.
+TEST(GuiConsole, DragPastTheTopScrollsAndSelectsUntilRelease) {
+  ConsoleRun console;
+  const std::string ticks = console.cache() + "/ticks.txt";
+  const std::string script = "Qel [] repeat i 100 [print i]\n"
+                             "drag-terminal: gui-console-ctx/terminal\n"
+                             "console-tick: :gui-console-ctx/console/actors/on-time\n"
+                             "gui-console-ctx/console/actors/on-time: func [face [object!] event [event!]] [\n"
+                             "\tconsole-tick face event\n"
+                             "\twrite/append %" + ticks + " append form reduce [drag-terminal/top drag-terminal/mouse-up? "
+                             "mold drag-terminal/selects] newline\n"
+                             "\t'done\n]\n";
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child, {"--gui", console.script(script)})) << child->output();
+  ASSERT_TRUE(await_condition([&] { return !read_ticks(ticks).empty(); })) << child->output() << child->errors();
+  const int first_top = read_ticks(ticks).back().top;
+  // pressed in the text, then held 35 pixels above the text area (its top is below the menu bar)
+  run_on_display({"/usr/bin/xdotool", "mousemove", "400", "600", "mousedown", "1", "mousemove", "400", "190"});
+  ASSERT_TRUE(await_condition([&] {
+    const std::vector<Tick> seen = read_ticks(ticks);
+    return seen.back().spanned && !seen.back().button_up && seen.back().top <= first_top - 6;
+  })) << read_file(ticks);
+  run_on_display({"/usr/bin/xdotool", "mouseup", "1"});
+  size_t released = 0;
+  ASSERT_TRUE(await_condition([&] {
+    const std::vector<Tick> seen = read_ticks(ticks);
+    released = std::find_if(seen.begin(), seen.end(), [&](const Tick& t) { return t.spanned && t.button_up; }) - seen.begin();
+    return seen.size() >= released + 5;
+  })) << read_file(ticks);
+  const std::vector<Tick> seen = read_ticks(ticks);
+  std::vector<Tick> held;
+  for (const Tick& tick : seen)
+    if (tick.spanned && !tick.button_up) held.push_back(tick);
+  ASSERT_GE(held.size(), 5u) << read_file(ticks);
+  for (size_t i = 1; i < held.size(); ++i) {
+    // after the pointer's moves, one row a tick, the end on the top line, the anchor in place
+    if (i >= 2) EXPECT_EQ(held[i].top, held[i - 1].top - 1) << read_file(ticks);
+    EXPECT_EQ(held[i].span[2], held[i].top) << read_file(ticks);
+    EXPECT_EQ(held[i].span[0], held[0].span[0]);
+    EXPECT_EQ(held[i].span[1], held[0].span[1]);
+  }
+  EXPECT_GT(held[0].span[0], held.back().span[2]);
+  for (size_t i = released; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].top, held.back().top) << read_file(ticks);
+    EXPECT_TRUE(seen[i].spanned && seen[i].button_up) << read_file(ticks);
+  }
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
 }
 
 // Options > Choose Font… and File > Run…, their dialogs answered through the test hook: a font

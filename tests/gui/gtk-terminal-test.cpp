@@ -1,7 +1,7 @@
 // gtk-terminal-test.cpp: the GUI console's terminal on the tests' X server, in this process: its
 // console window (640x480, DejaVu Sans Mono) started as the console's launch starts it, what it
-// paints on the screen, the wheel's scrolling and zoom, the caret, and how often printing
-// paints while code runs.
+// paints on the screen, the wheel's scrolling and zoom, the caret, how often printing paints
+// while code runs, and the scroll bar.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -114,6 +114,12 @@ true)qel"),
           }
     return inked;
   }
+  // Runs the loop until the condition holds, for 30 seconds at most (the console's timer keeps
+  // events coming, so the prelude's pump-until would wait for ever); whether it holds.
+  static bool await(const std::string& condition) {
+    return q("deadline: now/precise + 0:0:30 until [unless do-events/no-wait [wait 0.005] any [(" + condition +
+             ") now/precise > deadline]] settle 0.1 " + condition) == "true";
+  }
   // Runs the loop until the redraws owed were paid (by the timer) and what is pending was painted.
   static void settle() { q("pump-until [zero? t/redraw-cnt] settle 0.2"); }
 };
@@ -218,6 +224,82 @@ system/view/platform/draw-face: func [face [object!] cmds [block!]] [
   for (size_t k = 1; k < during; ++k)
     EXPECT_GE(paints[k] - paints[k - 1], std::chrono::microseconds(16'667)) << "paints " << k - 1 << " and " << k;
   EXPECT_EQ(q("last-drawn"), '"' + std::to_string(count) + '"');
+}
+
+// The console face's vertical bar, as GTK has it.
+struct BarState {
+  bool visible;
+  double lower, upper, page, value;
+  bool operator==(const BarState&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const BarState& bar) {
+    return out << (bar.visible ? "shown" : "hidden") << " rows " << bar.lower << "-" << bar.upper << " page " << bar.page
+               << " at " << bar.value;
+  }
+};
+GtkWidget* vertical_bar(const FaceView* face) {
+  return face ? GTK_WIDGET(g_object_get_data(G_OBJECT(face->widget), "qel-vertical-bar")) : nullptr;
+}
+BarState bar_state(GtkWidget* bar) {
+  GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(bar));
+  return {bool(gtk_widget_get_visible(bar)), gtk_adjustment_get_lower(adjustment), gtk_adjustment_get_upper(adjustment),
+          gtk_adjustment_get_page_size(adjustment), gtk_adjustment_get_value(adjustment)};
+}
+// What the scroller asks of the bar: rows 1 to max-size, page-cnt of them shown from the position.
+BarState asked_of(bool visible, int position, int line_count, int page) {
+  return {visible, 1, double(line_count + page), double(page), double(position)};
+}
+// A point of the bar's trough on the screen: x its middle, y a fraction of its height down.
+std::pair<int, int> on_bar(GtkWidget* bar, double down) {
+  int x = 0, y = 0;
+  GtkWidget* window = gtk_widget_get_toplevel(bar);
+  gtk_widget_translate_coordinates(bar, window, 0, 0, &x, &y);
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window), &origin_x, &origin_y);
+  return {origin_x + x + gtk_widget_get_allocated_width(bar) / 2,
+          origin_y + y + int(gtk_widget_get_allocated_height(bar) * down)};
+}
+std::string mouse_to(std::pair<int, int> point) {
+  return "mousemove " + std::to_string(point.first) + " " + std::to_string(point.second);
+}
+// The prelude's call of xdotool with these arguments.
+std::string xdotool(const std::string& arguments) { return " xdotool \"" + arguments + "\" "; }
+
+// The bar shows the scroller: hidden with one line, its thumb following printing and scrolling,
+// and the scroll range reaching the last row at the top even while all lines fit (the last line
+// can be scrolled up to the first row). A click in the trough or a drag of the thumb scrolls.
+TEST_F(GtkTerminal, TheScrollBarFollowsAndScrollsTheConsole) {
+  q("area: ctx/console");
+  GtkWidget* bar = vertical_bar(gtk_face_view(value_of("area")));
+  ASSERT_NE(bar, nullptr);
+  const int page = integer("t/page-cnt");
+  q(R"(t/line: copy ">> " t/clean t/refresh/force)");
+  settle();
+  EXPECT_FALSE(bar_state(bar).visible);
+  q("repeat i 4 [print i]");
+  settle();
+  EXPECT_EQ(bar_state(bar), asked_of(true, 1, 5, page));
+  q(R"(text: copy "" repeat i 94 [append text rejoin [i "^/"]] print append text 95)");  // one print: the torture twin is slow
+  settle();
+  const int lines = integer("t/line-cnt");
+  EXPECT_EQ(lines, 100);
+  EXPECT_EQ(bar_state(bar), asked_of(true, lines - page + 1, lines, page));  // the last row at the bottom
+  g_signal_emit_by_name(bar, "move-slider", GTK_SCROLL_PAGE_BACKWARD);  // as Shift+click or a key on the bar
+  settle();
+  EXPECT_EQ(bar_state(bar).value, lines - 2 * page + 1);
+  EXPECT_EQ(integer("t/top"), lines - 2 * page + 1);
+
+  // a click near the trough's top brings the thumb there: the first rows show
+  q(xdotool(mouse_to(on_bar(bar, 0.02)) + " click 1"));
+  ASSERT_TRUE(await("t/top < 5")) << q("reduce [t/top ctx/scroller/position]");
+  EXPECT_EQ(q("reduce [t/top t/scroll-y]"), q("reduce [ctx/scroller/position 0]"));
+  EXPECT_EQ(bar_state(bar).value, integer("t/top"));
+  // the thumb dragged past the trough's end: the last line at the top
+  // (in one go: a press held still for a while would put GTK's slider into its fine-tuning mode)
+  q(xdotool(mouse_to(on_bar(bar, 0.05)) + " mousedown 1 " + mouse_to(on_bar(bar, 0.6)) + " " +
+            mouse_to(on_bar(bar, 1.2)) + " mouseup 1"));
+  ASSERT_TRUE(await("t/top = 100")) << q("reduce [t/top ctx/scroller/position t/selects]");
+  EXPECT_EQ(q("reduce [t/selects t/mouse-up?]"), "[[] true]");  // the bar's drag selected nothing
+  EXPECT_EQ(bar_state(bar), asked_of(true, lines, lines, page));
 }
 
 }  // namespace

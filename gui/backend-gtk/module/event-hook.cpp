@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gui/backend-gtk/module/module.h"
+#include "gui/backend-gtk/module/widgets.h"
 #include "gui/backend/event.h"
 
 namespace qel::gtk_module {
@@ -96,8 +97,12 @@ GtkWidget* input_widget(const GdkEvent* event) {
   return focus ? focus : top;
 }
 
-// The face view the input belongs to.
-FaceView* input_view(const GdkEvent* event) { return face_view_of(input_widget(event)); }
+// The face view the input belongs to; none for the pointer on a face's own scroll bar, which
+// GTK moves and reports as a scroll.
+FaceView* input_view(const GdkEvent* event) {
+  GtkWidget* widget = input_widget(event);
+  return !is_key(event) && is_face_bar(widget) ? nullptr : face_view_of(widget);
+}
 
 // A window's place in its toplevel's coordinates (the point given in it, carried up), from GDK's
 // own records of its client-side windows: no trip to the server. Answers the toplevel.

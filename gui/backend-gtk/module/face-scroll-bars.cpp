@@ -1,6 +1,10 @@
 // face-scroll-bars.cpp: the two scroll bars of a scrollable base, panel or rich-text: beside its
 // layout in a grid, each shown while its range exceeds its page and the script lets it show. A
-// user's move of a bar is the script's to follow: GTK's change is stopped and reported.
+// user's move of a bar is the script's to follow: GTK's change is stopped and reported. The
+// pointer's input on a bar is the bar's alone, as a window's own scroll bars are: the face sees
+// the scroll, never a press or a drag.
+#include <algorithm>
+
 #include "gui/backend-gtk/module/qel-layout.h"
 #include "gui/backend-gtk/module/widgets.h"
 
@@ -38,12 +42,20 @@ GtkWidget* with_scroll_bars(GtkWidget* layout) {
   return grid;
 }
 
+bool is_face_bar(GtkWidget* widget) {
+  GtkWidget* grid = widget ? gtk_widget_get_parent(widget) : nullptr;
+  if (!grid) return false;
+  for (const char* key : kBarKeys)
+    if (g_object_get_data(G_OBJECT(grid), key) == widget) return true;
+  return false;
+}
+
 bool set_face_bar(FaceView& view, const ScrollBar& bar) {
   GtkWidget* widget = bar_of(view, bar.vertical);
   if (!widget) return false;
   gtk_adjustment_configure(gtk_range_get_adjustment(GTK_RANGE(widget)), bar.value, bar.lower, bar.upper, 1, bar.page,
                            bar.page);
-  gtk_widget_set_visible(widget, bar.visible && bar.upper - bar.lower > bar.page);
+  gtk_widget_set_visible(widget, bar.visible && bar.upper - bar.lower > std::max(bar.page, 1.0));
   return true;
 }
 

@@ -83,9 +83,11 @@ void install_widget_css();
 gboolean on_scroll_change(GtkRange* range, GtkScrollType type, gdouble value, gpointer) noexcept;
 
 // A scrollable container's layout in a grid with two scroll bars (face-scroll-bars.cpp); the
-// grid is the view's top widget. set_face_bar sets one bar, false when the view has none.
+// grid is the view's top widget. set_face_bar sets one bar, false when the view has none;
+// is_face_bar tells whether a widget is one of those bars.
 GtkWidget* with_scroll_bars(GtkWidget* layout);
 bool set_face_bar(FaceView& view, const ScrollBar& bar);
+bool is_face_bar(GtkWidget* widget);
 
 // A tab panel's page for a panel (tab-panel.cpp): the panel's layout goes into page `page`.
 void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page);
