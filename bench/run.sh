@@ -3,8 +3,9 @@
 #
 # A benchmark named "<case>/qel" is compared with every "<case>/<peer>" of the same binary:
 # the ratio is qel's time over the peer's (below 1: qel is faster). Process-level cases
-# (start-up, the console on piped input, completion and highlighting) are timed by
-# bench/process.sh, bench/console.sh and bench/console-input.sh.
+# (start-up, the console on piped input, completion and highlighting, the GUI console's start)
+# are timed by bench/process.sh, bench/console.sh, bench/console-input.sh and
+# bench/console-start.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-packages.sh tools/packages.txt bench/packages.txt
@@ -33,3 +34,4 @@ done
 bash bench/process.sh
 bash bench/console.sh
 bash bench/console-input.sh
+bash bench/console-start.sh

@@ -154,11 +154,16 @@ struct ScrollBar {
 // How a widget's text is smoothed: the desktop's way, grey, or by subpixels.
 enum class AntiAlias : uint8_t { desktop, gray, subpixel };
 
+struct Rgb {
+  uint8_t r, g, b;
+};
+
 // A widget's font: the font object's fields, its size in pixels at the display's resolution.
 struct WidgetFontSpec {
   FontFields fields;
   double pixels = 0;
   AntiAlias anti_alias = AntiAlias::desktop;
+  std::optional<Rgb> color;  // the text's colour; none: the theme's
 };
 
 // A widget's alignment and wrapping from its para: 0 left or top, 0.5 centre or middle, 1 right
@@ -239,10 +244,6 @@ struct CoreCalls {
 
 struct MonitorArea {
   int32_t x, y, width, height;  // pixels
-};
-
-struct Rgb {
-  uint8_t r, g, b;
 };
 
 // The desktop's look as GTK's settings and theme give it.

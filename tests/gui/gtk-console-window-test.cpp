@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -111,15 +112,21 @@ class ConsoleRun {
   }
 
   // `qel` and the arguments on a terminal, as a user starts it; once its window is mapped (it
-  // exists hidden before), the window has the keyboard. Answers whether the window came.
+  // exists hidden before), the window has the keyboard. Answers whether the window came and
+  // painted its first prompt: the console then reads input (a click on a menu before that waits
+  // for the start to end, which under a loaded machine may outlast the test's patience).
   bool start_console(std::unique_ptr<cases::LiveChild>& child, std::vector<std::string> arguments = {},
-                     const cases::EnvironmentChanges& more = {}) const {
+                     cases::EnvironmentChanges more = {}) const {
     arguments.insert(arguments.begin(), QEL_BINARY);
+    const std::string painted = cache_.path() + "/prompt-painted";
+    std::filesystem::remove(painted);
+    more.emplace_back("QEL_TEST_PROMPT_PAINTED", painted);
     child = std::make_unique<cases::LiveChild>(cases::LiveStart{arguments, environment(more), true});
     return run_on_display({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qel Console$",
                            "windowfocus", "--sync"},
                           kStartLimit)
-               .exit_status == 0;
+                   .exit_status == 0 &&
+           await_file(painted);
   }
 
   // A script file in the run's folder.
@@ -294,21 +301,53 @@ TEST(GuiConsoleSettings, NoCacheFolderStillStarts) {
 }
 
 // GTK's blink setting is a whole on and off cycle; the caret blinks each half of it, or not at all.
+// A settings daemon, where the desktop runs one, outranks the settings file.
 TEST(GuiConsoleStart, CaretBlinksAsGtkSays) {
   struct Case {
-    const char* setting;
-    const char* answer;
+    const char* setting;  // the settings file's
+    const char* daemon;   // the settings daemon's, none when null
+    const char* answer;   // the blink time, the console's caret rate and its caret's
   };
-  for (const Case& c : {Case{"gtk-cursor-blink=false", "-1 none"}, Case{"gtk-cursor-blink-time=1000", "500 0:00:00.5"}}) {
+  const Case cases[] = {
+      {"gtk-cursor-blink=false", nullptr, "-1 none none"},
+      {"gtk-cursor-blink-time=1000", nullptr, "500 0:00:00.5 0:00:00.5"},
+      {"gtk-cursor-blink=false", "Net/CursorBlink 1\nNet/CursorBlinkTime 1200\n", "600 0:00:00.6 0:00:00.6"},
+      {"gtk-cursor-blink-time=1000", "Net/CursorBlink 0\nNet/CursorBlinkTime 1200\n", "-1 none none"},
+  };
+  for (const Case& c : cases) {
     cases::TemporaryDirectory config;
     std::filesystem::create_directories(config.path() + "/gtk-3.0");
     std::ofstream(config.path() + "/gtk-3.0/settings.ini")
         << read_file(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/settings.ini") << c.setting << "\n";
+    // one daemon at a time: the last one's selection is gone before the next starts
+    ASSERT_TRUE(await_condition([] { return !selection_owned("_XSETTINGS_S0"); }));
+    std::optional<SettingsDaemon> daemon;
+    if (c.daemon) {
+      daemon.emplace(c.daemon);
+      ASSERT_TRUE(daemon->ready()) << daemon->errors();
+    }
     ConsoleRun console;
-    const cases::ChildResult result = console.run("print [get-caret-blink-time gui-console-ctx/caret-rate] quit",
-                                                  {{"XDG_CONFIG_HOME", config.path()}});
-    EXPECT_EQ(result.output, std::string(c.answer) + "\n") << c.setting;
+    const cases::ChildResult result =
+        console.run("print [get-caret-blink-time gui-console-ctx/caret-rate gui-console-ctx/caret/rate] quit",
+                    {{"XDG_CONFIG_HOME", config.path()}});
+    EXPECT_EQ(result.output, std::string(c.answer) + "\n") << c.setting << " " << (c.daemon ? c.daemon : "");
   }
+}
+
+// The text's colour gives the caret its colour, opaque: a colour with a transparency of its own
+// gives the caret its first three components.
+TEST(GuiConsoleStart, TheFontColourColoursTheCaret) {
+  ConsoleRun console;
+  const cases::ChildResult result = console.run(R"qel(
+c: gui-console-ctx
+foreach colour [10.20.30 10.20.30.40] [
+	c/set-font-color colour
+	print [c/console/font/color c/terminal/foreground c/caret-clr c/caret/color]
+]
+quit
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "10.20.30 10.20.30 10.20.30.1 10.20.30.1\n10.20.30.40 10.20.30.40 10.20.30.1 10.20.30.1\n");
 }
 
 // A close request ends the console as quit does: the settings saved, status 0, whatever a script
@@ -540,6 +579,37 @@ TEST(GuiConsole, MenusAndKeys) {
   pick_from_menu(kFileMenu, MenuItem::last);  // Quit
   EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
+}
+
+// Help > About: a click on each of the box's two links opens it with the desktop's opener (here one
+// that notes what it was given), and Close ends the box, the console going on.
+TEST(GuiConsole, TheAboutBoxOpensItsLinks) {
+  ConsoleRun console;
+  const std::string opened = console.cache() + "/opened";
+  cases::TemporaryDirectory bin;
+  std::ofstream(bin.path() + "/xdg-open") << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> " << opened << "\n";
+  std::filesystem::permissions(bin.path() + "/xdg-open", std::filesystem::perms::owner_all);
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child, {}, {{"PATH", bin.path() + ":" + std::getenv("PATH")}})) << child->output();
+  pick_from_menu(kHelpMenu, MenuItem::last);
+  const std::string about = "eval $(xdotool search --sync --onlyvisible --name '^About$' getwindowgeometry --shell); ";
+  const auto lines_opened = [&](long count) {
+    return await_condition([&] {
+      const std::string text = read_file(opened);
+      return std::count(text.begin(), text.end(), '\n') == count;
+    });
+  };
+  ASSERT_EQ(run_on_display({"/bin/sh", "-c", about + "xdotool mousemove $((X+180)) $((Y+240)) click 1"}, kStartLimit).exit_status, 0);
+  EXPECT_TRUE(lines_opened(1)) << read_file(opened);
+  run_on_display({"/bin/sh", "-c", about + "xdotool mousemove $((X+180)) $((Y+270)) click 1"});
+  EXPECT_TRUE(lines_opened(2)) << read_file(opened);
+  EXPECT_EQ(read_file(opened), "1|https://qel-lang.org/\n1|https://qel-lang.org/source/\n");
+  run_on_display({"/bin/sh", "-c", about + "xdotool mousemove $((X+180)) $((Y+312)) click 1"});
+  EXPECT_TRUE(await_condition([] {
+    return run_on_display({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^About$"}).exit_status != 0;
+  }));
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
 }
 
 // One tick of the console face's timer as the drag test logs it: the terminal's top line, whether

@@ -1,7 +1,8 @@
 // gtk-widget-fonts-test.cpp: what dresses the native widgets on GTK: fonts and paras on every kind
 // of widget, given, changed in place and taken away (GTK takes each style without a complaint: a
 // family with quotes and backslashes, both lines through the text, subpixel smoothing; nothing is
-// made again); a button's image on the screen, and cursors of names and of images.
+// made again); a font's colour on texts and fields; a button's image on the screen, and cursors
+// of names and of images.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,6 +55,40 @@ do-events
        text_button == 0xFF0000 && std::chrono::steady_clock::now() < end;)
     text_button = screen_pixel(490 + 220, 300 + 15);
   EXPECT_NE(text_button, 0xFF0000u);
+  EXPECT_EQ(script.child().errors(), "");
+}
+
+// Whether a pixel of the face 90x40 at x, 400 on the screen is red (every fourth row is looked at).
+bool red_in_face(int x) {
+  for (int y = 402; y < 440; y += 4)
+    for (int at = x; at < x + 90; ++at) {
+      const uint32_t pixel = screen_pixel(at, y);
+      if ((pixel >> 16) > 0xC0 && ((pixel >> 8) & 0xFF) < 0x40 && (pixel & 0xFF) < 0x40) return true;
+    }
+  return false;
+}
+
+// A font's colour colours the text of a text face and a field; a button keeps the theme's.
+TEST(GtkWidgetFonts, TheFontsColourColoursTextsAndFields) {
+  LiveGtkScript script(R"qel(
+red: make font! [size: 16 style: 'bold color: 255.0.0]
+faces: collect [
+	foreach [t x] [text 0 field 100 button 200] [
+		keep make face! [type: t text: "MMMM" offset: as-pair x 100 size: 90x40 font: red]
+	]
+]
+append w/pane faces
+show-probe
+print "ready"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready")) << script.child().errors();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(red_in_face(490) && red_in_face(590)) && std::chrono::steady_clock::now() < deadline) {
+  }
+  EXPECT_TRUE(red_in_face(490));
+  EXPECT_TRUE(red_in_face(590));
+  EXPECT_FALSE(red_in_face(690));
   EXPECT_EQ(script.child().errors(), "");
 }
 

@@ -136,6 +136,23 @@ r2: make face! [type: 'radio text: {R2} offset: 0x90 size: 80x23 data: false ext
   EXPECT_EQ(q("events"), "[[change r2 0]]");
 }
 
+// A check's or radio's label that its face was sized to fit shows whole, on one line; one too
+// long for its face stays on one line too, cut short with an ellipsis.
+TEST_F(GtkWidgets, CheckLabelsSizedToFitShowOnOneLine) {
+  show("lc: first get in layout [check {Dark Mode}] 'pane lr: first get in layout [radio {Buffer Lines:}] 'pane "
+       "ll: make face! [type: 'check text: {a label far too long for its face} offset: 0x50 size: 60x24]");
+  settle();
+  for (const char* word : {"lc", "lr", "ll"}) {
+    GtkWidget* label = gtk_bin_get_child(widget<GtkBin>(word));
+    EXPECT_EQ(pango_layout_get_line_count(gtk_label_get_layout(GTK_LABEL(label))), 1) << word;
+    PangoLayout* one_line = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
+    int natural = 0;
+    pango_layout_get_pixel_size(one_line, &natural, nullptr);
+    g_object_unref(one_line);
+    if (std::string(word) != "ll") EXPECT_GE(gtk_widget_get_allocated_width(label), natural) << word;
+  }
+}
+
 // Typing, a key kept out by key-down, a selection both ways, a password.
 TEST_F(GtkWidgets, Fields) {
   show(R"qel(f: make face! [type: 'field size: 100x24 extra: 'f selected: none])qel");

@@ -51,29 +51,38 @@ void on_toggle_clicked(GtkButton* button, gpointer tri_state) noexcept {
   report(widget, event);
 }
 
-GtkWidget* finish(FaceView& view, GtkWidget* button, const ViewSpec& spec, float xalign) {
-  gtk_container_add(GTK_CONTAINER(button), wrapping_label(shown_label(spec.title), xalign));
+GtkWidget* finish(FaceView& view, GtkWidget* button, GtkWidget* label) {
+  gtk_container_add(GTK_CONTAINER(button), label);
   view.control = button;
   return button;
+}
+
+// A check's or radio's label: one line, as the engine measured it; what does not fit its face
+// ends with an ellipsis.
+GtkWidget* one_line_label(const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+  return label;
 }
 
 GtkWidget* create_button(FaceView& view, const ViewSpec& spec) {
   GtkWidget* button = gtk_button_new();
   g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), nullptr);
-  return finish(view, button, spec, 0.5f);
+  return finish(view, button, wrapping_label(shown_label(spec.title), 0.5f));
 }
 
 GtkWidget* create_toggle(FaceView& view, const ViewSpec& spec) {
   GtkWidget* button = gtk_toggle_button_new();
   g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), nullptr);
-  return finish(view, button, spec, 0.5f);
+  return finish(view, button, wrapping_label(shown_label(spec.title), 0.5f));
 }
 
 GtkWidget* create_check(FaceView& view, const ViewSpec& spec) {
   GtkWidget* button = gtk_check_button_new();
   const bool tri_state = (spec.face_flags & kFaceTriState) != 0;
   g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), GINT_TO_POINTER(tri_state));
-  return finish(view, button, spec, 0.0f);
+  return finish(view, button, one_line_label(shown_label(spec.title)));
 }
 
 GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
@@ -86,7 +95,7 @@ GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
     g_object_unref(widget);
   });
   g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), nullptr);
-  return finish(view, button, spec, 0.0f);
+  return finish(view, button, one_line_label(shown_label(spec.title)));
 }
 
 void set_label(FaceView& view, const std::string& text) {

@@ -95,8 +95,13 @@ SystemLook look() {
   return look;
 }
 
+// Setting the preference loads the theme again (tens of milliseconds), even to the value it has:
+// the console sets it for each of its faces at start.
 void prefer_dark(bool dark) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if ((current != FALSE) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
 void watch_screens_and_settings() {

@@ -1,6 +1,8 @@
 // widget-css.cpp: the application's style for native widgets (widgets.h): the engine sizes
 // widgets itself (a button 23 pixels high), so the theme's padding and minimum sizes would clip
-// them; scroll bars keep 17 pixels of their own instead of overlaying the content.
+// them; a check's or radio's box and the gap after it take 15 of the 16 pixels the engine adds
+// to its text's width (the one left over takes up the rounding of the face's size to pixels);
+// scroll bars keep 17 pixels of their own instead of overlaying the content.
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -15,6 +17,9 @@ button { padding: 1px 4px; }
 entry { padding: 0 3px; }
 combobox button { padding: 0 3px; }
 notebook tab { padding: 2px 6px; }
+checkbutton, radiobutton { padding: 0; }
+checkbutton check, radiobutton radio { margin: 0 2px 0 0; min-width: 11px; min-height: 11px; }
+checkbutton label, radiobutton label { margin: 0; }
 progressbar trough, progressbar progress { min-height: 0; min-width: 0; }
 scrollbar slider { min-width: 13px; min-height: 13px; }
 scrollbar { border-width: 1px; }

@@ -1,5 +1,6 @@
 // widget-font.cpp: a widget's font as a style of its own (family, size in pixels, weight, slant,
-// underline or strike: a widget's style takes one of them) and its smoothing. Both go to the widget and every widget inside it
+// underline or strike: a widget's style takes one of them; the text's colour when the font gives
+// one) and its smoothing. Both go to the widget and every widget inside it
 // (a button's label): the lines through text are not inherited from a parent.
 #include <string>
 
@@ -26,13 +27,19 @@ const char* decoration_of(const FontFields& fields) {
   return fields.underline ? "underline" : fields.strike ? "line-through" : "none";
 }
 
+std::string colour_of(const WidgetFontSpec& font) {
+  if (!font.color) return "";
+  return " color: rgb(" + std::to_string(font.color->r) + "," + std::to_string(font.color->g) + "," +
+         std::to_string(font.color->b) + ");";
+}
+
 std::string css_of(const WidgetFontSpec& font) {
   char size[32];
   g_ascii_formatd(size, sizeof size, "%.2f", font.pixels);
   return "* { font-family: " + css_string(font.fields.family) + "; font-size: " + size +
          "px; font-weight: " + (font.fields.bold ? "bold" : "normal") +
          "; font-style: " + (font.fields.italic ? "italic" : "normal") +
-         "; text-decoration-line: " + decoration_of(font.fields) + "; }";
+         "; text-decoration-line: " + decoration_of(font.fields) + ";" + colour_of(font) + " }";
 }
 
 cairo_font_options_t* smoothing_of(AntiAlias anti_alias) {
