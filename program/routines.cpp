@@ -6,6 +6,7 @@
 #include "console/completion-words.h"
 #include "console/gui-print.h"
 #include "console/settings-file.h"
+#include "console/syntax-highlight.h"
 #include "console/terminal-buffer.h"
 #include "console/text-front-end.h"
 #include "gui/backend/view-routines.h"
@@ -21,6 +22,7 @@ void register_program_routines() {
   register_gui_console_routines();
   register_terminal_buffer_routines();
   register_caret_blink_routine();
+  register_highlight_routine();
 }
 
 }  // namespace qel
