@@ -27,18 +27,6 @@ uint32_t exit_state_entry(int32_t token) {
   return static_cast<uint32_t>(token < kTokenPoint ? token : token - 1);
 }
 
-// The type argument: a datatype!; for a token without one the word comma, or the token's entry
-// of system/lexer/exit-states (none when that is not a block or has no such entry).
-Cell type_argument(const LexerTraceCall& call) {
-  if (call.type > 0) return datatype_cell(static_cast<Type>(call.type));
-  if (call.token_type == kTokenComma) return word_from_c_string("comma");
-  const Cell states = system_field({"lexer", "exit-states"});
-  const uint32_t entry = exit_state_entry(call.token_type);
-  if (cell_type(states) != Type::block || states.w1 + entry > series_buffer_length(states.w2))
-    return make_cell(Type::none);
-  return series_buffer(states.w2)->head_cell()[states.w1 + entry - 1];
-}
-
 bool trace_callback(const LexerTracer& tracer, LexerTraceCall& call) {
   const Cell input = lexer_innermost()->input;  // the running scan's input, from its index
   Cell at = input;
@@ -46,7 +34,7 @@ bool trace_callback(const LexerTracer& tracer, LexerTraceCall& call) {
   std::array<Cell, 5> arguments{
       word_from_c_string(kEventNames[static_cast<uint8_t>(call.event)]),
       at,
-      type_argument(call),
+      lexer_trace_type(call),
       make_cell(Type::integer, 0, static_cast<uint32_t>(call.line)),
       call.has_value ? call.value
                      : make_cell(Type::pair, 0, static_cast<uint32_t>(call.start), static_cast<uint32_t>(call.end)),
@@ -59,6 +47,16 @@ bool trace_callback(const LexerTracer& tracer, LexerTraceCall& call) {
 }
 
 }  // namespace
+
+Cell lexer_trace_type(const LexerTraceCall& call) {
+  if (call.type > 0) return datatype_cell(static_cast<Type>(call.type));
+  if (call.token_type == kTokenComma) return word_from_c_string("comma");
+  const Cell states = system_field({"lexer", "exit-states"});
+  const uint32_t entry = exit_state_entry(call.token_type);
+  if (cell_type(states) != Type::block || states.w1 + entry > series_buffer_length(states.w2))
+    return make_cell(Type::none);
+  return series_buffer(states.w2)->head_cell()[states.w1 + entry - 1];
+}
 
 uint32_t lexer_callback_mask(const Cell& callback) {
   return callback_filter_mask(callback, kEventNames, kAllLexerEvents);

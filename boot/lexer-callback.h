@@ -18,6 +18,10 @@ namespace qel {
 // ignored), or every event when its body opens with no block (a routine!: every event).
 uint32_t lexer_callback_mask(const Cell& callback);
 
+// The type argument of a call: its datatype!; for a token without one the word comma, or the
+// token's entry of system/lexer/exit-states (none when that is not a block or has no such entry).
+Cell lexer_trace_type(const LexerTraceCall& call);
+
 // The tracer that calls the callback.
 LexerTracer lexer_callback_tracer(const Cell& callback);
 

@@ -6,6 +6,8 @@
 #include "console/completion-words.h"
 #include "console/gui-print.h"
 #include "console/settings-file.h"
+#include "console/syntax-highlight.h"
+#include "console/terminal-buffer.h"
 #include "console/text-front-end.h"
 #include "gui/backend/view-routines.h"
 
@@ -18,7 +20,9 @@ void register_program_routines() {
   register_completion_routines();
   register_settings_routines();
   register_gui_console_routines();
+  register_terminal_buffer_routines();
   register_caret_blink_routine();
+  register_highlight_routine();
 }
 
 }  // namespace qel

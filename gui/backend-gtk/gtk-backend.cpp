@@ -261,6 +261,7 @@ class GtkBackend final : public Backend {
   Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) override {
     return qel::text_box_metrics(face, argument, query);
   }
+  int32_t text_line_count(const Cell& face, const Cell& text) override { return qel::text_line_count(face, text); }
 
   // --- faces
 

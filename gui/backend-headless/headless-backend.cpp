@@ -39,6 +39,8 @@ namespace qel {
 
 namespace {
 
+constexpr int32_t kLineCountQuery = 4;  // text-box-metrics' query of the line count
+
 Cell word_named(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
 
 Cell headless_field(const char* name) { return library_field(LibraryValue::headless, name); }
@@ -96,6 +98,10 @@ class HeadlessBackend final : public Backend {
 
   Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) override {
     return fixed_text_box_metrics(face, object_field(face, "text"), argument, query);
+  }
+
+  int32_t text_line_count(const Cell& face, const Cell& text) override {
+    return integer_value(fixed_text_box_metrics(face, text, make_cell(Type::none), kLineCountQuery));
   }
 
   // --- faces

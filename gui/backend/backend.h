@@ -61,6 +61,9 @@ class Backend {
   // A query of a rich-text face's laid-out text (queries 0-6: caret offsets, caret and character
   // under a point, line height, text size, line count).
   virtual Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) = 0;
+  // The line count of another string laid out as the rich-text face lays out its own text: the
+  // face and its layout stay as they are.
+  virtual int32_t text_line_count(const Cell& face, const Cell& text) = 0;
 
   // --- faces
   // The native view of the face inside the parent's (a handle!, the null handle for a window).

@@ -23,7 +23,8 @@
   X(pango_attr_underline_new) X(pango_attr_strikethrough_new) X(pango_attr_family_new)                \
   X(pango_attr_size_new_absolute) X(pango_attr_shape_new) X(pango_tab_array_new)                      \
   X(pango_tab_array_set_tab) X(pango_tab_array_free) X(pango_font_description_new)                    \
-  X(pango_font_description_free) X(pango_font_description_set_family)                                 \
+  X(pango_font_description_free) X(pango_font_description_set_family) X(pango_font_description_copy)  \
+  X(pango_font_description_equal)                                                                      \
   X(pango_font_description_get_family) X(pango_font_description_set_absolute_size)                   \
   X(pango_font_description_get_size) X(pango_font_description_get_size_is_absolute)                   \
   X(pango_font_description_set_weight) X(pango_font_description_get_weight)                           \

@@ -143,10 +143,13 @@ uint32_t text_box_flags(const Cell& face) {
          (wraps ? kAlignWrap : 0);
 }
 
-TextLayout& lay_out_text_box(const Cell& face, SpareLayout& spare, bool drawing) {
+void lay_out_face_text(const Cell& face, UnitText text, TextLayout& layout, bool drawing) {
   draw_words_ready();
-  const bool rich = is_rich_text_face(face);
-  const PangoFontDescription* font = font_description(object_field(face, "font"));
+  layout.lay_out(text, font_description(object_field(face, "font")), face_box(face, is_rich_text_face(face)));
+  apply_face_styles(face, layout, drawing);
+}
+
+TextLayout& lay_out_text_box(const Cell& face, SpareLayout& spare, bool drawing) {
   const Cell text = object_field(face, "text");
   const UnitText units = cell_type(text) == Type::string ? string_text(text) : UnitText{};
   const Cell* cache = cache_of(face);
@@ -160,8 +163,7 @@ TextLayout& lay_out_text_box(const Cell& face, SpareLayout& spare, bool drawing)
     if (!spare) spare = std::make_unique<TextLayout>();
     layout = spare.get();
   }
-  layout->lay_out(units, font, face_box(face, rich));
-  apply_face_styles(face, *layout, drawing);
+  lay_out_face_text(face, units, *layout, drawing);
   return *layout;
 }
 

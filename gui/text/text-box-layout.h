@@ -29,6 +29,9 @@ uint32_t text_box_flags(const Cell& face);
 // the drawing in progress quietly, or, outside a drawing, only the styling.
 TextLayout& lay_out_text_box(const Cell& face, SpareLayout& spare, bool drawing);
 
+// Lays the text out in the layout as the face lays out its own: its font, box and styles.
+void lay_out_face_text(const Cell& face, UnitText text, TextLayout& layout, bool drawing);
+
 // The face's layout as it was last laid out, or laid out again (outside a drawing) when it is
 // stale or has none.
 TextLayout& current_text_box(const Cell& face, SpareLayout& spare);

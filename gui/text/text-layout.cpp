@@ -37,13 +37,21 @@ PangoLayout* new_layout() {
 }
 
 // The height of one line of "I" in the font: what a uniform line spacing cannot go below.
+// A line's height in the font, measured once a font: every layout with a line spacing asks for
+// it, and a layout to measure costs as much as the text's own.
 double natural_line_height(const PangoFontDescription* font) {
   static PangoLayout* measure = new_layout();
+  static PangoFontDescription* measured = nullptr;
+  static double height = 0;
+  if (measured && libpango.pango_font_description_equal(measured, font)) return height;
   libpango.pango_layout_set_font_description(measure, font);
   libpango.pango_layout_set_text(measure, "I", 1);
   PangoRectangle logical;
   libpango.pango_layout_get_extents(measure, nullptr, &logical);
-  return pixels(logical.height);
+  if (measured) libpango.pango_font_description_free(measured);
+  measured = libpango.pango_font_description_copy(font);
+  height = pixels(logical.height);
+  return height;
 }
 
 void set_tabs(PangoLayout* layout, const std::optional<double>& width) {

@@ -146,6 +146,12 @@ Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query) {
   }
 }
 
+int32_t text_line_count(const Cell& face, const Cell& text) {
+  static TextLayout* measure = new TextLayout();
+  lay_out_face_text(face, string_text(text), *measure, false);
+  return libpango.pango_layout_get_line_count(measure->layout());
+}
+
 Cell text_size(const Cell& face, const Cell& text) {
   static TextLayout* measure = new TextLayout();
   TextBox box;

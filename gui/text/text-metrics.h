@@ -18,6 +18,10 @@ namespace qel {
 // is script invalid-arg.
 Cell text_box_metrics(const Cell& face, const Cell& argument, int32_t query);
 
+// The line count of another string laid out as the rich-text face lays out its own text (font,
+// box, tabs, line spacing, styles), in a layout of its own: the face's stays as it is.
+int32_t text_line_count(const Cell& face, const Cell& text);
+
 // The size (point2D!) of the text in the face: base, rich-text, window and panel faces measure
 // it in their font, wrapped at their width when their para wraps, and answer 0.98 of its width;
 // other faces measure it in the font their widget draws with, unbounded, tabs every 8 characters.

@@ -134,6 +134,16 @@ TEST_F(GtkTerminal, TheConsoleSizeComesFromTheMeasuredFont) {
   EXPECT_EQ(q("reduce [t/box/size/x t/page-cnt]"), q("reduce [620 to integer! 480 / t/line-h]"));
 }
 
+// A printed line is measured as the box lays out text, wrapped at its width and with its tab
+// stops, without taking the box's text: what the box held stays.
+TEST_F(GtkTerminal, PrintedLinesAreMeasuredAsTheBoxLaysThemOut) {
+  q(R"(t/box/text: "kept" print rejoin [append/dup copy "" "wide " 60 "^-end"] print "x^-y")");
+  EXPECT_EQ(q("t/box/text"), R"("kept")");
+  EXPECT_EQ(q(R"(collect [foreach line skip tail t/lines -2 [t/box/text: line keep rich-text/line-count? t/box]])"),
+            q("to block! copy skip tail t/nlines -2"));
+  EXPECT_GE(integer("pick tail t/nlines -2"), 3);
+}
+
 // Every row band of a full page has text, the rest of the row is the background; after clean
 // only the input line's band has any.
 TEST_F(GtkTerminal, PrintedLinesFillTheTextAreaAndCleanLeavesOne) {
