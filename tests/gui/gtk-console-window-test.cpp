@@ -518,28 +518,61 @@ TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
   EXPECT_EQ(quiet.output, "");
 }
 
+// One act of a user on the settings dialog, at a point from its corner: a click; a click on a
+// button once it lit up under the pointer (a button takes a click only after the pointer entered
+// it, and it lights up when it has); or a field's text chosen whole and typed over.
+struct DialogAct {
+  enum Kind { click, button, retype } kind;
+  int x, y;
+  const char* typed = nullptr;
+};
+
+constexpr DialogAct kDialogOk{DialogAct::button, 106, 271};
+constexpr DialogAct kDialogCancel{DialogAct::button, 178, 271};
+
+// The dialog's corner on the screen, once it is mapped and painted (a swatch shows its colour).
+std::optional<std::pair<int, int>> await_settings_dialog() {
+  const cases::ChildResult place = run_on_display(
+      {"/bin/sh", "-c", "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); echo $X $Y"},
+      kStartLimit);
+  int x = 0, y = 0;
+  if (std::sscanf(place.output.c_str(), "%d %d", &x, &y) != 2) return std::nullopt;
+  if (!await_condition([&] { return screen_pixel(x + 58, y + 40) == 0x002B36u; })) return std::nullopt;
+  return std::pair(x, y);
+}
+
+void act_on_dialog(std::pair<int, int> corner, const DialogAct& act) {
+  const std::string x = std::to_string(corner.first + act.x), y = std::to_string(corner.second + act.y);
+  if (act.kind == DialogAct::retype) {
+    run_on_display({"/usr/bin/xdotool", "mousemove", x, y, "click", "--repeat", "3", "1"});
+    run_on_display({"/usr/bin/xdotool", "type", act.typed});
+    return;
+  }
+  const uint32_t resting = screen_pixel(corner.first + act.x, corner.second + act.y);
+  run_on_display({"/usr/bin/xdotool", "mousemove", x, y});
+  if (act.kind == DialogAct::button) {
+    EXPECT_TRUE(await_condition([&] { return screen_pixel(corner.first + act.x, corner.second + act.y) != resting; }))
+        << "the face at " << act.x << "," << act.y << " never lit up under the pointer";
+  }
+  run_on_display({"/usr/bin/xdotool", "click", "1"});
+}
+
 // The settings dialog, clicked as a user clicks it (its place from the X server, its faces where
-// its layout puts them; a button takes a click only once the pointer has entered it, so the
-// pointer rests a moment before each): a swatch applies its colour at once, Cancel keeps the settings; OK
-// takes a buffer size that passes the settings' rule and refuses one that does not, as it
-// refuses a colour field that holds no colour; Dark Mode is stored when it is ticked.
+// its layout puts them): a swatch applies its colour at once, Cancel keeps the settings; OK takes
+// a buffer size that passes the settings' rule and refuses one that does not, as it refuses a
+// colour field that holds no colour; Dark Mode is stored when it is ticked.
 TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
+  using Act = DialogAct;
   struct Case {
-    const char* clicks;  // xdotool's commands, $X $Y the dialog's place
+    std::vector<DialogAct> acts;
     const char* after;
   };
   const Case cases[] = {
-      {"xdotool mousemove $((X+58)) $((Y+40)) click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
-       "0.43.54 252.252.252 10000 10000 no"},
-      {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type 250; "
-       "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
-       "252.252.252 252.252.252 250 250 no"},
-      {"xdotool mousemove $((X+300)) $((Y+185)) click --repeat 3 1; xdotool type abc; "
-       "xdotool mousemove $((X+300)) $((Y+40)) click --repeat 3 1; xdotool type '#GGGGGG'; "
-       "xdotool mousemove $((X+130)) $((Y+271)) sleep 0.2 click 1",
+      {{{Act::click, 58, 40}, kDialogCancel}, "0.43.54 252.252.252 10000 10000 no"},
+      {{{Act::retype, 300, 185, "250"}, kDialogOk}, "252.252.252 252.252.252 250 250 no"},
+      {{{Act::retype, 300, 185, "abc"}, {Act::retype, 300, 40, "#GGGGGG"}, kDialogOk},
        "252.252.252 252.252.252 10000 10000 no"},
-      {"xdotool mousemove $((X+22)) $((Y+215)) sleep 0.2 click 1 mousemove $((X+200)) $((Y+271)) sleep 0.2 click 1",
-       "252.252.252 252.252.252 10000 10000 true"},
+      {{{Act::button, 16, 219}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 true"},
   };
   for (const Case& c : cases) {
     ConsoleRun console;
@@ -551,10 +584,10 @@ print [c/console/color c/cfg/background c/terminal/max-lines c/cfg/buffer-lines 
 quit
 )qel");
     ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
-    const std::string script =
-        "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); " + std::string(c.clicks);
-    run_on_display({"/bin/sh", "-c", script});
-    EXPECT_TRUE(child->await(c.after)) << c.clicks << "\n" << child->output() << child->errors();
+    const std::optional<std::pair<int, int>> corner = await_settings_dialog();
+    ASSERT_TRUE(corner) << c.after << "\n" << child->errors();
+    for (const DialogAct& act : c.acts) act_on_dialog(*corner, act);
+    EXPECT_TRUE(child->await(c.after)) << c.after << "\n" << child->output() << child->errors();
     EXPECT_EQ(child->finish(), 0);
   }
 }
@@ -570,10 +603,9 @@ TEST(GuiConsole, MenusAndKeys) {
   EXPECT_TRUE(child->await("\r\n\r\n\t\tCtrl + C       Copy selected text\r\n")) << child->output();
   EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n\t\t")) << child->output();
   run_on_display({"/usr/bin/xdotool", "key", "alt+o"});
-  const std::string cancel =
-      "eval $(xdotool search --sync --onlyvisible --name '^Settings$' getwindowgeometry --shell); "
-      "xdotool mousemove $((X+200)) $((Y+271)) click 1";
-  EXPECT_EQ(run_on_display({"/bin/sh", "-c", cancel}).exit_status, 0);
+  const std::optional<std::pair<int, int>> dialog = await_settings_dialog();
+  ASSERT_TRUE(dialog);
+  act_on_dialog(*dialog, kDialogCancel);
   // the console takes the keyboard back once the dialog is gone (a modal window had disabled it)
   type_lines({"insert system/console/history \"kept\""});
   pick_from_menu(kFileMenu, MenuItem::last);  // Quit
