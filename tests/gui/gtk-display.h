@@ -4,7 +4,8 @@
 // A GoogleTest environment starts Xvfb (1280x800, 24 bits, no TCP) the first time a test of the
 // process asks for the display and stops it when the tests end. No window manager runs unless a
 // test starts one. GTK runs on X11 with the Adwaita theme, no accessibility bus, criticals fatal,
-// the simple input method, DejaVu alone (tests/fixtures/gtk/fonts.conf) and the settings of
+// the simple input method, DejaVu alone with the generic families (tests/fixtures/gtk/fonts.conf: the
+// console's "Monospace" is DejaVu Sans Mono) and the settings of
 // tests/fixtures/gtk/settings.ini (DejaVu Sans 9).
 #pragma once
 
