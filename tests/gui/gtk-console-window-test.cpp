@@ -518,6 +518,48 @@ TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
   EXPECT_EQ(quiet.output, "");
 }
 
+// The settings dialog in the desktop's font, small or large: the "Buffer Lines:" label's text
+// stays 5 pixels clear of the field that overlaps its face, and a colour field holds the widest
+// colour inside the entry's frame and padding (8 pixels); where the fonts leave room, the label
+// is 80 wide and the colour fields 90.
+TEST(GuiConsoleSettings, TheDialogShowsItsTextsWhole) {
+  struct Case {
+    const char* font;
+    const char* shown;
+  };
+  const Case cases[] = {{"DejaVu Sans 7", "[true true 80 90 90]"}, {"DejaVu Sans 9", "[true true"},
+                        {"DejaVu Sans 13", "[true true"}};
+  for (const Case& c : cases) {
+    cases::TemporaryDirectory config;
+    std::filesystem::create_directories(config.path() + "/gtk-3.0");
+    std::ofstream(config.path() + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=" << c.font << "\n";
+    ConsoleRun console;
+    const cases::ChildResult result = console.run(R"qel(
+c: gui-console-ctx
+box: c/cfg-dialog
+faces: func [face [object!] /local found] [
+	found: copy []
+	foreach f any [face/pane []] [append append found f faces f]
+	found
+]
+label: colours: none
+foreach f faces box [
+	if f/text = "Buffer Lines:" [label: f]
+	if all [f/type = 'field f/font f/font/name = c/font/name] [append any [colours colours: copy []] f]
+]
+buffers: second find label/parent/pane label
+whole?: true
+foreach f colours [whole?: all [whole? f/size/x - 8 >= first size-text/with f "255.255.255"]]
+print mold reduce [
+	buffers/offset/x - label/offset/x - (first size-text label) >= 5 whole? label/size/x colours/1/size/x colours/2/size/x
+]
+quit
+)qel",
+                                                  {{"XDG_CONFIG_HOME", config.path()}});
+    EXPECT_EQ(result.output.rfind(c.shown, 0), 0u) << c.font << ": " << result.output << result.errors;
+  }
+}
+
 // One act of a user on the settings dialog, at a point from its corner: a click; a click on a
 // button once it lit up under the pointer (a button takes a click only after the pointer entered
 // it, and it lights up when it has); or a field's text chosen whole and typed over.

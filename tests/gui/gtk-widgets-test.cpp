@@ -153,6 +153,35 @@ TEST_F(GtkWidgets, CheckLabelsSizedToFitShowOnOneLine) {
   }
 }
 
+// A field or text the engine sized to its text (its measure and the engine's paddings) shows the
+// text whole: the entry's frame and padding take no more than the paddings give them, so the
+// text is not scrolled; a text stays one line.
+TEST_F(GtkWidgets, FieldsAndTextsSizedToFitShowTheirTextWhole) {
+  for (const char* font : {"", "font-name {Monospace}", "font-name {DejaVu Serif}"}) {
+    for (const char* text : {"252.252.252", "Buffer Lines:", "WWWWWWWWWWWW", "The quick brown fox"}) {
+      const std::string options = std::string("{") + text + "} " + font;
+      show("fld: first get in layout [field " + options + "] 'pane lbl: first get in layout [at 0x40 text " + options + "] 'pane");
+      q("win/selected: fld");
+      GtkEntry* entry = widget<GtkEntry>("fld");
+      gtk_editable_set_position(GTK_EDITABLE(entry), -1);  // the caret after the text
+      for (int pass = 0; pass < 100 && !gtk_widget_get_mapped(GTK_WIDGET(entry)); ++pass) settle();
+      settle();
+      int shown = 0, offset = 0;
+      pango_layout_get_pixel_size(gtk_entry_get_layout(entry), &shown, nullptr);
+      GdkRectangle area{};
+      gtk_entry_get_text_area(entry, &area);
+      gtk_entry_get_layout_offsets(entry, &offset, nullptr);
+      EXPECT_GE(area.width, shown) << options;
+      EXPECT_EQ(offset, area.x) << options;  // not scrolled
+      PangoLayout* label = gtk_label_get_layout(widget<GtkLabel>("lbl"));
+      pango_layout_get_pixel_size(label, &shown, nullptr);
+      EXPECT_EQ(pango_layout_get_line_count(label), 1) << options;
+      EXPECT_GE(gtk_widget_get_allocated_width(widget<GtkWidget>("lbl")), shown) << options;
+      q("unview/all");
+    }
+  }
+}
+
 // Typing, a key kept out by key-down, a selection both ways, a password.
 TEST_F(GtkWidgets, Fields) {
   show(R"qel(f: make face! [type: 'field size: 100x24 extra: 'f selected: none])qel");
