@@ -43,7 +43,8 @@ GtkWidget* console_with(int lines) {
   bench_support::start_bench_runtime(true);
   services().init_event_datatype();
   const std::string setup = std::string(testing::kStartConsole) + R"qel(
-system/view/fonts/fixed: "DejaVu Sans Mono"
+system/view/platform/init
+system/view/fonts/fixed: "DejaVu Sans Mono"    ; after the view's start, which names its own
 start-console/at 640x400 10x10
 ctx: gui-console-ctx
 size: as-pair )qel" + std::to_string(kWidth) + " " + std::to_string(kRows) + R"qel( * t/line-h

@@ -93,7 +93,8 @@ void print_console(benchmark::State& state) {
   services().init_event_datatype();
   stdout_print_hook_install();
   const bool started = bench_support::evaluate(bench_support::load_rooted(std::string(testing::kStartConsole) + R"qel(
-system/view/fonts/fixed: "DejaVu Sans Mono"
+system/view/platform/init
+system/view/fonts/fixed: "DejaVu Sans Mono"    ; after the view's start, which names its own
 start-console/at 640x480 10x10
 ctx: gui-console-ctx
 ctx/console/rate: 10

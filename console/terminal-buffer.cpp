@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <span>
 
 #include "datatypes/scalars/integer.h"
@@ -78,7 +79,6 @@ class Fields {
   int32_t length(const char* name) const { return series_length_from_index(series(name), false); }
 
  private:
-  static constexpr size_t kBound = 24;
   struct BoundWord {
     const char* name;
     Cell word;
@@ -86,24 +86,17 @@ class Fields {
 
   // The field's word bound to the object (names are compared as the same literal).
   const Cell& word(const char* name) const {
-    for (size_t k = 0; k < bound_count_; ++k)
-      if (bound_[k].name == name) return bound_[k].word;
+    for (const BoundWord& bound : bound_)
+      if (bound.name == name) return bound.word;
     const uint32_t symbol = symbol_intern_cstring(name);
     const int32_t slot = context_find_word(object_.w1, symbol, true);
     if (slot < 0) raise_error(error_id("script", "no-value"), make_cell(Type::word, 0, symbol, kUnresolved));
-    const Cell bound = make_cell(Type::word, object_.w1, symbol, static_cast<uint32_t>(slot));
-    if (bound_count_ == kBound) {
-      spare_ = bound;
-      return spare_;
-    }
-    bound_[bound_count_] = {name, bound};
-    return bound_[bound_count_++].word;
+    bound_.push_back({name, make_cell(Type::word, object_.w1, symbol, static_cast<uint32_t>(slot))});
+    return bound_.back().word;
   }
 
   Cell object_;
-  mutable std::array<BoundWord, kBound> bound_{};
-  mutable size_t bound_count_ = 0;
-  mutable Cell spare_{};
+  mutable std::deque<BoundWord> bound_;  // a deque: the words handed out stay where they are
 };
 
 // Entry n (from 1) of a buffer series, 0 when there is none.

@@ -1,5 +1,6 @@
 // console-start.h: Qel source that starts the GUI console as its launch does, less its settings
-// and its print hooks: `start-console size` makes gui-console-ctx, opens its window (at /at's
+// and its print hooks: `start-console size` starts the view (which names the fixed font the
+// console's font takes), makes gui-console-ctx, opens its window (at /at's
 // offset) with the console face and the caret, runs the face's init, measures the console font,
 // takes the size and gives the console face the keyboard; `t` becomes the terminal. The headless
 // tests, the GTK tests and the console's benchmark start it so.
@@ -11,6 +12,7 @@ namespace qel::testing {
 
 inline constexpr std::string_view kStartConsole = R"qel(
 start-console: func [size [pair!] /at offset [pair!] /local ctx] [
+	if none? system/view/screens [system/view/platform/init]
 	ctx: make-gui-console
 	ctx/terminal/max-lines: 10000	; the settings' default
 	append ctx/win/pane reduce [ctx/console ctx/caret]

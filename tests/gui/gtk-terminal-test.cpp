@@ -1,5 +1,5 @@
 // gtk-terminal-test.cpp: the GUI console's terminal on the tests' X server, in this process: its
-// console window (640x480, DejaVu Sans Mono) started as the console's launch starts it, what it
+// console window (640x480, in the fixed font "Monospace": DejaVu Sans Mono) started as the console's launch starts it, what it
 // paints on the screen, the wheel's scrolling and zoom, the caret, how often printing paints
 // while code runs, and the scroll bar.
 #include <gtk/gtk.h>
@@ -68,7 +68,7 @@ class ScreenArea {
 
 bool dark(uint32_t pixel) { return (pixel >> 16 & 0xFF) < 128 && (pixel >> 8 & 0xFF) < 128 && (pixel & 0xFF) < 128; }
 
-// The console started in a 640x480 window in DejaVu Sans Mono, shown, its timer running.
+// The console started in a 640x480 window in its fixed font, shown, its timer running.
 class GtkTerminal : public GuiTest {
  protected:
   GtkTerminal() : GuiTest(display_environment()) {}
@@ -77,7 +77,6 @@ class GtkTerminal : public GuiTest {
     GuiTest::SetUp();
     ASSERT_EQ(qel_mold(prelude() + std::string(kStartConsole) + R"qel(
 console-at: does [to-pair ctx/win/offset]
-system/view/fonts/fixed: "DejaVu Sans Mono"
 start-console 640x480
 ctx: gui-console-ctx
 ctx/add-gui-print
@@ -124,7 +123,12 @@ true)qel"),
   static void settle() { q("pump-until [zero? t/redraw-cnt] settle 0.2"); }
 };
 
+// The fixed font is a monospaced face (the tests' fonts make "Monospace" DejaVu Sans Mono, as a
+// desktop does), and the console's size in characters comes from its measure.
 TEST_F(GtkTerminal, TheConsoleSizeComesFromTheMeasuredFont) {
+  EXPECT_EQ(q("f: make face! [type: 'text font: ctx/console/font] "
+              "reduce [f/font/name equal? size-text/with f {iiiiiiiiii} size-text/with f {WWWWWWWWWW}]"),
+            "[\"Monospace\" true]");
   EXPECT_EQ(q(R"(system/console/size = as-pair to integer! (640 - 23) / t/char-width to integer! 480 / t/line-h)"),
             "true");
   EXPECT_EQ(q("reduce [t/box/size/x t/page-cnt]"), q("reduce [620 to integer! 480 / t/line-h]"));
