@@ -18,6 +18,7 @@
 #include "datatypes/series/map.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/sort-request.h"
+#include "datatypes/series/sort-texts.h"
 #include "datatypes/series/vector.h"
 #include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
@@ -454,6 +455,13 @@ struct RecordOrder {
   }
 };
 
+// Writes records of `size` cells from `source` to `target` in the order of their numbers.
+void place_records(Cell* target, const Cell* source, const std::vector<uint32_t>& order, int64_t size) {
+  for (size_t k = 0; k < order.size(); ++k)
+    std::memcpy(target + static_cast<int64_t>(k) * size, source + int64_t{order[k]} * size,
+                static_cast<size_t>(size * kCellBytes));
+}
+
 // Sorts the records through the /compare function: their order is worked out on a rooted copy
 // (the function may reach safe points and change the series), each argument a fresh value (a
 // block of the record's cells under /all), then written back when the range is still there.
@@ -473,16 +481,21 @@ void sort_by_function(const Cell& series, int64_t start, int64_t records, const 
     return make_cell(Type::block, 0, record);
   });
   if (block_total_cells(series) < start + records * key.size) return;  // the function cut the range
-  for (size_t k = 0; k < order.size(); ++k)
-    std::memcpy(block_cell_at(series, start + static_cast<int64_t>(k) * key.size),
-                series_buffer(kept.get())->head_cell() + int64_t{order[k]} * key.size,
-                static_cast<size_t>(key.size * kCellBytes));
+  place_records(block_cell_at(series, start), series_buffer(kept.get())->head_cell(), order, key.size);
 }
 
-// The records of the range by the default order, in the buffer itself.
+// The records of the range by the default order: by their key texts read once when those are
+// texts of one type, else in the buffer itself.
 void block_sort_in_place(const Cell& series, int64_t start, int64_t records, const SortRequest& key) {
-  sort_elements(block_cell_at(series, start), static_cast<size_t>(records), static_cast<size_t>(key.size * kCellBytes),
-                key.stable, RecordOrder{key});
+  Cell* cells = block_cell_at(series, start);
+  if (sort_keys_are_texts(cells, records, key)) {
+    std::vector<uint32_t> order = sort_order_by_texts(cells, records, key);
+    const std::vector<Cell> source(cells, cells + records * key.size);
+    place_records(cells, source.data(), order, key.size);
+    return;
+  }
+  sort_elements(cells, static_cast<size_t>(records), static_cast<size_t>(key.size * kCellBytes), key.stable,
+                RecordOrder{key});
 }
 
 // sort: the cells from the index (/part of them; a negative /part sorts the cells before the

@@ -1,9 +1,12 @@
 // string-compare.cpp: comparing and matching text, in any pair of units.
 #include "runtime/text/string-compare.h"
 
+#include <bit>
+#include <cstring>
+#include <optional>
+
 #include "runtime/action-lookup.h"
 #include "runtime/symbols.h"
-#include "runtime/text/ascii-bytes.h"
 #include "runtime/text/case-map.h"
 #include "runtime/text/string-core.h"
 
@@ -23,13 +26,52 @@ struct Difference {
   uint32_t b;
 };
 
+// Where the blocks of type Word at offset `at` of two runs first differ: the offset of the
+// differing byte (the lowest set bit of the blocks' difference marks it), or none.
+template <class Word>
+std::optional<size_t> block_difference(const uint8_t* a, const uint8_t* b, size_t at) {
+  static_assert(std::endian::native == std::endian::little, "the first byte of a block is its lowest");
+  Word x, y;
+  std::memcpy(&x, a + at, sizeof x);
+  std::memcpy(&y, b + at, sizeof y);
+  if (x == y) return std::nullopt;
+  return at + static_cast<size_t>(std::countr_zero(static_cast<Word>(x ^ y))) / 8;
+}
+
+// The index of the first byte where two runs of n bytes differ, or n: eight bytes at a time,
+// then a last block of four that may overlap the one before it, so only runs under four bytes
+// take a byte loop.
+size_t first_different_byte(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (auto at = block_difference<uint64_t>(a, b, i)) return *at;
+  if (n - i >= 4) {
+    if (auto at = block_difference<uint32_t>(a, b, i)) return *at;
+    return block_difference<uint32_t>(a, b, n - 4).value_or(n);
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Texts of 1-byte units: equal bytes are equal with or without case, so only the bytes that
+// differ go through the case map.
+Difference first_narrow_difference(const uint8_t* a, const uint8_t* b, size_t n, bool keep_case) {
+  for (size_t i = 0;; ++i) {
+    i += first_different_byte(a + i, b + i, n - i);
+    if (i == n) return {n, 0, 0};
+    uint32_t x = a[i];
+    uint32_t y = b[i];
+    if (!keep_case) {
+      x = unicode_case_map(x, Case::upper);
+      y = unicode_case_map(y, Case::upper);
+    }
+    if (x != y) return {i, x, y};
+  }
+}
+
 template <class A, class B>
 Difference first_difference(const A* a, const B* b, size_t n, bool keep_case) {
-  if constexpr (sizeof(A) == 1 && sizeof(B) == 1) {
-    // Equal bytes are equal with or without case; a difference is found by the loop below.
-    if (same_bytes<false>({reinterpret_cast<const char*>(a), n}, {reinterpret_cast<const char*>(b), n}))
-      return {n, 0, 0};
-  }
+  if constexpr (sizeof(A) == 1 && sizeof(B) == 1) return first_narrow_difference(a, b, n, keep_case);
   for (size_t i = 0; i < n; ++i) {
     uint32_t x = a[i];
     uint32_t y = b[i];

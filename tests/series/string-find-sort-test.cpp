@@ -1,9 +1,11 @@
 // find, select and sort on text, and the linear substring search under them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
+#include "datatypes/series/sort-request.h"
 #include "datatypes/series/text-search.h"
 #include "runtime/action-lookup.h"
 #include "runtime/error-raise.h"
@@ -265,6 +267,79 @@ TEST_F(StringFindSort, SortWithAFunction) {
   EXPECT_EQ(raised_error([&] { act(Act::Sort, {text}, {{kSortCompare, true, {&function, 1}}}); }).id,
             error_id("math", "zero-divide"));
   EXPECT_EQ(head_text(text), "ba");
+}
+
+// Texts of 1-byte units compare as the same texts in 2-byte units (the general loop): common
+// prefixes of every length, Latin-1 letters whose upper case lies outside Latin-1, under the
+// ordering, equality and find codes, whole and in match mode.
+TEST(TextCompare, NarrowTextsCompareAsWideOnes) {
+  const uint32_t alphabet[] = {'a', 'A', 'b', 'B', '1', '_', 0xB5, 0xE4, 0xC4, 0xFF, 0xDF};
+  std::mt19937 random(7);
+  auto random_text = [&](const CodePoints& prefix) {
+    CodePoints text = prefix;
+    for (size_t n = random() % 6; n > 0; --n) text.push_back(alphabet[random() % std::size(alphabet)]);
+    return text;
+  };
+  for (int trial = 0; trial < 4000; ++trial) {
+    CodePoints prefix(random() % 20, alphabet[random() % 4]);
+    const CodePoints a = random_text(prefix), b = random_text(prefix);
+    const std::vector<uint8_t> narrow_units_a(a.begin(), a.end()), narrow_units_b(b.begin(), b.end());
+    const std::vector<uint16_t> wide_units_a(a.begin(), a.end()), wide_units_b(b.begin(), b.end());
+    const UnitText narrow_a = text_of(narrow_units_a), narrow_b = text_of(narrow_units_b);
+    const UnitText wide_a = text_of(wide_units_a), wide_b = text_of(wide_units_b);
+    for (int32_t op : {kCompareSort, kCompareSortCase, kCompareEqual, kCompareStrictEqual, kCompareFind}) {
+      for (bool match : {false, true}) {
+        EXPECT_EQ(compare_text(narrow_a, narrow_b, op, match), compare_text(wide_a, wide_b, op, match))
+            << "trial " << trial << " op " << op << " match " << match;
+      }
+    }
+  }
+}
+
+// A block of texts sorts into exactly the order its cells give when each pair is compared through
+// its type's compare action, equal texts included, in every unit, from any index, with /case,
+// /reverse, /stable and records of two by either cell; a file! among them keeps the general order.
+TEST_F(StringFindSort, BlocksOfTextsSortAsTheirCellsCompare) {
+  const uint32_t alphabet[] = {'a', 'A', 'b', 'B', 0xE4, 0xC4, 0xFF, 0x178};
+  std::mt19937 random(11);
+  auto random_text = [&] {
+    CodePoints text(random() % 5);
+    for (uint32_t& c : text) c = alphabet[random() % std::size(alphabet)];
+    bool wide = std::any_of(text.begin(), text.end(), [](uint32_t c) { return c > 0xFF; });
+    Cell value = code_point_value(text, wide || random() % 3 == 0 ? 2 : 1);
+    return text.empty() || random() % 4 ? value : at(value, 1);
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    const int32_t size = 1 + trial % 2, key = size == 2 && trial % 4 == 1 ? 2 : 1;
+    const bool case_ = random() % 2, reverse = random() % 2, stable = random() % 2, mixed = trial % 10 == 0;
+    std::vector<Cell> cells(size * (1 + random() % 40));
+    for (Cell& cell : cells) cell = random_text();
+    if (mixed) set_value_type_byte(cells[random() % cells.size()], Type::file);
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+
+    std::vector<Cell> expected = cells;
+    const int32_t op = case_ ? kCompareSortCase : kCompareSort;
+    sort_elements(expected.data(), expected.size() / size, size * sizeof(Cell), stable,
+                  [&](const std::byte* x, const std::byte* y) {
+                    auto a = reinterpret_cast<const Cell*>(x) + key - 1, b = reinterpret_cast<const Cell*>(y) + key - 1;
+                    if (reverse) std::swap(a, b);
+                    int32_t answer = dispatch_compare(*a, *b, op);
+                    return answer == kNotComparable ? static_cast<int32_t>(cell_type(*a)) - static_cast<int32_t>(cell_type(*b))
+                                                    : answer;
+                  });
+
+    NodeId node = new_cell_series(static_cast<int64_t>(cells.size()));
+    for (const Cell& cell : cells) *series_append_fresh_slot(node) = cell;
+    const Cell block = make_cell(Type::block, 0, node), size_cell = int_cell(size), key_cell = int_cell(key);
+    act(Act::Sort, {block},
+        {{kSortCase, case_}, {kSortReverse, reverse}, {kSortStable, stable}, {kSortSkip, size == 2, {&size_cell, 1}},
+         {kSortCompare, key == 2, {&key_cell, 1}}});
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const Cell& got = series_buffer(node)->head_cell()[i];
+      EXPECT_TRUE(got.header == expected[i].header && got.w1 == expected[i].w1 && got.w2 == expected[i].w2)
+          << "cell " << i << ": " << utf8_of(got) << " where " << utf8_of(expected[i]) << " belongs";
+    }
+  }
 }
 
 }  // namespace
