@@ -321,8 +321,12 @@ class EvalTest : public ::testing::Test {
     }
   }
 
+  // An error the catalog does not list (one a script or library module made) shows its code.
   static std::string error_name(ErrorId id) {
+    if (id.category >= std::size(error_categories)) return "code " + std::to_string(id.code());
     const ErrorCategory& category = error_categories[id.category];
+    if (id.position < 2 || id.position - 2 >= category.ids.size())
+      return std::string(category.name) + "/code " + std::to_string(id.code());
     return std::string(category.name) + "/" + std::string(category.ids[id.position - 2].id);
   }
 

@@ -247,8 +247,8 @@ TEST(GuiConsoleSettings, QuitKeepsTheNewest100HistoryLines) {
 // A file that loads with no header, or not at all, is never written over: its keys would be
 // lost. The user hears of it once; a file with nothing in it is no such file.
 TEST(GuiConsoleSettings, UnloadableFilesAreLeftAsTheyAre) {
-  for (const std::string file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
-                                 std::string("Qel none win-pos: 5x5")}) {
+  for (const std::string& file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
+                                  std::string("Qel none win-pos: 5x5")}) {
     ConsoleRun console;
     console.write_settings(file);
     const cases::ChildResult result = console.run("print length? gui-console-ctx/cfg quit");
@@ -505,11 +505,15 @@ TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
     type_lines({("write %" + lines + " mold gui-console-ctx/terminal/lines").c_str()});
     ASSERT_TRUE(await_file(lines)) << c.script;
     const std::string shown = read_file(lines);
-    if (c.shown) EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    if (c.shown) {
+      EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    }
     EXPECT_NE(shown.find(">> write %"), std::string::npos) << shown;
     type_lines({"q"});
     EXPECT_EQ(child->finish(kEndLimit), 0);
-    if (c.shown) EXPECT_NE(child->output().find(c.shown), std::string::npos) << child->output();
+    if (c.shown) {
+      EXPECT_NE(child->output().find(c.shown), std::string::npos) << child->output();
+    }
   }
   ConsoleRun console;
   const cases::ChildResult quiet =
@@ -750,7 +754,9 @@ TEST(GuiConsole, DragPastTheTopScrollsAndSelectsUntilRelease) {
   ASSERT_GE(held.size(), 5u) << read_file(ticks);
   for (size_t i = 1; i < held.size(); ++i) {
     // after the pointer's moves, one row a tick, the end on the top line, the anchor in place
-    if (i >= 2) EXPECT_EQ(held[i].top, held[i - 1].top - 1) << read_file(ticks);
+    if (i >= 2) {
+      EXPECT_EQ(held[i].top, held[i - 1].top - 1) << read_file(ticks);
+    }
     EXPECT_EQ(held[i].span[2], held[i].top) << read_file(ticks);
     EXPECT_EQ(held[i].span[0], held[0].span[0]);
     EXPECT_EQ(held[i].span[1], held[0].span[1]);

@@ -100,9 +100,9 @@ pump-until [system/view/metrics/dpi = 144] look
 // maps); numbers are read and written the language's way all the same.
 TEST(GtkStart, NumbersIgnoreTheLocale) {
   cases::TemporaryDirectory locales;
-  ASSERT_EQ(cases::run_child({{"/usr/bin/localedef", "-i", "de_DE", "-f", "ISO-8859-1", locales.path() + "/de_DE"}})
-                .exit_status,
-            0);
+  const cases::ChildRun make_locale{
+      {"/usr/bin/localedef", "-i", "de_DE", "-f", "ISO-8859-1", locales.path() + "/de_DE"}, "", {}};
+  ASSERT_EQ(cases::run_child(make_locale).exit_status, 0);
   EXPECT_EQ(run_gtk_script("show-probe\nprint form 0.5\nprint load \"1.25\"\n"
                            "print to logic! find read %/proc/self/maps \"de_DE/LC_NUMERIC\"",
                            {{"LOCPATH", locales.path()}, {"LANG", "de_DE"}, {"LC_ALL", std::nullopt}})

@@ -149,7 +149,9 @@ TEST_F(GtkWidgets, CheckLabelsSizedToFitShowOnOneLine) {
     int natural = 0;
     pango_layout_get_pixel_size(one_line, &natural, nullptr);
     g_object_unref(one_line);
-    if (std::string(word) != "ll") EXPECT_GE(gtk_widget_get_allocated_width(label), natural) << word;
+    if (std::string(word) != "ll") {
+      EXPECT_GE(gtk_widget_get_allocated_width(label), natural) << word;
+    }
   }
 }
 
@@ -242,8 +244,9 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   EXPECT_EQ(q("reduce [t/selected events]"), "[2 [[select t 2] [change t 2]]]");
   q("clear events t/actors: make noting [on-down: func [f e] [append/only events reduce ['down e/picked]]]");
   // a press at the first row's middle (where GTK measured it), as the module reports one
+  // (a tree view not yet realized finds no row under any point, though it may know its rows' places)
   GdkRectangle cell{};
-  for (int pass = 0; pass < 100 && cell.height == 0; ++pass) {
+  for (int pass = 0; pass < 100 && (cell.height == 0 || !gtk_widget_get_realized(widget<GtkWidget>("t"))); ++pass) {
     settle();
     GtkTreePath* first = gtk_tree_path_new_first();
     gtk_tree_view_get_cell_area(widget<GtkTreeView>("t"), first, nullptr, &cell);
