@@ -36,9 +36,9 @@ PangoLayout* new_layout() {
   return libpango.pango_layout_new(context);
 }
 
-// The height of one line of "I" in the font: what a uniform line spacing cannot go below.
-// A line's height in the font, measured once a font: every layout with a line spacing asks for
-// it, and a layout to measure costs as much as the text's own.
+// The height of one line of "I" in the font: what a uniform line spacing cannot go below. It is
+// measured once a font: every layout with a line spacing asks for it, and a layout to measure
+// costs as much as the text's own.
 double natural_line_height(const PangoFontDescription* font) {
   static PangoLayout* measure = new_layout();
   static PangoFontDescription* measured = nullptr;
