@@ -159,8 +159,7 @@ void key_to_frame_gtk(benchmark::State& state) {
   gtk_text_buffer_place_cursor(buffer, &end);
   gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer), 0, FALSE, 0, 0);
   for (int k = 0; k < 50; ++k) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    bench_support::drain_main_loop();
     g_usleep(10000);
   }
   for (auto _ : state) {

@@ -2,6 +2,7 @@
 // with GTK's environment pointed at it before anything runs.
 #pragma once
 
+#include <glib.h>
 #include <stdlib.h>
 
 #include "tools/case-driver/xvfb-server.h"
@@ -22,6 +23,12 @@ inline cases::XvfbServer& gtk_display() {
   }();
   (void)started;
   return server;
+}
+
+// Runs the main loop until nothing is pending.
+inline void drain_main_loop() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
 }
 
 }  // namespace qel::bench_support

@@ -8,12 +8,6 @@
 
 namespace qel::bench_support {
 
-// Runs the main loop until nothing is pending.
-inline void drain_main_loop() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
 struct TextViewWindow {
   GtkWidget* window = nullptr;
   GtkWidget* view = nullptr;

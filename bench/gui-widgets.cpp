@@ -27,12 +27,6 @@ bool start_gui_runtime(const std::string& setup) {
   return bench_support::evaluate(bench_support::load_rooted(setup));
 }
 
-// What is pending of the main context, done.
-void drain() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-}
-
 const std::string kBasesSetup =
     "fs: collect [repeat i " + std::to_string(kMoved) + " [keep make face! [type: 'base offset: 0x0 size: 4x4]]] "
     "w: make face! [type: 'window offset: 10x10 size: 800x600 pane: fs] view/no-wait w "
@@ -79,15 +73,15 @@ void moves_gtk(benchmark::State& state) {
     widgets.push_back(widget);
   }
   gtk_widget_show_all(window);
-  drain();
+  bench_support::drain_main_loop();
   int x = 0;
   for (auto _ : state) {
     x = (x + 1) % 100;
     for (GtkWidget* widget : widgets) gtk_fixed_move(GTK_FIXED(fixed), widget, x, x);
-    drain();
+    bench_support::drain_main_loop();
   }
   gtk_widget_destroy(window);
-  drain();
+  bench_support::drain_main_loop();
 }
 
 const std::string kWidgetsSetup =
@@ -126,9 +120,9 @@ void view_gtk(benchmark::State& state) {
       gtk_fixed_put(GTK_FIXED(fixed), box, 160, i * 5);
     }
     gtk_widget_show_all(window);
-    drain();
+    bench_support::drain_main_loop();
     gtk_widget_destroy(window);
-    drain();
+    bench_support::drain_main_loop();
   }
 }
 
