@@ -12,6 +12,7 @@
 
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/logic.h"
+#include "datatypes/scalars/truth.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
 #include "evaluator/interpreter.h"
@@ -34,21 +35,11 @@ using Arguments = std::span<const RoutineArgument>;
 // The four series of the buffer, which advance, compact and clear together.
 constexpr const char* kBufferSeries[] = {"lines", "nlines", "heights", "flags"};
 
-Cell integer_cell(int32_t n) {
-  Cell cell;
-  return *integer_make_at(cell, n);
-}
-
 // A whole number field: an integer as it is, a float truncated, anything else 0.
 int32_t whole(const Cell& value) {
   if (cell_type(value) == Type::integer) return integer_value(value);
   if (cell_type(value) == Type::float_) return static_cast<int32_t>(payload_f64(value));
   return 0;
-}
-
-// Whether a value counts as true: anything but none and false.
-bool truthy(const Cell& value) {
-  return cell_type(value) != Type::none && !(cell_type(value) == Type::logic && value.w1 == 0);
 }
 
 // The fields of an object by name. Set fields go through word setting, so an object with a
@@ -58,7 +49,7 @@ class Fields {
   explicit Fields(const Cell& object) : object_(object) {}
   Cell get(const char* name) const { return *word_value_cell(word(name)); }
   int32_t number(const char* name) const { return whole(get(name)); }
-  bool flag(const char* name) const { return truthy(get(name)); }
+  bool flag(const char* name) const { return cell_truthy(get(name)); }
   void set(const char* name, const Cell& value) const {
     Cell bound = word(name);
     word_set_core(bound, value, object_.w1, true);
@@ -68,7 +59,7 @@ class Fields {
   void set_number(const char* name, int32_t n) const {
     const Cell now = get(name);
     if (cell_type(now) == Type::integer && integer_value(now) == n) return;
-    set(name, integer_cell(n));
+    set(name, integer_cell_of(n));
   }
   void set_flag(const char* name, bool on) const {
     Cell value;
@@ -148,8 +139,8 @@ void drop_from_selection(const Fields& terminal, int32_t n) {
     block_clear_at_index(selects);
     return;
   }
-  series_poke_value(selects, 1, integer_cell(whole(first) - n));
-  if (third_line) series_poke_value(selects, 3, integer_cell(integer_value(third) - n));
+  series_poke_value(selects, 1, integer_cell_of(whole(first) - n));
+  if (third_line) series_poke_value(selects, 3, integer_cell_of(integer_value(third) - n));
 }
 
 // Drops the n oldest lines: the row count, the view, the input line's index and the selection
@@ -184,12 +175,12 @@ int32_t calc_last_line(const Fields& terminal, bool new_line) {
   const int32_t height = rows * terminal.number("line-h");
   int32_t delta = rows;
   if (new_line || n > terminal.length("nlines")) {
-    append_to(terminal, "heights", integer_cell(height));
-    append_to(terminal, "nlines", integer_cell(rows));
+    append_to(terminal, "heights", integer_cell_of(height));
+    append_to(terminal, "nlines", integer_cell_of(rows));
   } else {
     delta = rows - entry(terminal, "nlines", n);
-    series_poke_value(terminal.get("heights"), n, integer_cell(height));
-    series_poke_value(terminal.get("nlines"), n, integer_cell(rows));
+    series_poke_value(terminal.get("heights"), n, integer_cell_of(height));
+    series_poke_value(terminal.get("nlines"), n, integer_cell_of(rows));
   }
   const int32_t line_count = terminal.number("line-cnt") + delta;
   terminal.set_number("line-cnt", line_count);
@@ -255,7 +246,7 @@ void reset_top(const View& view) {
   const int32_t length = terminal.length("lines");
   terminal.set_number("top", length);
   terminal.set_number("scroll-y", terminal.number("line-h") - entry(terminal, "heights", terminal.length("heights")));
-  scroll_lines(view, page - 1, integer_cell(view.scroller.number("max-size") - page + 1));
+  scroll_lines(view, page - 1, integer_cell_of(view.scroller.number("max-size") - page + 1));
 }
 
 // Measures the last line and keeps the view on the newest output.
@@ -275,7 +266,7 @@ void calc_top(const View& view, bool new_line) {
 void add_line(const View& view, const Cell& line) {
   const bool dropped = fit_buffer(view.terminal, 1);
   append_to(view.terminal, "lines", line);
-  append_to(view.terminal, "flags", integer_cell(0));
+  append_to(view.terminal, "flags", integer_cell_of(0));
   calc_top(view, dropped);
 }
 
@@ -292,7 +283,7 @@ RoutineResult terminal_add_line(Arguments arguments) {
   return {};
 }
 RoutineResult terminal_calc_top(Arguments arguments) {
-  calc_top(view_of(arguments), truthy(*arguments[2].cell));
+  calc_top(view_of(arguments), cell_truthy(*arguments[2].cell));
   return {};
 }
 RoutineResult terminal_reset_top(Arguments arguments) {

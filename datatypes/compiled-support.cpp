@@ -7,6 +7,7 @@
 
 #include "datatypes/scalars/float.h"
 #include "datatypes/scalars/scalar-errors.h"
+#include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/truth.h"
 #include "datatypes/scalars/typeset.h"
 #include "runtime/action-entries.h"
@@ -25,12 +26,6 @@
 namespace qel {
 
 namespace {
-
-Cell integer_cell(int32_t n) {
-  Cell cell = make_cell(Type::integer);
-  set_payload_i32(cell, 2, n);
-  return cell;
-}
 
 // The last pushed value, refused when unset! (naming `name`).
 Cell pushed_value(const Cell& name) {
@@ -172,7 +167,7 @@ Cell string_copy_part(const Cell& string, uint32_t start, uint32_t length) {
 
 Cell& form_frame_argument(bool part, int32_t limit) {
   const Cell value[] = {value_stack.base[0]};
-  const Cell limit_cell[] = {integer_cell(limit)};
+  const Cell limit_cell[] = {integer_cell_of(limit)};
   return call_action(Act::Form, value, {Refinement{0, part, limit_cell}});
 }
 

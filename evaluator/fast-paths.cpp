@@ -21,7 +21,6 @@ namespace {
 constexpr int32_t kNoRefinements[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 constexpr int32_t kPathGet[1] = {0};
 
-Cell integer_cell(int32_t n) { return make_cell(Type::integer, 0, static_cast<uint32_t>(n)); }
 Cell float_cell(double value) {
   Cell cell = make_cell(Type::float_);
   set_payload_f64(cell, value);
@@ -96,8 +95,8 @@ Cell block_nav(const Cell& block, int32_t code) {
   const int64_t index = block.w1;
   const int64_t cells = int64_t{series_buffer_length(block.w2)} - index;  // negative past the tail
   switch (code) {
-    case kNavLength: return integer_cell(static_cast<int32_t>(cells < 0 ? 0 : cells));
-    case kNavIndex: return integer_cell(static_cast<int32_t>(index + 1));
+    case kNavLength: return integer_cell_of(static_cast<int32_t>(cells < 0 ? 0 : cells));
+    case kNavIndex: return integer_cell_of(static_cast<int32_t>(index + 1));
     case kNavHeadQ: return logic_cell(index == 0);
     case kNavTailQ: return logic_cell(cells < 1);
     case kNavNext: return cells < 1 ? block : at_index(block, index + 1);
@@ -143,7 +142,7 @@ void compare_to_logic(int32_t code) {
 }
 
 void fast_block_pick(const Cell& word, const Cell& value, int32_t n) {
-  if (cell_type(value) != Type::block) return through_entry(word, Act::PathStep, {value, integer_cell(n)});
+  if (cell_type(value) != Type::block) return through_entry(word, Act::PathStep, {value, integer_cell_of(n)});
   const int64_t position = n > 0 ? int64_t{value.w1} + n - 1 : int64_t{value.w1} + n;
   if (n == 0 || position < 0 || position >= series_buffer_length(value.w2)) {
     stack_push_value(make_cell(Type::none));

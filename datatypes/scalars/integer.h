@@ -17,6 +17,11 @@ inline Cell* integer_make_at(Cell& cell, int32_t value) {
   set_payload_i32(cell, 2, value);
   return &cell;
 }
+// An integer cell of its own.
+inline Cell integer_cell_of(int32_t value) {
+  Cell cell;
+  return *integer_make_at(cell, value);
+}
 inline Cell* integer_make_in(const Cell& block, int32_t value) {
   return integer_make_at(*block_append_fresh_slot(block), value);
 }

@@ -45,11 +45,6 @@ int32_t selected_index(const Cell& face) {
   return cell_type(selected) == Type::integer ? integer_value(selected) : 0;
 }
 
-Cell integer_cell(int32_t value) {
-  Cell cell;
-  return *integer_make_at(cell, value);
-}
-
 // A button's click: its window's selected face first becomes the button.
 int clicked(GtkState& state, const WidgetEvent& event, const Cell& face) {
   if (const FaceView* view = state.views.find(event.view))
@@ -82,7 +77,7 @@ int item_selected(GtkState& state, const WidgetEvent& event, const Cell& face) {
   if (view && view->kind == ViewKind::drop_down) write_text(face, event.text);
   if (raise(state, kEventSelectType, event.view, picking(item)) == 0) return 1;
   if (item == selected_index(face) || !state.views.find(event.view)) return 1;
-  write_facet(face, "selected", integer_cell(item));
+  write_facet(face, "selected", integer_cell_of(item));
   return raise(state, kEventChangeType, event.view, picking(item));
 }
 
@@ -169,7 +164,7 @@ int tab_switched(GtkState& state, const WidgetEvent& event, const Cell& face) {
         write_facet(panel, "visible?", shown);
       }
   const int answer = raise(state, kEventChangeType, event.view, picking(event.index + 1));
-  write_facet(face, "selected", integer_cell(event.index + 1));
+  write_facet(face, "selected", integer_cell_of(event.index + 1));
   return answer;
 }
 

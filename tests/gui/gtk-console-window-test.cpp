@@ -23,13 +23,6 @@
 namespace qel::testing {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 unsigned mode_of(const std::string& path) {
   struct stat status{};
   return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 0;
@@ -139,8 +132,7 @@ class ConsoleRun {
  private:
   std::vector<std::string> arguments(const std::string& body) const {
     const std::string path = scripts_.path() + "/script.qel";
-    std::ofstream(path) << read_file(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/prelude.qel") << "\n"
-                        << body << "\n";
+    std::ofstream(path) << gtk_script_text(body);
     return {QEL_BINARY, "--gui", path};
   }
   cases::EnvironmentChanges environment(const cases::EnvironmentChanges& more) const {
@@ -318,7 +310,7 @@ TEST(GuiConsoleStart, CaretBlinksAsGtkSays) {
     cases::TemporaryDirectory config;
     std::filesystem::create_directories(config.path() + "/gtk-3.0");
     std::ofstream(config.path() + "/gtk-3.0/settings.ini")
-        << read_file(std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/settings.ini") << c.setting << "\n";
+        << read_file(gtk_fixture("settings.ini")) << c.setting << "\n";
     // one daemon at a time: the last one's selection is gone before the next starts
     ASSERT_TRUE(await_condition([] { return !selection_owned("_XSETTINGS_S0"); }));
     std::optional<SettingsDaemon> daemon;

@@ -11,16 +11,18 @@
 
 namespace qel::testing {
 
-namespace {
-
-std::string fixture(const char* name) { return std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/" + name; }
+std::string gtk_fixture(const char* name) { return std::string(QEL_SOURCE_DIR) + "/tests/fixtures/gtk/" + name; }
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string gtk_script_text(const std::string& body) { return read_file(gtk_fixture("prelude.qel")) + "\n" + body + "\n"; }
+
+namespace {
 
 // The tests' server and a home with GTK's settings, for the whole test process.
 class XServer : public ::testing::Environment {
@@ -40,7 +42,7 @@ class XServer : public ::testing::Environment {
   void start() {
     home_ = std::make_unique<cases::TemporaryDirectory>();
     std::filesystem::create_directories(home_->path() + "/config/gtk-3.0");
-    std::filesystem::copy_file(fixture("settings.ini"), home_->path() + "/config/gtk-3.0/settings.ini");
+    std::filesystem::copy_file(gtk_fixture("settings.ini"), home_->path() + "/config/gtk-3.0/settings.ini");
     if (!server_.start()) ADD_FAILURE() << "Xvfb did not start";
   }
 
@@ -65,7 +67,7 @@ cases::EnvironmentChanges gtk_environment() {
           {"GSETTINGS_BACKEND", "memory"},
           {"G_DEBUG", "fatal-criticals"},
           {"GTK_IM_MODULE", "gtk-im-context-simple"},
-          {"FONTCONFIG_FILE", fixture("fonts.conf")},
+          {"FONTCONFIG_FILE", gtk_fixture("fonts.conf")},
           {"HOME", home},
           {"XDG_CONFIG_HOME", home + "/config"},
           {"XDG_CACHE_HOME", home + "/cache"},
@@ -73,8 +75,6 @@ cases::EnvironmentChanges gtk_environment() {
 }
 
 namespace {
-
-std::string script_text(const std::string& body) { return read_file(fixture("prelude.qel")) + "\n" + body + "\n"; }
 
 cases::EnvironmentChanges with(cases::EnvironmentChanges environment, const cases::EnvironmentChanges& more) {
   environment.insert(environment.end(), more.begin(), more.end());
@@ -87,7 +87,7 @@ cases::ChildResult run_gtk_script(const std::string& body, const cases::Environm
                                   std::chrono::milliseconds limit) {
   cases::TemporaryDirectory folder;
   const std::string path = folder.path() + "/script.qel";
-  std::ofstream(path) << script_text(body);
+  std::ofstream(path) << gtk_script_text(body);
   cases::ChildRun run{{QEL_BINARY, path}, "", with(gtk_environment(), more), limit, folder.path()};
   return cases::run_child(run);
 }
@@ -95,7 +95,7 @@ cases::ChildResult run_gtk_script(const std::string& body, const cases::Environm
 LiveGtkScript::LiveGtkScript(const std::string& body, const cases::EnvironmentChanges& more)
     : child_([&] {
         const std::string path = folder_.path() + "/script.qel";
-        std::ofstream(path) << script_text(body);
+        std::ofstream(path) << gtk_script_text(body);
         return cases::LiveStart{{QEL_BINARY, path}, with(gtk_environment(), more)};
       }()) {}
 

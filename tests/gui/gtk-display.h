@@ -24,6 +24,15 @@ const std::string& test_display();
 // The environment of a program run on the display.
 cases::EnvironmentChanges gtk_environment();
 
+// A file's text; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// The path of a file of tests/fixtures/gtk (prelude.qel, settings.ini, fonts.conf).
+std::string gtk_fixture(const char* name);
+
+// A script's text as run_gtk_script writes it: the prelude, then the body.
+std::string gtk_script_text(const std::string& body);
+
 // A script run on the display: the prelude (tests/fixtures/gtk/prelude.qel) and then the body,
 // with these further environment changes, in a fresh folder of its own.
 cases::ChildResult run_gtk_script(const std::string& body, const cases::EnvironmentChanges& more = {},

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "console/gui-print.h"
@@ -27,16 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string source_file(const std::string& path) {
-  std::ifstream in(std::string(QEL_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The scripts' prelude (pump-until, settle, xdotool) without its header line.
 std::string prelude() {
-  const std::string text = source_file("tests/fixtures/gtk/prelude.qel");
+  const std::string text = read_file(gtk_fixture("prelude.qel"));
   return text.substr(text.find('\n') + 1);
 }
 

@@ -407,8 +407,12 @@ TEST_F(GtkWidgets, GroupBoxChildrenSitFromItsCorner) {
   EXPECT_EQ(q("to pair! g/size - c/offset - c/size"), "13x14");
   GtkWidget* frame = widget<GtkWidget>("g");
   q("g/size: 200x120 g/text: {Other}");
-  settle();
-  EXPECT_EQ(std::pair(gtk_widget_get_allocated_width(frame), gtk_widget_get_allocated_height(frame)), std::pair(200, 120));
+  const auto frame_size = [frame] {
+    return std::pair(gtk_widget_get_allocated_width(frame), gtk_widget_get_allocated_height(frame));
+  };
+  // a loaded machine may take more than one pass to allocate the new size
+  for (int pass = 0; pass < 100 && frame_size() != std::pair(200, 120); ++pass) settle();
+  EXPECT_EQ(frame_size(), std::pair(200, 120));
   EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(frame)), "Other");
 }
 
