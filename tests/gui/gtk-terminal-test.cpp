@@ -187,7 +187,9 @@ pump-until [t/box/font/size <> 11])");
 
 // While a line is read the caret face stands after the input's last character, on the screen.
 TEST_F(GtkTerminal, TheCaretStandsAtTheInput) {
-  q(R"(t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
+  // the caret held in its shown phase: a blink could fall between the paint and the capture
+  q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
+t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
 ctx/caret/enabled?: false
 t/refresh/force)");
   settle();
