@@ -5,6 +5,7 @@
 
 #include "evaluator/object.h"
 #include "runtime/contexts.h"
+#include "runtime/pending-values.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
 
@@ -36,7 +37,9 @@ Cell library_value(LibraryValue which) {
   int32_t& slot = slots[static_cast<size_t>(which)];
   if (slot < 0) slot = context_find_word(cached_library, symbol_intern_cstring(kLibraryWords[static_cast<size_t>(which)]), true);
   if (slot < 0) return make_cell(Type::none);
-  return series_buffer(context_cell(cached_library).w2)->head_cell()[slot];
+  const Cell value = series_buffer(context_cell(cached_library).w2)->head_cell()[slot];
+  if (build_pending(value)) [[unlikely]] return series_buffer(context_cell(cached_library).w2)->head_cell()[slot];
+  return value;
 }
 
 Cell library_field(LibraryValue object, const char* name) { return object_field(library_value(object), name); }
@@ -46,6 +49,7 @@ Cell* system_field_cell(std::initializer_list<const char*> path) {
   Cell* cell = nullptr;
   for (const char* name : path) {
     cell = object_field_cell(object, name);
+    if (cell && build_pending(*cell)) cell = object_field_cell(object, name);
     if (!cell) return nullptr;
     object = *cell;
   }
