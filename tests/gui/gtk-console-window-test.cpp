@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -236,19 +237,30 @@ TEST(GuiConsoleSettings, QuitKeepsTheNewest100HistoryLines) {
   EXPECT_NE(saved.find("\"s53\" \"s52\"]"), std::string::npos) << saved;  // "q" and the newest 99
 }
 
-// A file that loads with no header, or not at all, is never written over: its keys would be
-// lost. The user hears of it once; a file with nothing in it is no such file.
-TEST(GuiConsoleSettings, UnloadableFilesAreLeftAsTheyAre) {
+// A file that loads with no header, or not at all (3,000 random bytes among them), is set aside
+// under its name with .bad, whole, and the user hears of it once, both names given; the run
+// starts from the defaults and quit writes a fresh file, so the next run neither warns nor loses
+// this one's history.
+TEST(GuiConsoleSettings, UnloadableFilesAreSetAside) {
+  std::mt19937 random(64);
+  std::string noise(3000, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
   for (const std::string& file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
-                                  std::string("Qel none win-pos: 5x5")}) {
+                                  std::string("Qel none win-pos: 5x5"), noise}) {
     ConsoleRun console;
     console.write_settings(file);
-    const cases::ChildResult result = console.run("print length? gui-console-ctx/cfg quit");
+    const std::string run = "print length? gui-console-ctx/cfg insert system/console/history \"kept\" quit";
+    cases::ChildResult result = console.run(run);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, "22\n");
     EXPECT_EQ(result.errors, "*** Warning: the console settings in " + console.settings() +
-                                 " could not be loaded; the file is left as it is\n");
-    EXPECT_EQ(read_file(console.settings()), file);
+                                 " could not be loaded; the file is kept as " + console.settings() + ".bad\n");
+    EXPECT_EQ(read_file(console.settings() + ".bad"), file);
+    EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos) << read_file(console.settings());
+    result = console.run(run);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_NE(read_file(console.settings()).find("history: [\"kept\" \"kept\"]"), std::string::npos);
+    EXPECT_EQ(read_file(console.settings() + ".bad"), file);
   }
 }
 
