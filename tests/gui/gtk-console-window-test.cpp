@@ -663,6 +663,46 @@ TEST(GuiConsole, MenusAndKeys) {
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
 }
 
+// A key that closes a menu of the menu bar, or the context menu, is the menu's, and so is the
+// click outside it that closes it: the line half typed goes on where it was.
+TEST(GuiConsole, WhatClosesAMenuStaysWithTheMenu) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string window = "eval $(xdotool search --onlyvisible --name '^Qel Console$' getwindowgeometry --shell); ";
+  const std::string menu_shown = "; xdotool search --sync --onlyvisible --name '^qel$'";
+  const std::string bar_menu = window + "xdotool mousemove $((X+" + std::to_string(kFileMenu) + ")) $((Y+12)) click 1" + menu_shown;
+  const std::string context_menu = window + "xdotool mousemove $((X+300)) $((Y+300)) click 3" + menu_shown;
+  struct Row {
+    const char* word;
+    std::string opens;
+    bool click;  // closed by a click on the input line's start, else by Escape
+  };
+  for (const Row& row : {Row{"bar", bar_menu, false}, Row{"popup", context_menu, false}, Row{"click", bar_menu, true}}) {
+    run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", std::string("print \"") + row.word});
+    // the input's row: the lowest that shows the prompt's ink
+    int prompt_y = 0;
+    ASSERT_TRUE(await_condition([&] {
+      for (int y = 200 + 505; y > 225 && !prompt_y; --y)
+        for (int x = 200; x < 215 && !prompt_y; ++x)
+          if ((screen_pixel(x, y) & 0xFF) < 0x80) prompt_y = y;
+      return prompt_y != 0;
+    }));
+    ASSERT_EQ(run_on_display({"/bin/sh", "-c", row.opens}, std::chrono::seconds(60)).exit_status, 0) << row.word;
+    if (row.click) {
+      // a click sooner than half a second after the menu opened is GTK's own menu click, not a user's
+      run_on_display({"/usr/bin/xdotool", "sleep", "0.6", "mousemove", "202", std::to_string(prompt_y - 3), "click", "1"});
+    } else {
+      run_on_display({"/usr/bin/xdotool", "key", "Escape"});
+    }
+    type_lines({"x\""});
+    EXPECT_TRUE(child->await(row.word + std::string("x\r\n"))) << row.word << "\n" << child->output();
+  }
+  EXPECT_EQ(child->output().find("(escape)"), std::string::npos) << child->output();
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
 // Help > About: a click on each of the box's two links opens it with the desktop's opener (here one
 // that notes what it was given), and Close ends the box, the console going on.
 TEST(GuiConsole, TheAboutBoxOpensItsLinks) {
