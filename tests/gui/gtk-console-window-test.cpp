@@ -663,6 +663,39 @@ TEST(GuiConsole, MenusAndKeys) {
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
 }
 
+// Once a line is read the caret is hidden while the code runs (here a window's button clicked
+// inside `view`, after a print), wherever the read left it, and the next read shows it at its
+// input: the screen read at the caret's place, the caret kept from blinking and the window
+// without its menu bar (so the console's corner is the window's).
+TEST(GuiConsole, TheCaretShowsOnlyWhileALineIsRead) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string ran = console.cache() + "/ran", asked = console.cache() + "/asked";
+  const std::string seen =
+      "c: gui-console-ctx c/win/menu: none c/caret-rate: c/caret/rate: none c/caret/color: c/caret-clr "
+      "caret-seen: does [reduce [c/caret/visible? pick to-image system/view/screens/1 "
+      "(to-pair c/win/offset) + as-pair 1 + to-integer c/caret/offset/x c/caret/offset/y + 3]]";
+  // a timer in a window of its own looks at the caret once the console has read again for a while
+  const std::string windows = "ticks: 0 view/no-wait layout [title \"Timer\" base 10x10 rate 10 on-time [if all [c/terminal/ask? "
+                              "c/focused? exists? %" + ran + " 3 = ticks: ticks + 1] [write %" + asked + " mold caret-seen]]] " +
+                              "view layout [title \"Button\" button \"hi\" [print \"clicked\" write %" + ran + " mold caret-seen unview]]";
+  type_lines({seen.c_str(), windows.c_str()});
+  ASSERT_EQ(run_on_display({"/bin/sh", "-c",
+                            "eval $(xdotool search --sync --onlyvisible --name '^Button$' getwindowgeometry --shell); "
+                            "xdotool mousemove $((X+20)) $((Y+15)) click 1"},
+                           kStartLimit)
+                .exit_status,
+            0);
+  ASSERT_TRUE(await_file(ran)) << child->output() << child->errors();
+  run_on_display({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Qel Console$", "windowfocus", "--sync"});
+  ASSERT_TRUE(await_file(asked)) << child->output() << child->errors();
+  EXPECT_EQ(read_file(ran), "[false 252.252.252.0]");
+  EXPECT_EQ(read_file(asked), "[true 1.1.1.0]");
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
 // A key that closes a menu of the menu bar, or the context menu, is the menu's, and so is the
 // click outside it that closes it: the line half typed goes on where it was.
 TEST(GuiConsole, WhatClosesAMenuStaysWithTheMenu) {
