@@ -91,6 +91,7 @@ foreach row rows [
 	view/no-wait win
 	xdotool rejoin ["search --sync --onlyvisible --name '^^Row " n "$'"]
 	settle 0.1
+	loop 50 [unless do-events/no-wait [break]]	; nothing left to lay out before the capture
 	i: to-image win
 	write rejoin [folder n %.rgb] i/rgb
 	print [i/size/x i/size/y p/offset/x p/offset/y p/size/x p/size/y]
