@@ -373,6 +373,12 @@ void finish_boot(BootMode mode, BootTimes& times) {
 
 NodeId library_context() { return library; }
 
+bool library_group_built(std::string_view name) {
+  for (const GroupRecord& group : groups)
+    if (group.spec->name == name) return group.state == GroupState::built;
+  return true;
+}
+
 Cell library_module_blocks() {
   return module_blocks ? make_cell(Type::block, 0, module_blocks) : make_cell(Type::none);
 }

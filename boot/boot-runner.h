@@ -60,6 +60,9 @@ void run_boot_modules(std::span<const std::string_view> paths);
 // unset words to the global context. False when the group is built already or being built.
 bool build_library_group(uint32_t group);
 
+// Whether the group of that name is built; true for a name the boot's plan has no group of.
+bool library_group_built(std::string_view name);
+
 // The library's context (0 before the boot).
 NodeId library_context();
 

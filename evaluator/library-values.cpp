@@ -32,13 +32,17 @@ void forget_library_values() { cached_library = 0; }
 
 // A slot not found yet is looked for again: during the boot a module defines its words only
 // when it runs.
-Cell library_value(LibraryValue which) {
+Cell library_value_as_it_stands(LibraryValue which) {
   if (!cached_library) return make_cell(Type::none);
   int32_t& slot = slots[static_cast<size_t>(which)];
   if (slot < 0) slot = context_find_word(cached_library, symbol_intern_cstring(kLibraryWords[static_cast<size_t>(which)]), true);
   if (slot < 0) return make_cell(Type::none);
-  const Cell value = series_buffer(context_cell(cached_library).w2)->head_cell()[slot];
-  if (build_pending(value)) [[unlikely]] return series_buffer(context_cell(cached_library).w2)->head_cell()[slot];
+  return series_buffer(context_cell(cached_library).w2)->head_cell()[slot];
+}
+
+Cell library_value(LibraryValue which) {
+  const Cell value = library_value_as_it_stands(which);
+  if (build_pending(value)) [[unlikely]] return library_value_as_it_stands(which);
   return value;
 }
 

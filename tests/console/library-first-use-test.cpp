@@ -22,7 +22,7 @@ cases::ChildResult run_script(const std::string& text, bool eager) {
 TEST(LibraryFirstUse, AScriptThatOnlyPrintsBuildsNoGroup) {
   const cases::ChildResult run = run_script("print \"hi\"", false);
   EXPECT_EQ(run.output, "hi\n");
-  EXPECT_NE(run.errors.find("; on first use: reactivity, tools, gui, help\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("; on first use: download-cache, reactivity, url-schemes, preprocessor, tools, gui, help\n"), std::string::npos) << run.errors;
   EXPECT_EQ(run.errors.find("built on first use"), std::string::npos) << run.errors;
 }
 
@@ -46,6 +46,11 @@ constexpr FirstUse kFirstUses[] = {
     {"r: make reactor! [a: 1] react [print [\"a is\" r/a]] r/a: 5 probe r", "reactivity"},
     {"probe system/tools/tracers/mold-size", "tools"},
     {"help \"request-\"", "gui"},
+    {"what", "help"},
+    {"probe preprocessor/exec", "preprocessor"},
+    {"probe decode-url http://user@host:8080/a/b%2Fc?q#f", "url-schemes"},
+    {"print exists-thru? http://example.com/x", "download-cache"},
+    {"#if 1 < 2 [print \"on\"] probe expand-directives [#if false [a] b]", "preprocessor"},
 };
 
 TEST(LibraryFirstUse, EachFirstUseAnswersAsAnEagerBoot) {
