@@ -3,6 +3,9 @@
 // answers in a fresh process exactly as it does in one that built every module at start-up.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string_view>
+
 #include "tests/console/console-run.h"
 
 namespace qel {
@@ -31,30 +34,11 @@ struct FirstUse {
   const char* code;
   const char* builds;
 };
-constexpr FirstUse kFirstUses[] = {
-    {"w: view/no-wait [button \"OK\"] print [w/type w/pane/1/type w/pane/1/text w/size] unview", "gui"},
-    {"l: layout [text \"hi\" button \"OK\"] print [l/type length? l/pane l/pane/1/size l/pane/2/offset]", "gui"},
-    {"help view", "help"},
-    {"probe system/view", "gui"},
-    {"source layout", "gui"},
-    {"print [value? 'draw mold spec-of :draw]", "gui"},
-    {"probe draw 4x2 [pen red line 0x0 3x1]", "gui"},
-    {"probe words-of system/view/VID", "gui"},
-    {"view: 1 print [view value? 'layout type? get in system 'view]", "gui"},
-    {"unset 'layout print [value? 'layout length? system/view/handlers]", "gui"},
-    {"print [length? words-of system/words checksum mold words-of system/words 'sha1]", "none"},
-    {"r: make reactor! [a: 1] react [print [\"a is\" r/a]] r/a: 5 probe r", "reactivity"},
-    {"probe system/tools/tracers/mold-size", "tools"},
-    {"help \"request-\"", "gui"},
-    {"what", "help"},
-    {"probe preprocessor/exec", "preprocessor"},
-    {"probe decode-url http://user@host:8080/a/b%2Fc?q#f", "url-schemes"},
-    {"print exists-thru? http://example.com/x", "download-cache"},
-    {"#if 1 < 2 [print \"on\"] probe expand-directives [#if false [a] b]", "preprocessor"},
-};
 
-TEST(LibraryFirstUse, EachFirstUseAnswersAsAnEagerBoot) {
-  for (const FirstUse& use : kFirstUses) {
+// Each first use in a fresh process answers as in one that built every group at start-up, and
+// builds the group named.
+void expect_as_eager(std::span<const FirstUse> uses) {
+  for (const FirstUse& use : uses) {
     const cases::ChildResult lazy = run_script(use.code, false);
     const cases::ChildResult eager = run_script(use.code, true);
     EXPECT_EQ(lazy.output, eager.output) << use.code;
@@ -67,6 +51,37 @@ TEST(LibraryFirstUse, EachFirstUseAnswersAsAnEagerBoot) {
     }
   }
 }
+
+// The GUI engine's and the GUI console's words and fields.
+constexpr FirstUse kGuiFirstUses[] = {
+    {"w: view/no-wait [button \"OK\"] print [w/type w/pane/1/type w/pane/1/text w/size] unview", "gui"},
+    {"l: layout [text \"hi\" button \"OK\"] print [l/type length? l/pane l/pane/1/size l/pane/2/offset]", "gui"},
+    {"help view", "help"},
+    {"probe system/view", "gui"},
+    {"source layout", "gui"},
+    {"print [value? 'draw mold spec-of :draw]", "gui"},
+    {"probe draw 4x2 [pen red line 0x0 3x1]", "gui"},
+    {"probe words-of system/view/VID", "gui"},
+    {"view: 1 print [view value? 'layout type? get in system 'view]", "gui"},
+    {"unset 'layout print [value? 'layout length? system/view/handlers]", "gui"},
+    {"print [length? words-of system/words checksum mold words-of system/words 'sha1]", "none"},
+};
+
+TEST(LibraryFirstUse, EachGuiFirstUseAnswersAsAnEagerBoot) { expect_as_eager(kGuiFirstUses); }
+
+// The other groups, and the searches that read every global word's value.
+constexpr FirstUse kOtherFirstUses[] = {
+    {"r: make reactor! [a: 1] react [print [\"a is\" r/a]] r/a: 5 probe r", "reactivity"},
+    {"probe system/tools/tracers/mold-size", "tools"},
+    {"help \"request-\"", "gui"},
+    {"what/with \"request-\"", "gui"},
+    {"probe preprocessor/exec", "preprocessor"},
+    {"probe decode-url http://user@host:8080/a/b%2Fc?q#f", "url-schemes"},
+    {"print exists-thru? http://example.com/x", "download-cache"},
+    {"#if 1 < 2 [print \"on\"] probe expand-directives [#if false [a] b]", "preprocessor"},
+};
+
+TEST(LibraryFirstUse, EachOtherFirstUseAnswersAsAnEagerBoot) { expect_as_eager(kOtherFirstUses); }
 
 }  // namespace
 }  // namespace qel
