@@ -10,6 +10,7 @@
 
 #include "datatypes/series/image-codecs/codec-libraries.h"
 #include "datatypes/series/image-codecs/image-codecs.h"
+#include "runtime/codec-result.h"
 
 namespace qel {
 
@@ -107,8 +108,8 @@ constexpr Expansion kExpansions[] = {
     {COMPRESSION_NONE, 1},
     {COMPRESSION_PACKBITS, 64},             // two bytes repeat one byte 128 times
     {COMPRESSION_LZW, 4096 * 8 / 9 + 1},    // a code of 9 bits or more makes at most 4,096 bytes
-    {COMPRESSION_ADOBE_DEFLATE, 1032},      // two bits make at most a 258-byte match
-    {COMPRESSION_DEFLATE, 1032},
+    {COMPRESSION_ADOBE_DEFLATE, kInflateMostPerByte},
+    {COMPRESSION_DEFLATE, kInflateMostPerByte},
 };
 
 // The bytes the strips or tiles hold within the data, counted until they reach `enough`.
