@@ -49,13 +49,16 @@ def pil_fixture(name, data, tolerance=0):
     reference(name, rgba.tobytes(), rgba.width, rgba.height, tolerance)
 
 
-def magick_read_fixture(name, data, w, h, tolerance=0):
-    """A file whose reference is ImageMagick's reading."""
+def magick_read_fixture(name, data, w, h, tolerance=0, skipped=()):
+    """A file whose reference is ImageMagick's reading, but for the pixels at `skipped` (x, y),
+    which the file leaves unset and the decoder transparent."""
     path = os.path.join(out, name)
     with open(path, "wb") as f:
         f.write(data)
-    raw = subprocess.run([CONVERT, path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
-    reference(name, raw, w, h, tolerance)
+    raw = bytearray(subprocess.run([CONVERT, path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout)
+    for x, y in skipped:
+        raw[4 * (y * w + x):4 * (y * w + x) + 4] = bytes(4)
+    reference(name, bytes(raw), w, h, tolerance)
 
 
 def saved(im, fmt, **options):
@@ -124,12 +127,42 @@ quads = lambda y: bytes(rng.randrange(256) for _ in range(16))
 pil_fixture("v5alpha.bmp", bmp(4, 3, 32, 3, rows(4, 3, quads), masks=struct.pack("<III", 0xFF0000, 0xFF00, 0xFF),
                                header=124, alpha_mask=0xFF000000))
 # Run-length BMPs: runs, absolute runs, a delta, line ends. PIL loses what follows a delta and
-# refuses an end of bitmap before the last row: ImageMagick reads
-# it as the format says (skipped pixels take palette index 0).
+# refuses an end of bitmap before the last row: ImageMagick reads it as the format says, but
+# for the pixels no run writes (the delta skips one, the line end three), which it gives palette
+# index 0 and the decoder leaves transparent.
 rle8 = bytes([3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 1, 0, 2, 5, 0, 0, 6, 7, 0, 1])
-magick_read_fixture("rle8.bmp", bmp(6, 3, 8, 1, rle8, grey_palette(8), colours=8), 6, 3)
+magick_read_fixture("rle8.bmp", bmp(6, 3, 8, 1, rle8, grey_palette(8), colours=8), 6, 3,
+                    skipped=[(0, 1), (3, 1), (4, 1), (5, 1)])
 rle4 = bytes([4, 0x12, 0, 3, 0x34, 0x50, 0, 0, 7, 0x67, 0, 1])
 magick_read_fixture("rle4.bmp", bmp(7, 2, 4, 2, rle4, grey_palette(16), colours=16), 7, 2)
+
+
+def rle4_padded(w, h, index):
+    """RLE4 rows as encoders write them: every row run to its padded width (a multiple of 8
+    pixels), an absolute run of four first, then runs of one colour."""
+    padded = (w + 7) // 8 * 8
+    data = b""
+    for y in reversed(range(h)):
+        row = [index(x, y) for x in range(w)]
+        row += [row[-1]] * (padded - w)
+        data += bytes([0, 4, row[0] << 4 | row[1], row[2] << 4 | row[3]])
+        x = 4
+        while x < padded:
+            n = 1
+            while x + n < padded and row[x + n] == row[x]:
+                n += 1
+            data += bytes([n, row[x] << 4 | row[x]])
+            x += n
+        data += b"\0\0"
+    return data + b"\0\1"
+
+
+# A width that is no multiple of 4, beside one that is: the runs reach into the row's padding and
+# the pixels past the row's end drop. RLE8 as ImageMagick writes it, RLE4 as built above.
+for w in (30, 32):
+    magick_fixture(f"rle8-width{w}.bmp", smooth(w, 6).quantize(40), ["-compress", "RLE"])
+    pil_fixture(f"rle4-width{w}.bmp", bmp(w, 6, 4, 2, rle4_padded(w, 6, lambda x, y: (x // 3 + y * 5) % 16),
+                                          grey_palette(16), colours=16))
 
 # --- GIF ----------------------------------------------------------------------------------------
 gif_image = noisy(11, 9, "RGB").quantize(32)
