@@ -67,8 +67,9 @@ def saved(im, fmt, **options):
     return buffer.getvalue()
 
 
-def magick_fixture(name, source, arguments, tolerance=0):
-    """A file ImageMagick writes from a PIL-made source; PIL reads the result as reference."""
+def magick_fixture(name, source, arguments, tolerance=0, read_by_magick=False):
+    """A file ImageMagick writes from a PIL-made source; PIL reads the result as reference, or
+    ImageMagick where PIL cannot (16-bit grey with alpha)."""
     src = os.path.join(out, name + ".src.png")
     source.save(src)
     path = os.path.join(out, name)
@@ -76,7 +77,10 @@ def magick_fixture(name, source, arguments, tolerance=0):
     with open(path, "rb") as f:
         data = f.read()
     os.remove(src)
-    pil_fixture(name, data, tolerance)
+    if read_by_magick:
+        magick_read_fixture(name, data, source.width, source.height, tolerance)
+    else:
+        pil_fixture(name, data, tolerance)
 
 
 # --- JPEG ---------------------------------------------------------------------------------------
@@ -179,6 +183,17 @@ magick_fixture("associated.tif", noisy(9, 7, "RGBA"), ["-define", "tiff:alpha=as
 pil_fixture("gray.tif", saved(noisy(8, 5, "L"), "TIFF"))
 magick_fixture("big-endian.tif", noisy(10, 6, "RGB"), ["-endian", "MSB"])
 magick_fixture("tiled.tif", noisy(40, 35, "RGB"), ["-define", "tiff:tile-geometry=16x16", "-compress", "lzw"])
+# Grey with alpha: 16 bits a sample, and in 16x16 tiles (uncompressed, and LZW with a predictor)
+# whose right and bottom tiles reach past the image; tiled RGBA, grey and palette beside them.
+magick_fixture("grey-alpha16.tif", noisy(9, 7, "LA"), ["-depth", "16"], read_by_magick=True)
+tiles = ["-define", "tiff:tile-geometry=16x16"]
+magick_fixture("tiled-grey-alpha.tif", noisy(40, 35, "LA"), tiles + ["-compress", "none"], read_by_magick=True)
+magick_fixture("tiled-grey-alpha-lzw.tif", noisy(40, 35, "LA"), tiles + ["-compress", "lzw", "-define",
+                                                                         "tiff:predictor=2"], read_by_magick=True)
+magick_fixture("tiled-rgba.tif", noisy(40, 35, "RGBA"), tiles + ["-compress", "lzw"], read_by_magick=True)
+magick_fixture("tiled-grey.tif", noisy(40, 35, "L"), tiles + ["-compress", "lzw"], read_by_magick=True)
+magick_fixture("tiled-palette.tif", noisy(40, 35, "RGB").quantize(16), tiles + ["-type", "palette"],
+               read_by_magick=True)
 
 # --- PNG ----------------------------------------------------------------------------------------
 pil_fixture("rgba.png", saved(noisy(13, 9, "RGBA"), "PNG"))
