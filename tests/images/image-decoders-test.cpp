@@ -185,6 +185,20 @@ TEST(BmpRuns, PixelsPastARowsEndDropAndPixelsNoRunWritesStayTransparent) {
 // Hostile and odd files kept for the fuzzers' seed corpora too.
 const std::filesystem::path kImageFixtures = QEL_SOURCE_DIR "/tests/fixtures/images";
 
+// An arithmetic-coded JPEG (48x40, colour) decodes; cut in half, its data runs out before the
+// last row and it is refused rather than made up to its declared size.
+TEST(ArithmeticJpeg, DecodesWholeAndIsRefusedCut) {
+  std::vector<uint8_t> bytes = read_bytes(kImageFixtures / "jpeg-arithmetic.jpg");
+  DecodedImage image;
+  ASSERT_TRUE(jpeg_decode(bytes, image));
+  EXPECT_EQ(image.width, 48);
+  EXPECT_EQ(image.height, 40);
+  bytes.resize(bytes.size() / 2);
+  DecodedImage cut;
+  EXPECT_FALSE(jpeg_decode(bytes, cut));
+  EXPECT_TRUE(cut.pixels.empty());
+}
+
 // What decoding one file came to in a child process: the outcome, whether pixels were kept, and
 // how far the child's peak resident size rose past where it stood (kB).
 struct ChildDecode {

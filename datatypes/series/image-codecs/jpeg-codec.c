@@ -49,14 +49,16 @@ static void cmyk_row_to_pixels(const JSAMPLE* cmyk, uint32_t* pixels, JDIMENSION
 
 /* Whether the entropy-coded data could hold the image's blocks: with Huffman codes every block of
  * every component costs at least one bit, so a file holds no more blocks than eight times its
- * bytes. Arithmetic coding can spend less than a bit on a block: it has no such bound, so its data
- * is held to its end instead (below). */
+ * bytes. Arithmetic coding can spend almost nothing on a block (one colour over 16384 x 16384
+ * takes a hundred bytes), so it has no such bound; it is held to 128 blocks a byte (a sixteenth
+ * of a bit a block), which refuses only images nearly of one colour, so that a few bytes cannot
+ * ask for a gigabyte of pixels. */
 static int data_can_fill(const struct jpeg_decompress_struct* info, size_t size) {
-  if (info->arith_code) return 1;
+  const uint64_t most_per_byte = info->arith_code ? 128 : 8;
   uint64_t blocks = 0;
   for (int c = 0; c < info->num_components; ++c)
     blocks += (uint64_t)info->comp_info[c].width_in_blocks * info->comp_info[c].height_in_blocks;
-  return blocks <= (uint64_t)size * 8;
+  return blocks <= (uint64_t)size * most_per_byte;
 }
 
 /* Grey, YCbCr and RGB come straight out as BGRA; CMYK and YCCK (which the library turns into
@@ -86,7 +88,7 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   if (ink && !(scratch = (JSAMPLE*)malloc((size_t)width * 4))) longjmp(errors.escape, 1);
   while (info.output_scanline < info.output_height) {
     /* Arithmetic-coded data that ends before the last row is refused: past its end the library
-     * would make up every row left, as many as the header declares. */
+     * would make up every row left. */
     if (info.arith_code && errors.data_ran_out) longjmp(errors.escape, 1);
     uint32_t* row = pixels + (size_t)info.output_scanline * width;
     JSAMPROW target = ink ? scratch : (JSAMPROW)row;
