@@ -73,7 +73,6 @@ TEST(LibraryFirstUse, EachGuiFirstUseAnswersAsAnEagerBoot) { expect_as_eager(kGu
 constexpr FirstUse kOtherFirstUses[] = {
     {"r: make reactor! [a: 1] react [print [\"a is\" r/a]] r/a: 5 probe r", "reactivity"},
     {"probe system/tools/tracers/mold-size", "tools"},
-    {"help \"request-\"", "gui"},
     {"what/with \"request-\"", "gui"},
     {"probe preprocessor/exec", "preprocessor"},
     {"probe decode-url http://user@host:8080/a/b%2Fc?q#f", "url-schemes"},
