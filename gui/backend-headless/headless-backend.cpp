@@ -24,7 +24,6 @@
 #include "gui/backend/face-types.h"
 #include "gui/backend/facet-bits.h"
 #include "gui/backend/planar.h"
-#include "gui/backend/rate.h"
 #include "gui/backend/platform-look.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
@@ -121,14 +120,9 @@ class HeadlessBackend final : public Backend {
     return *handle_make_at(handle, view, HandleClass::window);
   }
 
-  void update_view(const Cell& face) override {
-    check_rate(face);
-    take_changes(face);
-  }
+  void update_view(const Cell& face) override { take_changes(face); }
 
-  // The rates of the whole batch are checked before any face's changes are taken.
   void update_views(const Cell& faces) override {
-    for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) check_rate(*block_cell_at(faces, at));
     for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) take_changes(*block_cell_at(faces, at));
   }
 
@@ -242,12 +236,6 @@ class HeadlessBackend final : public Backend {
     *block_append_fresh_slot(block) = make_cell(Type::none);
     *block_append_fresh_slot(block) = make_cell(Type::none);
     *object_field_cell(font, "state") = block;
-  }
-
-  static void check_rate(const Cell& face) {
-    const Cell* bits = state_slot(face, 1);
-    if (!bits || cell_type(*bits) != Type::integer || !(static_cast<uint32_t>(integer_value(*bits)) & kRateChanged)) return;
-    rate_interval(object_field(face, "rate"));  // a rate no timer runs at is refused
   }
 
   // Takes the face's changes and clears them: a font given to the face since its view was made
