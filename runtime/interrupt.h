@@ -57,6 +57,11 @@ int interrupt_watch_fd();
 // take it (halt_if_interrupted then unwinds to it).
 bool halt_requested();
 
+// Sleeps the seconds, or less when Ctrl+C's halt should end the sleep (halt_if_interrupted then
+// takes it); a request that waits for a console catch to open lets it sleep, or every sleep
+// until then would end at once.
+void sleep_unless_halted(double seconds);
+
 // How a wait ended: `woke` when poll answered (a descriptor is ready, the time passed or another
 // signal came), `halt` when Ctrl+C's halt should end it, `failed` when poll failed.
 enum class WaitEnd : uint8_t { woke, halt, failed };

@@ -34,6 +34,7 @@
 #include "gui/backend-gtk/widget-signals.h"
 #include "gui/backend-gtk/widget-font.h"
 #include "gui/backend-gtk/window-events.h"
+#include "gui/backend/backend-start.h"
 #include "gui/backend/face-paint.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
@@ -220,9 +221,7 @@ class GtkBackend final : public Backend {
     write_look(state_);
     set_clipboard_back_end(&state_.module->clipboard());
     Services& installed = services();
-    installed.run_event_loop = [] {
-      if (running) running->loop.dispatch_pending();
-    };
+    installed.wait_events = wait_in_event_loop;
     installed.show_message_box = [](const char* caption, const char* text) {
       if (running) running->module->message_box(caption, text);
     };
@@ -373,7 +372,7 @@ class GtkBackend final : public Backend {
   bool do_event_loop(bool no_wait) override { return state_.loop.run(no_wait); }
   void exit_event_loop() override { state_.loop.post_quit(); }
   bool send_event(const Cell& event, bool queued) override { return qel::send_event(state_, event, queued); }
-  void run_pending_events() override { state_.loop.dispatch_pending(); }
+  void wait_events(double seconds) override { state_.loop.run_for(seconds); }
 
   // --- dialogs
 

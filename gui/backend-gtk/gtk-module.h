@@ -312,6 +312,8 @@ class GtkModule {
   // --- the loop
   // One pass of the main context: waiting for a source when may_block; whether anything ran.
   virtual bool iterate(bool may_block) = 0;
+  // One pass that waits at most the milliseconds for a source.
+  virtual void iterate_within(uint32_t milliseconds) = 0;
   virtual void wake() = 0;
 
   // --- views

@@ -99,8 +99,9 @@ class Backend {
   virtual void exit_event_loop() = 0;
   // A script's event for its face's window: handled at once, or queued. Whether it went.
   virtual bool send_event(const Cell& event, bool queued) = 0;
-  // The events pending now, each handled once, without waiting (`wait`'s pass).
-  virtual void run_pending_events() = 0;
+  // `wait`: the loop runs until the seconds have passed (at least one pass over what is pending),
+  // its timers ticking; Ctrl+C's halt ends it early.
+  virtual void wait_events(double seconds) = 0;
 
   // --- dialogs: the answer, none when cancelled
   virtual Cell request_font(const Cell& font, const Cell& selected, bool mono) = 0;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/case-driver/child-process.h"
 #include "tools/case-driver/xvfb-server.h"
@@ -49,8 +50,9 @@ class LiveGtkScript {
   cases::LiveChild child_;
 };
 
-// The colour of a pixel of the screen, as 0xRRGGBB.
+// The colour of a pixel of the screen, as 0xRRGGBB; of each pixel of a row of the screen.
 uint32_t screen_pixel(int x, int y);
+std::vector<uint32_t> screen_row(int x, int y, int width);
 
 // Owns the clipboard for its lifetime and never answers a request for its contents.
 class SilentClipboardOwner {

@@ -26,6 +26,7 @@ class Module final : public GtkModule {
   void leave_keys_to_faces() override { gtk_module::leave_keys_to_faces(); }
 
   bool iterate(bool may_block) override { return gtk_module::iterate(may_block); }
+  void iterate_within(uint32_t milliseconds) override { gtk_module::iterate_within(milliseconds); }
   void wake() override { gtk_module::wake(); }
 
   bool create_view(FaceView& view, const ViewSpec& spec) override { return gtk_module::create_view(view, spec); }

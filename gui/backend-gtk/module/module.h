@@ -50,6 +50,7 @@ MsgKind take_posted_key_kind(MsgKind otherwise);
 // --- the loop (main-loop.cpp)
 void install_interrupt_source();
 bool iterate(bool may_block);
+void iterate_within(uint32_t milliseconds);
 void wake();
 
 // --- screens and the desktop's look (screens.cpp)
