@@ -88,6 +88,10 @@ void interrupt_pass_halt_on() {
   request_halt();
 }
 
+void interrupt_ask_halt() {
+  if (!pending.exchange(true)) request_halt();
+}
+
 int interrupt_watch_fd() {
   if (interrupt_pending() || !halt_target_open()) return -1;
   drain_pipe();  // bytes of requests taken before would end the wait at once

@@ -18,6 +18,11 @@ void install_interrupt_handler();
 // Whether a halt request waits to be taken.
 bool interrupt_pending();
 
+// A halt asked for on the language thread, for a key that stands for Ctrl+C (the GUI console's
+// Escape): the same request as SIGINT's, taken the same way, but one already pending stays one
+// and never ends the process.
+void interrupt_ask_halt();
+
 // Takes the pending request, if any, and empties the pipe; answers whether one was pending. A
 // read that woke on the pipe and gets false here met a byte of a request taken before: it reads
 // on.

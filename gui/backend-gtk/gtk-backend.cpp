@@ -24,6 +24,7 @@
 #include "gui/backend-gtk/dialogs.h"
 #include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/facet-update.h"
+#include "gui/backend-gtk/halt-key-watch.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input-method.h"
 #include "gui/backend-gtk/input.h"
@@ -184,6 +185,7 @@ const CoreCalls kCoreCalls = {
     .interrupt_pipe = []() noexcept { return interrupt_fd(); },
     .interrupt_watch_fd = []() noexcept { return interrupt_watch_fd(); },
     .halt_requested = []() noexcept { return halt_requested(); },
+    .halt_key = []() noexcept { interrupt_ask_halt(); },
 };
 
 // --- faces ---------------------------------------------------------------------------------------
@@ -212,6 +214,7 @@ class GtkBackend final : public Backend {
   }
   // A new runtime's GUI replaces this one: the views go with it, so that no widget keeps a view.
   ~GtkBackend() override {
+    qel::watch_halt_key(*state_.module, 0);
     state_.cameras.close_all();
     state_.views.each([this](FaceView& view) { state_.module->destroy_view(view); });
     if (running == &state_) running = nullptr;
@@ -388,6 +391,10 @@ class GtkBackend final : public Backend {
   bool supports_dark_mode() override { return !state_.module->look().high_contrast; }
   int32_t caret_blink_time() override { return state_.module->look().caret_blink_ms; }
   void leave_keys_to_faces() override { state_.module->leave_keys_to_faces(); }
+  void watch_halt_key(const Cell& window) override {
+    const FaceView* view = cell_type(window) == Type::object ? face_view_of(state_.views, window) : nullptr;
+    qel::watch_halt_key(*state_.module, view && view->kind == ViewKind::window ? view->id : 0);
+  }
   void toggle_gpu() override {}
 
   void note_call(std::string_view, std::span<const Cell>) override {}

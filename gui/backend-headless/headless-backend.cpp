@@ -225,6 +225,7 @@ class HeadlessBackend final : public Backend {
   bool supports_dark_mode() override { return false; }
   int32_t caret_blink_time() override { return 600; }  // GTK's default cycle, halved
   void leave_keys_to_faces() override {}
+  void watch_halt_key(const Cell&) override {}  // nobody types into a run without a display
   void toggle_gpu() override {}
 
   void note_call(std::string_view routine, std::span<const Cell> arguments) override {

@@ -114,6 +114,10 @@ class Backend {
   // From now on every key reaches the focused face: no menu bar takes one of its own (F10). The
   // GUI console asks for it, as its face reads F10 and Alt with a letter.
   virtual void leave_keys_to_faces() = 0;
+  // The window (a window face with a view; none ends the watch) whose typed keys wait until the
+  // watch ends, then arrive as typed ahead; Escape there asks for Ctrl+C's halt instead and drops
+  // what waited: the GUI console's, while it evaluates.
+  virtual void watch_halt_key(const Cell& window) = 0;
   // The time a text caret stays on (and off), in milliseconds; -1 when carets do not blink.
   virtual int32_t caret_blink_time() = 0;
   virtual void toggle_gpu() = 0;

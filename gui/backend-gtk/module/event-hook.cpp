@@ -97,13 +97,6 @@ GtkWidget* input_widget(const GdkEvent* event) {
   return focus ? focus : top;
 }
 
-// The face view the input belongs to; none for the pointer on a face's own scroll bar, which
-// GTK moves and reports as a scroll.
-FaceView* input_view(const GdkEvent* event) {
-  GtkWidget* widget = input_widget(event);
-  return !is_key(event) && is_face_bar(widget) ? nullptr : face_view_of(widget);
-}
-
 // A window's place in its toplevel's coordinates (the point given in it, carried up), from GDK's
 // own records of its client-side windows: no trip to the server. Answers the toplevel.
 GdkWindow* in_toplevel(GdkWindow* window, double& x, double& y) {
@@ -300,6 +293,7 @@ void deliver(GdkEvent* event) {
 }
 
 void handle_event(GdkEvent* event, gpointer) noexcept {
+  if (hold_halt_key(event)) return;
   if (!is_input(event) || !input_view(event)) {
     gtk_main_do_event(event);
     return;
@@ -316,6 +310,13 @@ void handle_event(GdkEvent* event, gpointer) noexcept {
 }
 
 }  // namespace
+
+FaceView* input_view(const GdkEvent* event) {
+  GtkWidget* widget = input_widget(event);
+  return !is_key(event) && is_face_bar(widget) ? nullptr : face_view_of(widget);
+}
+
+void hook_event(GdkEvent* event) { handle_event(event, nullptr); }
 
 void forget_side_buttons() { side_buttons_down = 0; }
 
