@@ -46,7 +46,7 @@ void install_event_hook();
 // What an event not yet dispatched goes through: the hook GDK calls for every event.
 void hook_event(GdkEvent* event);
 // The face view input belongs to; none for the pointer on a face's own scroll bar, which GTK moves
-// and reports as a scroll.
+// and reports as a scroll, and none while a grab elsewhere holds the input.
 FaceView* input_view(const GdkEvent* event);
 // The window whose typed keys wait for the watch's end (0: none, and what waited arrives), and
 // whether an event is such a key: held, or for Escape's press the halt asked for and what was
