@@ -6,6 +6,7 @@
 #
 #   bash bench/gui-windows.sh [runs]
 #
+# GUI_WINDOWS_QEL names another qel to time (a copy of an earlier build, its qel-gtk.so beside it).
 # Workloads: `one-button`, one button "ok" to its first paint; `buttons-1000`, 1,000 buttons
 # "Button i" ten to a row, to the last paint. Both also give the time the window was mapped, the
 # number of paints (bursts of damage) and the peak resident memory. Runs are interleaved and the
@@ -20,7 +21,7 @@ if [[ -z "${GUI_WINDOWS_DISPLAY:-}" ]]; then
   cmake --build --preset release --target qel qel-gtk >/dev/null
   exec xvfb-run -a -s "-screen 0 1920x1080x24" env GUI_WINDOWS_DISPLAY=1 bash "$0" "$runs"
 fi
-qel=$PWD/build/release/qel
+qel=${GUI_WINDOWS_QEL:-$PWD/build/release/qel}
 source bench/peer-interpreters.sh
 wish=/usr/bin/wish
 work=$(mktemp -d)

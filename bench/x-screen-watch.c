@@ -10,8 +10,8 @@
 //   map_us first_paint_us last_paint_us paints peak_kb
 //
 // in microseconds from the exec: the first MapNotify of a top-level window, the first damage at or
-// after it, the last damage; paints counts the bursts of damage (rectangles closer than 30 ms to
-// the one before belong to one burst); peak_kb is the program's peak resident memory (wait4's
+// after it, the last damage; paints counts the bursts of damage (rectangles closer than 8 ms to
+// the one before belong to one burst: frames at 60 Hz are 16.7 ms apart); peak_kb is the program's peak resident memory (wait4's
 // ru_maxrss). An event's time is read on this process's monotonic clock when it arrives: the
 // helper does nothing else, so the delay is the X connection's.
 #define _GNU_SOURCE
@@ -26,12 +26,18 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kBurstGapUs = 30000, kGiveUpUs = 60000000 };
+enum { kBurstGapUs = 8000, kGiveUpUs = 60000000 };
 
 static long long now_us(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
+}
+
+// Whether the program has ended (it is left to be waited for).
+static int ended(pid_t pid) {
+  siginfo_t info = {0};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 int main(int argc, char** argv) {
@@ -64,7 +70,7 @@ int main(int argc, char** argv) {
   for (;;) {
     long long now = now_us();
     if (map >= 0 && now - (last > map ? last : map) >= quiet_us) break;
-    if (now - start >= kGiveUpUs) break;
+    if (now - start >= kGiveUpUs || ended(pid)) break;
     if (!XPending(display)) {
       poll(&x, 1, 5);
       continue;
@@ -83,7 +89,8 @@ int main(int argc, char** argv) {
   struct rusage usage;
   wait4(pid, &status, 0, &usage);
   if (map < 0 || first < 0) {
-    fprintf(stderr, "x-screen-watch: %s mapped or painted nothing in %d s\n", argv[2], kGiveUpUs / 1000000);
+    fprintf(stderr, "x-screen-watch: %s mapped or painted nothing (%s)\n", argv[2],
+            WIFEXITED(status) ? "it ended first" : "in 60 s");
     return 1;
   }
   printf("%lld %lld %lld %d %ld\n", map - start, first - start, last - start, paints, usage.ru_maxrss);

@@ -243,8 +243,35 @@ void destroy_view(FaceView& view) {
   gtk_widget_destroy(widget);
 }
 
+namespace {
+
+gboolean end_first_frame(gpointer window) {
+  gtk_style_context_remove_class(gtk_widget_get_style_context(GTK_WIDGET(window)), kFirstFrameClass);
+  return G_SOURCE_REMOVE;
+}
+
+// The window's first draw: the class goes once the frame is done, so that later changes of state
+// have their transitions.
+gboolean on_first_draw(GtkWidget* window, cairo_t*, gpointer) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_first_draw), nullptr);
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, end_first_frame, g_object_ref(window), g_object_unref);
+  return FALSE;
+}
+
+}  // namespace
+
+// A window mapped for the first time draws its first frame without transitions (widget-css.cpp):
+// the states its widgets take as it maps (hovered under the pointer, focused) show at once.
 void show_window(FaceView& window) {
   GtkWidget* widget = GTK_WIDGET(window.widget);
+  if (!gtk_widget_get_mapped(widget)) {
+    install_widget_css();
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    if (!gtk_style_context_has_class(style, kFirstFrameClass)) {
+      gtk_style_context_add_class(style, kFirstFrameClass);
+      g_signal_connect_after(widget, "draw", G_CALLBACK(on_first_draw), nullptr);
+    }
+  }
   gtk_widget_show(widget);
   gtk_window_present(GTK_WINDOW(widget));
 }

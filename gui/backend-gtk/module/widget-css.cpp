@@ -4,7 +4,9 @@
 // 23-pixel slider nothing to draw in); a check's or radio's box and the gap after it take 15 of
 // the 16 pixels the engine adds to its text's width (the one left over takes up the rounding of
 // the face's size to pixels); scroll bars keep 17 pixels of their own instead of overlaying the
-// content.
+// content. A window's first frame shows its widgets as they are, with no transition: a window
+// mapped under the pointer would otherwise fade its hovered button in over 200 ms, a dozen paints
+// after the first (views.cpp takes the class away once the window has drawn).
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -28,9 +30,12 @@ scale.vertical { padding-left: 0; padding-right: 0; }
 scrollbar slider { min-width: 13px; min-height: 13px; }
 scrollbar { border-width: 1px; }
 scrollbar button { min-width: 13px; min-height: 13px; padding: 0; }
+.qel-first-frame, .qel-first-frame * { transition: none; }
 )css";
 
 }  // namespace
+
+const char* const kFirstFrameClass = "qel-first-frame";
 
 void install_widget_css() {
   static bool installed = false;
