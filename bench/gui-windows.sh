@@ -89,7 +89,7 @@ echo "peer timed: bench/gui-buttons-peer.c (GTK $(pkg-config --modversion gtk+-3
 for workload in one-button buttons-1000; do
   for _ in $(seq "$runs"); do
     for peer in "${peers[@]}"; do
-      run "$workload" "$peer" >>"$work/times/$workload.$peer" </dev/null
+      run "$workload" "$peer" >>"$work/times/$workload.$peer" </dev/null || true  # a failed run is said and left out
     done
   done
 done

@@ -74,22 +74,23 @@ struct ScreenPoint {
 };
 ScreenPoint pointer_position();
 
-// The paints the X server sees from the construction on: a top-level window mapped, then bursts of
-// damage to the screen after it (rectangles less than 8 ms apart are one paint: frames at 60 Hz
-// are 16.7 ms apart).
+// The paints the X server sees once a top-level window has mapped after the construction: bursts
+// of damage to the screen (rectangles less than 8 ms apart are one paint: frames at 60 Hz are
+// 16.7 ms apart). Nothing else draws on the tests' screen: no window manager runs.
 class ScreenPaints {
  public:
   ScreenPaints();
   ~ScreenPaints();
   ScreenPaints(const ScreenPaints&) = delete;
   ScreenPaints& operator=(const ScreenPaints&) = delete;
-  // Waits up to `limit` for a top-level window to map and paint, then counts its paints until the
-  // screen has stayed still for `quiet`; 0 when nothing mapped and painted in time.
+  // Waits up to `limit` for a window to map and paint, then counts the paints until the screen
+  // has stayed still for `quiet`; 0 when nothing mapped and painted in time.
   int count(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
 
  private:
   void* connection_ = nullptr;  // the Display
   int damage_event_ = 0;
+  bool mapped_ = false;
 };
 
 // Whether two 0xRRGGBB colours differ by more than `tolerance` in a component.

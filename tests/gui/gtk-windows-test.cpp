@@ -127,13 +127,13 @@ do-events
 }
 
 // A new window paints once, also when it maps with its button under the pointer and the focus
-// (GTK would fade the button's hover and focus in: a dozen paints over 200 ms), and the button
-// still shows as hovered: a press lands on it.
+// (GTK would fade the button's hover and focus in: a dozen paints over 200 ms); the button still
+// takes a press.
 TEST(GtkWindows, ANewWindowPaintsOnce) {
   const ScreenPoint pointer = pointer_position();
   ScreenPaints paints;
-  LiveGtkScript script("view/options [button \"ok\" 80x30 [print \"clicked\"]] [offset: " + std::to_string(pointer.x - 40) + "x" +
-                       std::to_string(pointer.y - 25) + "]");
+  LiveGtkScript script("view/options [button \"ok\" 80x30 [print \"clicked\"]] [offset: " + std::to_string(pointer.x - 40) +
+                       "x" + std::to_string(pointer.y - 25) + "]");
   EXPECT_EQ(paints.count(std::chrono::milliseconds(600), std::chrono::seconds(60)), 1);
   run_on_display({"/usr/bin/xdotool", "click", "1"});
   EXPECT_TRUE(script.child().await("clicked")) << script.child().output() << script.child().errors();

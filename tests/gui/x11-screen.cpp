@@ -71,7 +71,6 @@ int ScreenPaints::count(std::chrono::milliseconds quiet, std::chrono::millisecon
   auto* display = static_cast<Display*>(connection_);
   if (!display) return 0;
   const Clock::time_point deadline = Clock::now() + limit;
-  bool mapped = false;
   Clock::time_point last{};
   int paints = 0;
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
@@ -82,8 +81,8 @@ int ScreenPaints::count(std::chrono::milliseconds quiet, std::chrono::millisecon
     }
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify) mapped = true;
-    if (event.type != damage_event_ + XDamageNotify || !mapped) continue;
+    if (event.type == MapNotify) mapped_ = true;
+    if (event.type != damage_event_ + XDamageNotify || !mapped_) continue;
     const Clock::time_point now = Clock::now();
     if (paints == 0 || now - last >= kSameFrame) paints++;
     last = now;

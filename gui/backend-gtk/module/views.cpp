@@ -245,16 +245,20 @@ void destroy_view(FaceView& view) {
 
 namespace {
 
-gboolean end_first_frame(gpointer window) {
+// The frame after the first: the class goes before the frame's styles are validated, so that this
+// frame's own work repaints the window with the class gone and no paint is added for it.
+void end_first_frame(GdkFrameClock* clock, gpointer window) {
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(end_first_frame), window);
   gtk_style_context_remove_class(gtk_widget_get_style_context(GTK_WIDGET(window)), kFirstFrameClass);
-  return G_SOURCE_REMOVE;
 }
 
-// The window's first draw: the class goes once the frame is done, so that later changes of state
-// have their transitions.
+// The window's first draw: the class stays until something else asks for a frame (taking it away
+// now would restyle and repaint the whole window at once), and later changes of state have their
+// transitions.
 gboolean on_first_draw(GtkWidget* window, cairo_t*, gpointer) {
   g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_first_draw), nullptr);
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, end_first_frame, g_object_ref(window), g_object_unref);
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window))
+    g_signal_connect_object(clock, "before-paint", G_CALLBACK(end_first_frame), window, GConnectFlags(0));
   return FALSE;
 }
 

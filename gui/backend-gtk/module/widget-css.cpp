@@ -6,7 +6,7 @@
 // the face's size to pixels); scroll bars keep 17 pixels of their own instead of overlaying the
 // content. A window's first frame shows its widgets as they are, with no transition: a window
 // mapped under the pointer would otherwise fade its hovered button in over 200 ms, a dozen paints
-// after the first (views.cpp takes the class away once the window has drawn).
+// after the first (views.cpp takes the class away at the next frame after the first).
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
