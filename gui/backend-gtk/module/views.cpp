@@ -243,39 +243,8 @@ void destroy_view(FaceView& view) {
   gtk_widget_destroy(widget);
 }
 
-namespace {
-
-// The frame after the first: the class goes before the frame's styles are validated, so that this
-// frame's own work repaints the window with the class gone and no paint is added for it.
-void end_first_frame(GdkFrameClock* clock, gpointer window) {
-  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(end_first_frame), window);
-  gtk_style_context_remove_class(gtk_widget_get_style_context(GTK_WIDGET(window)), kFirstFrameClass);
-}
-
-// The window's first draw: the class stays until something else asks for a frame (taking it away
-// now would restyle and repaint the whole window at once), and later changes of state have their
-// transitions.
-gboolean on_first_draw(GtkWidget* window, cairo_t*, gpointer) {
-  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_first_draw), nullptr);
-  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window))
-    g_signal_connect_object(clock, "before-paint", G_CALLBACK(end_first_frame), window, GConnectFlags(0));
-  return FALSE;
-}
-
-}  // namespace
-
-// A window mapped for the first time draws its first frame without transitions (widget-css.cpp):
-// the states its widgets take as it maps (hovered under the pointer, focused) show at once.
 void show_window(FaceView& window) {
   GtkWidget* widget = GTK_WIDGET(window.widget);
-  if (!gtk_widget_get_mapped(widget)) {
-    install_widget_css();
-    GtkStyleContext* style = gtk_widget_get_style_context(widget);
-    if (!gtk_style_context_has_class(style, kFirstFrameClass)) {
-      gtk_style_context_add_class(style, kFirstFrameClass);
-      g_signal_connect_after(widget, "draw", G_CALLBACK(on_first_draw), nullptr);
-    }
-  }
   gtk_widget_show(widget);
   gtk_window_present(GTK_WINDOW(widget));
 }

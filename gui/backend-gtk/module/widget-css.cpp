@@ -4,9 +4,11 @@
 // 23-pixel slider nothing to draw in); a check's or radio's box and the gap after it take 15 of
 // the 16 pixels the engine adds to its text's width (the one left over takes up the rounding of
 // the face's size to pixels); scroll bars keep 17 pixels of their own instead of overlaying the
-// content. A window's first frame shows its widgets as they are, with no transition: a window
-// mapped under the pointer would otherwise fade its hovered button in over 200 ms, a dozen paints
-// after the first (views.cpp takes the class away at the next frame after the first).
+// content. Widgets take a new state at once, with no transition: the theme would fade each change
+// of state in over 200 ms, a dozen paints, and a window that maps under the pointer and takes the
+// focus changes the states of what is under the pointer and of the focused widget just after its
+// first paint (a transition cannot be kept off for the first frame alone: taking a style away
+// again restyles and repaints the whole window).
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -30,12 +32,10 @@ scale.vertical { padding-left: 0; padding-right: 0; }
 scrollbar slider { min-width: 13px; min-height: 13px; }
 scrollbar { border-width: 1px; }
 scrollbar button { min-width: 13px; min-height: 13px; padding: 0; }
-.qel-first-frame, .qel-first-frame * { transition: none; }
+* { transition: none; }
 )css";
 
 }  // namespace
-
-const char* const kFirstFrameClass = "qel-first-frame";
 
 void install_widget_css() {
   static bool installed = false;

@@ -77,11 +77,8 @@ Widget* control_of(const FaceView& view) {
 }
 
 // The application's style for widgets at the engine's sizes: compact padding, no minimum sizes,
-// scroll bars that keep their room. Installed once, at the first widget.
+// scroll bars that keep their room, no transitions. Installed once, at the first widget.
 void install_widget_css();
-// The class a window carries until its first frame is drawn: its widgets take their states then
-// without a transition.
-extern const char* const kFirstFrameClass;
 
 // A scroll bar asked to move (GtkRange's change-value handler): reported, and stopped for the
 // core to set (ranges.cpp).
