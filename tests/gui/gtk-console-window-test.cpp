@@ -667,7 +667,8 @@ TEST(GuiConsole, MenusAndKeys) {
 // Once a line is read the caret is hidden while the code runs (here a window's button clicked
 // inside `view`, after a print), wherever the read left it, and the next read shows it at its
 // input: the screen read at the caret's place, the caret kept from blinking and the window
-// without its menu bar (so the console's corner is the window's).
+// without its menu bar (so the console's corner is the window's). A timer in a window of its own
+// reads the screen a few ticks after the click and after the read, so the console has painted.
 TEST(GuiConsole, TheCaretShowsOnlyWhileALineIsRead) {
   ConsoleRun console;
   std::unique_ptr<cases::LiveChild> child;
@@ -677,10 +678,11 @@ TEST(GuiConsole, TheCaretShowsOnlyWhileALineIsRead) {
       "c: gui-console-ctx c/win/menu: none c/caret-rate: c/caret/rate: none c/caret/color: c/caret-clr "
       "caret-seen: does [reduce [c/caret/visible? pick to-image system/view/screens/1 "
       "(to-pair c/win/offset) + as-pair 1 + to-integer c/caret/offset/x c/caret/offset/y + 3]]";
-  // a timer in a window of its own looks at the caret once the console has read again for a while
-  const std::string windows = "ticks: 0 view/no-wait layout [title \"Timer\" base 10x10 rate 10 on-time [if all [c/terminal/ask? "
-                              "c/focused? exists? %" + ran + " 3 = ticks: ticks + 1] [write %" + asked + " mold caret-seen]]] " +
-                              "view layout [title \"Button\" button \"hi\" [print \"clicked\" write %" + ran + " mold caret-seen unview]]";
+  const std::string windows =
+      "ticks: 0 clicked: none button-win: layout [title \"Button\" button \"hi\" [print \"clicked\" clicked: 0]] "
+      "view/no-wait layout [title \"Timer\" base 10x10 rate 10 on-time [if all [clicked 3 = clicked: clicked + 1] [write %" + ran +
+      " mold caret-seen clicked: none unview/only button-win] if all [c/terminal/ask? c/focused? exists? %" + ran +
+      " 3 = ticks: ticks + 1] [write %" + asked + " mold caret-seen]]] view button-win";
   type_lines({seen.c_str(), windows.c_str()});
   ASSERT_EQ(run_on_display({"/bin/sh", "-c",
                             "eval $(xdotool search --sync --onlyvisible --name '^Button$' getwindowgeometry --shell); "
