@@ -126,6 +126,16 @@ TEST(GtkPaint, EachScreenCaptureReadsTheScreenAgain) {
             "shown\n");
 }
 
+// A window resized from code before the loop ran is captured at its new size, laid out: the
+// capture once drew the old, unallocated window blank (and GTK complained, fatal here).
+TEST(GtkPaint, ACaptureShowsAWindowResizedBeforeTheLoopRan) {
+  const cases::ChildResult result = run_gtk_script(
+      "win: layout [across base 8x8 255.0.0]\nview/no-wait win\nwin/size: 300x200\ni: to-image win\n"
+      "print [i/size pick i 13x13 pick i 250x150]\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "300x200 255.0.0.0 246.245.244.0\n");
+}
+
 // Without a draw block the drawing actors draw with draw-face into the paint; redraw paints
 // again; outside the face's paint (from the script, from a timer's actor) draw-face draws
 // nothing and raises nothing.
