@@ -39,6 +39,9 @@ std::string counts() {
 class FaceMemory : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FaceMemory, DroppedLayoutsAndClosedWindowsKeepNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory back and doubles what is resident";
+#endif
   cases::EnvironmentChanges back_end;
   if (std::string(GetParam()) == "headless") back_end.emplace_back("QEL_VIEW", "headless");
   const cases::ChildResult result = run_gtk_script(counts() + kRounds, back_end, std::chrono::seconds(100));
