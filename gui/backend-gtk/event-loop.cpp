@@ -1,19 +1,23 @@
 // event-loop.cpp: passes, quits and the throw barrier (event-loop.h).
 #include "gui/backend-gtk/event-loop.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "runtime/console-output.h"
 #include "runtime/interrupt.h"
+#include "runtime/os-time.h"
 #include "runtime/throw.h"
 
 namespace qel {
 
 namespace {
 
-// Passes a run that does not wait makes at most: a source that is always ready cannot hold it
-// for ever.
+// Passes a run over what is pending makes at most (a no-wait run, wait's closing pass): a source
+// that is always ready cannot hold it for ever.
 constexpr int kMostPendingPasses = 10000;
+// The longest a pass of wait's waits for a source (a day): longer waits take several.
+constexpr int64_t kLongestPass = 86400000;
 
 }  // namespace
 
@@ -46,6 +50,19 @@ bool EventLoop::pass_to_language() {
   for (int passes = 0; passes < kMostPendingPasses && language_calls_ == before && pass(false); ++passes)
     ran = true;
   return ran;
+}
+
+void EventLoop::pass_within(uint32_t milliseconds) {
+  console_flush();
+  module_->iterate_within(milliseconds);
+  resume_kept_exit();
+}
+
+void EventLoop::run_for(double seconds) {
+  const int64_t deadline = os_monotonic_milliseconds() + os_sleep_milliseconds(seconds);
+  for (int64_t left = deadline - os_monotonic_milliseconds(); left > 0; left = deadline - os_monotonic_milliseconds())
+    pass_within(static_cast<uint32_t>(std::min<int64_t>(left, kLongestPass)));
+  dispatch_pending();
 }
 
 void EventLoop::dispatch_pending() {

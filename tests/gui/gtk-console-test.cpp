@@ -53,6 +53,10 @@ others-clipboard: func [] [
 ]
 )qel";
 
+// How long a live script's first output may take: a console started under the collector's
+// torture mode on a loaded two-core machine outlasts the default of ten seconds.
+constexpr std::chrono::seconds kStartLimit{60};
+
 std::string output_of(const std::string& body) {
   const cases::ChildResult result = run_gtk_script(kConsole + body);
   EXPECT_EQ(result.errors, "");
@@ -165,7 +169,7 @@ pump-until [all [exists? %said find read %said "Waiting"]]
 print "ready"
 print mold t/ask ">> " none false
 )qel");
-  ASSERT_TRUE(script.child().await("ready\n")) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(script.child().await("ready\n", kStartLimit)) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/xdotool", "mousemove", "585", "320", "mousedown", "3"});
   ASSERT_TRUE(script.child().await("menu\n")) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/xdotool", "key", "Down", "Down", "Return"});
@@ -234,7 +238,7 @@ print mold reduce [answer = "éä" records-of [ime key]]
 print "asking"
 print mold t/ask ">> " none false
 )qel");
-  ASSERT_TRUE(script.child().await("ready\n")) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(script.child().await("ready\n", kStartLimit)) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/setxkbmap", "-layout", "us", "-variant", "intl"});
   run_on_display({"/usr/bin/xdotool", "key", "--delay", "20", "dead_acute", "e", "ISO_Level3_Shift+q", "Return"});
   // GTK reads the layout when it handles the events, so the layout stays until they are handled.

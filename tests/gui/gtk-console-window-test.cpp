@@ -373,27 +373,21 @@ forever [unless do-events/no-wait [wait 0.01]]
   EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos);
 }
 
-// F12 takes the menu bar away and brings it back, and the settings keep the last choice.
+// F12 takes the menu bar away and brings it back, and the settings keep the last choice. (Keys
+// typed into the console's window reach it while it reads a line, so F12 is pressed then.)
 TEST(GuiConsoleWindow, F12TogglesTheMenuBar) {
   ConsoleRun console;
-  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
-c: gui-console-ctx
-c/win/visible?: true
-pump-until [c/win/state]
-xdotool "search --sync --name ^^Qel.Console$ windowfocus --sync"
-print "ready"
-pump-until [c/cfg/menu-bar? = 'false]
-print ["off" none? c/win/menu]
-pump-until [c/cfg/menu-bar? = 'true]
-print ["on" c/win/menu = c/win-menu]
-quit
-)qel");
-  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
-  run_on_display({"/usr/bin/xdotool", "key", "F12"});
-  ASSERT_TRUE(child->await("off true", kEndLimit)) << child->output() << child->errors();
-  run_on_display({"/usr/bin/xdotool", "key", "F12"});
-  ASSERT_TRUE(child->await("on true", kEndLimit)) << child->output() << child->errors();
-  EXPECT_EQ(child->finish(), 0);
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string seen = console.cache() + "/seen";
+  for (const char* state : {"{off} none? c/win/menu", "{on} c/win/menu = c/win-menu"}) {
+    run_on_display({"/usr/bin/xdotool", "key", "F12"});
+    type_lines({("c: gui-console-ctx write/append %" + seen + " append form reduce [c/cfg/menu-bar? " + state + "] newline")
+                    .c_str()});
+  }
+  ASSERT_TRUE(await_condition([&] { return read_file(seen) == "false off true\ntrue on true\n"; })) << read_file(seen);
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
   EXPECT_NE(read_file(console.settings()).find("menu-bar?: true"), std::string::npos);
 }
 
@@ -644,7 +638,7 @@ quit
 }
 
 // The window's menus (their titles where the bar puts them in the window) and its keys: Help >
-// Keyboard Shortcuts lists the thirteen keys and asks again; Alt+O opens the settings; File >
+// Keyboard Shortcuts lists the fourteen keys and asks again; Alt+O opens the settings; File >
 // Quit ends the console as q does.
 TEST(GuiConsole, MenusAndKeys) {
   ConsoleRun console;
@@ -652,7 +646,8 @@ TEST(GuiConsole, MenusAndKeys) {
   ASSERT_TRUE(console.start_console(child)) << child->output();
   pick_from_menu(kHelpMenu, MenuItem::first);  // Keyboard Shortcuts
   EXPECT_TRUE(child->await("\r\n\r\n\t\tCtrl + C       Copy selected text\r\n")) << child->output();
-  EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n\t\t")) << child->output();
+  EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n")) << child->output();
+  EXPECT_TRUE(child->await("\t\tEscape         Halt the running code\r\n\t\t")) << child->output();
   run_on_display({"/usr/bin/xdotool", "key", "alt+o"});
   const std::optional<std::pair<int, int>> dialog = await_settings_dialog();
   ASSERT_TRUE(dialog);
@@ -662,6 +657,47 @@ TEST(GuiConsole, MenusAndKeys) {
   pick_from_menu(kFileMenu, MenuItem::last);  // Quit
   EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
+}
+
+// While the console evaluates, Escape in its window and SIGINT halt the evaluation: "(halted)" and
+// a new prompt, whether the code waits (the loop runs) or runs away from the loop. What is typed
+// meanwhile runs nothing: the next read takes it, as typed ahead, unless an Escape after it
+// dropped it. The lines typed before are in the history q saves.
+TEST(GuiConsole, EscapeAndCtrlCHaltTheEvaluation) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string started = console.cache() + "/started";
+  enum Stop { escape, sigint };
+  const struct {
+    const char* code;
+    Stop stop;
+  } rows[] = {{"wait 100", escape}, {"forever []", escape}, {"forever []", sigint}, {"wait 100", sigint}};
+  for (const auto& row : rows) {
+    std::filesystem::remove(started);
+    const std::string line = "write %" + started + " {} " + row.code;
+    type_lines({line.c_str()});
+    ASSERT_TRUE(await_file(started)) << row.code;
+    if (row.stop == escape) {
+      type_lines({"print {typed ahead}"});
+      run_on_display({"/usr/bin/xdotool", "key", "Escape"});
+    } else {
+      child->send_signal(SIGINT);
+    }
+    EXPECT_TRUE(child->await("(halted)\r\n", kEndLimit)) << row.code << child->output();
+  }
+  // a line typed while a wait lasts runs after it
+  const std::string waited = console.cache() + "/waited";
+  type_lines({("wait 2 write %" + waited + " {}").c_str(), ("print [{ran} exists? %" + waited + "]").c_str()});
+  EXPECT_TRUE(child->await("ran true\r\n", kEndLimit)) << child->output();
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+  EXPECT_EQ(child->output().find("typed ahead\r\n"), std::string::npos) << child->output();
+  const std::string saved = read_file(console.settings());
+  const std::string halted = "\"write %" + started + " {} ";  // the same line twice in a row is one entry
+  EXPECT_NE(saved.find(halted + "wait 100\" " + halted + "forever []\" " + halted + "wait 100\"]"), std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("typed ahead"), std::string::npos) << saved;
 }
 
 // Once a line is read the caret is hidden while the code runs (here a window's button clicked

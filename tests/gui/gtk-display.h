@@ -50,8 +50,9 @@ class LiveGtkScript {
   cases::LiveChild child_;
 };
 
-// The colour of a pixel of the screen, as 0xRRGGBB.
+// The colour of a pixel of the screen, as 0xRRGGBB; of each pixel of a row of the screen.
 uint32_t screen_pixel(int x, int y);
+std::vector<uint32_t> screen_row(int x, int y, int width);
 
 // An image a script wrote as its pixels' bytes (`write %file image/rgb`), read back.
 class Picture {

@@ -193,12 +193,14 @@ TEST_F(GtkTerminal, TheCaretStandsAtTheInput) {
 t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
 ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
-  settle();
-  EXPECT_EQ(q("ctx/caret/enabled?"), "true");
+  EXPECT_TRUE(await("ctx/caret/enabled?"));  // the paint places the caret
   EXPECT_EQ(q("ctx/caret/offset = ((caret-to-offset t/box 7) + as-point2D t/pad-left t/line-y)"), "true");
-  // the caret's column, half a row down, is dark on the screen
-  const ScreenArea area = text_area();
-  EXPECT_TRUE(dark(area.at(integer("to integer! ctx/caret/offset/x"), integer("t/line-y") + integer("t/line-h") / 2)));
+  // the caret's column, half a row down, turns dark on the screen (a console slow to paint, as
+  // under the collector's torture mode, is given the time it takes)
+  const int x = integer("to integer! ctx/caret/offset/x"), y = integer("t/line-y") + integer("t/line-h") / 2;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!dark(text_area().at(x, y)) && Clock::now() < deadline) q("settle 0.05");
+  EXPECT_TRUE(dark(text_area().at(x, y)));
 }
 
 // The paints of the console's area, as GTK starts them (before the area's own draw handler).

@@ -7,15 +7,19 @@
 
 namespace qel::testing {
 
-uint32_t screen_pixel(int x, int y) {
+std::vector<uint32_t> screen_row(int x, int y, int width) {
+  std::vector<uint32_t> row(width, 0xFFFFFFFF);
   Display* display = XOpenDisplay(test_display().c_str());
-  if (!display) return 0xFFFFFFFF;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-  const uint32_t pixel = image ? static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xFFFFFFFF;
-  if (image) XDestroyImage(image);
+  if (!display) return row;
+  if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, 1, AllPlanes, ZPixmap)) {
+    for (int at = 0; at < width; ++at) row[at] = static_cast<uint32_t>(XGetPixel(image, at, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+  }
   XCloseDisplay(display);
-  return pixel;
+  return row;
 }
+
+uint32_t screen_pixel(int x, int y) { return screen_row(x, y, 1)[0]; }
 
 bool selection_owned(const char* selection) {
   Display* display = XOpenDisplay(test_display().c_str());
