@@ -54,6 +54,20 @@ class LiveGtkScript {
 uint32_t screen_pixel(int x, int y);
 std::vector<uint32_t> screen_row(int x, int y, int width);
 
+// A rectangle of the screen as the X server shows it, read once: pixels as 0xRRGGBB, each
+// 0xFFFFFFFF when the screen could not be read.
+class ScreenArea {
+ public:
+  ScreenArea(int left, int top, int width, int height);
+  uint32_t at(int x, int y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_, height_;
+  std::vector<uint32_t> pixels_;
+};
+
 // An image a script wrote as its pixels' bytes (`write %file image/rgb`), read back.
 class Picture {
  public:
@@ -67,6 +81,31 @@ class Picture {
  private:
   int width_, height_;
   std::vector<uint32_t> pixels_;
+};
+
+// Where the pointer is on the screen.
+struct ScreenPoint {
+  int x, y;
+};
+ScreenPoint pointer_position();
+
+// The paints the X server sees once a top-level window has mapped after the construction: bursts
+// of damage to the screen (rectangles less than 8 ms apart are one paint: frames at 60 Hz are
+// 16.7 ms apart). Nothing else draws on the tests' screen: no window manager runs.
+class ScreenPaints {
+ public:
+  ScreenPaints();
+  ~ScreenPaints();
+  ScreenPaints(const ScreenPaints&) = delete;
+  ScreenPaints& operator=(const ScreenPaints&) = delete;
+  // Waits up to `limit` for a window to map and paint, then counts the paints until the screen
+  // has stayed still for `quiet`; 0 when nothing mapped and painted in time.
+  int count(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+
+ private:
+  void* connection_ = nullptr;  // the Display
+  int damage_event_ = 0;
+  bool mapped_ = false;
 };
 
 // Whether two 0xRRGGBB colours differ by more than `tolerance` in a component.

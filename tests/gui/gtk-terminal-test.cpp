@@ -16,10 +16,6 @@
 #include "tests/gui/gtk-display.h"
 #include "tests/gui/gui-fixture.h"
 
-// Last: Xlib's macros (Status, None, Bool) would rename the runtime's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace qel::testing {
 namespace {
 
@@ -36,26 +32,6 @@ std::vector<std::pair<std::string, std::optional<std::string>>> display_environm
   environment.push_back({"QEL_VIEW", "gtk"});
   return environment;
 }
-
-// The console's text area as the X server shows it, read once: pixels as 0xRRGGBB.
-class ScreenArea {
- public:
-  ScreenArea(int left, int top, int width, int height) : width_(width), height_(height) {
-    Display* display = XOpenDisplay(test_display().c_str());
-    XImage* image = display ? XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap)
-                            : nullptr;
-    for (int y = 0; image && y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels_.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-    if (image) XDestroyImage(image);
-    if (display) XCloseDisplay(display);
-  }
-  uint32_t at(int x, int y) const { return pixels_.empty() ? 0xFFFFFFFF : pixels_[size_t(y) * width_ + x]; }
-  int height() const { return height_; }
-
- private:
-  int width_, height_;
-  std::vector<uint32_t> pixels_;
-};
 
 bool dark(uint32_t pixel) { return (pixel >> 16 & 0xFF) < 128 && (pixel >> 8 & 0xFF) < 128 && (pixel & 0xFF) < 128; }
 

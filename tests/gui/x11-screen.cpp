@@ -2,20 +2,29 @@
 // the files that include GoogleTest).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 
 #include "tests/gui/gtk-display.h"
 
 namespace qel::testing {
 
-std::vector<uint32_t> screen_row(int x, int y, int width) {
-  std::vector<uint32_t> row(width, 0xFFFFFFFF);
+ScreenArea::ScreenArea(int left, int top, int width, int height)
+    : width_(width), height_(height), pixels_(size_t(width) * size_t(height), 0xFFFFFFFF) {
   Display* display = XOpenDisplay(test_display().c_str());
-  if (!display) return row;
-  if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, 1, AllPlanes, ZPixmap)) {
-    for (int at = 0; at < width; ++at) row[at] = static_cast<uint32_t>(XGetPixel(image, at, 0)) & 0xFFFFFF;
+  if (!display) return;
+  if (XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap)) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels_[size_t(y) * size_t(width) + size_t(x)] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
   }
   XCloseDisplay(display);
+}
+
+std::vector<uint32_t> screen_row(int x, int y, int width) {
+  const ScreenArea area(x, y, width, 1);
+  std::vector<uint32_t> row(width);
+  for (int at = 0; at < width; ++at) row[at] = area.at(at, 0);
   return row;
 }
 
@@ -40,6 +49,56 @@ SilentClipboardOwner::SilentClipboardOwner() {
 
 SilentClipboardOwner::~SilentClipboardOwner() {
   if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+}
+
+ScreenPoint pointer_position() {
+  Display* display = XOpenDisplay(test_display().c_str());
+  if (!display) return {-1, -1};
+  Window root, child;
+  int x = -1, y = -1, window_x, window_y;
+  unsigned int mask;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &window_x, &window_y, &mask);
+  XCloseDisplay(display);
+  return {x, y};
+}
+
+ScreenPaints::ScreenPaints() {
+  Display* display = XOpenDisplay(test_display().c_str());
+  connection_ = display;
+  int error_base;
+  if (!display || !XDamageQueryExtension(display, &damage_event_, &error_base)) return;
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+  XSync(display, False);
+}
+
+ScreenPaints::~ScreenPaints() {
+  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+}
+
+int ScreenPaints::count(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSameFrame = std::chrono::milliseconds(8);
+  auto* display = static_cast<Display*>(connection_);
+  if (!display) return 0;
+  const Clock::time_point deadline = Clock::now() + limit;
+  Clock::time_point last{};
+  int paints = 0;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  while (Clock::now() < deadline && !(paints > 0 && Clock::now() - last >= quiet)) {
+    if (!XPending(display)) {
+      poll(&connection, 1, 5);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) mapped_ = true;
+    if (event.type != damage_event_ + XDamageNotify || !mapped_) continue;
+    const Clock::time_point now = Clock::now();
+    if (paints == 0 || now - last >= kSameFrame) paints++;
+    last = now;
+  }
+  return paints;
 }
 
 }  // namespace qel::testing
