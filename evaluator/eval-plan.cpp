@@ -5,6 +5,7 @@
 #include "evaluator/compiled-block.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/interpreter.h"
+#include "runtime/collector.h"
 #include "runtime/shortcuts.h"
 
 namespace qel {
@@ -14,8 +15,7 @@ uint32_t plan_generation = 0;
 
 namespace {
 
-// The table is emptied when its plans cover this many cells: plans of blocks gone stay in it
-// until then.
+// The table is emptied when its plans cover this many cells.
 constexpr size_t kMostTableCells = size_t{1} << 18;
 // Longer blocks (data, whole scripts) are not planned.
 constexpr uint32_t kMostPlannedCells = 1024;
@@ -23,6 +23,45 @@ constexpr uint32_t kMostPlannedCells = 1024;
 constexpr uint32_t kCompiledAfter = 2;
 // The cells the plans in the table cover.
 size_t table_cells = 0;
+// The places in the table whose plans went.
+std::vector<uint32_t> free_places;
+
+// A collection's post-mark step: the plans (and compiled forms) of blocks nothing reaches go, so
+// that code made and dropped again and again (a layout's faces, each with its own copies of its
+// style's blocks) keeps no memory; a block reached keeps its plan.
+void drop_plans_of_dead_blocks() {
+  bool dropped = false;
+  for (uint32_t place = 0; place < plans.size(); ++place) {
+    std::unique_ptr<Plan>& plan = plans[place];
+    if (!plan || collector_is_marked(plan->node)) continue;
+    table_cells -= plan->cells;
+    plan.reset();
+    free_places.push_back(place);
+    dropped = true;
+  }
+  if (dropped) ++plan_generation;
+}
+
+// Empties the table.
+void drop_every_plan() {
+  plans.clear();
+  free_places.clear();
+  table_cells = 0;
+  ++plan_generation;
+}
+
+// Puts the plan into the table, in a place a plan left when there is one; its place + 1.
+uint32_t enter_plan(std::unique_ptr<Plan> plan) {
+  table_cells += plan->cells;
+  if (free_places.empty()) {
+    plans.push_back(std::move(plan));
+    return static_cast<uint32_t>(plans.size());
+  }
+  const uint32_t place = free_places.back();
+  free_places.pop_back();
+  plans[place] = std::move(plan);
+  return place + 1;
+}
 
 // Adds to the step the simple expression at `at` as the cells and the words' values stand now:
 // its first operand, then its operators (at most the step's room), each with an integer for its
@@ -176,12 +215,9 @@ Plan* plan_block(SeriesBuffer* buffer, const Cell& block) {
   }
   const uint32_t length = static_cast<uint32_t>((buffer->tail - buffer->head) / sizeof(Cell));
   if (length > kMostPlannedCells) return nullptr;
-  if (table_cells + length > kMostTableCells) {
-    plans.clear();
-    table_cells = 0;
-    ++plan_generation;
-  }
+  if (table_cells + length > kMostTableCells) drop_every_plan();
   auto plan = std::make_unique<Plan>(node);
+  plan->cells = length;
   Cell* cells = buffer->head_cell();
   PlanStep step;
   // Steps serve statements: a set-word's anywhere, an expression's or a call's where a
@@ -202,11 +238,15 @@ Plan* plan_block(SeriesBuffer* buffer, const Cell& block) {
     buffer->spare = kPlanEmpty;
     return nullptr;
   }
-  buffer = series_buffer(node);
-  plans.push_back(std::move(plan));
-  table_cells += length;
-  buffer->spare = static_cast<uint32_t>(plans.size());
-  return plans.back().get();
+  Plan* const entered = plan.get();
+  series_buffer(node)->spare = enter_plan(std::move(plan));
+  return entered;
+}
+
+void eval_plan_init() {
+  drop_every_plan();
+  collector_remove_post_mark(drop_plans_of_dead_blocks);
+  collector_add_post_mark(drop_plans_of_dead_blocks);
 }
 
 }  // namespace qel

@@ -88,6 +88,7 @@ struct CompiledBlock;
 // time before, a few times over.
 struct Plan {
   NodeId node;                         // the block planned
+  uint32_t cells = 0;                  // its length when planned
   std::vector<uint32_t> at;            // by position: 1 + the index of its step, or 0
   std::vector<PlanStep> steps;
   CompiledBlock* compiled = nullptr;   // held by the plan
@@ -100,9 +101,10 @@ struct Plan {
   ~Plan();
 };
 
-// Every plan, found by a block buffer's `spare` - 1 (0: never evaluated; kPlanSeen: once). The
-// table is emptied when it is full; `plan_generation` counts the times, so that whoever holds a
-// plan across an evaluation can tell whether it is gone.
+// Every plan, found by a block buffer's `spare` - 1 (0: never evaluated; kPlanSeen: once); a
+// place whose plan went is empty until a new plan takes it. Each collection drops the plans of
+// blocks it did not reach, and the table is emptied when it is full; `plan_generation` counts
+// both, so that whoever holds a plan across an evaluation can tell whether it may be gone.
 // A block planned with no step has kPlanEmpty instead.
 extern std::vector<std::unique_ptr<Plan>> plans;
 extern uint32_t plan_generation;
@@ -112,7 +114,7 @@ inline constexpr uint32_t kPlanEmpty = 0xFFFFFFFE;
 // The plan of the block in the buffer, or null.
 inline Plan* plan_of(const SeriesBuffer* buffer, NodeId node) {
   const uint32_t number = buffer->spare - 1;
-  if (number >= plans.size() || plans[number]->node != node) return nullptr;
+  if (number >= plans.size() || !plans[number] || plans[number]->node != node) return nullptr;
   return plans[number].get();
 }
 
@@ -121,6 +123,9 @@ inline const PlanStep* plan_step(const Plan* plan, uint32_t index) {
   if (!plan || index >= plan->at.size() || plan->at[index] == 0) return nullptr;
   return &plan->steps[plan->at[index] - 1];
 }
+
+// Lets the collector drop the plans of the blocks it did not reach.
+void eval_plan_init();
 
 // Plans the block at its second evaluation (the first marks it seen and resolves its words), and
 // compiles it; answers its plan, or null.

@@ -846,6 +846,7 @@ Status eval_next(const Cell& block, uint32_t& next) {
 void interpreter_init() {
   eval_symbols_init();
   compiled_run_init();
+  eval_plan_init();
   current_expression_cell = make_cell(Type::none);
   collector_remove_root(mark_current_expression);
   collector_add_root(mark_current_expression);

@@ -13,7 +13,8 @@ namespace qel {
 
 namespace {
 
-// Passes wait's pass makes at most: a source that is always ready cannot hold it for ever.
+// Passes a run over what is pending makes at most (a no-wait run, wait's closing pass): a source
+// that is always ready cannot hold it for ever.
 constexpr int kMostPendingPasses = 10000;
 // The longest a pass of wait's waits for a source (a day): longer waits take several.
 constexpr int64_t kLongestPass = 86400000;
@@ -28,7 +29,7 @@ bool EventLoop::pass(bool may_block) {
 }
 
 bool EventLoop::run(bool no_wait) {
-  if (no_wait) return pass(false);
+  if (no_wait) return pass_to_language();
   ++loop_depth_;
   ++waiting_;
   struct Leave {
@@ -40,6 +41,14 @@ bool EventLoop::run(bool no_wait) {
   quit_pending_ = false;
   // A window closed with the loops started for it: each ended loop passes the quit on.
   if (loops_to_quit_ > 0 && --loops_to_quit_ > 0) quit_pending_ = waiting_ > 1;
+  return ran;
+}
+
+bool EventLoop::pass_to_language() {
+  const uint64_t before = language_calls_;
+  bool ran = false;
+  for (int passes = 0; passes < kMostPendingPasses && language_calls_ == before && pass(false); ++passes)
+    ran = true;
   return ran;
 }
 

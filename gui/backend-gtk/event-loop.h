@@ -26,8 +26,8 @@ class EventLoop {
  public:
   void attach(GtkModule* module) { module_ = module; }
 
-  // do-event-loop: with no_wait one pass that does not wait, else passes until a quit comes.
-  // Whether anything was dispatched.
+  // do-event-loop: with no_wait passes that do not wait, until one reaches the language or
+  // nothing is pending; else passes until a quit comes. Whether anything was dispatched.
   bool run(bool no_wait);
   // Passes that do not wait, while something is pending.
   void dispatch_pending();
@@ -40,6 +40,8 @@ class EventLoop {
   // A window whose loop waited for it closed (destroy-view with empty?).
   void window_closed();
   int32_t depth() const { return loop_depth_; }
+  // A call from GTK reached the language (an event, a paint, a widget's signal ...).
+  void language_reached() { ++language_calls_; }
 
   // The barrier's side: whether an exit is kept (calls into the language are dropped then), and
   // keeping one.
@@ -51,6 +53,11 @@ class EventLoop {
 
  private:
   bool pass(bool may_block);
+  // The no-wait run: GTK's own traffic (maps, property changes, whatever still comes for windows
+  // destroyed since) reaches no handler, so it does not count as the event taken. Taking only one
+  // dispatch of it a run left it to pile up in the display's queue, holding every closed window's
+  // GDK windows, in a program that opens and closes windows without ever waiting.
+  bool pass_to_language();
   // A pass that waits at most the milliseconds for a source.
   void pass_within(uint32_t milliseconds);
 
@@ -60,6 +67,7 @@ class EventLoop {
   int32_t waiting_ = 0;  // waiting loops running now
   bool quit_pending_ = false;
   uint32_t kept_exit_ = 0;
+  uint64_t language_calls_ = 0;  // the calls from GTK that reached the language so far
 };
 
 }  // namespace qel

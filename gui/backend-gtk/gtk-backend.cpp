@@ -81,6 +81,7 @@ void report_exception(const char* what) noexcept {
 template <class Result, class Body>
 Result across_gtk(Result otherwise, Body body) noexcept {
   if (!running || running->loop.exit_kept()) return otherwise;
+  running->loop.language_reached();
   const uint32_t depth = call_stack_depth();
   Cell* const base = value_stack.base;
   Cell* const top = value_stack.top;

@@ -336,7 +336,9 @@ class GtkModule {
   virtual void focus(FaceView& view) = 0;
   // Paints what is pending of the window now.
   virtual void refresh_window(FaceView& window) = 0;
-  // The size of the view's top widget in pixels; false when it has none or is not allocated.
+  // The size of the view's top widget in pixels, what waits to be laid out in its window laid
+  // out first (a capture shows the window as it now is); false when it has none or is not
+  // allocated.
   virtual bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) = 0;
   // Draws the view's top widget, children included, on the cairo context (a cairo_t*); a
   // window's client area, without the window manager's frame.

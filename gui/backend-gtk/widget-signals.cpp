@@ -153,15 +153,17 @@ int tab_switching(GtkState& state, const WidgetEvent& event, const Cell&) {
   return raise(state, kEventSelectType, event.view, picking(event.index + 1));
 }
 
-// The panel of the new tab shows, the one before hides; `change`, then selected.
+// The panel of the new tab shows, the one before hides (their visible? and their views);
+// `change`, then selected.
 int tab_switched(GtkState& state, const WidgetEvent& event, const Cell& face) {
   const Cell pane = object_field(face, "pane");
   if (cell_type(pane) == Type::block)
     for (int64_t at = pane.w1; at < block_total_cells(pane); ++at)
       if (const Cell& panel = *block_cell_at(pane, at); cell_type(panel) == Type::object) {
-        Cell shown;
-        logic_make_at(shown, at - pane.w1 == event.index);
-        write_facet(panel, "visible?", shown);
+        const bool shown = at - pane.w1 == event.index;
+        Cell visible;
+        write_facet(panel, "visible?", *logic_make_at(visible, shown));
+        if (FaceView* page = face_view_of(state.views, panel)) state.module->set_visible(*page, shown);
       }
   const int answer = raise(state, kEventChangeType, event.view, picking(event.index + 1));
   write_facet(face, "selected", integer_cell_of(event.index + 1));
@@ -209,6 +211,17 @@ constexpr SignalHandler kHandlers[] = {clicked,       toggled,       text_change
 static_assert(std::size(kHandlers) == static_cast<size_t>(WidgetSignal::timer) + 1);
 
 }  // namespace
+
+void select_tab(GtkState& state, uint32_t view, const Cell& face, int32_t index) {
+  WidgetEvent event;
+  event.view = view;
+  event.index = index;
+  if (tab_switching(state, event, face) == 0) return;
+  FaceView* tab_panel = state.views.find(view);  // the select actor may have closed it
+  if (!tab_panel) return;
+  state.module->select_item(*tab_panel, index);
+  tab_switched(state, event, face);
+}
 
 int widget_signal(GtkState& state, const WidgetEvent& event) {
   GcRoot<Cell> face(face_of(state, event.view));

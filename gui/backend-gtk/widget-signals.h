@@ -9,7 +9,8 @@
 // - a slider: data the percent, `change`; a scroller: the line, page or track move (`steps`,
 //   `selected`), data the position, `change`; a face's own bar: `scroll` with the key word and
 //   picked the track position;
-// - a tab panel: `select` before the switch (`stop` keeps the tab), `change` and selected after;
+// - a tab panel: `select` before the switch (`stop` keeps the tab), then the new tab's page
+//   shown (the others hidden), `change` and selected; a tab chosen from code goes the same way;
 //   a page's place: its panel's offset and size;
 // - a calendar's day: data the date, `change`;
 // - paste into a field or area: the clipboard's text (nothing for another kind) at the caret;
@@ -22,5 +23,9 @@ namespace qel {
 
 // Answers 0 to stop what GTK would do next (a vetoed tab switch), else 1.
 int widget_signal(GtkState& state, const WidgetEvent& event);
+
+// A tab chosen from code (select-tab): as a click's switch goes, `select` first (`stop` keeps
+// the tab), then the tab and its page shown, `change` and selected. The index counts from 0.
+void select_tab(GtkState& state, uint32_t view, const Cell& face, int32_t index);
 
 }  // namespace qel

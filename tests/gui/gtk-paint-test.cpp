@@ -1,6 +1,7 @@
 // gtk-paint-test.cpp: self-drawn faces on GTK: what base, panel and window faces paint on the
 // screen (colours, transparency, images, draw blocks, drawing actors and draw-face, errors while
-// painting, the DPI's scale) and what to-image captures of them, of windows and of the screen.
+// painting, the DPI's scale) and what to-image captures of them, of windows and of the screen;
+// the page a tab panel shows.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -124,6 +125,58 @@ TEST(GtkPaint, EachScreenCaptureReadsTheScreenAgain) {
                            "print \"shown\"")
                 .output,
             "shown\n");
+}
+
+// A window resized from code before the loop ran is captured at its new size, laid out: the
+// capture once drew the old, unallocated window blank (and GTK complained, fatal here).
+TEST(GtkPaint, ACaptureShowsAWindowResizedBeforeTheLoopRan) {
+  const cases::ChildResult result = run_gtk_script(
+      "win: layout [across base 8x8 255.0.0]\nview/no-wait win\nwin/size: 300x200\ni: to-image win\n"
+      "print [i/size pick i 13x13 pick i 250x150]\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "300x200 255.0.0.0 246.245.244.0\n");
+}
+
+// A tab panel shows the page of its selected tab, on the screen and in a capture, whether a
+// click chose the tab or code did; from code the select and change actors run as for a click,
+// and a select actor's stop keeps the tab. Each page holds a base of its own colour.
+TEST(GtkPaint, ATabPanelShowsTheSelectedPage) {
+  const cases::ChildResult result = run_gtk_script(R"qel(
+seen: copy []
+veto: none
+win: layout [
+	title "Tabs"
+	tp: tab-panel 200x100 ["A" [base 40x20 255.0.0] "B" [base 40x20 0.255.0] "C" [base 40x20 0.0.255]]
+		on-select [append seen reduce ['select event/picked] take veto]
+		on-change [append seen reduce ['change event/picked]]
+]
+; the middle of the selected page's base, in the window
+middle: does [page: tp/pane/(tp/selected) to-pair tp/offset + page/offset + page/pane/1/offset + 20x10]
+on-screen: does [pick to-image system/view/screens/1 middle + to-pair win/offset]
+report: does [
+	print [tp/selected mold collect [foreach page tp/pane [keep page/visible?]] mold seen pick to-image win middle]
+	clear seen
+]
+view/no-wait win
+xdotool "search --sync --onlyvisible --name ^^Tabs$"
+pump-until [(on-screen) = 255.0.0.0]
+xdotool "search --name ^^Tabs$ mousemove --window %1 58 22 click 1"	; on the second tab
+pump-until [all [tp/selected = 2 (on-screen) = 0.255.0.0]]
+report
+tp/selected: 3
+report
+pump-until [(on-screen) = 0.0.255.0]
+veto: [stop]
+tp/selected: 1
+report
+print on-screen
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output,
+            "2 [false true false] [select 2 change 2] 0.255.0.0\n"
+            "3 [false false true] [select 3 change 3] 0.0.255.0\n"
+            "1 [false false true] [select 1] 0.0.255.0\n"
+            "0.0.255.0\n");
 }
 
 // Without a draw block the drawing actors draw with draw-face into the paint; redraw paints

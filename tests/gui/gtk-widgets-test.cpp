@@ -424,9 +424,10 @@ tp: make face! [type: 'tab-panel size: 200x150 data: ["one" "two"] extra: 'tp pa
 )qel");
   GtkNotebook* notebook = widget<GtkNotebook>("tp");
   EXPECT_EQ(gtk_notebook_get_n_pages(notebook), 2);
-  q("tp/selected: 5");
-  EXPECT_EQ(q("tp/selected"), "2");
+  q("tp/selected: 5");  // kept within the tabs, chosen as a click chooses
+  EXPECT_EQ(q("reduce [tp/selected events]"), "[2 [[select tp 2] [change tp 2]]]");
   EXPECT_EQ(gtk_notebook_get_current_page(notebook), 1);
+  q("clear events");
   gtk_notebook_set_current_page(notebook, 0);  // as a click on the first tab
   settle();
   EXPECT_EQ(q("reduce [tp/selected events]"), "[1 [[select tp 1] [change tp 1]]]");

@@ -16,6 +16,19 @@ void redraw_after_hold(GtkWidget* widget) {
   });
 }
 
+// Lays out now what waits for the loop: the resizes queued in the widget's window, and a size
+// given to the window itself, which GTK would allocate only once the loop passed the display
+// server's answer. The window gets the size the server has for it now (a window manager may not
+// have granted a new one yet: then the window stays as it is).
+void lay_out_pending(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(top) || !gtk_widget_get_realized(top)) return;
+  gtk_container_check_resize(GTK_CONTAINER(top));  // asks the server for a changed size
+  GtkAllocation granted{};
+  gdk_window_get_geometry(gtk_widget_get_window(top), nullptr, nullptr, &granted.width, &granted.height);
+  if (granted.width > 0 && granted.height > 0) gtk_widget_size_allocate(top, &granted);
+}
+
 }  // namespace
 
 void paint_container(GtkWidget* container, cairo_t* cr) {
@@ -31,6 +44,7 @@ void paint_container(GtkWidget* container, cairo_t* cr) {
 bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) {
   GtkWidget* widget = GTK_WIDGET(view.widget);
   if (!widget || !gtk_widget_get_realized(widget)) return false;
+  lay_out_pending(widget);
   width = gtk_widget_get_allocated_width(widget);
   height = gtk_widget_get_allocated_height(widget);
   return width > 0 && height > 0;
