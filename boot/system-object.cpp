@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include "runtime/build-stamp.h"
 #include "runtime/call-stack.h"
 #include "runtime/collector.h"
+#include "runtime/command-line-options.h"
 #include "runtime/contexts.h"
 #include "runtime/gc-root.h"
 #include "runtime/locale-defaults.h"
@@ -132,23 +132,18 @@ std::string executable_path() {
   return runtime.argument_count > 0 ? runtime.argument_vector[0] : "";
 }
 
-// The host's options: "--cli" and "--gui" among the options that stand before the script's name
-// (and before a "--") choose the front end; they are never the script's.
-constexpr std::string_view kHostOptions[] = {"--cli", "--gui"};
-
-// Walks the arguments after the program's path: each host option goes to `host`, every other
-// argument to `kept`, in order.
+// Walks the arguments after the program's path: each option that chooses the front end
+// ("--cli", "--gui": never the script's) goes to `host`, every other argument to `kept`, in
+// order.
 template <class Host, class Kept>
 void walk_arguments(Host host, Kept kept) {
-  bool options = true;
-  for (int k = 1; k < runtime.argument_count; ++k) {
-    const std::string_view argument = runtime.argument_vector[k];
-    options = options && argument.starts_with("--") && !(k > 1 && std::string_view(runtime.argument_vector[k - 1]) == "--");
-    if (options && std::find(std::begin(kHostOptions), std::end(kHostOptions), argument) != std::end(kHostOptions))
-      host(argument);
+  const std::span<char* const> arguments(runtime.argument_vector, runtime.argument_vector ? runtime.argument_count : 0);
+  walk_command_line(arguments.subspan(arguments.empty() ? 0 : 1), [&](char* argument, bool option) {
+    if (option && option_taker(argument) == OptionTaker::front_end)
+      host(std::string_view(argument));
     else
-      kept(runtime.argument_vector[k], options);
-  }
+      kept(argument, option);
+  });
 }
 
 // The arguments after the program's path, without the host's options.

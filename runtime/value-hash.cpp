@@ -15,8 +15,7 @@ namespace qel {
 
 namespace {
 
-Cell money_as_is(const Cell& money) { return money; }
-MoneyNormaliser money_normaliser = money_as_is;
+std::array<HashNormaliser, kTypeTableRows> normalisers{};
 
 // Payload words p to q (1-based) of a cell, hashed as bytes.
 template <int p, int q>
@@ -43,17 +42,10 @@ uint32_t tuple_bytes(const Cell& value) {
   return hash_bytes(bytes, length);
 }
 
-uint32_t money_bytes(const Cell& value) {
-  Cell normal = money_normaliser(value);
+// money! and date!: the whole cell of the normalised copy their datatype makes.
+uint32_t normalised_bytes(const Cell& value, uint32_t type) {
+  const Cell normal = normalisers[type] ? normalisers[type](value) : value;
   return hash_bytes(&normal, sizeof normal);
-}
-
-// date!: the calendar date (the packed word shifted past the zone, time flag cleared) and the
-// time double, as its equality reads them: a date without a time and the same date at 0:00 are
-// equal, in any zone with the same stored time.
-uint32_t date_bytes(const Cell& value) {
-  const uint32_t words[] = {(value.w1 & ~(uint32_t{1} << 16)) >> 7, value.w2, value.w3};
-  return hash_bytes(words, sizeof words);
 }
 
 // float!, percent! and time!: the double of words 2 and 3 with negative zero folded to zero,
@@ -73,7 +65,7 @@ uint32_t point_bytes(const Cell& value) {
 }
 
 enum class Rule : uint8_t { zero, unset, none, word1, word2, word3, canonical, symbol, bytes12, bytes23, bytes123,
-                            real, point2, point3, tuple, binary, text, money, date };
+                            real, point2, point3, tuple, binary, text, normalised };
 
 constexpr TypeRow<Rule> kRuleRows[] = {
     {Type::unset, Rule::unset},        {Type::none, Rule::none},
@@ -91,18 +83,20 @@ constexpr TypeRow<Rule> kRuleRows[] = {
     {Type::float_, Rule::real},        {Type::pair, Rule::bytes23},     {Type::percent, Rule::real},
     {Type::time, Rule::real},
     {Type::op, Rule::bytes123},        {Type::function, Rule::bytes123}, {Type::triple, Rule::bytes123},
-    {Type::typeset, Rule::bytes123},   {Type::date, Rule::date},    {Type::point3d, Rule::point3},
+    {Type::typeset, Rule::bytes123},   {Type::date, Rule::normalised},    {Type::point3d, Rule::point3},
     {Type::tuple, Rule::tuple},        {Type::binary, Rule::binary},
     {Type::string, Rule::text},        {Type::file, Rule::text},        {Type::url, Rule::text},
     {Type::tag, Rule::text},           {Type::email, Rule::text},       {Type::ref, Rule::text},
-    {Type::money, Rule::money},
+    {Type::money, Rule::normalised},
 };
 
 constexpr std::array<Rule, kTypeTableRows> kRules = type_table(Rule::zero, kRuleRows);
 
 }  // namespace
 
-void set_money_hash_normaliser(MoneyNormaliser normaliser) { money_normaliser = normaliser; }
+void set_hash_normaliser(Type type, HashNormaliser normaliser) {
+  normalisers[static_cast<uint32_t>(type)] = normaliser;
+}
 
 uint32_t hash_string_value(const Cell& string, bool case_sensitive) {
   return hash_text(string_text(string), case_sensitive);
@@ -128,8 +122,7 @@ uint32_t value_hash(const Cell& value, bool case_sensitive) {
     case Rule::tuple: return tuple_bytes(value);
     case Rule::binary: return series_bytes(value);
     case Rule::text: return hash_string_value(value, case_sensitive);
-    case Rule::money: return money_bytes(value);
-    case Rule::date: return date_bytes(value);
+    case Rule::normalised: return normalised_bytes(value, type);
   }
   return 0;
 }

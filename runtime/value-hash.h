@@ -15,9 +15,10 @@ uint32_t value_hash(const Cell& value, bool case_sensitive);
 // hash-string-value: the string hash of a text value from its index to its tail.
 uint32_t hash_string_value(const Cell& string, bool case_sensitive);
 
-// money! hashes a normalised copy of itself (equal amounts in different forms alike); its
-// datatype installs the normaliser. Until then a money! value hashes as it is.
-using MoneyNormaliser = Cell (*)(const Cell& money);
-void set_money_hash_normaliser(MoneyNormaliser normaliser);
+// money! and date! hash a normalised copy of themselves, so values their equality takes as one
+// hash alike (an amount in two forms, one instant in two zones); each datatype installs its
+// normaliser. Until then such a value hashes as it is.
+using HashNormaliser = Cell (*)(const Cell& value);
+void set_hash_normaliser(Type type, HashNormaliser normaliser);
 
 }  // namespace qel

@@ -119,6 +119,14 @@ Cell* date_make_at_hms(Cell& cell, int32_t year, int32_t month, int32_t day, int
   return date_make_at(cell, year, month, day, time, 0, true);
 }
 
+DateMoment date_moment(const Cell& date) {
+  DateMoment moment{date_to_days(date.w1), date_time(date)};
+  // Carrying under zone 0 moves the UTC-based time into the UTC day; a time that is not finite
+  // stays as it is and orders after (or before) every day's times.
+  date_carry_days(moment.days, moment.seconds, 0);
+  return moment;
+}
+
 double date_difference(const Cell& a, const Cell& b) {
   double days = static_cast<double>(date_to_days(a.w1) - date_to_days(b.w1));
   return days * kSecondsPerDay + (date_time(a) - date_time(b));

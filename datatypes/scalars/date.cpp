@@ -18,6 +18,7 @@
 #include "datatypes/series/path-write-back.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/random.h"
+#include "runtime/value-hash.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/symbols.h"
 #include "runtime/text/string-core.h"
@@ -429,20 +430,27 @@ int32_t date_mold(const Cell& date, Cell& output, bool, bool, bool, bool, int32_
 
 // --- Compare ----------------------------------------------------------------------------------------
 
-// Year, month and day, ordered as signed numbers.
-int32_t calendar_key(uint32_t word) { return static_cast<int32_t>(word & ~kDateTimeFlag) >> 7; }
-
-// By local date, then by the stored UTC-based time: one instant on two local dates is unequal.
+// By the instant: one moment in two zones is equal and orders as one, as `difference` measures
+// it. strict-equal? also asks for the same zone, and same? for the same date, zone and time bits,
+// so both still tell the zones apart; a date without a time is its own midnight in all three.
 int32_t date_compare(const Cell& a, const Cell& b, int32_t code) {
   if (cell_type(b) != Type::date) return kNotComparable;
-  int32_t key_a = calendar_key(a.w1), key_b = calendar_key(b.w1);
-  double time_a = date_time(a), time_b = date_time(b);
-  if (code == kCompareSame) return key_a == key_b && a.w2 == b.w2 && a.w3 == b.w3 ? 0 : 1;
-  bool equal = key_a == key_b && float_almost_equal(time_a, time_b);
+  if (code == kCompareSame)
+    return (a.w1 & ~kDateTimeFlag) == (b.w1 & ~kDateTimeFlag) && a.w2 == b.w2 && a.w3 == b.w3 ? 0 : 1;
+  const DateMoment moment_a = date_moment(a), moment_b = date_moment(b);
+  bool equal = moment_a.days == moment_b.days && float_almost_equal(moment_a.seconds, moment_b.seconds);
+  if (code == kCompareStrictEqual) equal = equal && date_zone(a.w1) == date_zone(b.w1);
   if (is_equality_code(code)) return equal ? 0 : 1;
   if (equal) return 0;
-  if (key_a != key_b) return three_way(key_a, key_b);
-  return three_way(time_a, time_b);
+  if (moment_a.days != moment_b.days) return three_way(moment_a.days, moment_b.days);
+  return three_way(moment_a.seconds, moment_b.seconds);
+}
+
+// What the hash sees: the instant, so dates equal in different zones hash alike.
+Cell date_hash_normal(const Cell& date) {
+  const DateMoment moment = date_moment(date);
+  Cell normal;
+  return *date_set(normal, static_cast<uint32_t>(moment.days), moment.seconds + 0.0);
 }
 
 // --- Arithmetic ----------------------------------------------------------------------------------------
@@ -512,6 +520,7 @@ void date_math_swapped(Cell& value1, Cell& value2, int32_t op) {
 }
 
 void register_date_datatype() {
+  set_hash_normaliser(Type::date, date_hash_normal);
   register_datatype(Type::date, Type::none_id, "date!",
                     ActionRow()
                         .set<Act::Make>(date_make)

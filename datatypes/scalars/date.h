@@ -107,6 +107,13 @@ Cell* date_make_at(Cell& cell, int32_t year, int32_t month, int32_t day, double 
                    bool time_flag);
 // The zone offset of a date as a time! value's seconds.
 inline double date_zone_seconds(const Cell& date) { return date_zone_offset(date_zone(date.w1)); }
+// A date's instant: the UTC day number and the seconds into that day, [0, 86400) for a finite
+// time. A date without a time is its midnight in UTC, as its zero time double reads.
+struct DateMoment {
+  int64_t days;
+  double seconds;
+};
+DateMoment date_moment(const Cell& date);
 // a - b as seconds: whole days apart x 86400 plus the time doubles' difference.
 double date_difference(const Cell& a, const Cell& b);
 // date op operand (add 0 or subtract 1) into the date's cell: days (integer!), seconds (time!) or,

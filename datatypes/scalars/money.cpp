@@ -512,7 +512,7 @@ int32_t money_compare_action(const Cell& money, const Cell& other, int32_t code)
 }  // namespace
 
 void register_money_datatype() {
-  set_money_hash_normaliser(money_hash_normal);
+  set_hash_normaliser(Type::money, money_hash_normal);
   register_datatype(Type::money, Type::none_id, "money!",
                     ActionRow()
                         .set<Act::Make>(money_make)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "runtime/console-input.h"
 #include "tests/console/console-run.h"
@@ -138,30 +139,64 @@ TEST(Scripts, AFailingReactionIsReportedEachTime) {
   EXPECT_EQ(without_error_details(result.output), report + report + "on\n");
 }
 
-// A directive the preprocessor refuses prints its lines (the Where lines are left out here) and raises: a script that does not catch
-// it stops there as on any error; one that does goes on.
-TEST(Scripts, APreprocessorFailureIsAnErrorOfTheScript) {
-  Script failing("Qel [] expand-directives [#if true] print \"not reached\"");
-  ChildResult result = run_qel({failing.path}, "");
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(without_error_details(result.output),
-            "*** Preprocessor Error: Syntax error\n*** User Error: Preprocessor Error: Syntax error\n\n");
-  // the directive is made at run time, where the script's own preprocessing never sees it
-  Script caught("Qel [] try [expand-directives load \"#macro m: func [1] [0]\"] print \"on\"");
-  result = run_qel({caught.path}, "");
+// A failure the preprocessor reports ends a script run on its own where it happens, reported once
+// (its Where line included) and with a failed run's status; try does not keep it going. The
+// directives are made at run time unless the row says otherwise: the script's own preprocessing
+// would meet them before the script runs.
+TEST(Scripts, APreprocessorFailureEndsTheScriptReportedOnce) {
+  const auto without_near_and_stack = [](const std::string& output) {
+    std::string kept;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("*** Near : ") && !line.starts_with("*** Stack:")) kept += line + "\n";
+    return kept;
+  };
+  const std::string syntax = "*** Preprocessor Error: Syntax error\n*** Where: ";
+  const std::string divide = "*** Math Error: attempt to divide by zero\n*** Where: ";
+  struct Row {
+    std::string code;
+    std::string output;
+  } rows[] = {
+      {"expand-directives load/all {#if true 5 x}", "in\n" + syntax + "#if true 5\n"},
+      {"expand-directives load {#trace bad}", "in\n" + syntax + "#trace bad\n"},
+      {"expand-directives load {#process maybe}", "in\n" + syntax + "#process maybe\n"},
+      {"try [expand-directives load {#macro m: func [1] [0]}]",
+       "in\n*** Macro Error: invalid specification\n*** Where: m: func [1]\n"},
+      {"expand-directives load {#macro m: func [] [] m}", "in\n*** Macro Error: no value returned by m macro\n"},
+      {"expand-directives load {#do [1 / 0]}", "in\n*** Preprocessor Error in #do\n" + divide + "#do\n"},
+      {"expand-directives load {#if (1 / 0) [x]}", "in\n*** Preprocessor Error in #if\n" + divide + "#if\n"},
+      {"#if true", syntax + "#if true print\n"},  // the script's own preprocessing
+  };
+  for (const Row& row : rows) {
+    Script script("Qel [] print \"in\" " + row.code + " print \"not reached\"");
+    ChildResult result = run_qel({script.path}, "");
+    EXPECT_EQ(result.exit_status, 1) << row.code;
+    EXPECT_EQ(without_near_and_stack(result.output), row.output) << row.code;
+  }
+}
+
+// A console shows the failure once and goes back to its prompt: the one typed at, and the one
+// that stays after a script run with --catch.
+TEST(Scripts, APreprocessorFailureTakesAConsoleBackToItsPrompt) {
+  const std::string report = "*** Preprocessor Error: Syntax error\n(halted)\n";
+  ChildResult result = run_qel({"--cli"}, "expand-directives [#if true]\nprint \"on\"\n");
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(without_error_details(result.output), "*** Macro Error: invalid specification\non\n");
+  EXPECT_EQ(after_banner(result.output), ">> expand-directives [#if true]\n" + report + ">> print \"on\"\non\n>> ");
+  Script script("Qel [] expand-directives load {#if true}");
+  result = run_qel({"--catch", script.path}, "print \"on\"\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(without_error_details(result.output), report + ">> print \"on\"\non\n>> ");
 }
 
 // A script that a script runs with do ends the process as the outer script's own code would:
-// a directive refused raises past every run, quit ends it all with its status.
+// a directive refused ends the run, quit ends it all with its status.
 TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
   struct Row {
     const char* inner;
     int status;
     const char* output;
   } rows[] = {
-      {"Qel [] #if true", 1, "*** Preprocessor Error: Syntax error\n*** User Error: Preprocessor Error: Syntax error\n\n"},
+      {"Qel [] #if true", 1, "*** Preprocessor Error: Syntax error\n"},
       {"Qel [] print \"inner\" quit/return 3", 3, "inner\n"},
   };
   for (const Row& row : rows) {

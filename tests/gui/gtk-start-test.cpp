@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "gui/backend/backend-start.h"
@@ -151,6 +152,33 @@ TEST(GtkStart, TheServerGoneEndsTheRun) {
   EXPECT_GT(status, 0);
   EXPECT_LT(status, 128);  // an exit, not a signal
   EXPECT_EQ(script.child().errors(), "*** View Error: the connection to the display " + own.display() + " was lost\n");
+}
+
+// The process's clock ticks (user and system, a hundred a second) from /proc/PID/stat.
+long cpu_ticks(const std::string& pid) {
+  const std::string stat = read_file("/proc/" + pid + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(") ") + 2));
+  std::string field;
+  long ticks = 0;
+  for (int number = 3; fields >> field && number <= 15; ++number)
+    if (number >= 14) ticks += std::stol(field);
+  return ticks;
+}
+
+// A waiting loop with nothing to do sleeps: over 1.5 seconds it uses a small part of a core (a
+// loop that woke itself on every pass took over half of one).
+TEST(GtkStart, AnIdleLoopSleeps) {
+  LiveGtkScript script("show-probe\nprint [\"pid\" first split read %/proc/self/stat \" \"]\ndo-events");
+  ASSERT_TRUE(script.child().await("pid "));
+  ASSERT_TRUE(script.child().await("\n"));
+  const std::string& output = script.child().output();
+  const std::string pid = std::to_string(std::stol(output.substr(output.find("pid ") + 4)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the loop takes the first wait
+  const long before = cpu_ticks(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_LT(cpu_ticks(pid) - before, 20);
+  script.child().send_signal(SIGINT);
+  EXPECT_EQ(script.child().finish(), 130);
 }
 
 // The fatal report's message box: a modal error box titled with the caption, closed by Return.

@@ -114,6 +114,11 @@ TEST_F(DateTest, EqualDatesHashAlike) {
   EXPECT_EQ(value_hash(plain, false), value_hash(midnight, false));
   // 2:00 at +02:00 stores the same time as midnight UTC on the same local date.
   EXPECT_EQ(value_hash(zoned, false), value_hash(utc_two, false));
+  // 0:30 at +01:00 on 2 January is 23:30 UTC on 1 January: one instant on two local dates.
+  Cell east_after_midnight, utc_before_midnight;
+  date_make_at(east_after_midnight, 2024, 1, 2, 1800, *date_zone_bits(false, 1, 0), true);
+  date_make_at(utc_before_midnight, 2024, 1, 1, 84600, 0, true);
+  EXPECT_EQ(value_hash(east_after_midnight, false), value_hash(utc_before_midnight, false));
   Cell next;
   date_make_at(next, 2024, 1, 2, 0, 0, false);
   EXPECT_NE(value_hash(plain, false), value_hash(next, false));

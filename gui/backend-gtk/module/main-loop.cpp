@@ -14,14 +14,20 @@ struct InterruptSource {
   GSource source;
   gpointer tag;
   int fd;
+  GIOCondition watched;  // what the pipe is polled for now
 };
 
 gboolean interrupt_prepare(GSource* source, gint* timeout) noexcept {
   auto* self = reinterpret_cast<InterruptSource*>(source);
   *timeout = -1;
   if (core->halt_requested()) return TRUE;
-  const int watched = core->interrupt_watch_fd();
-  g_source_modify_unix_fd(source, self->tag, watched == self->fd ? G_IO_IN : GIOCondition(0));
+  // Changing a source's poll wakes the context, so a change on every pass would keep an idle
+  // loop from ever sleeping: the condition is changed only when the watch does.
+  const GIOCondition wanted = core->interrupt_watch_fd() == self->fd ? G_IO_IN : GIOCondition(0);
+  if (wanted != self->watched) {
+    self->watched = wanted;
+    g_source_modify_unix_fd(source, self->tag, wanted);
+  }
   return FALSE;
 }
 
@@ -43,6 +49,7 @@ void install_interrupt_source() {
   GSource* source = g_source_new(&interrupt_funcs, sizeof(InterruptSource));
   auto* self = reinterpret_cast<InterruptSource*>(source);
   self->fd = fd;
+  self->watched = G_IO_IN;
   self->tag = g_source_add_unix_fd(source, fd, G_IO_IN);
   g_source_set_priority(source, G_PRIORITY_HIGH);
   g_source_attach(source, nullptr);
