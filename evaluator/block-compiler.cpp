@@ -568,8 +568,7 @@ CompiledOp* BlockCompiler::fusable() {
 
 // Whether a step leaves its value in the accumulator (and may push it too, kPushed).
 constexpr bool acc_step(Step step) {
-  return (step >= Step::acc_constant && step <= Step::acc_operator_acc && step != Step::acc_pop) ||
-         step == Step::acc_local_operator_constant || step == Step::acc_local_operator_local;
+  return (step >= Step::acc_constant && step <= Step::acc_word_operator_constant && step != Step::acc_pop);
 }
 
 // The accumulator pushed: by the step that computed it, else by a step of its own.
@@ -754,8 +753,15 @@ void BlockCompiler::emit_operator(uint32_t node, uint16_t restart) {
     case NodeKind::paren: step = Step::acc_operator_acc; break;
     default: break;
   }
-  // A local's value with an in-place operator after it is one step.
+  // A local's or a word's value with an in-place operator after it is one step.
   CompiledOp* last = fusable();
+  if (last && last->step == Step::acc_word && !(last->flags & kPushed) && last->chain == restart &&
+      step == Step::acc_operator_constant) {
+    const uint32_t word = static_cast<uint32_t>(out_->cells.size());
+    out_->cells.push_back(last->cell);
+    *last = CompiledOp{Step::acc_word_operator_constant, 0, restart, entry, word, infix.slot, right.cell};
+    return;
+  }
   if (last && last->step == Step::acc_local && !(last->flags & kPushed) && last->chain == restart &&
       (step == Step::acc_operator_constant || step == Step::acc_operator_local)) {
     const uint32_t left = last->a;

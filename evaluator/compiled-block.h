@@ -46,7 +46,7 @@ enum class Step : uint8_t {
   general,         // a: index, b: block, c: the index after it; kPrefix: one expression, pushed
   // Simple expressions, in the accumulator: they raise nothing, run no code and reach no safe
   // point, so a failing guard restarts them by the general evaluator. kPushed: the value is also
-  // pushed (every step to acc_operator_acc but acc_pop, and the two after it).
+  // pushed (every step to acc_operator_acc but acc_pop, and the three after it).
   acc_constant,    // cell
   acc_local,       // a: the slot among the home function's arguments, cell: the word
   acc_word,        // cell: the word; kPrefix: a get-word (any value)
@@ -67,6 +67,9 @@ enum class Step : uint8_t {
   // a and c as above; the right operand the constant `cell`, or the home argument of slot cell.w1.
   acc_local_operator_constant,
   acc_local_operator_local,
+  // A word (or get-word) and the in-place operator after it with a constant right operand: b: the
+  // word's entry in `cells`, a, c and cell as acc_operator_constant.
+  acc_word_operator_constant,
   push_acc,
   // The accumulator assigned, and pushed as the expression's value.
   set_local_acc,   // a: slot, cell: the set-word

@@ -434,7 +434,7 @@ Status execute(Activation* bottom) {
       &&statement, &&block_enter, &&block_unset, &&block_leave, &&end, &&rest, &&general,
       &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator_constant,
       &&acc_operator_local, &&acc_operator_word, &&acc_operator_field, &&acc_operator_acc,
-      &&acc_local_operator_constant, &&acc_local_operator_local, &&push_acc,
+      &&acc_local_operator_constant, &&acc_local_operator_local, &&acc_word_operator_constant, &&push_acc,
       &&set_acc, &&set_acc, &&set_field_acc, &&constant, &&set_word_open, &&set_word_assign,
       &&call_open, &&argument_check, &&call_invoke, &&call_place, &&leave, &&operator_open, &&operator_apply,
       &&branch_open, &&branch_test, &&branch_acc, &&branch_none, &&branch_place, &&follower};
@@ -654,6 +654,15 @@ acc_local_operator_local:
   acc = activation->arguments[op->b];
   IN_PLACE(activation->arguments[op->cell.w1]);
   ACC_DONE();
+
+acc_word_operator_constant: {
+  OPERATOR_HELD();
+  const Cell* value = quiet_value(compiled->cells[op->b]);
+  if (!value) [[unlikely]] GUARD_FAILED();
+  acc = *value;
+  IN_PLACE(op->cell);
+  ACC_DONE();
+}
 
 push_acc:
   stack_push_value(acc);
