@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""A repetition of a block of literal alternatives (`some [some digits | opt "-" | any #"x"]`),
-which parse runs at once without its step machine, against the same rule with each alternative
-in a block of its own, which the step machine runs: on the same seeded random inputs (text of
-every unit width, blocks, /case, /part), each line prints "ok" when both give the same answer
-and leave the input at the same position. Usage: parse-literal-alternatives.py path/to/qel"""
+"""Repetitions that parse runs at once without its step machine when no tracer watches (`any skip`,
+`3 skip`, `some [some digits | opt "-" | #"x" (n: n + 1) | skip]`: alternatives of a literal or
+`skip`, once or repeated, each with an action or not), against the same parse with a tracer that
+lets every step go on, which the step machine runs: on the same seeded random inputs (text of
+every unit width, binary, blocks, /case, /part), with actions that count, read and change the
+input, redefine a word the rules read, or change the rule block while it runs, and with words that
+have no value. Each line prints "ok" when both give the same answer, leave the input at the same
+position and leave the same state (an error by its type, id and arguments: the near lines differ
+by the call). Usage: parse-quick-rules.py path/to/qel"""
 import os
 import random
 import sys
@@ -16,43 +20,60 @@ SEED = 20261213
 ROUNDS = rounds(600, 60)
 
 ALPHABET = ["a", "b", "A", "1", "2", "-", " ", "\u00e9", "\u0100", "\U0001F600"]
-LITERALS = ["digits", "alpha", "ab", "not-a1", "#\"a\"", "#\"-\"", "\"ab\"", "\"\"", "\"1-\"", "#\"^(E9)\""]
-BLOCK_LITERALS = ["'w", "'v", "\"ab\"", "#\"a\""]  # on block input: words, strings, chars
+LITERALS = ["digits", "alpha", "ab", "not-a1", "w", "zz", "#\"a\"", "#\"-\"", "\"ab\"", "\"\"", "\"1-\"", "#\"^(E9)\"",
+            "skip"]
+BLOCK_LITERALS = ["'w", "'v", "\"ab\"", "#\"a\"", "skip"]  # on block input: words, strings, chars
+BINARY_LITERALS = ["digits", "ab", "#{61}", "skip"]
+ACTIONS = ["(n: n + 1)", "(n: n + 1)", "(w: pick [#\"b\" #\"1\" digits] n // 3 + 1 n: n + 1)",
+           "(if n > 1 [append rb [| #\"-\"]] n: n + 1)", "(if n = 2 [clear next rb] n: n + 1)",
+           "(if 2 < length? s [poke s 2 first s] n: n + 1)", "(unless empty? s [remove back tail s] n: n + 1)"]
 
-rng = random.Random(SEED)
 
-
-def alternatives(literals):
-    """Alternatives of one literal repetition each, as the fast rule and as blocks of one."""
-    picked = [f"{rng.choice(['some', 'any', 'opt'])} {rng.choice(literals)}" for _ in range(rng.randrange(1, 4))]
-    return " | ".join(picked), " | ".join(f"[{alt}]" for alt in picked)
+def alternative(literals):
+    """One alternative: a literal or skip, once or repeated, with an action or not."""
+    rule = rng.choice(literals)
+    if rng.random() < 0.5:
+        rule = f"{rng.choice(['some', 'any', 'opt'])} {rule}"
+    if rng.random() < 0.4:
+        rule += " " + rng.choice(ACTIONS)
+    return rule
 
 
 def line():
-    block_input = rng.random() < 0.2
-    if block_input:
+    kind = rng.random()
+    if kind < 0.2:
         values = " ".join(rng.choice(["1", "2", "w", "v", "\"ab\"", "#\"a\""]) for _ in range(rng.randrange(8)))
-        subject = f"[{values}]"
-        fast, slow = alternatives(BLOCK_LITERALS)
+        subject, literals = f"[{values}]", BLOCK_LITERALS
+    elif kind < 0.3:
+        subject = "#{" + "".join(rng.choice(["61", "62", "31", "20", "FF"]) for _ in range(rng.randrange(12))) + "}"
+        literals = BINARY_LITERALS
     else:
         subject = qel_string("".join(rng.choice(ALPHABET) for _ in range(rng.randrange(25))))
-        fast, slow = alternatives(LITERALS)
-    outer = rng.choice(["some", "any", "opt", "some", "any"])
+        literals = LITERALS
+    alternatives = " | ".join(alternative(literals) for _ in range(rng.randrange(1, 4)))
+    outer = rng.choice(["some", "any", "opt", "some", "any", "3", "1 4", "0 2"])
+    body = rng.choice(["rb", "rb", "skip", f"{rng.choice(literals)}"])
     after = rng.choice(["", "skip", "end", "to end", "#\"-\"", "some [skip]"])
-    call = rng.choice(["parse", "parse", "parse/case"])
-    part = rng.random() < 0.2
-    rule = f"[{outer} [RULE] here: (at: index? here) {after}]"
-    parse = f"{call}/part s {rule} {rng.randrange(30)}" if part else f"{call} s {rule}"
-    run = f"s: {subject} at: none r: {parse} reduce [r at]"
-    return f"agree [{run.replace('RULE', fast)}] [{run.replace('RULE', slow)}]"
+    part = f" {rng.randrange(30)}" if rng.random() < 0.2 else ""
+    case = "/case" if rng.random() < 0.3 else ""
+    rule = f"[{outer} {body} here: (at: index? here) {after}]"
+    setup = f"s: {subject} w: #\"a\" n: 0 at: none rb: copy [{alternatives}]"
+    fast = f"{setup} r: parse{case}{'/part' if part else ''} s {rule}{part} reduce [r at n s rb]"
+    slow = f"{setup} r: parse{case}{'/part' if part else ''}/trace s {rule}{part} :pass reduce [r at n s rb]"
+    return f"agree [{fast}] [{slow}]"
+
+
+rng = random.Random(SEED)
 
 
 def main():
     qel = sys.argv[1]
     setup = ("digits: charset \"0123456789\" alpha: charset [#\"a\" - #\"z\" #\"A\" - #\"Z\"] "
-             "ab: charset \"ab\" not-a1: complement charset \"a1\" "
+             "ab: charset \"ab\" not-a1: complement charset \"a1\" pass: func [e m r i s] [true] "
+             "outcome: func [code [block!] /local r] ["
+             "r: try/all code mold/all/flat either error? r [reduce [r/type r/id r/arg1 r/arg2 r/arg3]] [r]] "
              "agree: func [a [block!] b [block!] /local x y] ["
-             "x: mold/all/flat try/all a y: mold/all/flat try/all b "
+             "x: outcome a y: outcome b "
              "print either x == y [\"ok\"] [rejoin [x \" against \" y]]]")
     lines = [line() for _ in range(ROUNDS)]
     results = run_lines(qel, [f"{setup} {lines[0]}"] + lines[1:])
