@@ -103,7 +103,7 @@ void read_write_block(const Cell& block, HttpCall& call) {
 
 HttpCall build_call(const HttpRequest& request) {
   HttpCall call;
-  call.url = percent_encode_text(request.url, PercentTable::url_mold);
+  call.url = percent_encode_url(request.url);
   if (!request.write) {
     call.method = "GET";
     call.headers = default_header_lines();

@@ -33,20 +33,48 @@ consteval KeepTable keep_table(PercentTable table) {
 constexpr KeepTable kKeepTables[] = {keep_table(PercentTable::component), keep_table(PercentTable::locator),
                                      keep_table(PercentTable::url_mold)};
 
+// Appends the byte plain or escaped by the table.
+void encode_byte(uint8_t byte, PercentTable table, std::string& out) {
+  if (percent_keeps(table, byte)) {
+    out.push_back(static_cast<char>(byte));
+  } else {
+    out.push_back('%');
+    out.append(byte_to_hex_text(byte).view());
+  }
+}
+
 // What decoding gives: the code points, or the bytes of the first ill-formed escaped sequence.
 struct Decoded {
   std::vector<uint32_t> code_points;
   std::vector<uint8_t> ill_formed;
 };
 
+// The characters that end a url's path segment, query or fragment, and "%" itself: decoded, an
+// escape of one would name another resource than the url written.
+constexpr bool delimits_url_part(uint8_t byte) { return byte == '/' || byte == '?' || byte == '#' || byte == '%'; }
+
+void push_escape(std::vector<uint32_t>& code_points, uint8_t byte) {
+  const HexText digits = byte_to_hex_text(byte);
+  code_points.push_back('%');
+  for (char digit : digits.view()) code_points.push_back(static_cast<uint8_t>(digit));
+}
+
+// `url`: the escapes of the characters that delimit a url's parts stay escaped (in upper case,
+// so that one url has one text), and a "%" that starts no escape decoded here is written as one
+// (%25), so that every "%" a url holds starts the escape of a delimiter.
 template <class Unit>
-Decoded decode_units(std::span<const Unit> text) {
+Decoded decode_units(std::span<const Unit> text, bool url) {
   Decoded decoded;
   decoded.code_points.reserve(text.size());
   const Unit* at = text.data();
   const Unit* end = at + text.size();
   while (at < end) {
     std::optional<uint8_t> lead = percent_decode_escape(at, end);
+    if (url && lead && delimits_url_part(*lead)) {
+      push_escape(decoded.code_points, *lead);
+      at += 3;
+      continue;
+    }
     if (lead) {
       unsigned length = utf8_sequence_length(*lead);
       if (length == 0) {
@@ -72,13 +100,16 @@ Decoded decode_units(std::span<const Unit> text) {
         continue;
       }
     }
-    decoded.code_points.push_back(static_cast<uint32_t>(*at++));  // a "%" of no escape stays
+    // a "%" of no escape stays, in a url as the escape of itself
+    if (url && *at == '%') push_escape(decoded.code_points, '%');
+    else decoded.code_points.push_back(static_cast<uint32_t>(*at));
+    ++at;
   }
   return decoded;
 }
 
-Decoded decode_text(UnitText text) {
-  return visit_units(text, [](auto units) { return decode_units(units); });
+Decoded decode_text(UnitText text, bool url) {
+  return visit_units(text, [url](auto units) { return decode_units(units, url); });
 }
 
 // The code points in the narrowest unit that holds them all.
@@ -91,6 +122,15 @@ std::vector<uint8_t> units_of(const std::vector<uint32_t>& code_points, unsigned
   return units;
 }
 
+// A new text of the type holding the code points.
+Cell text_of(const std::vector<uint32_t>& code_points, Type type) {
+  unsigned unit;
+  std::vector<uint8_t> units = units_of(code_points, unit);
+  NodeId node = new_text_series(static_cast<int64_t>(code_points.size()), unit);
+  string_write_text(node, 0, {units.data(), code_points.size(), unit}, TextMode::append);
+  return string_value(node, 0, type);
+}
+
 }  // namespace
 
 bool percent_keeps(PercentTable table, uint8_t byte) {
@@ -98,20 +138,26 @@ bool percent_keeps(PercentTable table, uint8_t byte) {
 }
 
 void percent_encode_utf8(std::string_view utf8, PercentTable table, std::string& out) {
-  for (char c : utf8) {
-    uint8_t byte = static_cast<uint8_t>(c);
-    if (percent_keeps(table, byte)) {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.append(byte_to_hex_text(byte).view());
-    }
-  }
+  for (char c : utf8) encode_byte(static_cast<uint8_t>(c), table, out);
 }
 
 std::string percent_encode_text(const Cell& text, PercentTable table) {
   std::string out;
   percent_encode_utf8(string_to_utf8(text), table, out);
+  return out;
+}
+
+std::string percent_encode_url(const Cell& url) {
+  const std::string utf8 = string_to_utf8(url);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    std::optional<uint8_t> escaped = percent_decode_escape(bytes + i, bytes + utf8.size());
+    if (escaped && delimits_url_part(*escaped))
+      out.push_back('%');
+    else
+      encode_byte(bytes[i], PercentTable::url_mold, out);
+  }
   return out;
 }
 
@@ -128,28 +174,38 @@ template std::optional<uint8_t> percent_decode_escape(const uint16_t*, const uin
 template std::optional<uint8_t> percent_decode_escape(const uint32_t*, const uint32_t*);
 
 std::optional<std::vector<uint32_t>> percent_decode(UnitText text) {
-  Decoded decoded = decode_text(text);
+  Decoded decoded = decode_text(text, false);
   if (!decoded.ill_formed.empty()) return std::nullopt;
   return std::move(decoded.code_points);
 }
 
 Cell percent_decode_text(const Cell& text, Type type) {
-  Decoded decoded = decode_text(string_text(text));
+  Decoded decoded = decode_text(string_text(text), type == Type::url);
   if (!decoded.ill_formed.empty()) raise_invalid_utf8(decoded.ill_formed);
-  unsigned unit;
-  std::vector<uint8_t> units = units_of(decoded.code_points, unit);
-  NodeId node = new_text_series(static_cast<int64_t>(decoded.code_points.size()), unit);
-  string_write_text(node, 0, {units.data(), decoded.code_points.size(), unit}, TextMode::append);
-  return string_value(node, 0, type);
+  return text_of(decoded.code_points, type);
 }
 
 bool percent_decode_in_place(const Cell& text) {
-  std::optional<std::vector<uint32_t>> code_points = percent_decode(string_text(text));
-  if (!code_points) return false;
+  Decoded decoded = decode_text(string_text(text), cell_type(text) == Type::url);
+  if (!decoded.ill_formed.empty()) return false;
   unsigned unit;
-  std::vector<uint8_t> units = units_of(*code_points, unit);
-  string_splice(text.w2, string_index(text), string_length(text), {units.data(), code_points->size(), unit}, 1);
+  std::vector<uint8_t> units = units_of(decoded.code_points, unit);
+  string_splice(text.w2, string_index(text), string_length(text), {units.data(), decoded.code_points.size(), unit},
+                1);
   return true;
+}
+
+Cell percent_escape_url_delimiters(const Cell& text) {
+  std::vector<uint32_t> code_points;
+  visit_units(string_text(text), [&](auto units) {
+    for (const uint32_t c : units) {
+      if (c != '/' && c < 128 && delimits_url_part(static_cast<uint8_t>(c)))
+        push_escape(code_points, static_cast<uint8_t>(c));
+      else
+        code_points.push_back(c);
+    }
+  });
+  return text_of(code_points, Type::url);
 }
 
 }  // namespace qel

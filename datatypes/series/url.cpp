@@ -50,19 +50,23 @@ bool is_block_spec(const Cell& spec) {
   return type == Type::block || type == Type::paren || type == Type::hash;
 }
 
-// Whether a url! made from the spec reads its text's %-escapes, as the lexer reads a url
-// literal's, so the url sent is the one written: text, but not a url! or file!, which hold their
-// text decoded already.
-bool reads_escapes(const Cell& spec, Type type_id) {
+// How a url! made from the spec takes its text: text reads its %-escapes as the lexer reads a url
+// literal's, so the url sent is the one written; a file! holds decoded text, whose characters that
+// a url holds only escaped are escaped; a url! is taken as it is.
+enum class UrlText : uint8_t { as_is, escapes_read, delimiters_escaped };
+
+UrlText url_text_of(const Cell& spec, Type type_id) {
   Type type = cell_type(spec);
-  return type_id == Type::url && is_text_type(type) && type != Type::url && type != Type::file;
+  if (type_id != Type::url || !is_text_type(type) || type == Type::url) return UrlText::as_is;
+  return type == Type::file ? UrlText::delimiters_escaped : UrlText::escapes_read;
 }
 
-// string!'s make or to, then the escapes read when the spec asks for it.
+// string!'s make or to, then the text taken as the spec asks for it.
 Cell* text_url(Cell* (*string_maker)(Cell&, Cell&, Type), Cell& type, Cell& spec, Type type_id) {
-  bool escaped = reads_escapes(spec, type_id);
+  UrlText text = url_text_of(spec, type_id);
   Cell* made = string_maker(type, spec, type_id);
-  if (escaped) *made = percent_decode_text(*made, Type::url);
+  if (text == UrlText::escapes_read) *made = percent_decode_text(*made, Type::url);
+  if (text == UrlText::delimiters_escaped) *made = percent_escape_url_delimiters(*made);
   return made;
 }
 
@@ -96,7 +100,7 @@ Cell* url_to(Cell& type, Cell& spec, Type type_id) {
 }
 
 int32_t url_mold(const Cell& value, Cell& output, bool, bool, bool, bool part, int32_t limit, int32_t) {
-  std::string text = percent_encode_text(value, PercentTable::url_mold);
+  std::string text = percent_encode_url(value);
   if (part && limit < static_cast<int64_t>(text.size())) text.resize(static_cast<size_t>(std::max(limit, 0)));
   return output_text(output, text, limit);
 }

@@ -96,8 +96,8 @@ TEST(CodecFuzz, MutatedPercentTextDecodesOrIsRefused) {
 // Seeds: literals of every kind these loaders take.
 constexpr std::string_view kLiteralSeeds[] = {
     "#{0A0b ; c\n FF}", "2#{00001111 11110000}", "64#{QUJD RA==}", "16#{}", "%\"my file.txt\"", "%a%5Bb%5D/c.txt",
-    "%\"q^(22)^^ :@()\"", "http://ex.org/a%20b?q=1#f", "ftp://h/%E2%82%AC", "me@host.org", "@ref", "<p class=\"x\">",
-    "<img>", "%caf\xC3\xA9",
+    "%\"q^(22)^^ :@()\"", "http://ex.org/a%20b?q=1#f", "ftp://h/%E2%82%AC", "http://h/a%2fb%3F%23%25%zz", "me@host.org",
+    "@ref", "<p class=\"x\">", "<img>", "%caf\xC3\xA9",
 };
 
 // The errors a load may raise: syntax errors, and feature-na for the tokens of types not built yet.
