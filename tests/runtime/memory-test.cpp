@@ -222,6 +222,24 @@ TEST_F(MemoryFrames, ANewFrameAsksForNoCollectionWhileTheLiveCountIsDeferred) {
   EXPECT_TRUE(collector_requested());
 }
 
+// A new frame asks for a collection once what is expected to die of the allocation reaches an
+// eighth of the live size: after a collection that found the allocation before it dead, an
+// eighth of the live size; after one that found all of it kept (growing live data), the whole
+// live size, so that data which stays is not marked again every eighth.
+TEST_F(MemoryFrames, TheNextCollectionWaitsForTheShareOfTheAllocationExpectedToDie) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "dead");
+    collect_now();
+    GcRoot<NodeId> root(new_byte_series(8000000));
+    if (!kept) root.set(0);
+    collect_now();
+    while (memory_allocated_since_cycle() < memory.live_after_cycle / 4) new_byte_series(500000);
+    fill_current_frame_to(1000);
+    new_byte_series(300000);  // a new frame, past an eighth of the live size
+    EXPECT_EQ(collector_requested(), !kept);
+  }
+}
+
 TEST_F(MemoryFrames, AFrameWithLittleRoomLeftIsNotFilled) {
   fill_current_frame_to(52000);
   new_byte_series(300000);  // a new frame becomes current
