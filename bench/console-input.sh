@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 source bench/process-timing.sh
 make_work_folder
 qel=$PWD/$qel
-python=/usr/bin/python3
 
 # The start-up's set words, and 100,000 more: the same names for both.
 (cd "$work" && echo 'write %start-names.txt form collect [foreach w words-of system/words [if value? w [keep w]]]' |
@@ -71,6 +70,7 @@ for case in pri zq styles; do
   declare "${case}_qel=$(time_runs "$qel" "$case.qel")"
   declare "${case}_py=$(time_runs "$python" "$case.py")"
 done
+name_peers "$python"
 ratio_row "qel-complete-input of pri, 1,000 times" "rlcompleter" "$pri_qel" "$pri_py"
 ratio_row "qel-complete-input of zq among 10^5 words, 10x" "rlcompleter" "$zq_qel" "$zq_py"
 ratio_row "add-styles of 60 lines, 200 times" "tokenize" "$styles_qel" "$styles_py"

@@ -16,6 +16,7 @@ if [[ -z "${CONSOLE_START_DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" env CONSOLE_START_DISPLAY=1 bash "$0" "$runs"
 fi
 qel=$PWD/build/release/qel
+source bench/peer-interpreters.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 HOME="$work/home" XDG_CACHE_HOME="$work/cache"
@@ -58,12 +59,13 @@ whole_run() {
 }
 
 tk=no
-python3 -c "import tkinter" 2>/dev/null && tk=yes
+"$python" -c "import tkinter" 2>/dev/null && tk=yes
 for _ in $(seq "$runs"); do
   console_start >>"$work/qel.times"
   whole_run "$work/gtk-peer" >>"$work/gtk.times"
-  [[ $tk == yes ]] && whole_run python3 "$work/tk-peer.py" >>"$work/tk.times"
+  [[ $tk == yes ]] && whole_run "$python" "$work/tk-peer.py" >>"$work/tk.times"
 done
+[[ $tk == yes ]] && name_peers "$python"
 qel_us=$(median <"$work/qel.times")
 gtk_us=$(median <"$work/gtk.times")
 awk -v q="$qel_us" -v p="$gtk_us" 'BEGIN { printf "%-50s %8.3f s  %8.3f s  qel/gtk-text-view %5.2f\n", "console start to its first painted prompt", q / 1e6, p / 1e6, q / p }'

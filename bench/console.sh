@@ -19,11 +19,12 @@ setup="big: append/dup make block! 0 0 1000000 small: append/dup make block! 0 0
 { echo "$setup"; repeat_line 1000 small; } >"$work/cut-small.qel"
 
 lines_qel=$(TIME_INPUT=$work/lines.qel time_runs "$qel" --cli)
-lines_py=$(TIME_INPUT=$work/lines.py time_runs python3 -i)
+lines_py=$(TIME_INPUT=$work/lines.py time_runs "$python" -i)
 block_qel=$(TIME_INPUT=$work/block.qel time_runs "$qel" --cli)
-block_py=$(TIME_INPUT=$work/block.py time_runs python3 -i)
+block_py=$(TIME_INPUT=$work/block.py time_runs "$python" -i)
 cut_big=$(TIME_INPUT=$work/cut-big.qel time_runs "$qel" --cli)
 cut_small=$(TIME_INPUT=$work/cut-small.qel time_runs "$qel" --cli)
+name_peers "$python"
 ratio_row "10,000 piped one-line commands" "python3 -i" "$lines_qel" "$lines_py"
 ratio_row "a 10,000-line open block" "python3 -i" "$block_qel" "$block_py"
 ratio_row "1,000 cut results of 10^6 values" "1,000 of 10 values" "$cut_big" "$cut_small"

@@ -16,7 +16,7 @@ filter="${2:-}"
 cmake --preset release >/dev/null
 cmake --build --preset release --target qel >/dev/null
 qel=build/release/qel
-python=/usr/bin/python3
+source bench/peer-interpreters.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export QEL_VIEW=headless
@@ -24,6 +24,7 @@ export QEL_VIEW=headless
 source bench/whole-process-runs.sh
 
 status=0
+name_peers "$python"
 printf '%-10s %8s %8s %7s %8s %8s\n' workload qel python3 q/py 'qel MB' 'py MB'
 for script in bench/gui/*.qel; do
   workload=$(basename "$script" .qel)

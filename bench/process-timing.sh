@@ -1,6 +1,7 @@
 # Whole-process timing for the process-level benchmarks (sourced): the median wall time of 21
 # runs, in microseconds, with standard input from $TIME_INPUT (default /dev/null).
 qel=build/bench/qel
+source bench/peer-interpreters.sh
 # A scratch folder for a benchmark's inputs in $work, removed when the script ends.
 make_work_folder() {
   work=$(mktemp -d)

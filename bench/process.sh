@@ -9,8 +9,9 @@ trap 'rm -f "$script"' EXIT
 echo 'Qel []' >"$script"
 qel_us=$(time_runs "$qel" --version)
 library_us=$(time_runs "$qel" "$script")
-python_us=$(time_runs python3 -c pass)
-lua_us=$(time_runs lua5.4 -e '')
+python_us=$(time_runs "$python" -c pass)
+lua_us=$(time_runs "$lua" -e '')
+name_peers "$python" "$lua"
 ratio_row "start-up to exit" "python3 -c pass" "$qel_us" "$python_us"
 ratio_row "start-up to exit" "lua5.4 -e \"\"" "$qel_us" "$lua_us"
 ratio_row "empty script, library built" "python3 -c pass" "$library_us" "$python_us"

@@ -123,13 +123,15 @@ void decode_boot_image(benchmark::State& state) {
 }
 
 void python_start(benchmark::State& state) {
-  char python[] = "python3", flag[] = "-c", program[] = "pass";
+  // Debian's interpreter by its path: a python3 earlier on PATH may be a version manager's shim.
+  char python[] = "/usr/bin/python3", flag[] = "-c", program[] = "pass";
   char* argv[] = {python, flag, program, nullptr};
+  state.SetLabel(python);
   for (auto _ : state) {
     pid_t child;
     int status = 0;
-    if (posix_spawnp(&child, python, nullptr, nullptr, argv, environ) != 0 || waitpid(child, &status, 0) < 0)
-      state.SkipWithError("python3 did not start");
+    if (posix_spawn(&child, python, nullptr, nullptr, argv, environ) != 0 || waitpid(child, &status, 0) < 0)
+      state.SkipWithError("/usr/bin/python3 did not start");
   }
 }
 

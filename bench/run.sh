@@ -13,12 +13,15 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" >/dev/null
 mkdir -p bench/out
 filter="${1:-}"
+# The C++ benchmarks' Python and Lua peers run in-process, from Debian's libraries the build
+# links (no interpreter found on PATH is involved); the whole-process ones name theirs.
+echo "peers linked: libpython $(pkg-config --modversion python3-embed), liblua $(pkg-config --modversion lua5.4)"
 for binary in build/bench/bench/bench-*; do
   name=$(basename "$binary")
   [[ -n "$filter" && "$name" != *"$filter"* ]] && continue
   "$binary" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"bench/out/$name.json"
-  python3 - "bench/out/$name.json" <<'PY'
+  /usr/bin/python3 - "bench/out/$name.json" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 medians = {b["run_name"]: b["real_time"] for b in runs if b.get("aggregate_name") == "median"}

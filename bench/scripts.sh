@@ -15,14 +15,14 @@ bash tools/install-packages.sh bench/scripts/packages.txt >&2
 cmake --preset release >/dev/null
 cmake --build --preset release --target qel >/dev/null
 qel=build/release/qel
-python=/usr/bin/python3
-lua=/usr/bin/lua5.4
+source bench/peer-interpreters.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 source bench/whole-process-runs.sh
 
 status=0
+name_peers "$python" "$lua"
 printf '%-16s %8s %8s %8s %7s %7s %8s %8s %8s\n' workload qel python3 lua5.4 q/py q/lua 'qel MB' 'py MB' \
   'lua MB'
 for script in bench/scripts/*.qel; do

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +24,28 @@ namespace qel {
 // Ctrl+C (an ESC alone).
 enum class LineEnd : uint8_t { open, entered, cancelled, input_ended, interrupted };
 
+// What Tab's search found for the input: the input completed and its caret, and the candidates
+// (more than one: shown in a list above the input). Texts are UTF-8; the caret counts characters.
+struct Completion {
+  std::string text;
+  size_t caret = 0;
+  std::vector<std::string> candidates;
+};
+// Tab's search over the input and its caret; none when there is nothing to do.
+using Completer = std::function<std::optional<Completion>(std::string_view text, size_t caret)>;
+
 class LineEditor {
  public:
-  // history: the lines Up and Down browse, newest first. hidden: each character shows as "*".
-  // columns: the terminal's width; question_columns: the columns the question's last row takes,
-  // the input starting right after it. When they leave the input too little room the input
-  // starts on a row of its own.
-  LineEditor(std::vector<std::string> history, bool hidden, size_t columns, size_t question_columns);
+  // history: the lines Up, Down and Ctrl+R reach, newest first. hidden: each character shows as
+  // "*". columns: the terminal's width; question_columns: the columns the question's last row
+  // takes on its row, the input starting right after it (when they leave the input too little
+  // room it starts on a row of its own); question_row: that row's text, written again whenever
+  // the row is shown anew (a cleared screen, a list of candidates, a continue after a stop).
+  LineEditor(std::vector<std::string> history, bool hidden, size_t columns, size_t question_columns,
+             std::string question_row);
+
+  // Tab completes through it; without one, Tab does nothing.
+  void set_completer(Completer completer) { completer_ = std::move(completer); }
 
   // Takes bytes until the line ends; answers how many it took (the rest belong to later reads).
   size_t feed(std::string_view bytes);
@@ -38,9 +55,9 @@ class LineEditor {
   void pause();
   // The terminal's width changed: the row is shown again at the new width.
   void resize(size_t columns);
-  // The row was lost (the process stopped and continued, the question written again on a fresh
-  // row, taking question_columns): the input is shown again after it.
-  void resume(size_t question_columns);
+  // The row was lost (the process stopped and continued, the cursor on a fresh row): the
+  // question's last row and the input after it are shown again.
+  void show_again();
   // The input itself ended: a line typed so far is entered, else input ends.
   void input_end();
   // Ctrl+C: the line goes; the row shows ^C after what was typed.
@@ -67,14 +84,43 @@ class LineEditor {
   void caret_right();
   void caret_home();
   void caret_end();
+  void word_left();
+  void word_right();
   void empty_input();
+  void erase_to_start();
+  void erase_word_before();
   void older_line();
   void newer_line();
+  void clear_screen();
+  void complete();
+  void search_history();
+
+  // The history search of Ctrl+R: a query typed, and the newest line from `match` on (counted
+  // from 1) that holds it; the line and caret it started from come back when it is left with
+  // Escape or Ctrl+G.
+  struct Search {
+    std::u32string query;
+    size_t match = 0;  // 0: no line found yet
+    bool failed = false;
+    std::u32string text;
+    size_t caret = 0;
+  };
 
   void take_key(const Key& key);
+  const Binding* binding_of(const Key& key) const;
+  void take_search_key(const Key& key);
+  void find_match(size_t from);
+  void leave_search(bool restore);
+  std::u32string search_prefix() const;
   void insert(char32_t code);
   void fetch_history(int step);
+  void erase(size_t from, size_t to);
+  size_t word_start_before(size_t at) const;
+  size_t word_end_after(size_t at) const;
+  void show_candidates(const std::vector<std::string>& candidates);
   void place_input(size_t start_column);
+  void show_from(size_t start_column);
+  size_t input_column() const;
   size_t room() const;
   size_t shown_width(char32_t code) const;
   size_t shown_columns(size_t from, size_t to) const;
@@ -89,7 +135,10 @@ class LineEditor {
   std::vector<std::string> history_;
   bool hidden_;
   size_t columns_;
-  size_t start_column_ = 0;  // the row's column where the input starts
+  std::string question_row_;
+  Completer completer_;
+  std::optional<Search> search_;  // while Ctrl+R searches
+  size_t start_column_ = 0;  // the row's column where the input starts (a search's prefix first)
   std::u32string text_;
   size_t caret_ = 0;
   size_t view_ = 0;  // the first character in view

@@ -1,6 +1,6 @@
-// settings-file.cpp: the settings file's routines: the terminal test, the warnings, and a write
-// that makes the missing folders private to the user and replaces the file (a link's target) by
-// renaming a complete copy over it.
+// settings-file.cpp: the settings file's routines: the terminal test, the warnings, a write that
+// makes the missing folders private to the user and replaces the file (a link's target) by
+// renaming a complete copy over it, and the move that sets a file that cannot be loaded aside.
 #include "console/settings-file.h"
 
 #include <fcntl.h>
@@ -89,16 +89,46 @@ RoutineResult settings_save(Arguments arguments) {
   return {0, 0};
 }
 
-// settings-unloadable file: tells that the file cannot be loaded and is left as it is.
-RoutineResult settings_unloadable(Arguments arguments) {
-  warn("in " + file_to_os_path(*arguments[0].cell) + " could not be loaded; the file is left as it is");
+// The most names tried for a file set aside: NAME.bad, then NAME.bad.2 and on.
+constexpr int kMostAsideNames = 100;
+
+// Renames the file to the name without replacing a file of that name; answers errno's reason.
+int rename_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  // a file system without the flag: a second link, then the first goes
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+// Moves the file (a link's target) to the first free name of NAME.bad, NAME.bad.2 ...: a file
+// set aside before is never replaced. Answers the new name, empty when the file stays.
+std::string set_aside(std::string path) {
+  if (follow_links(path) != 0) return {};
+  for (int n = 1; n <= kMostAsideNames; ++n) {
+    const std::string aside = path + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+    const int reason = rename_without_replacing(path, aside);
+    if (reason == 0) return aside;
+    if (reason != EEXIST) return {};
+  }
   return {};
+}
+
+// settings-set-aside file: a file that cannot be loaded is kept under another name, so that the
+// run starts from the defaults and quit writes a fresh file, nothing of the old one lost; one
+// warning names both. When it cannot be moved it stays as it is, and the warning says so. Answers
+// whether it was moved.
+RoutineResult settings_set_aside(Arguments arguments) {
+  const std::string path = file_to_os_path(*arguments[0].cell);
+  const std::string aside = set_aside(path);
+  warn("in " + path + " could not be loaded; " + (aside.empty() ? "the file is left as it is" : "the file is kept as " + aside));
+  return {aside.empty() ? 0 : 1, 0};
 }
 
 constexpr NamedRoutine kSettingsRoutines[] = {
     {"console-terminal?", console_terminal},
     {"settings-save", settings_save},
-    {"settings-unloadable", settings_unloadable},
+    {"settings-set-aside", settings_set_aside},
 };
 
 }  // namespace

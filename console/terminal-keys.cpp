@@ -31,9 +31,8 @@ constexpr NumberKey kNumberKeys[] = {
     {"1", KeyName::home}, {"7", KeyName::home}, {"4", KeyName::end}, {"8", KeyName::end}, {"3", KeyName::delete_forward},
 };
 
-// The key of a whole sequence; modifiers (";5" and the like) change none of them.
-KeyName sequence_key(char final, std::string_view parameters) {
-  const std::string_view number = parameters.substr(0, parameters.find(';'));
+// The key of a whole sequence's number and final byte.
+KeyName sequence_key_name(char final, std::string_view number) {
   if (final == '~') {
     for (const NumberKey& row : kNumberKeys)
       if (row.number == number) return row.name;
@@ -42,6 +41,24 @@ KeyName sequence_key(char final, std::string_view parameters) {
   for (const FinalKey& row : kFinalKeys)
     if (row.final == final) return row.name;
   return KeyName::other;
+}
+
+// The modifier parameter after the ";" is 1 plus a sum of bits: 1 Shift, 2 Alt, 4 Ctrl.
+constexpr int kCtrlModifierBit = 4;
+
+bool ctrl_held(std::string_view parameters) {
+  const size_t semicolon = parameters.find(';');
+  if (semicolon == std::string_view::npos) return false;
+  int modifiers = 0;
+  for (char digit : parameters.substr(semicolon + 1)) {
+    if (digit < '0' || digit > '9' || modifiers > 100) return false;
+    modifiers = modifiers * 10 + (digit - '0');
+  }
+  return modifiers > 0 && ((modifiers - 1) & kCtrlModifierBit) != 0;
+}
+
+Key sequence_key(char final, std::string_view parameters) {
+  return {sequence_key_name(final, parameters.substr(0, parameters.find(';'))), 0, ctrl_held(parameters)};
 }
 
 }  // namespace
@@ -56,8 +73,9 @@ void KeyDecoder::push(uint8_t byte, std::vector<Key>& keys) {
         state_ = byte == '[' ? State::csi : State::ss3;
         parameters_.clear();
       } else {
-        state_ = State::ground;  // Alt with a key: nothing is bound to it
-        keys.push_back({KeyName::other});
+        state_ = State::ground;
+        const bool printable = byte > 0x20 && byte < 0x7F;
+        keys.push_back(printable ? Key{KeyName::alt, byte} : Key{KeyName::other});
       }
       return;
     case State::csi:
@@ -117,7 +135,7 @@ void KeyDecoder::push_utf8(uint8_t byte, std::vector<Key>& keys) {
 void KeyDecoder::end_sequence(char final, std::vector<Key>& keys) {
   state_ = State::ground;
   const bool ends = final >= 0x40 && final <= 0x7E;
-  keys.push_back({ends ? sequence_key(final, parameters_) : KeyName::other});
+  keys.push_back(ends ? sequence_key(final, parameters_) : Key{KeyName::other});
 }
 
 }  // namespace qel

@@ -11,6 +11,7 @@ namespace qel {
 enum class KeyName : uint8_t {
   text,     // a character (UTF-8 decoded; an ill-formed sequence is U+FFFD)
   control,  // a C0 control character or DEL, its byte in `code`
+  alt,      // a printable ASCII key with Alt held (ESC and the key), its byte in `code`
   escape,   // the Escape key: an ESC that nothing followed in time
   up,
   down,
@@ -25,11 +26,14 @@ enum class KeyName : uint8_t {
 struct Key {
   KeyName name;
   char32_t code = 0;
+  bool ctrl = false;  // a cursor or editing key's sequence said Ctrl was held
 };
 
 // Turns bytes into keys. An ESC starts a sequence ("ESC [ parameters final" or "ESC O letter");
 // alone it is the Escape key, which only the reader can tell, by the time that passes: it calls
-// escape_alone when no byte follows soon. ESC and another byte is a key with Alt held: `other`.
+// escape_alone when no byte follows soon. ESC and a printable ASCII byte is that key with Alt
+// held; ESC and any other byte is a key nothing is bound to. A sequence's modifier parameter
+// ("ESC [ 1 ; 5 D") tells whether Ctrl was held; the other modifiers change no key.
 class KeyDecoder {
  public:
   // Takes the next byte and appends the keys it completes: none, one, or two when it broke a

@@ -6,13 +6,21 @@
 
 #include "console/line-editor.h"
 #include "console/text-columns.h"
+#include "datatypes/series/block-core.h"
 #include "datatypes/series/string-convert.h"
+#include "datatypes/series/text-from-bytes.h"
+#include "evaluator/interpreter.h"
+#include "evaluator/library-values.h"
 #include "evaluator/print-natives.h"
 #include "runtime/console-input.h"
 #include "runtime/console-output.h"
+#include "runtime/exits.h"
+#include "runtime/gc-root.h"
 #include "runtime/os-environment.h"
 #include "runtime/os.h"
 #include "runtime/print-hooks.h"
+#include "runtime/series.h"
+#include "runtime/value-stack.h"
 
 namespace qel {
 
@@ -50,14 +58,42 @@ size_t question_columns(std::string_view question) {
   return (open_row ? open_row_columns : 0) + text_columns(last_row(question));
 }
 
-// After a stop the row is gone (the shell wrote its own lines and left the cursor on a fresh
-// row): the question's last row is written again there, and the input after it.
-void show_again(std::string_view question, LineEditor& editor) {
-  const std::string_view row = last_row(question);
-  console_write_utf8("\r", 1);
-  console_write_utf8(row.data(), row.size());
-  console_flush();
-  editor.resume(text_columns(row));
+// A string! of the UTF-8 text, positioned at the character `at`.
+Cell text_at(std::string_view text, size_t at) {
+  Cell string = string_from_utf8_bytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  string.w1 = static_cast<uint32_t>(at);
+  return string;
+}
+
+// Tab's search: the console's completion, the one the GUI console's Tab calls, given the input
+// positioned at the caret. Its first item is the new input (from its head) positioned at the
+// new caret, the candidates follow it when several match. A completion that fails (a folder
+// that cannot be read) does nothing, as a key that found nothing.
+std::optional<Completion> complete_input(std::string_view text, size_t caret) {
+  const Cell complete = library_field(LibraryValue::complete_context, "complete-input");
+  if (cell_type(complete) != Type::function) return std::nullopt;
+  GcRoot<Cell> input(text_at(text, caret)), found(make_cell(Type::none));
+  Cell* const top = value_stack.top;
+  const Caught caught = trap_errors([&] {
+    const Cell arguments[] = {*input, make_cell(Type::logic, 1)};
+    *found = call_function_with(complete, arguments);
+  });
+  value_stack.top = top;  // the error, pushed by the trap
+  if (caught.taken != 0 || cell_type(*found) != Type::block || series_clamped_index(*found) >= block_total_cells(*found))
+    return std::nullopt;
+  Completion completion;
+  for (int64_t at = series_clamped_index(*found); at < block_total_cells(*found); ++at) {
+    Cell item = *block_cell_at(*found, at);
+    if (cell_type(item) != Type::string && cell_type(item) != Type::file) return std::nullopt;  // names only
+    if (at == series_clamped_index(*found)) {
+      completion.caret = static_cast<size_t>(series_clamped_index(item));
+      item.w1 = 0;
+      completion.text = string_to_utf8(item);
+    } else {
+      completion.candidates.push_back(string_to_utf8(item));
+    }
+  }
+  return completion;
 }
 
 void write_screen(LineEditor& editor) {
@@ -81,7 +117,8 @@ std::optional<std::string> edit_terminal_line(std::string_view question, bool hi
   console_write_utf8(question.data(), question.size());
   console_flush();
   size_t columns = static_cast<size_t>(console_columns());
-  LineEditor editor(std::move(history), hide, columns, question_columns(question));
+  LineEditor editor(std::move(history), hide, columns, question_columns(question), std::string(last_row(question)));
+  editor.set_completer(complete_input);
   open_row_columns = 0;  // the read ends the row
   write_screen(editor);
   while (editor.end() == LineEnd::open) {
@@ -99,7 +136,7 @@ std::optional<std::string> edit_terminal_line(std::string_view question, bool hi
         break;
       case InputWait::idle:  // the time passed, or a signal (a resize, a continue) came
         editor.pause();
-        if (console_continued()) show_again(question, editor);
+        if (console_continued()) editor.show_again();  // the shell left the cursor on a fresh row
         if (const auto now = static_cast<size_t>(console_columns()); now != columns) editor.resize(columns = now);
         break;
     }

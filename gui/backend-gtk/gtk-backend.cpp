@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -122,10 +123,12 @@ void call_printing_errors(const Cell& function) {
 void write_look(GtkState& state) {
   const SystemLook look = state.module->look();
   state.scale = look.dpi / 96.0;
+  const auto logical = [&](int32_t pixels) { return static_cast<int32_t>(std::ceil(pixels / state.scale)); };
   write_platform_look({look.font_family, look.font_points, static_cast<int32_t>(look.dpi + 0.5), look.scroller,
                        {look.text.r, look.text.g, look.text.b},
                        {look.window.r, look.window.g, look.window.b},
-                       {look.panel.r, look.panel.g, look.panel.b}});
+                       {look.panel.r, look.panel.g, look.panel.b},
+                       {logical(look.calendar_width), logical(look.calendar_height)}});
 }
 
 const CoreCalls kCoreCalls = {

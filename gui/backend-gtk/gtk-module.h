@@ -253,6 +253,7 @@ struct SystemLook {
   double dpi = 96;           // the screen's resolution (Xft/DPI); 96 when unset
   Rgb text{0, 0, 0}, window{255, 255, 255}, panel{240, 240, 240};
   int32_t scroller = 17;     // a scroll bar's breadth, pixels
+  int32_t calendar_width = 0, calendar_height = 0;  // the least a calendar shows every label in, pixels
   bool high_contrast = false;  // a HighContrast theme: no dark mode
   int32_t caret_blink_ms = -1;  // a caret's on (or off) time; -1: the caret does not blink
 };

@@ -62,6 +62,10 @@ void write_platform_look(const PlatformLook& look) {
   set_system_field({"view", "metrics", "dpi"}, integer_of(look.dpi));
   Cell scroller;
   put_in_map({"view", "metrics", "misc"}, "scroller", *pair_make_at(scroller, look.scroller, look.scroller));
+  if (look.calendar[0] > 0) {
+    Cell calendar;
+    put_in_map({"view", "metrics", "misc"}, "calendar", *pair_make_at(calendar, look.calendar[0], look.calendar[1]));
+  }
   put_in_map({"view", "metrics", "colors"}, "text", tuple_of(look.text));
   put_in_map({"view", "metrics", "colors"}, "window", tuple_of(look.window));
   put_in_map({"view", "metrics", "colors"}, "panel", tuple_of(look.panel));

@@ -1,6 +1,6 @@
 // platform-look.h: what every back end's start writes into system/view (the platform's version,
-// the system font, the DPI, the scroll bar and the system colours), and the block of screens
-// fetch-all-screens answers.
+// the system font, the DPI, the scroll bar, the system colours and a calendar's least size), and
+// the block of screens fetch-all-screens answers.
 #pragma once
 
 #include <array>
@@ -24,6 +24,9 @@ struct PlatformLook {
   int32_t dpi;             // system/view/metrics/dpi
   int32_t scroller;        // a scroll bar's breadth, pixels
   std::array<uint8_t, 3> text, window, panel;  // the system colours
+  // The least size a calendar shows every label in, logical pixels; 0 x 0 when the back end has
+  // no such measure (its calendars take the style's size).
+  std::array<int32_t, 2> calendar{0, 0};
 };
 
 // Writes the platform's version, build and product (the kernel's major.minor.0, its patch, 1)

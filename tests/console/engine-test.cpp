@@ -99,35 +99,38 @@ TEST(Prompt, EvaluatedOnceACommand) {
   EXPECT_NE(result.output.find("*** Where: system/console/result\n"), std::string::npos) << result.output;
 }
 
-// What a script's text holds decides how it runs and the status the process ends with.
+// What a script's text holds decides how it runs and the status the process ends with; why it
+// failed goes to standard error, apart from what it printed.
 TEST(Scripts, HeaderAndStatus) {
   struct Row {
     const char* text;
     int status;
     const char* output;
+    const char* errors = "";
   } rows[] = {
-      {"qel [] print 1", 1, "*** Error: Qel header not found!\n"},
-      {"", 1, "*** Error: Qel header not found!\n"},
-      {"qel [] Qel", 1, "*** Error: Qel header not found!\n"},
+      {"qel [] print 1", 1, "", "*** Error: Qel header not found!\n"},
+      {"", 1, "", "*** Error: Qel header not found!\n"},
+      {"qel [] Qel", 1, "", "*** Error: Qel header not found!\n"},
       {"Qelx [] Qel [] print 1", 0, "1\n"},
       {"\xEF\xBB\xBFQel [] print 1", 0, "1\n"},
-      {"; Qel x\nQel/System\t\n [] 1", 1, "*** Error: contains Qel/System code which requires compilation!\n"},
+      {"; Qel x\nQel/System\t\n [] 1", 1, "", "*** Error: contains Qel/System code which requires compilation!\n"},
       {"#!/usr/bin/env qel\nQel [] print 5", 0, "5\n"},
       {"#!/bin/x Qel [] print 6\nQel [] print 5", 0, "5\n"},
-      {"Qel [] print \"b\" to integer! \"w\" print 3", 1, "b\n*** Script Error: cannot MAKE/TO integer! from: \"w\"\n\n"},
+      {"Qel [] print \"b\" to integer! \"w\" print 3", 1, "b\n", "*** Script Error: cannot MAKE/TO integer! from: \"w\"\n"},
       {"Qel [] halt print 2", 0, "(halted)\n"},
-      {"Qel [] x: [1 2", 1, "*** Syntax Error: (line 1) missing ] at [1 2\n"},
+      {"Qel [] x: [1 2", 1, "", "*** Syntax Error: (line 1) missing ] at [1 2\n"},
       {"Qel [] #either true [print \"y\"] [print \"n\"]", 0, "y\n"},
       // an error! value the script ends with is data; only one that escapes fails
       {"Qel [] x: try [1 / 0] x", 0, ""},
       {"Qel [] make error! \"e\"", 0, ""},
-      {"Qel [] x: try [1 / 0] do x", 1, "*** Math Error: attempt to divide by zero\n\n"},
+      {"Qel [] x: try [1 / 0] do x", 1, "", "*** Math Error: attempt to divide by zero\n"},
   };
   for (const Row& row : rows) {
     Script script(row.text);
     ChildResult result = run_qel({script.path}, "");
     EXPECT_EQ(result.exit_status, row.status) << row.text;
-    EXPECT_EQ(without_error_details(result.output), row.output) << row.text;
+    EXPECT_EQ(result.output, row.output) << row.text;
+    EXPECT_EQ(without_error_details(result.errors), row.errors) << row.text;
   }
 }
 
@@ -170,9 +173,12 @@ TEST(Scripts, ArgumentsFolderAndCatch) {
   EXPECT_EQ(result.output, root + "/sub/\n" + root + "/sub/w.qel\n");
   result = run_qel_in(root, {"--", "--x.qel"});
   EXPECT_EQ(result.output, "dashed\n");
-  // a failed script with --catch still ends at the prompt, where its folder is current
+  // a failed script with --catch still ends at the prompt, where its folder is current, and its
+  // error shows where the console shows it
   result = run_qel_in(root, {"--catch", "sub/../f.qel"}, "what-dir\n");
   EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.output.starts_with("*** Math Error: attempt to divide by zero\n")) << result.output;
+  EXPECT_EQ(result.errors, "");
   EXPECT_NE(result.output.find(">> what-dir\n== %" + root + "/\n"), std::string::npos) << result.output;
 }
 
@@ -184,11 +190,14 @@ TEST(Scripts, AnUnreadableScriptFails) {
   for (const char* name : {"nope.qel", "zz-no/s.qel"}) {
     ChildResult result = run_qel_in(root, {name}, "1 + 1\n");
     EXPECT_EQ(result.exit_status, 1) << name;
-    EXPECT_EQ(without_error_details(result.output), std::string("*** Access Error: cannot open: %") + name + "\n");
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(without_error_details(result.errors), std::string("*** Access Error: cannot open: %") + name + "\n");
   }
   ChildResult result = run_qel_in(root, {"--catch", "zz-no/s.qel"}, "what-dir\n");
   EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.output.starts_with("*** Access Error: cannot open: %zz-no/s.qel\n")) << result.output;
   EXPECT_NE(result.output.find(">> what-dir\n== %" + root + "/\n"), std::string::npos) << result.output;
+  EXPECT_EQ(result.errors, "");
 }
 
 // A script whose first line is "#!/usr/bin/env qel" runs as an executable.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 
 #include "tools/case-driver/child-process.h"
 
@@ -50,6 +51,61 @@ TEST(LineEditing, AfterCtrlZTheLineIsShownAgainAndStillEdited) {
   EXPECT_FALSE(qel.terminal_echoes());
   qel.type("c\"\r");
   EXPECT_TRUE(qel.await("== \"abc\"\r\n>> ")) << qel.output();
+  qel.type("q\r");
+  EXPECT_EQ(qel.finish(), 0) << qel.output();
+}
+
+// The editing keys on the terminal: each row is typed as one line and its result read back.
+TEST(LineEditing, WordLineAndSearchKeys) {
+  TemporaryDirectory home;
+  LiveChild qel = console_on_terminal(home);
+  struct Row {
+    const char* keys;
+    const char* shown;
+  } rows[] = {
+      {"zzz\x15\"u\"\r", "== \"u\""},                                  // Ctrl+U
+      {"\"keep\" drop\x17\r", "== \"keep\""},                           // Ctrl+W
+      {"\"bc\"\x1B" "ba\r", "== \"abc\""},                              // Alt+B
+      {"\"ab\"\x01\x1B" "fc\r", "== \"abc\""},                          // Alt+F
+      {"\"bc\"\x1B[1;5Da\r", "== \"abc\""},                              // Ctrl+Left
+      {"\"ab\"\x01\x1B[1;5Cc\r", "== \"abc\""},                         // Ctrl+Right
+      {"\"abXc\"\x1B[D\x1B[D\x1B[D\x1B[3~\r", "== \"abc\""},              // Delete
+      {"\x0C\"after\"\r", "\x1B[H\x1B[2J\r>> "},                           // Ctrl+L
+      {"", "== \"after\""},
+      {"\x12kee", "(reverse-i-search)`kee': \"keep\""},                // Ctrl+R
+      {"\r", "== \"keep\""},
+  };
+  ASSERT_TRUE(qel.await(">> ")) << qel.output();
+  for (const Row& row : rows) {
+    qel.type(row.keys);
+    ASSERT_TRUE(qel.await(row.shown)) << row.keys << "\n" << qel.output();
+  }
+  // A hidden read neither searches nor completes: the keys add nothing.
+  qel.type("ask/hide \"K: \"\r");
+  ASSERT_TRUE(qel.await("K: ")) << qel.output();
+  qel.type("s\x12" "e\t\r");
+  EXPECT_TRUE(qel.await("== \"se\"\r\n>> ")) << qel.output();
+  EXPECT_EQ(qel.output().find("(reverse-i-search)`e"), std::string::npos) << qel.output();
+  qel.type("q\r");
+  EXPECT_EQ(qel.finish(), 0) << qel.output();
+}
+
+// Tab completes words, paths and files through the console's completion; when several match,
+// their list takes the input's row and the question and the completed input follow.
+TEST(LineEditing, TabCompletesWordsPathsAndFiles) {
+  TemporaryDirectory home;
+  std::ofstream(home.path() + "/zz-alpha.txt") << "";
+  LiveChild qel = console_on_terminal(home);
+  ASSERT_TRUE(qel.await(">> ")) << qel.output();
+  qel.type("type? system/vi\t\r");
+  ASSERT_TRUE(qel.await("== object!")) << qel.output();
+  qel.type("x: mold %" + home.path() + "/zz-al\t\r");
+  ASSERT_TRUE(qel.await("== \"%" + home.path() + "/zz-alpha.txt\"")) << qel.output();
+  qel.type("pri\t");
+  ASSERT_TRUE(qel.await("\x1B[Kprin print\r\n\r>> ")) << qel.output();
+  ASSERT_TRUE(qel.await("prin")) << qel.output();
+  qel.type("t 5\r");
+  EXPECT_TRUE(qel.await("5\r\n>> ")) << qel.output();
   qel.type("q\r");
   EXPECT_EQ(qel.finish(), 0) << qel.output();
 }

@@ -19,7 +19,7 @@ const std::vector<std::string> kHistory = {"newest", "older"};
 
 // Feeds the bytes to an editor on an 80-column row after a 3-column question.
 LineEditor typed(std::string_view bytes, const std::vector<std::string>& history = kHistory) {
-  LineEditor editor(history, false, 80, 3);
+  LineEditor editor(history, false, 80, 3, ">> ");
   editor.feed(bytes);
   return editor;
 }
@@ -38,7 +38,16 @@ TEST(LineEditor, KeysEditTheLine) {
       {"abc\x01X\x05Y\r", "XabcY"},                     // Ctrl+A, Ctrl+E
       {"abc\x1B[HX\x1B[FY\r", "XabcY"},                 // Home, End
       {"abc\x1B[1~X\x1B[4~Y\x1BOHZ\r", "ZXabcY"},       // the other Home and End sequences
-      {"abc\x1B[1;5DX\r", "abXc"},                      // a modifier changes nothing
+      {"abc\x1B[1;2DX\r", "abXc"},                      // Shift changes nothing
+      {"ab\x1B[1;5A\r", "newest"},                      // nor Ctrl on a key with no word move
+      {"ab cd/ef\x1B[1;5D\x1B[1;5DX\r", "ab Xcd/ef"},    // Ctrl+Left: to a word's start
+      {"ab cd/ef\x1B" "b\x1B" "bX\r", "ab Xcd/ef"},        // Alt+B
+      {"ab cd/ef\x01\x1B[1;5C\x1B[1;5CX\r", "ab cdX/ef"},  // Ctrl+Right: to a word's end
+      {"ab cd/ef\x01\x1B" "f\x1B" "fX\r", "ab cdX/ef"},    // Alt+F
+      {"ab cd/ef  \x17X\r", "ab cd/X"},                 // Ctrl+W: the word and the breaks after it
+      {"ab cd\x1B[D\x17\x17X\r", "Xd"},                 // ... before the caret
+      {"ab cd\x1B[D\x15X\r", "Xd"},                     // Ctrl+U: all before the caret
+      {"ab\x01\x15\x17\x1B" "b\x1B[1;5DX\r", "Xab"},     // nothing before the caret
       {"abc\x7F\x08\r", "a"},                           // Backspace, Ctrl+H
       {"abc\x1B[D\x1B[D\x1B[3~\r", "ac"},               // Delete
       {"\x7F\x1B[3~\x1B[Dx\x1B[C\x1B[3~\r", "x"},       // nothing to delete or to move to
@@ -80,14 +89,91 @@ TEST(LineEditor, UpAndDownBrowseTheHistory) {
   }
 }
 
+// Ctrl+R searches the history, newest first, for the text typed after it; Ctrl+R again goes on
+// to older lines. Escape and Ctrl+G leave with the line as before, any other key with the line
+// found, and then acts.
+TEST(LineEditor, CtrlRSearchesTheHistory) {
+  const std::vector<std::string> history = {"print 1", "probe x", "print 2 + 3"};
+  struct Row {
+    const char* bytes;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"\x12pr\r", "print 1"},
+      {"\x12pr\x12\r", "probe x"},
+      {"\x12pr\x12\x12\r", "print 2 + 3"},
+      {"\x12pr\x12\x12\x12\r", "print 2 + 3"},  // no older line holds it: the last found stays
+      {"\x12ro\r", "probe x"},
+      {"\x12p\x7Fx\r", "probe x"},                 // Backspace takes back a character of the query
+      {"ed\x12pr\x07\r", "ed"},                     // Ctrl+G: the line as before
+      {"ed\x12zz\r", "ed"},                         // nothing found: the line stays
+      {"\x12nt\x1B[CX\r", "prinXt 1"},              // a key leaves with the line, the caret on the find
+      {"\x12nt\x01X\r", "Xprint 1"},
+  };
+  for (const Row& row : rows) {
+    const LineEditor editor = typed(row.bytes, history);
+    EXPECT_EQ(editor.end(), LineEnd::entered) << row.bytes;
+    EXPECT_EQ(editor.line(), row.line) << row.bytes;
+  }
+  LineEditor shown(history, false, 80, 3, ">> ");
+  shown.feed("\x12pro");
+  EXPECT_EQ(shown.take_screen(), "\r\x1B[3C(reverse-i-search)`pro': probe x\x1B[K\r\x1B[28C");
+  shown.feed("z");
+  EXPECT_EQ(shown.take_screen(), "\r\x1B[3C(failed reverse-i-search)`proz': probe x\x1B[K\r\x1B[36C");
+  for (int escape = 0; escape < 2; ++escape) {
+    shown.feed("\x1B");
+    shown.pause();
+  }
+  EXPECT_EQ(shown.line(), "\x1B");  // the search left with the line as before, the second cancels it
+  LineEditor hidden(history, true, 80, 5, "Key: ");
+  hidden.feed("\x12pr\r");
+  EXPECT_EQ(hidden.line(), "pr");  // a hidden read searches nothing
+}
+
+// Tab hands the input and caret to the completer and takes the completed input; several
+// candidates take the input's place on its row, and the question and the input come again below.
+TEST(LineEditor, TabCompletesThroughTheCompleter) {
+  std::vector<std::pair<std::string, size_t>> asked;
+  const Completer completer = [&](std::string_view text, size_t caret) -> std::optional<Completion> {
+    asked.emplace_back(text, caret);
+    if (text == "x: pri") return Completion{"x: prin", 7, {"prin", "print"}};
+    if (text == "x: prob") return Completion{"x: probe", 8, {}};
+    return std::nullopt;
+  };
+  LineEditor editor({}, false, 80, 3, ">> ");
+  editor.set_completer(completer);
+  editor.feed("x: pri");
+  editor.take_screen();
+  editor.feed("\t");
+  EXPECT_EQ(editor.take_screen(), "\r\x1B[3C\x1B[Kprin print\n\r>> \r\x1B[3Cx: prin\x1B[K\r\x1B[10C");
+  editor.feed("\x17prob\t\tz\r");
+  EXPECT_EQ(editor.line(), "x: probez");
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, size_t>>{{"x: pri", 6}, {"x: prob", 7}, {"x: probe", 8}}));
+
+  LineEditor hidden({}, true, 80, 5, "Key: ");
+  hidden.set_completer(completer);
+  hidden.feed("x: pri\t\r");
+  EXPECT_EQ(hidden.line(), "x: pri");
+  EXPECT_EQ(asked.size(), 3u);  // a hidden input is never looked up
+}
+
+// Ctrl+L empties the screen; its first row shows the question's last row and the input.
+TEST(LineEditor, CtrlLClearsTheScreen) {
+  LineEditor editor({}, false, 80, 9, "Question?");
+  editor.feed("ab\x1B[D");
+  editor.take_screen();
+  editor.feed("\x0C");
+  EXPECT_EQ(editor.take_screen(), "\x1B[H\x1B[2J\rQuestion?\r\x1B[9Cab\x1B[K\r\x1B[10C");
+}
+
 // How a read ends: the line, what the row shows last, and the bytes it leaves for the next read.
 TEST(LineEditor, EnterEscapeEndOfInputAndCtrlCEndTheRead) {
-  LineEditor entered({}, false, 80, 3);
+  LineEditor entered({}, false, 80, 3, ">> ");
   EXPECT_EQ(entered.feed("ab\x1B[Dc\rnext\r"), 7u);
   EXPECT_EQ(entered.line(), "acb");
   EXPECT_EQ(entered.take_screen(), "ab\r\x1B[3Cacb\x1B[K\n");  // the keys of one feed show once
 
-  LineEditor cancelled({}, false, 80, 3);
+  LineEditor cancelled({}, false, 80, 3, ">> ");
   EXPECT_EQ(cancelled.feed("ab\x1B"), 3u);
   EXPECT_TRUE(cancelled.escape_waiting());
   EXPECT_EQ(cancelled.end(), LineEnd::open);
@@ -96,19 +182,19 @@ TEST(LineEditor, EnterEscapeEndOfInputAndCtrlCEndTheRead) {
   EXPECT_EQ(cancelled.line(), "ab\x1B");
   EXPECT_EQ(cancelled.take_screen(), "ab\n");
 
-  LineEditor ended({}, false, 80, 3);
+  LineEditor ended({}, false, 80, 3, ">> ");
   EXPECT_EQ(ended.feed("\x04rest"), 1u);
   EXPECT_EQ(ended.end(), LineEnd::input_ended);
   EXPECT_EQ(ended.take_screen(), "\n");
 
-  LineEditor interrupted({}, false, 80, 3);
+  LineEditor interrupted({}, false, 80, 3, ">> ");
   interrupted.feed("ab\x1B[D");
   interrupted.interrupt();
   EXPECT_EQ(interrupted.end(), LineEnd::interrupted);
   EXPECT_EQ(interrupted.line(), "\x1B");
   EXPECT_TRUE(interrupted.take_screen().ends_with("ab\x1B[K\r\x1B[4C\x1B[1C^C\n"));
 
-  LineEditor cut_off({}, false, 80, 3);
+  LineEditor cut_off({}, false, 80, 3, ">> ");
   cut_off.feed("ab");
   cut_off.input_end();  // the input ended inside a line: the line stands
   EXPECT_EQ(cut_off.end(), LineEnd::entered);
@@ -117,13 +203,13 @@ TEST(LineEditor, EnterEscapeEndOfInputAndCtrlCEndTheRead) {
 
 // A byte that breaks a UTF-8 sequence and is itself Enter ends the line and is not taken twice.
 TEST(LineEditor, ABrokenSequenceGivesTheReplacementAndItsBreakerStillCounts) {
-  LineEditor editor({}, false, 80, 3);
+  LineEditor editor({}, false, 80, 3, ">> ");
   EXPECT_EQ(editor.feed("\xE4\xB8\rmore"), 3u);
   EXPECT_EQ(editor.line(), "\xEF\xBF\xBD");
 }
 
 TEST(LineEditor, HiddenInputShowsStars) {
-  LineEditor editor({}, true, 80, 5);
+  LineEditor editor({}, true, 80, 5, "Key: ");
   editor.feed("s\xC3\xA9" "cret\x1B[D\x1B[DX\r");
   EXPECT_EQ(editor.line(), "s\xC3\xA9" "crXet");
   EXPECT_EQ(editor.take_screen(), "******\r\x1B[5C*******\x1B[K\n");
@@ -185,7 +271,7 @@ TEST(LineEditor, ALongLineScrollsAndTheRowStaysIntact) {
   std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
   TerminalRow row{12};
   row.write(">> ");
-  LineEditor editor({}, false, row.width, 3);
+  LineEditor editor({}, false, row.width, 3, ">> ");
   std::u32string text;  // the line as the keys make it
   size_t caret = 0;
   for (int step = 0; step < 3000; ++step) {
@@ -230,7 +316,7 @@ TEST(LineEditor, ALongLineScrollsAndTheRowStaysIntact) {
 
 // A question that leaves too little of the row puts the input on a row of its own.
 TEST(LineEditor, ALongQuestionPutsTheInputOnARowOfItsOwn) {
-  LineEditor editor({}, false, 20, 17);
+  LineEditor editor({}, false, 20, 17, "xxxxxxxxxxxxxxxxx");
   EXPECT_EQ(editor.take_screen(), "\n");
   editor.feed("abc\x1B[D");
   EXPECT_EQ(editor.take_screen(), "abc\rabc\x1B[K\r\x1B[2C");
@@ -238,7 +324,7 @@ TEST(LineEditor, ALongQuestionPutsTheInputOnARowOfItsOwn) {
 
 // A narrower row shows the input again, scrolled so that the caret stays in view.
 TEST(LineEditor, AResizeShowsTheRowAgainAtTheNewWidth) {
-  LineEditor editor({}, false, 80, 3);
+  LineEditor editor({}, false, 80, 3, ">> ");
   editor.feed("abcdef");
   editor.take_screen();
   editor.resize(8);

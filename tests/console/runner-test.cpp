@@ -95,20 +95,22 @@ TEST(Console, EveryResultAndErrorPrintsAndTheConsoleGoesOn) {
   }
 }
 
+// What a script prints goes to standard output; why it failed, to standard error.
 TEST(Scripts, RunAfterTheHeader) {
   struct Row {
     const char* text;
     int status;
     const char* output;
+    const char* errors = "";
   } rows[] = {
-      {"junk before Qel [title: \"t\"] x: 6 * 7 x / 0", 1, "*** Math Error: attempt to divide by zero\n\n"},
-      {"Qel [] print \"from t\" divide 7 0", 1, "from t\n*** Math Error: attempt to divide by zero\n\n"},
-      {"print \"bare\"", 1, "*** Error: Qel header not found!\n"},
+      {"junk before Qel [title: \"t\"] x: 6 * 7 x / 0", 1, "", "*** Math Error: attempt to divide by zero\n"},
+      {"Qel [] print \"from t\" divide 7 0", 1, "from t\n", "*** Math Error: attempt to divide by zero\n"},
+      {"print \"bare\"", 1, "", "*** Error: Qel header not found!\n"},
       {"Qel [] 1 + 1", 0, ""},
-      {"1 + 1", 1, "*** Error: Qel header not found!\n"},
-      {"Qel [] (1 2", 1, "*** Syntax Error: (line 1) missing ) at (1 2\n"},
-      {"Qel/System [] 1", 1, "*** Error: contains Qel/System code which requires compilation!\n"},
-      {"Qel  \n[", 1, "*** Syntax Error: (line 2) missing ] at [\n"},
+      {"1 + 1", 1, "", "*** Error: Qel header not found!\n"},
+      {"Qel [] (1 2", 1, "", "*** Syntax Error: (line 1) missing ) at (1 2\n"},
+      {"Qel/System [] 1", 1, "", "*** Error: contains Qel/System code which requires compilation!\n"},
+      {"Qel  \n[", 1, "", "*** Syntax Error: (line 2) missing ] at [\n"},
       // quit-return ends at once with its status (8 bits of it, never 0 for a non-zero one).
       {"Qel [] quit-return 7 print \"not reached\"", 7, ""},
       {"Qel [] quit-return 512", 255, ""},
@@ -125,7 +127,8 @@ TEST(Scripts, RunAfterTheHeader) {
     Script script(row.text);
     ChildResult result = run_qel({script.path}, "");
     EXPECT_EQ(result.exit_status, row.status) << row.text;
-    EXPECT_EQ(without_error_details(result.output), row.output) << row.text;
+    EXPECT_EQ(result.output, row.output) << row.text;
+    EXPECT_EQ(without_error_details(result.errors), row.errors) << row.text;
   }
 }
 
@@ -195,9 +198,10 @@ TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
     const char* inner;
     int status;
     const char* output;
+    const char* errors;
   } rows[] = {
-      {"Qel [] #if true", 1, "*** Preprocessor Error: Syntax error\n"},
-      {"Qel [] print \"inner\" quit/return 3", 3, "inner\n"},
+      {"Qel [] #if true", 1, "*** Preprocessor Error: Syntax error\n", ""},
+      {"Qel [] print \"inner\" quit/return 3", 3, "inner\n", ""},
   };
   for (const Row& row : rows) {
     Script inner(row.inner);
@@ -205,6 +209,7 @@ TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
     ChildResult result = run_qel({outer.path}, "");
     EXPECT_EQ(result.exit_status, row.status) << row.inner;
     EXPECT_EQ(without_error_details(result.output), row.output) << row.inner;
+    EXPECT_EQ(without_error_details(result.errors), row.errors) << row.inner;
   }
 }
 
@@ -213,7 +218,8 @@ TEST(Scripts, AFileThatCannotBeReadFails) {
   for (const std::string& path : {std::string("nope.qel"), folder.path() + "/"}) {
     ChildResult result = run_qel({path}, "");
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_TRUE(result.output.starts_with("*** Access Error: cannot open: %" + path + "\n")) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(result.errors.starts_with("*** Access Error: cannot open: %" + path + "\n")) << result.errors;
   }
 }
 
@@ -266,8 +272,8 @@ TEST(Scripts, ANameThatIsNoUtf8RunsAndIsNamedExactly) {
   EXPECT_EQ(result.output, "1\n");
   result = run_qel({folder.path() + "/m\xFF.qel"}, "");
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_TRUE(result.output.starts_with("*** Access Error: cannot open: %\"" + folder.path() + "/m^(DCFF).qel\"\n"))
-      << result.output;
+  EXPECT_TRUE(result.errors.starts_with("*** Access Error: cannot open: %\"" + folder.path() + "/m^(DCFF).qel\"\n"))
+      << result.errors;
 }
 
 TEST(ReadLine, IllFormedBytesBecomeReplacements) {

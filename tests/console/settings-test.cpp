@@ -104,8 +104,9 @@ TEST(Settings, PipedRunsNeverTouchTheFile) {
 }
 
 // Where the file goes and what a run does when it cannot be written or loaded: a file it cannot
-// load (or that has no header) keeps its keys and history, and the user hears of it once; an
-// empty one has nothing to keep and is written like a missing one.
+// load (or that has no header) is set aside whole under its name with .bad (the first such name
+// free: one set aside before stays), the user hears of it once and the run writes a fresh file;
+// an empty one has nothing to keep and is written like a missing one.
 TEST(Settings, TheCacheFolderDecidesAndFailuresNeverStopTheRun) {
   TemporaryDirectory home;
   std::ofstream(home.path() + "/plain-file") << "x";
@@ -118,6 +119,7 @@ TEST(Settings, TheCacheFolderDecidesAndFailuresNeverStopTheRun) {
     std::filesystem::create_directories(cache + "/qel/Qel-Console");
     std::ofstream(cfg_path(cache)) << text;
   }
+  std::ofstream(cfg_path(h + "/headerless") + ".bad") << "set aside before";
   struct Row {
     std::optional<std::string> home, xdg_cache_home;
     std::string saved_at;       // empty: nothing saved
@@ -130,8 +132,8 @@ TEST(Settings, TheCacheFolderDecidesAndFailuresNeverStopTheRun) {
       {h, "relative/cache", h + "/.cache/qel/Qel-Console/console-cfg.qel", nullptr, "[\"system/console/history\"]"},
       {std::nullopt, std::nullopt, "", nullptr, "[\"system/console/history\"]"},
       {h, h + "/plain-file", "", cannot_save, "[\"system/console/history\"]"},
-      {h, h + "/bad", "", cannot_load, "[\"system/console/history\"]"},
-      {h, h + "/headerless", "", cannot_load, "[\"system/console/history\"]"},
+      {h, h + "/bad", cfg_path(h + "/bad"), cannot_load, "[\"system/console/history\"]"},
+      {h, h + "/headerless", cfg_path(h + "/headerless"), cannot_load, "[\"system/console/history\"]"},
       {h, h + "/empty", cfg_path(h + "/empty"), nullptr, "[\"system/console/history\"]"},
       {h, h + "/blank", cfg_path(h + "/blank"), nullptr, "[\"system/console/history\"]"},
   };
@@ -155,8 +157,9 @@ TEST(Settings, TheCacheFolderDecidesAndFailuresNeverStopTheRun) {
       EXPECT_NE(file_text(row.saved_at).find("history: [\"quit/return 4\""), std::string::npos) << context;
     }
   }
-  EXPECT_EQ(file_text(cfg_path(h + "/bad")), unloadable);
-  EXPECT_EQ(file_text(cfg_path(h + "/headerless")), headerless);
+  EXPECT_EQ(file_text(cfg_path(h + "/bad") + ".bad"), unloadable);
+  EXPECT_EQ(file_text(cfg_path(h + "/headerless") + ".bad"), "set aside before");
+  EXPECT_EQ(file_text(cfg_path(h + "/headerless") + ".bad.2"), headerless);
   EXPECT_FALSE(std::filesystem::exists(h + "/.cache/qel/Qel-Console/console-cfg.qel.tmp"));
 }
 

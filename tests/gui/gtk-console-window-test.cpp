@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -236,19 +237,31 @@ TEST(GuiConsoleSettings, QuitKeepsTheNewest100HistoryLines) {
   EXPECT_NE(saved.find("\"s53\" \"s52\"]"), std::string::npos) << saved;  // "q" and the newest 99
 }
 
-// A file that loads with no header, or not at all, is never written over: its keys would be
-// lost. The user hears of it once; a file with nothing in it is no such file.
-TEST(GuiConsoleSettings, UnloadableFilesAreLeftAsTheyAre) {
+// A file that loads with no header, or not at all (3,000 random bytes among them), is set aside
+// under its name with .bad, whole, and the user hears of it once, both names given; the run
+// starts from the defaults and quit writes a fresh file, so the next run neither warns nor loses
+// this one's history.
+TEST(GuiConsoleSettings, UnloadableFilesAreSetAside) {
+  std::mt19937 random(64);
+  std::string noise(3000, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const std::string run = "print length? gui-console-ctx/cfg insert system/console/history \"kept\" quit";
   for (const std::string& file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
-                                  std::string("Qel none win-pos: 5x5")}) {
+                                  std::string("Qel none win-pos: 5x5"), noise}) {
     ConsoleRun console;
     console.write_settings(file);
-    const cases::ChildResult result = console.run("print length? gui-console-ctx/cfg quit");
+    const cases::ChildResult result = console.run(run);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, "22\n");
     EXPECT_EQ(result.errors, "*** Warning: the console settings in " + console.settings() +
-                                 " could not be loaded; the file is left as it is\n");
-    EXPECT_EQ(read_file(console.settings()), file);
+                                 " could not be loaded; the file is kept as " + console.settings() + ".bad\n");
+    EXPECT_EQ(read_file(console.settings() + ".bad"), file);
+    EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos) << read_file(console.settings());
+    if (file != noise) continue;
+    // the next run: the fresh file, nothing to say
+    EXPECT_EQ(console.run(run).errors, "");
+    EXPECT_NE(read_file(console.settings()).find("history: [\"kept\" \"kept\"]"), std::string::npos);
+    EXPECT_EQ(read_file(console.settings() + ".bad"), file);
   }
 }
 
@@ -649,6 +662,81 @@ TEST(GuiConsole, MenusAndKeys) {
   pick_from_menu(kFileMenu, MenuItem::last);  // Quit
   EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
+}
+
+// Once a line is read the caret is hidden while the code runs (here a window's button clicked
+// inside `view`, after a print), wherever the read left it, and the next read shows it at its
+// input: the screen read at the caret's place, the caret kept from blinking and the window
+// without its menu bar (so the console's corner is the window's). A timer in a window of its own
+// reads the screen a few ticks after the click and after the read, so the console has painted.
+TEST(GuiConsole, TheCaretShowsOnlyWhileALineIsRead) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string ran = console.cache() + "/ran", asked = console.cache() + "/asked";
+  const std::string seen =
+      "c: gui-console-ctx c/win/menu: none c/caret-rate: c/caret/rate: none c/caret/color: c/caret-clr "
+      "caret-seen: does [reduce [c/caret/visible? pick to-image system/view/screens/1 "
+      "(to-pair c/win/offset) + as-pair 1 + to-integer c/caret/offset/x c/caret/offset/y + 3]]";
+  const std::string windows =
+      "ticks: 0 clicked: none button-win: layout [title \"Button\" button \"hi\" [print \"clicked\" clicked: 0]] "
+      "view/no-wait layout [title \"Timer\" base 10x10 rate 10 on-time [if all [clicked 3 = clicked: clicked + 1] [write %" + ran +
+      " mold caret-seen clicked: none unview/only button-win] if all [c/terminal/ask? c/focused? exists? %" + ran +
+      " 3 = ticks: ticks + 1] [write %" + asked + " mold caret-seen]]] view button-win";
+  type_lines({seen.c_str(), windows.c_str()});
+  ASSERT_EQ(run_on_display({"/bin/sh", "-c",
+                            "eval $(xdotool search --sync --onlyvisible --name '^Button$' getwindowgeometry --shell); "
+                            "xdotool mousemove $((X+20)) $((Y+15)) click 1"},
+                           kStartLimit)
+                .exit_status,
+            0);
+  ASSERT_TRUE(await_file(ran)) << child->output() << child->errors();
+  run_on_display({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Qel Console$", "windowfocus", "--sync"});
+  ASSERT_TRUE(await_file(asked)) << child->output() << child->errors();
+  EXPECT_EQ(read_file(ran), "[false 252.252.252.0]");
+  EXPECT_EQ(read_file(asked), "[true 1.1.1.0]");
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
+// A key that closes a menu of the menu bar, or the context menu, is the menu's, and so is the
+// click outside it that closes it: the line half typed goes on where it was.
+TEST(GuiConsole, WhatClosesAMenuStaysWithTheMenu) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string window = "eval $(xdotool search --onlyvisible --name '^Qel Console$' getwindowgeometry --shell); ";
+  const std::string menu_shown = "; xdotool search --sync --onlyvisible --name '^qel$'";
+  const std::string bar_menu = window + "xdotool mousemove $((X+" + std::to_string(kFileMenu) + ")) $((Y+12)) click 1" + menu_shown;
+  const std::string context_menu = window + "xdotool mousemove $((X+300)) $((Y+300)) click 3" + menu_shown;
+  struct Row {
+    const char* word;
+    std::string opens;
+    bool click;  // closed by a click on the input line's start, else by Escape
+  };
+  for (const Row& row : {Row{"bar", bar_menu, false}, Row{"popup", context_menu, false}, Row{"click", bar_menu, true}}) {
+    run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", std::string("print \"") + row.word});
+    // the input's row: the lowest that shows the prompt's ink
+    int prompt_y = 0;
+    ASSERT_TRUE(await_condition([&] {
+      for (int y = 200 + 505; y > 225 && !prompt_y; --y)
+        for (int x = 200; x < 215 && !prompt_y; ++x)
+          if ((screen_pixel(x, y) & 0xFF) < 0x80) prompt_y = y;
+      return prompt_y != 0;
+    }));
+    ASSERT_EQ(run_on_display({"/bin/sh", "-c", row.opens}, std::chrono::seconds(60)).exit_status, 0) << row.word;
+    if (row.click) {
+      // a click sooner than half a second after the menu opened is GTK's own menu click, not a user's
+      run_on_display({"/usr/bin/xdotool", "sleep", "0.6", "mousemove", "202", std::to_string(prompt_y - 3), "click", "1"});
+    } else {
+      run_on_display({"/usr/bin/xdotool", "key", "Escape"});
+    }
+    type_lines({"x\""});
+    EXPECT_TRUE(child->await(row.word + std::string("x\r\n"))) << row.word << "\n" << child->output();
+  }
+  EXPECT_EQ(child->output().find("(escape)"), std::string::npos) << child->output();
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
 }
 
 // Help > About: a click on each of the box's two links opens it with the desktop's opener (here one

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -98,6 +99,19 @@ LiveGtkScript::LiveGtkScript(const std::string& body, const cases::EnvironmentCh
         std::ofstream(path) << gtk_script_text(body);
         return cases::LiveStart{{QEL_BINARY, path}, with(gtk_environment(), more)};
       }()) {}
+
+Picture::Picture(const std::string& path, int width, int height) : width_(width), height_(height) {
+  const std::string bytes = read_file(path);
+  if (width <= 0 || height <= 0 || bytes.size() != size_t(width) * size_t(height) * 3) return;
+  for (size_t k = 0; k < bytes.size(); k += 3)
+    pixels_.push_back(uint32_t(uint8_t(bytes[k])) << 16 | uint32_t(uint8_t(bytes[k + 1])) << 8 | uint8_t(bytes[k + 2]));
+}
+
+bool colours_differ(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return true;
+  return false;
+}
 
 uint32_t await_pixel(int x, int y, uint32_t colour) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

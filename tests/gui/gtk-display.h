@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/case-driver/child-process.h"
 #include "tools/case-driver/xvfb-server.h"
@@ -51,6 +52,24 @@ class LiveGtkScript {
 
 // The colour of a pixel of the screen, as 0xRRGGBB.
 uint32_t screen_pixel(int x, int y);
+
+// An image a script wrote as its pixels' bytes (`write %file image/rgb`), read back.
+class Picture {
+ public:
+  // Empty (no pixels) when the file does not hold width x height pixels.
+  Picture(const std::string& path, int width, int height);
+  bool empty() const { return pixels_.empty(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  uint32_t at(int x, int y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }  // 0xRRGGBB
+
+ private:
+  int width_, height_;
+  std::vector<uint32_t> pixels_;
+};
+
+// Whether two 0xRRGGBB colours differ by more than `tolerance` in a component.
+bool colours_differ(uint32_t a, uint32_t b, int tolerance);
 
 // Owns the clipboard for its lifetime and never answers a request for its contents.
 class SilentClipboardOwner {

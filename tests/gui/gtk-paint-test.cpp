@@ -3,6 +3,7 @@
 // painting, the DPI's scale) and what to-image captures of them, of windows and of the screen.
 #include <gtest/gtest.h>
 
+#include <sstream>
 
 #include "tests/gui/gtk-display.h"
 
@@ -11,13 +12,6 @@ namespace {
 
 // The probe window's content starts at 490x300 (no window manager runs).
 constexpr int kLeft = 490, kTop = 300;
-
-// Whether two 0xRRGGBB colours differ by at most `tolerance` in each component.
-bool near_colour(uint32_t a, uint32_t b, int tolerance) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
-  return true;
-}
 
 // A script's helper: whether the image equals the screen's pixels at the offset, each component
 // within 2, looked at every 25th pixel each way (the torture mode is slow).
@@ -67,12 +61,59 @@ do-events
   EXPECT_EQ(await_pixel(kLeft + 30, kTop + 25, 0x0000FF), 0x0000FFu);
   EXPECT_EQ(screen_pixel(kLeft + 80, kTop + 25), 0xFF8000u);
   EXPECT_EQ(screen_pixel(kLeft + 62, kTop + 12), 0xC8C8C8u);
-  EXPECT_TRUE(near_colour(screen_pixel(kLeft + 130, kTop + 25), 0x7F0080, 2)) << std::hex << screen_pixel(kLeft + 130, kTop + 25);
+  EXPECT_FALSE(colours_differ(screen_pixel(kLeft + 130, kTop + 25), 0x7F0080, 2)) << std::hex << screen_pixel(kLeft + 130, kTop + 25);
   // The image stretched over the base: each quadrant in its colour.
   EXPECT_EQ(screen_pixel(kLeft + 163, kTop + 13), 0xFF0000u);
   EXPECT_EQ(screen_pixel(kLeft + 217, kTop + 13), 0x00FF00u);
   EXPECT_EQ(screen_pixel(kLeft + 163, kTop + 47), 0x0000FFu);
   EXPECT_EQ(screen_pixel(kLeft + 217, kTop + 47), 0xFFFF00u);
+}
+
+// A coloured panel, group-box or tab-panel paints its colour over its own rectangle alone,
+// whatever it holds: a child drawn in the container's window (a field, a button) once widened the
+// painted area by its place in the container, over the buttons above it. Each row's window is
+// captured and no pixel of the colour lies outside the container.
+TEST(GtkPaint, ContainersPaintOnlyTheirOwnRectangle) {
+  const char* const rows[] = {
+      "panel 255.255.200 [text {in panel} field {pf}]",
+      "panel 255.255.200 [button {b}]",
+      "group-box {G} 255.255.200 [field {gf}]",
+      "tab-panel 255.255.200 [{A} [field {tf}] {B} [text {b}]]",
+  };
+  cases::TemporaryDirectory folder;
+  std::string body = "folder: %" + folder.path() + "/\nrows: [\n";
+  for (const char* row : rows) body += std::string("\t[") + row + "]\n";
+  body += R"qel(]
+n: 0
+foreach row rows [
+	n: n + 1
+	win: layout compose [title (rejoin ["Row " n]) button "A" button "B" return p: (row) button "C"]
+	view/no-wait win
+	xdotool rejoin ["search --sync --onlyvisible --name '^^Row " n "$'"]
+	settle 0.1
+	loop 50 [unless do-events/no-wait [break]]	; nothing left to lay out before the capture
+	i: to-image win
+	write rejoin [folder n %.rgb] i/rgb
+	print [i/size/x i/size/y p/offset/x p/offset/y p/size/x p/size/y]
+	unview win
+]
+)qel";
+  const cases::ChildResult result = run_gtk_script(body);
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+  std::istringstream lines(result.output);
+  for (size_t n = 1; n <= std::size(rows); ++n) {
+    int width = 0, height = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(lines >> width >> height >> x >> y >> w >> h) << result.output;
+    const Picture picture(folder.path() + "/" + std::to_string(n) + ".rgb", width, height);
+    ASSERT_FALSE(picture.empty()) << rows[n - 1];
+    int inside = 0, outside = 0;
+    for (int py = 0; py < height; ++py)
+      for (int px = 0; px < width; ++px)
+        if (picture.at(px, py) == 0xFFFFC8) ++(px >= x && px < x + w && py >= y && py < y + h ? inside : outside);
+    EXPECT_GT(inside, 0) << rows[n - 1];
+    EXPECT_EQ(outside, 0) << rows[n - 1];
+  }
 }
 
 // Each capture of the screen reads it again: one made before the window showed does not stand

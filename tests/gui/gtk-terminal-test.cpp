@@ -187,10 +187,11 @@ pump-until [t/box/font/size <> 11])");
 
 // While a line is read the caret face stands after the input's last character, on the screen.
 TEST_F(GtkTerminal, TheCaretStandsAtTheInput) {
-  // the caret held in its shown phase: a blink could fall between the paint and the capture
+  // the caret held in its shown phase: a blink could fall between the paint and the capture; a
+  // read shows it, as ask does
   q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
 t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
-ctx/caret/enabled?: false
+ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
   settle();
   EXPECT_EQ(q("ctx/caret/enabled?"), "true");

@@ -1,4 +1,6 @@
-// calendar.cpp: calendar (GtkCalendar): a date shown, the day a user picks reported.
+// calendar.cpp: calendar (GtkCalendar): a date shown, the day a user picks reported, and the
+// least size one needs, which the layout takes as a calendar's natural size: in a smaller one GTK
+// draws the weekdays' names over each other.
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -36,6 +38,20 @@ void calendar_read(FaceView& view, int32_t& year, int32_t& month, int32_t& day) 
   month = static_cast<int32_t>(m) + 1;
   day = static_cast<int32_t>(d);
 }
+
+}  // namespace
+
+void calendar_least_size(int32_t& width, int32_t& height) {
+  install_widget_css();
+  GtkWidget* calendar = GTK_WIDGET(g_object_ref_sink(gtk_calendar_new()));
+  gtk_widget_show(calendar);  // a hidden widget asks for nothing
+  gtk_widget_get_preferred_width(calendar, &width, nullptr);
+  gtk_widget_get_preferred_height(calendar, &height, nullptr);
+  gtk_widget_destroy(calendar);
+  g_object_unref(calendar);
+}
+
+namespace {
 
 constexpr WidgetFamily kCalendar{.create = create_calendar, .set_date = calendar_date, .date_of = calendar_read};
 

@@ -97,10 +97,21 @@ GtkWidget* input_widget(const GdkEvent* event) {
   return focus ? focus : top;
 }
 
+// Whether a grab outside the widget holds the input: an open menu or pop-up, or a modal window
+// the widget is not in. GTK hands such input to the grab's widget, so a key that closes a menu
+// closes it and goes no further.
+bool held_by_grab(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  GtkWidget* grab = GTK_IS_WINDOW(top) ? gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(top)))
+                                       : gtk_grab_get_current();
+  return grab && widget != grab && !gtk_widget_is_ancestor(widget, grab);
+}
+
 // The face view the input belongs to; none for the pointer on a face's own scroll bar, which
-// GTK moves and reports as a scroll.
+// GTK moves and reports as a scroll, and none while a grab elsewhere holds the input.
 FaceView* input_view(const GdkEvent* event) {
   GtkWidget* widget = input_widget(event);
+  if (!widget || held_by_grab(widget)) return nullptr;
   return !is_key(event) && is_face_bar(widget) ? nullptr : face_view_of(widget);
 }
 

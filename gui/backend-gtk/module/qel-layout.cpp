@@ -71,6 +71,11 @@ void layout_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
     GtkAllocation placed = child.rectangle;
     gtk_widget_size_allocate(child.widget, &placed);
   }
+  // A child without a window of its own widens this layout's clip by its own, but its rectangle
+  // counts from this layout's window while the clip counts from the parent's: a capture would
+  // paint the colour over siblings that far. Whatever the children do, the layout paints only its
+  // own rectangle.
+  gtk_widget_set_clip(widget, allocation);
 }
 
 void layout_preferred_width(GtkWidget* widget, gint* minimum, gint* natural) {

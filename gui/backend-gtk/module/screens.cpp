@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gui/backend-gtk/module/module.h"
+#include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
 
@@ -92,6 +93,7 @@ SystemLook look() {
   look.window = theme_colour(context, "theme_base_color", look.window);
   look.panel = theme_colour(context, "theme_bg_color", look.panel);
   gtk_widget_destroy(window);
+  calendar_least_size(look.calendar_width, look.calendar_height);
   return look;
 }
 

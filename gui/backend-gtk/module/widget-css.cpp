@@ -1,8 +1,10 @@
 // widget-css.cpp: the application's style for native widgets (widgets.h): the engine sizes
 // widgets itself (a button 23 pixels high), so the theme's padding and minimum sizes would clip
-// them; a check's or radio's box and the gap after it take 15 of the 16 pixels the engine adds
-// to its text's width (the one left over takes up the rounding of the face's size to pixels);
-// scroll bars keep 17 pixels of their own instead of overlaying the content.
+// them (a slider keeps no padding across its trough: the theme's 12 pixels on each side leave a
+// 23-pixel slider nothing to draw in); a check's or radio's box and the gap after it take 15 of
+// the 16 pixels the engine adds to its text's width (the one left over takes up the rounding of
+// the face's size to pixels); scroll bars keep 17 pixels of their own instead of overlaying the
+// content.
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -21,6 +23,8 @@ checkbutton, radiobutton { padding: 0; }
 checkbutton check, radiobutton radio { margin: 0 2px 0 0; min-width: 11px; min-height: 11px; }
 checkbutton label, radiobutton label { margin: 0; }
 progressbar trough, progressbar progress { min-height: 0; min-width: 0; }
+scale.horizontal { padding-top: 0; padding-bottom: 0; }
+scale.vertical { padding-left: 0; padding-right: 0; }
 scrollbar slider { min-width: 13px; min-height: 13px; }
 scrollbar { border-width: 1px; }
 scrollbar button { min-width: 13px; min-height: 13px; padding: 0; }

@@ -41,6 +41,8 @@ const WidgetFamily& slider_family();
 const WidgetFamily& scroller_family();
 const WidgetFamily& tab_panel_family();             // tab-panel.cpp
 const WidgetFamily& calendar_family();              // calendar.cpp
+// The least size a calendar shows every label whole in, in the theme and the desktop's font.
+void calendar_least_size(int32_t& width, int32_t& height);
 const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
 
 // A button's label: it wraps, as a multi-line button's does (buttons.cpp).
