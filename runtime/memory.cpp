@@ -391,14 +391,16 @@ namespace {
 // The allocation after a collection past which a new frame asks for the next: what is expected to
 // die of it reaches an eighth of the live size. What survived of the allocation since the last
 // collection (the growth of the live size) is taken to survive again, so while the live data
-// grows the collections come further apart, and the garbage they find, which bounds the peak
-// over the live size, stays an eighth of it (a constant share keeps the collections' cost in
-// proportion to the allocation, a small one the peak near the live size).
+// grows the collections come further apart, up to a quarter of the live size; the garbage they
+// find, which bounds the peak over the live size, stays near an eighth of it. A constant share
+// keeps the collections' cost in proportion to the allocation; the cap keeps the peak of a
+// program that stops growing and starts making garbage within a quarter of its live size.
+constexpr double kMostExpectedToSurvive = 0.5;
+
 uint64_t next_frame_request(uint64_t live_before, uint64_t live, uint64_t allocated) {
-  const double survived = allocated == 0 || live <= live_before
-                              ? 0.0
-                              : std::min(1.0, static_cast<double>(live - live_before) / static_cast<double>(allocated));
-  return static_cast<uint64_t>(static_cast<double>(live) / 8 / std::max(1.0 - survived, 0.125));
+  const double grown = live > live_before ? static_cast<double>(live - live_before) : 0.0;
+  const double survived = allocated == 0 ? 0.0 : std::min(grown / static_cast<double>(allocated), kMostExpectedToSurvive);
+  return static_cast<uint64_t>(static_cast<double>(live) / 8 / (1.0 - survived));
 }
 
 }  // namespace
