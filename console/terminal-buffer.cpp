@@ -262,6 +262,36 @@ void calc_top(const View& view, bool new_line) {
   if (screen + n - page >= 0) reset_top(view);
 }
 
+// Measures every line again (the font changed) and puts the view back: on the end when it
+// showed the end (the last row at the area's bottom), so the input line and its caret stay in
+// view; else on the line that was at the top.
+void measure_lines(const View& view, bool showed_end) {
+  const Fields& terminal = view.terminal;
+  const Cell box = terminal.get("box");
+  const int32_t length = terminal.length("lines"), line_h = terminal.number("line-h");
+  int32_t rows_before_top = 0, total = 0;
+  for (int32_t n = 1; n <= length; ++n) {
+    const int32_t rows = started_backend().text_line_count(box, series_pick_value(terminal.get("lines"), n));
+    series_poke_value(terminal.get("nlines"), n, integer_cell_of(rows));
+    series_poke_value(terminal.get("heights"), n, integer_cell_of(rows * line_h));
+    if (n < terminal.number("top")) rows_before_top += rows;
+    total += rows;
+  }
+  const int32_t page = terminal.number("page-cnt");
+  terminal.set_number("line-cnt", total);
+  terminal.set_number("screen-cnt-saved", total);
+  terminal.set_number("screen-cnt", std::min(total, page));
+  terminal.set_number("scroll-y", 0);
+  view.scroller.set_number("max-size", total - 1 + page);
+  if (showed_end) {
+    terminal.set_number("top", 1);
+    view.scroller.set_number("position", 1);
+    reset_top(view);
+  } else {
+    view.scroller.set_number("position", std::max(1, std::min(total, rows_before_top + 1)));
+  }
+}
+
 // Adds one line, dropping the oldest lines first when the buffer holds max-lines.
 void add_line(const View& view, const Cell& line) {
   const bool dropped = fit_buffer(view.terminal, 1);
@@ -290,6 +320,10 @@ RoutineResult terminal_reset_top(Arguments arguments) {
   reset_top(view_of(arguments));
   return {};
 }
+RoutineResult terminal_measure_lines(Arguments arguments) {
+  measure_lines(view_of(arguments), cell_truthy(*arguments[2].cell));
+  return {};
+}
 RoutineResult terminal_scroll_lines(Arguments arguments) {
   GcRoot<Cell> from(*arguments[3].cell);
   scroll_lines(view_of(arguments), static_cast<int32_t>(arguments[2].integer), *from);
@@ -300,6 +334,7 @@ constexpr NamedRoutine kTerminalBufferRoutines[] = {
     {"terminal-fit-buffer", terminal_fit_buffer},     {"terminal-add-line", terminal_add_line},
     {"terminal-calc-last-line", terminal_calc_last_line}, {"terminal-calc-top", terminal_calc_top},
     {"terminal-reset-top", terminal_reset_top},       {"terminal-scroll-lines", terminal_scroll_lines},
+    {"terminal-measure-lines", terminal_measure_lines},
 };
 
 }  // namespace

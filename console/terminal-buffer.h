@@ -3,13 +3,15 @@
 // cost the interpreter nothing. console/terminal.qel keeps the functions add-line,
 // calc-last-line, calc-top, reset-top and scroll-lines with their specs, each passing the
 // terminal (and the console's scroller) to one of these routines; update-cfg fits the buffer to
-// a new max-lines through terminal-fit-buffer.
+// a new max-lines through terminal-fit-buffer, and zoom measures every line in the new font
+// through terminal-measure-lines.
 #pragma once
 
 namespace qel {
 
 // Adds the routines terminal-fit-buffer, terminal-add-line, terminal-calc-last-line,
-// terminal-calc-top, terminal-reset-top and terminal-scroll-lines to the routine table.
+// terminal-calc-top, terminal-reset-top, terminal-scroll-lines and terminal-measure-lines to the
+// routine table.
 void register_terminal_buffer_routines();
 
 }  // namespace qel

@@ -1,5 +1,5 @@
-// clock-natives.cpp: now over one clock reading and the date services, wait over the OS sleep,
-// which Ctrl+C cuts short.
+// clock-natives.cpp: now over one clock reading and the date services, wait over the wait
+// service (the GUI's event loop, or a sleep), which Ctrl+C cuts short.
 #include "evaluator/clock-natives.h"
 
 #include "datatypes/scalars/date.h"
@@ -73,13 +73,9 @@ Status native_wait(const int32_t*) {
     case Type::float_: case Type::percent: case Type::time: seconds = payload_f64(value); break;
     default: raise_error(error_id("script", "invalid-arg"), value);
   }
-  console_flush();  // what was printed before the wait shows while it sleeps
-  // Ctrl+C ends the wait, to the console's catch; a request that waits for such a catch to open
-  // lets the wait sleep, or every wait until then would end at once.
-  const int wake = interrupt_watch_fd();
-  if (!halt_requested()) os_sleep(seconds, wake);
-  halt_if_interrupted();
-  services().run_event_loop();
+  console_flush();  // what was printed before the wait shows while it lasts
+  services().wait_events(seconds);
+  halt_if_interrupted();  // Ctrl+C's halt ends the wait, to the console's catch
   stack_set_result_only(make_cell(Type::none));
   return {};
 }

@@ -5,6 +5,7 @@
 // negative size, is bad data, and a size beyond what a series can hold is no memory.
 #include "evaluator/compression-natives.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ Status native_decompress(const int32_t* refinements) {
   int64_t capacity = size_argument ? payload_i32(*size_argument, 2) : 0;
   if (capacity < 0) raise_error(error_id("script", "invalid-arg"), *size_argument);
   const std::vector<uint8_t> input = comparable_bytes(data);
+  // The size is a hint: no more room than the cap allows and the data can decode to; a hint that
+  // is still too small costs one more run at the size the codec reports.
+  capacity = std::min({capacity, kCodecOutputCap, static_cast<int64_t>(input.size()) * kInflateMostPerByte});
   const CodecFunction codec = decoder(method);
   // gzip carries its size in its trailer; the others are asked when /size promises too little.
   if (method == CompressionMethod::gzip || capacity <= static_cast<int64_t>(input.size())) {

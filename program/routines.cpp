@@ -5,6 +5,7 @@
 #include "console/caret-blink.h"
 #include "console/completion-words.h"
 #include "console/gui-print.h"
+#include "console/halt-key.h"
 #include "console/settings-file.h"
 #include "console/syntax-highlight.h"
 #include "console/terminal-buffer.h"
@@ -22,6 +23,7 @@ void register_program_routines() {
   register_gui_console_routines();
   register_terminal_buffer_routines();
   register_caret_blink_routine();
+  register_halt_key_routine();
   register_highlight_routine();
 }
 

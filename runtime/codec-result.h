@@ -22,4 +22,8 @@ enum class CodecResult : int {
 // of its size exists.
 constexpr int64_t kCodecOutputCap = int64_t{1} << 30;
 
+// The most bytes one byte of deflate data decodes to: two one-bit codes, a length and a distance,
+// make a 258-byte match. zlib and gzip frame the same data, so the bound holds for them too.
+constexpr int64_t kInflateMostPerByte = 1032;
+
 }  // namespace qel

@@ -2,9 +2,11 @@
 // flags, requests, safe points and the torture switch.
 #include "runtime/collector.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "runtime/collector-phases.h"
 #include "runtime/extref.h"
@@ -76,7 +78,7 @@ bool torture_suspended = false;
 
 // Set by safepoint_signal; taken (and the hook run) by the next safe point.
 std::atomic<bool> signalled{false};
-void (*signal_hook)() = nullptr;
+std::vector<void (*)()> signal_hooks;
 
 // A signal that lands between the load and the store below is not lost for good: the next
 // refresh sees its flag again.
@@ -158,13 +160,17 @@ bool collector_requested() { return requested; }
 void gc_safepoint_collect() {
   if (signalled.exchange(false)) {
     refresh_pending();
-    if (signal_hook) signal_hook();
+    for (void (*hook)() : signal_hooks) hook();
     halt_if_interrupted();  // last: Ctrl+C's halt may unwind from here
   }
   if ((requested || torturing()) && may_collect()) collect();
 }
 
-void safepoint_set_signal_hook(void (*hook)()) { signal_hook = hook; }
+void safepoint_add_signal_hook(void (*hook)()) {
+  if (std::find(signal_hooks.begin(), signal_hooks.end(), hook) == signal_hooks.end()) signal_hooks.push_back(hook);
+}
+
+void safepoint_remove_signal_hook(void (*hook)()) { std::erase(signal_hooks, hook); }
 
 void safepoint_signal() {
   signalled.store(true);

@@ -65,10 +65,12 @@ inline void gc_safepoint() {
   if (gc_pending) [[unlikely]] gc_safepoint_collect();
 }
 
-// Work a signal handler cannot do itself (it may not allocate, lock or reach the language's
-// state) runs at the next safe point on the language thread: the hook set here, once a handler
-// has called safepoint_signal. The safe point's fast test stays the one load above.
-void safepoint_set_signal_hook(void (*hook)());
+// Work a signal handler or another thread cannot do itself (it may not allocate, lock or reach
+// the language's state) runs at the next safe point on the language thread: the hooks added
+// here, in the order they came, once someone has called safepoint_signal. The safe point's fast
+// test stays the one load above. A hook added again is still one.
+void safepoint_add_signal_hook(void (*hook)());
+void safepoint_remove_signal_hook(void (*hook)());
 // Async-signal-safe; callable from any thread.
 void safepoint_signal();
 

@@ -14,6 +14,7 @@
 
 #include "runtime/collector.h"
 #include "runtime/halt-exit.h"
+#include "runtime/os-time.h"
 #include "runtime/quit.h"
 
 namespace qel {
@@ -87,6 +88,10 @@ void interrupt_pass_halt_on() {
   request_halt();
 }
 
+void interrupt_ask_halt() {
+  if (!pending.exchange(true)) request_halt();
+}
+
 int interrupt_watch_fd() {
   if (interrupt_pending() || !halt_target_open()) return -1;
   drain_pipe();  // bytes of requests taken before would end the wait at once
@@ -95,6 +100,11 @@ int interrupt_watch_fd() {
 }
 
 bool halt_requested() { return interrupt_pending() && halt_target_open(); }
+
+void sleep_unless_halted(double seconds) {
+  const int wake = interrupt_watch_fd();
+  if (!halt_requested()) os_sleep(seconds, wake);
+}
 
 WaitEnd wait_or_halt(std::span<pollfd> watched, int timeout_ms) {
   const int wake = interrupt_watch_fd();

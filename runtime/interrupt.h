@@ -18,6 +18,11 @@ void install_interrupt_handler();
 // Whether a halt request waits to be taken.
 bool interrupt_pending();
 
+// A halt asked for on the language thread, for a key that stands for Ctrl+C (the GUI console's
+// Escape): the same request as SIGINT's, taken the same way, but one already pending stays one
+// and never ends the process.
+void interrupt_ask_halt();
+
 // Takes the pending request, if any, and empties the pipe; answers whether one was pending. A
 // read that woke on the pipe and gets false here met a byte of a request taken before: it reads
 // on.
@@ -56,6 +61,11 @@ int interrupt_watch_fd();
 // Whether a wait should end for Ctrl+C's halt: a request is pending and a console catch is open to
 // take it (halt_if_interrupted then unwinds to it).
 bool halt_requested();
+
+// Sleeps the seconds, or less when Ctrl+C's halt should end the sleep (halt_if_interrupted then
+// takes it); a request that waits for a console catch to open lets it sleep, or every sleep
+// until then would end at once.
+void sleep_unless_halted(double seconds);
 
 // How a wait ended: `woke` when poll answered (a descriptor is ready, the time passed or another
 // signal came), `halt` when Ctrl+C's halt should end it, `failed` when poll failed.

@@ -90,6 +90,16 @@ timespec os_sleep_span(double seconds) {
   return {static_cast<time_t>(whole / 1000), static_cast<long>(whole % 1000 * 1000000)};
 }
 
+int64_t os_monotonic_milliseconds() {
+  const timespec now = monotonic_now();
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t os_sleep_milliseconds(double seconds) {
+  const timespec span = os_sleep_span(seconds);
+  return static_cast<int64_t>(span.tv_sec) * 1000 + span.tv_nsec / 1000000;
+}
+
 bool os_sleep(double seconds, int wake_fd) {
   const timespec span = os_sleep_span(seconds);
   timespec deadline = monotonic_now();

@@ -34,6 +34,11 @@ ClockReading os_now_reading(bool utc, bool precise);
 // descriptor (not -1) the sleep ends early once it is readable, and answers true then.
 bool os_sleep(double seconds, int wake_fd = -1);
 
+// The monotonic clock in whole milliseconds, and the milliseconds os_sleep would sleep: for the
+// deadlines of waits that do more than sleep (the GUI's event loop, its timers).
+int64_t os_monotonic_milliseconds();
+int64_t os_sleep_milliseconds(double seconds);
+
 // Pure parts of the above, exposed for tests and for callers that hold their own times.
 
 // The seconds of the day of a CLOCK_REALTIME reading, as os_now_utc_seconds computes them.

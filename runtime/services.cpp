@@ -6,6 +6,7 @@
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
+#include "runtime/interrupt.h"
 #include "runtime/locale-defaults.h"
 
 namespace qel {
@@ -113,7 +114,7 @@ constexpr Services kStandIns = {
     .face_p = stand_in_face_p,
     .face_to_image = not_done<Cell (*)(const Cell&)>,
     .gui_init = nothing<Step>,
-    .run_event_loop = nothing<Step>,  // no windows until the GUI back end
+    .wait_events = sleep_unless_halted,  // no windows until the GUI back end
     .gui_shutdown = nothing<Step>,
     .launch = nothing<Step>,
     .add_gui_print = nothing<Step>,

@@ -174,7 +174,9 @@ struct Services {
   bool (*face_p)(const Cell& value);         // the value is a face object
   Cell (*face_to_image)(const Cell& face);   // a new image! captured from the face's window
   void (*gui_init)();
-  void (*run_event_loop)();  // one pass over pending window events, without waiting
+  // `wait`: the seconds pass with the GUI's event loop running once a back end has started,
+  // asleep before (Ctrl+C's halt ends either early)
+  void (*wait_events)(double seconds);
   void (*gui_shutdown)();    // the GUI's last work before a quit ends the process
   void (*launch)();
   void (*add_gui_print)();

@@ -260,6 +260,9 @@ int32_t float_compare_doubles(double a, double b, int32_t code) {
       return a == b ? 0 : 1;
     case kCompareSame:
       return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) ? 0 : 1;
+    case kCompareSort:
+    case kCompareSortCase:
+      return float_sort_order(a, b);
     default:
       break;
   }
@@ -268,6 +271,12 @@ int32_t float_compare_doubles(double a, double b, int32_t code) {
     if (code == kCompareGreater || code == kCompareGreaterOrEqual) return -1;
     return 0;
   }
+  return three_way(a, b);
+}
+
+int32_t float_sort_order(double a, double b) {
+  const bool nan_a = a != a, nan_b = b != b;
+  if (nan_a || nan_b) return three_way(nan_a, nan_b);
   return three_way(a, b);
 }
 

@@ -78,6 +78,10 @@ void float_round(Cell& value, const Cell* scale, const RoundMode& mode);
 
 // -1, 0 or 1 (-2 when not comparable) for two doubles under a comparison code.
 int32_t float_compare_doubles(double a, double b, int32_t code);
+// The order sort puts doubles in: a total order, every NaN after every number and equal to
+// every other NaN, so the result never depends on where the NaNs start or how many values there
+// are (the orderings of < and > leave NaN unordered).
+int32_t float_sort_order(double a, double b);
 
 // The random double of random: value x r / 2147483647.0 from the generator, or from two draws
 // of the secure source.

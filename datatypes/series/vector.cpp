@@ -541,7 +541,7 @@ Cell* vector_take(Cell& series, Cell* part, bool, bool last) {
 // --- sort -----------------------------------------------------------------------------------------
 
 // The default order of two records in place: the element at the offset (every element under
-// /all), as numbers; NaN counts as equal to anything.
+// /all), as numbers, NaN after every number as in a block.
 struct ElementOrder {
   const SortRequest& request;
   Type element;
@@ -553,7 +553,7 @@ struct ElementOrder {
     for (int64_t k = first; k < last; ++k) {
       const uint8_t* p = a + k * size;
       const uint8_t* q = b + k * size;
-      const int32_t answer = floating(element) ? order_of(read_float(p, size), read_float(q, size))
+      const int32_t answer = floating(element) ? float_sort_order(read_float(p, size), read_float(q, size))
                                                : order_of(read_integer(p, size, element), read_integer(q, size, element));
       if (answer != 0) return answer;
     }

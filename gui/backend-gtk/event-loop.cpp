@@ -1,10 +1,12 @@
 // event-loop.cpp: passes, quits and the throw barrier (event-loop.h).
 #include "gui/backend-gtk/event-loop.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "runtime/console-output.h"
 #include "runtime/interrupt.h"
+#include "runtime/os-time.h"
 #include "runtime/throw.h"
 
 namespace qel {
@@ -13,6 +15,8 @@ namespace {
 
 // Passes wait's pass makes at most: a source that is always ready cannot hold it for ever.
 constexpr int kMostPendingPasses = 10000;
+// The longest a pass of wait's waits for a source (a day): longer waits take several.
+constexpr int64_t kLongestPass = 86400000;
 
 }  // namespace
 
@@ -37,6 +41,19 @@ bool EventLoop::run(bool no_wait) {
   // A window closed with the loops started for it: each ended loop passes the quit on.
   if (loops_to_quit_ > 0 && --loops_to_quit_ > 0) quit_pending_ = waiting_ > 1;
   return ran;
+}
+
+void EventLoop::pass_within(uint32_t milliseconds) {
+  console_flush();
+  module_->iterate_within(milliseconds);
+  resume_kept_exit();
+}
+
+void EventLoop::run_for(double seconds) {
+  const int64_t deadline = os_monotonic_milliseconds() + os_sleep_milliseconds(seconds);
+  for (int64_t left = deadline - os_monotonic_milliseconds(); left > 0; left = deadline - os_monotonic_milliseconds())
+    pass_within(static_cast<uint32_t>(std::min<int64_t>(left, kLongestPass)));
+  dispatch_pending();
 }
 
 void EventLoop::dispatch_pending() {

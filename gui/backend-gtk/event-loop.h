@@ -29,8 +29,12 @@ class EventLoop {
   // do-event-loop: with no_wait one pass that does not wait, else passes until a quit comes.
   // Whether anything was dispatched.
   bool run(bool no_wait);
-  // Passes that do not wait, while something is pending (wait's pass over the pending events).
+  // Passes that do not wait, while something is pending.
   void dispatch_pending();
+  // `wait`: passes until the seconds have passed (sources dispatched as they come: timers tick,
+  // windows paint, input reaches the faces), then the passes over what is pending. Not a
+  // waiting loop: quits are left to the loops they are for.
+  void run_for(double seconds);
   // exit-event-loop: a quit for the innermost waiting loop.
   void post_quit();
   // A window whose loop waited for it closed (destroy-view with empty?).
@@ -47,6 +51,8 @@ class EventLoop {
 
  private:
   bool pass(bool may_block);
+  // A pass that waits at most the milliseconds for a source.
+  void pass_within(uint32_t milliseconds);
 
   GtkModule* module_ = nullptr;
   int32_t loop_depth_ = 0;

@@ -25,6 +25,7 @@
 #include "gui/backend-gtk/dialogs.h"
 #include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/facet-update.h"
+#include "gui/backend-gtk/halt-key-watch.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/backend-gtk/input-method.h"
 #include "gui/backend-gtk/input.h"
@@ -35,6 +36,7 @@
 #include "gui/backend-gtk/widget-signals.h"
 #include "gui/backend-gtk/widget-font.h"
 #include "gui/backend-gtk/window-events.h"
+#include "gui/backend/backend-start.h"
 #include "gui/backend/face-paint.h"
 #include "gui/backend/face-release.h"
 #include "gui/backend/face-types.h"
@@ -186,6 +188,7 @@ const CoreCalls kCoreCalls = {
     .interrupt_pipe = []() noexcept { return interrupt_fd(); },
     .interrupt_watch_fd = []() noexcept { return interrupt_watch_fd(); },
     .halt_requested = []() noexcept { return halt_requested(); },
+    .halt_key = []() noexcept { interrupt_ask_halt(); },
 };
 
 // --- faces ---------------------------------------------------------------------------------------
@@ -214,6 +217,7 @@ class GtkBackend final : public Backend {
   }
   // A new runtime's GUI replaces this one: the views go with it, so that no widget keeps a view.
   ~GtkBackend() override {
+    qel::watch_halt_key(*state_.module, 0);
     state_.cameras.close_all();
     state_.views.each([this](FaceView& view) { state_.module->destroy_view(view); });
     if (running == &state_) running = nullptr;
@@ -223,9 +227,7 @@ class GtkBackend final : public Backend {
     write_look(state_);
     set_clipboard_back_end(&state_.module->clipboard());
     Services& installed = services();
-    installed.run_event_loop = [] {
-      if (running) running->loop.dispatch_pending();
-    };
+    installed.wait_events = wait_in_event_loop;
     installed.show_message_box = [](const char* caption, const char* text) {
       if (running) running->module->message_box(caption, text);
     };
@@ -376,7 +378,7 @@ class GtkBackend final : public Backend {
   bool do_event_loop(bool no_wait) override { return state_.loop.run(no_wait); }
   void exit_event_loop() override { state_.loop.post_quit(); }
   bool send_event(const Cell& event, bool queued) override { return qel::send_event(state_, event, queued); }
-  void run_pending_events() override { state_.loop.dispatch_pending(); }
+  void wait_events(double seconds) override { state_.loop.run_for(seconds); }
 
   // --- dialogs
 
@@ -392,6 +394,10 @@ class GtkBackend final : public Backend {
   bool supports_dark_mode() override { return !state_.module->look().high_contrast; }
   int32_t caret_blink_time() override { return state_.module->look().caret_blink_ms; }
   void leave_keys_to_faces() override { state_.module->leave_keys_to_faces(); }
+  void watch_halt_key(const Cell& window) override {
+    const FaceView* view = cell_type(window) == Type::object ? face_view_of(state_.views, window) : nullptr;
+    qel::watch_halt_key(*state_.module, view && view->kind == ViewKind::window ? view->id : 0);
+  }
   void toggle_gpu() override {}
 
   void note_call(std::string_view, std::span<const Cell>) override {}

@@ -240,6 +240,8 @@ struct CoreCalls {
   int (*interrupt_pipe)() noexcept;
   int (*interrupt_watch_fd)() noexcept;
   bool (*halt_requested)() noexcept;
+  // Escape was pressed in the window watched for the halt key: Ctrl+C's halt is asked for.
+  void (*halt_key)() noexcept;
 };
 
 struct MonitorArea {
@@ -313,7 +315,15 @@ class GtkModule {
   // --- the loop
   // One pass of the main context: waiting for a source when may_block; whether anything ran.
   virtual bool iterate(bool may_block) = 0;
+  // One pass that waits at most the milliseconds for a source.
+  virtual void iterate_within(uint32_t milliseconds) = 0;
   virtual void wake() = 0;
+  // The window (its view id; 0: none) whose typed keys wait until the watch ends, then arrive in
+  // order; Escape pressed there asks for the halt (CoreCalls::halt_key) and drops what waited.
+  // look_for_halt_key, for a language busy away from the loop, does the same for what waits for
+  // the program, keeping the rest for the next passes.
+  virtual void watch_halt_key(uint32_t window) = 0;
+  virtual void look_for_halt_key() = 0;
 
   // --- views
   // Makes the view's widgets and hangs the view on its top widget; false when it cannot be made.

@@ -1,9 +1,14 @@
 // headless-backend.cpp: views, screens, the event queue and loop, and dialogs without a display.
 #include "gui/backend-headless/headless-backend.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/handle.h"
@@ -26,11 +31,14 @@
 #include "gui/backend/planar.h"
 #include "gui/backend/rate.h"
 #include "gui/backend/platform-look.h"
+#include "runtime/console-output.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/extref.h"
 #include "runtime/gc-root.h"
+#include "runtime/interrupt.h"
 #include "runtime/language-thread.h"
+#include "runtime/os-time.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
@@ -60,15 +68,11 @@ Cell* state_slot(const Cell& face, int64_t slot) {
   return block_cell_at(state, state.w1 + slot);
 }
 
-void pass_over_pending_events() {
-  if (Backend* backend = active_backend()) backend->run_pending_events();
-}
-
 class HeadlessBackend final : public Backend {
  public:
   void start() override {
     write_platform_look({"DejaVu Sans", 10, 96, 17, {0, 0, 0}, {255, 255, 255}, {240, 240, 240}});
-    services().run_event_loop = pass_over_pending_events;
+    services().wait_events = wait_in_event_loop;
   }
 
   // --- screens
@@ -117,18 +121,14 @@ class HeadlessBackend final : public Backend {
     give_font_a_handle(object_field(face, "font"));
     const uint32_t view = next_view_++;
     views_[view] = extref_alloc(face);
+    set_timer(view, face);
     Cell handle;
     return *handle_make_at(handle, view, HandleClass::window);
   }
 
-  void update_view(const Cell& face) override {
-    check_rate(face);
-    take_changes(face);
-  }
+  void update_view(const Cell& face) override { take_changes(face); }
 
-  // The rates of the whole batch are checked before any face's changes are taken.
   void update_views(const Cell& faces) override {
-    for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) check_rate(*block_cell_at(faces, at));
     for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) take_changes(*block_cell_at(faces, at));
   }
 
@@ -166,7 +166,7 @@ class HeadlessBackend final : public Backend {
   // --- events
 
   bool do_event_loop(bool no_wait) override {
-    if (no_wait) return handle_next_event();
+    if (no_wait) return handle_next_event() || tick_first_due();
     // The loop counts as running until it ends, however it ends (a halt passes through it).
     struct Running {
       HeadlessBackend& backend;
@@ -199,10 +199,18 @@ class HeadlessBackend final : public Backend {
     return true;
   }
 
-  void run_pending_events() override {
-    const Cell queue = headless_field("queue");
-    for (int64_t pending = cell_type(queue) == Type::block ? block_length(queue) : 0; pending > 0; --pending)
-      if (!handle_next_event()) break;
+  void wait_events(double seconds) override {
+    const int64_t deadline = os_monotonic_milliseconds() + os_sleep_milliseconds(seconds);
+    for (;;) {
+      handle_queued_now();
+      tick_due_timers();
+      const int64_t now = os_monotonic_milliseconds();
+      if (now >= deadline) return;
+      if (queue_length() > 0) continue;  // handlers queued more
+      console_flush();  // what the handlers printed shows while the loop sleeps
+      sleep_unless_halted(static_cast<double>(std::min(deadline, next_tick()) - now) / 1000.0);
+      halt_if_interrupted();
+    }
   }
 
   // --- dialogs
@@ -217,6 +225,7 @@ class HeadlessBackend final : public Backend {
   bool supports_dark_mode() override { return false; }
   int32_t caret_blink_time() override { return 600; }  // GTK's default cycle, halved
   void leave_keys_to_faces() override {}
+  void watch_halt_key(const Cell&) override {}  // nobody types into a run without a display
   void toggle_gpu() override {}
 
   void note_call(std::string_view routine, std::span<const Cell> arguments) override {
@@ -244,27 +253,95 @@ class HeadlessBackend final : public Backend {
     *object_field_cell(font, "state") = block;
   }
 
-  static void check_rate(const Cell& face) {
-    const Cell* bits = state_slot(face, 1);
-    if (!bits || cell_type(*bits) != Type::integer || !(static_cast<uint32_t>(integer_value(*bits)) & kRateChanged)) return;
-    rate_interval(object_field(face, "rate"));  // a rate no timer runs at is refused
-  }
-
   // Takes the face's changes and clears them: a font given to the face since its view was made
-  // gets its native font, so that its own changes reach the face as a made-with font's do.
+  // gets its native font, so that its own changes reach the face as a made-with font's do; a new
+  // rate sets the view's timer.
   void take_changes(const Cell& face) {
     Cell* bits = state_slot(face, 1);
     if (!bits) return;
-    if (cell_type(*bits) == Type::integer && (static_cast<uint32_t>(integer_value(*bits)) & kFontChanged))
-      give_font_a_handle(object_field(face, "font"));
+    const uint32_t changes = cell_type(*bits) == Type::integer ? static_cast<uint32_t>(integer_value(*bits)) : 0;
     integer_make_at(*bits, 0);
+    if (changes & kFontChanged) give_font_a_handle(object_field(face, "font"));
+    const Cell* handle = state_slot(face, 0);
+    if ((changes & kRateChanged) && handle && cell_type(*handle) == Type::handle) set_timer(handle_value(*handle), face);
+  }
+
+  // --- rate timers: they tick by the wall clock while the loop runs (wait, do-events/no-wait)
+
+  // The view's timer at the face's rate (checked already): the first tick an interval from now;
+  // none stops it.
+  void set_timer(uint32_t view, const Cell& face) {
+    const std::optional<uint32_t> interval = rate_interval(object_field(face, "rate"));
+    if (!interval) {
+      timers_.erase(view);
+      return;
+    }
+    timers_[view] = {*interval, os_monotonic_milliseconds() + *interval};
+  }
+
+  // When the next tick is due; far in the future without timers.
+  int64_t next_tick() const {
+    int64_t next = INT64_MAX;
+    for (const auto& [view, timer] : timers_)
+      if (!timer.ticking) next = std::min(next, timer.due);
+    return next;
+  }
+
+  // Each due timer ticks once.
+  void tick_due_timers() {
+    const int64_t now = os_monotonic_milliseconds();
+    std::vector<uint32_t> due;
+    for (const auto& [view, timer] : timers_)
+      if (!timer.ticking && timer.due <= now) due.push_back(view);
+    for (uint32_t view : due) tick(view);
+  }
+
+  // The timer due first ticks; false when none is due.
+  bool tick_first_due() {
+    const int64_t next = next_tick();
+    if (next > os_monotonic_milliseconds()) return false;
+    const auto first = std::find_if(timers_.begin(), timers_.end(),
+                                    [next](const auto& entry) { return !entry.second.ticking && entry.second.due == next; });
+    tick(first->first);
+    return true;
+  }
+
+  // `time` for the view's face, the next tick an interval after this one begins. A handler that
+  // waits does not tick its own timer again meanwhile, as GTK's timers do not.
+  void tick(uint32_t view) {
+    const auto found = timers_.find(view);
+    if (found == timers_.end() || found->second.ticking) return;
+    found->second.due = os_monotonic_milliseconds() + found->second.interval;
+    found->second.ticking = true;
+    struct Ticked {
+      HeadlessBackend& backend;
+      uint32_t view;
+      ~Ticked() {
+        if (const auto still = backend.timers_.find(view); still != backend.timers_.end()) still->second.ticking = false;
+      }
+    } ticked{*this, view};
+    EventSnapshot snapshot;
+    snapshot.face_view = view;
+    handle_event(os_event_make(kEventTimeType, snapshot_keep(snapshot), 0));
   }
 
   void forget_view(uint32_t view) {
+    timers_.erase(view);
     const auto found = views_.find(view);
     if (found == views_.end()) return;
     extref_free(found->second);
     views_.erase(found);
+  }
+
+  static int64_t queue_length() {
+    const Cell queue = headless_field("queue");
+    return cell_type(queue) == Type::block ? block_length(queue) : 0;
+  }
+
+  // The events queued now, each handled once (those their handlers queue wait for the next pass).
+  void handle_queued_now() {
+    for (int64_t pending = queue_length(); pending > 0; --pending)
+      if (!handle_next_event()) break;
   }
 
   // Handles the first queued event; false when the queue is empty. Values that are no events
@@ -308,7 +385,14 @@ class HeadlessBackend final : public Backend {
     block_append_copy(log, record);
   }
 
+  struct Timer {
+    int64_t interval;  // milliseconds
+    int64_t due;       // of the monotonic clock
+    bool ticking = false;
+  };
+
   std::unordered_map<uint32_t, uint32_t> views_;  // view id -> extref index of its face
+  std::map<uint32_t, Timer> timers_;              // by view id: the order ticks due together come in
   uint32_t next_view_ = 1;
   uint32_t next_font_ = 1;
   int32_t running_loops_ = 0;

@@ -7,8 +7,11 @@
 // - queue: events waiting for the event loop, handled first in first out;
 // - replies: the answers the dialogs give, first in first out (none once it is empty).
 //
-// Views get ids from 1, never reused; each id leads to its face through an extref cell. The
-// event loop never waits: it handles the queued events and returns when the queue is empty.
+// Views get ids from 1, never reused; each id leads to its face through an extref cell. A
+// waiting event loop never waits: it handles the queued events and returns when the queue is
+// empty, so that what a run does never depends on the machine's speed. Rate timers tick by the
+// wall clock in the loop's other passes: `wait`, which runs them until its time is up, and each
+// no-wait pass that finds nothing queued.
 #pragma once
 
 #include <memory>

@@ -51,6 +51,11 @@ Backend& started_backend() {
 
 void install_backend(std::unique_ptr<Backend> backend) { active = std::move(backend); }
 
+void wait_in_event_loop(double seconds) {
+  if (active) active->wait_events(seconds);
+  else stand_in_services().wait_events(seconds);
+}
+
 bool start_chosen_backend() {
   const bool at_startup = std::exchange(startup_call_pending, false);
   if (!active) {

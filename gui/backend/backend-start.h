@@ -28,6 +28,10 @@ void install_backend(std::unique_ptr<Backend> backend);
 // no-display.
 bool start_chosen_backend();
 
+// The wait service once a back end has started (each installs it at its start): the active back
+// end's wait_events.
+void wait_in_event_loop(double seconds);
+
 // Forgets the active back end; the next start is the start-up's own (a new runtime's GUI core).
 void reset_backend();
 

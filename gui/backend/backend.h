@@ -99,8 +99,9 @@ class Backend {
   virtual void exit_event_loop() = 0;
   // A script's event for its face's window: handled at once, or queued. Whether it went.
   virtual bool send_event(const Cell& event, bool queued) = 0;
-  // The events pending now, each handled once, without waiting (`wait`'s pass).
-  virtual void run_pending_events() = 0;
+  // `wait`: the loop runs until the seconds have passed (at least one pass over what is pending),
+  // its timers ticking; Ctrl+C's halt ends it early.
+  virtual void wait_events(double seconds) = 0;
 
   // --- dialogs: the answer, none when cancelled
   virtual Cell request_font(const Cell& font, const Cell& selected, bool mono) = 0;
@@ -113,6 +114,10 @@ class Backend {
   // From now on every key reaches the focused face: no menu bar takes one of its own (F10). The
   // GUI console asks for it, as its face reads F10 and Alt with a letter.
   virtual void leave_keys_to_faces() = 0;
+  // The window (a window face with a view; none ends the watch) whose typed keys wait until the
+  // watch ends, then arrive as typed ahead; Escape there asks for Ctrl+C's halt instead and drops
+  // what waited: the GUI console's, while it evaluates.
+  virtual void watch_halt_key(const Cell& window) = 0;
   // The time a text caret stays on (and off), in milliseconds; -1 when carets do not blink.
   virtual int32_t caret_blink_time() = 0;
   virtual void toggle_gpu() = 0;

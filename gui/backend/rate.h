@@ -14,4 +14,10 @@ namespace qel {
 // script invalid-facet-type naming the value.
 std::optional<uint32_t> rate_interval(const Cell& rate);
 
+// The one check of a face's rate, made before a back end takes anything of the face, so that
+// every back end refuses the same rates at the same moments: when its view is made, and when an
+// update finds the rate among the face's changes (the change bits of state/2).
+void check_rate_of_new_view(const Cell& face);
+void check_rate_of_update(const Cell& face);
+
 }  // namespace qel

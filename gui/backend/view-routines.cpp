@@ -26,6 +26,7 @@
 #include "gui/backend/facet-change.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
+#include "gui/backend/rate.h"
 #include "gui/backend/safe-call.h"
 #include "gui/backend/style-runs.h"
 #include "gui/draw/render-draw-block.h"
@@ -110,6 +111,7 @@ RoutineResult support_dark_mode_q(Arguments) {
 
 RoutineResult make_view(Arguments arguments) {
   Backend& backend = started_backend();
+  check_rate_of_new_view(*arguments[0].cell);
   note(backend, "make-view", arguments);
   return answer(backend.make_view(*arguments[0].cell, *arguments[1].cell));
 }
@@ -348,6 +350,10 @@ void update_view_now(const Cell& value) {
   }
   Backend* backend = active_backend();
   if (!backend || (cell_type(value) == Type::object && is_word_named(object_field(value, "type"), "screen"))) return;
+  // the whole batch is checked before any face's changes are taken
+  if (cell_type(value) == Type::object) check_rate_of_update(value);
+  else
+    for (int64_t at = value.w1; at < block_total_cells(value); ++at) check_rate_of_update(*block_cell_at(value, at));
   backend->note_call("update-view", {&value, 1});
   if (cell_type(value) == Type::block) backend->update_views(value);
   else backend->update_view(value);

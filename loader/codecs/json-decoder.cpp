@@ -5,7 +5,7 @@
 // vector until their container closes, and the text's buffer stays where it is.
 #include "loader/codecs/json-decoder.h"
 
-#include <cmath>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "runtime/series.h"
 #include "runtime/symbols.h"
 #include "runtime/text/string-core.h"
+#include "runtime/text/utf8.h"
 
 namespace qel {
 
@@ -166,7 +167,8 @@ class JsonDecoder {
     return true;
   }
 
-  // A property's key and colon: the key is a word! when it spells one, else the string.
+  // A property's key and colon: the key is a word! when it spells one, else the string (which
+  // keeps a lone surrogate, as no word can hold one).
   bool property_key() {
     if (!at_char('"')) return false;
     Cell key;
@@ -187,7 +189,7 @@ class JsonDecoder {
       if (!word_first_char(units[0])) return false;
       for (size_t i = 1; i < units.size(); ++i)
         if (not_word_char(units[i])) return false;
-      return true;
+      return std::ranges::none_of(units, [](uint32_t c) { return is_surrogate(c); });
     });
   }
 
@@ -245,9 +247,8 @@ class JsonDecoder {
     at_ = i;
     if (i == whole_end && integer_number(start, i, value)) return true;
     size_t unconsumed = 0;
-    const double real = decimal_text_to_double(std::span<const U>(text_ + start, i - start), 0, unconsumed);
-    if (!std::isfinite(real)) raise_error(error_id("math", "overflow"));
-    float_make_at(value, real);
+    // Beyond the doubles' range reads as the lexer reads it: infinity (and 1e-400 as zero).
+    float_make_at(value, decimal_text_to_double(std::span<const U>(text_ + start, i - start), 0, unconsumed));
     return true;
   }
 

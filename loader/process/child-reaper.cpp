@@ -33,7 +33,7 @@ void reap_exited_children() { std::erase_if(unwaited, reaped); }
 size_t unwaited_children() { return unwaited.size(); }
 
 void install_child_signal() {
-  safepoint_set_signal_hook(reap_exited_children);
+  safepoint_add_signal_hook(reap_exited_children);
   struct sigaction action {};
   action.sa_handler = on_child_signal;
   sigemptyset(&action.sa_mask);

@@ -107,6 +107,8 @@ TEST(Help, SearchesListTheGlobalWordsByNameSpecAndDatatype) {
   EXPECT_NE(functions.find(zz_f), std::string::npos);
   EXPECT_EQ(functions.find("zz-count"), std::string::npos);
   EXPECT_NE(functions.find("\n     append          action!       "), std::string::npos);
+  // a function whose spec opens with an attribute block is listed with its description
+  EXPECT_NE(functions.find("\n     clean-path      function!     Cleans up '.' and '..' segments"), std::string::npos);
   // an op is listed with its doc string, not its spec block
   EXPECT_NE(functions.find("\n     +               op!           Returns the sum of two values.\n"), std::string::npos);
   EXPECT_NE(printed_by(after, "? datatype!").find("\n     date!           => [date year month day zone time hour"),

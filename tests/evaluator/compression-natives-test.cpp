@@ -1,7 +1,8 @@
 // compress and decompress against codec doubles: the retry at the reported size, untrusted
-// reports, the cap, and gzip asking its size first.
+// reports, the cap, gzip asking its size first, and a size hint held to what the data can fill.
 #include <vector>
 
+#include "datatypes/series/binary.h"
 #include "evaluator/compression-methods.h"
 #include "tests/evaluator/eval-fixture.h"
 
@@ -59,9 +60,6 @@ TEST_F(CompressionNativesTest, ReportsAreNotTrusted) {
     script.answers = row.answers;
     EXPECT_EQ(eval_mold(R"(compress "x" 'deflate)"), std::string("error ") + row.error);
   }
-  // Beyond what a series can hold, before any codec runs.
-  script = {};
-  EXPECT_EQ(eval_mold(R"(decompress/size to binary! "x" 'zlib 2147483647)"), "error internal/no-memory");
 }
 
 TEST_F(CompressionNativesTest, DecompressAsksTheSizeUnlessSizeIsLarger) {
@@ -76,6 +74,18 @@ TEST_F(CompressionNativesTest, DecompressAsksTheSizeUnlessSizeIsLarger) {
   script.answers = {{0, 2}};
   expect_molds({{R"(decompress/size to binary! "ab" 'deflate 10)", "#{6162}"}});
   EXPECT_EQ(script.capacities, (std::vector<int32_t>{10}));
+  // A size is a hint: no larger than two bytes of deflate can decode to, nor than the output cap.
+  script = {};
+  script.answers = {{0, 3}};
+  expect_molds({{R"(decompress/size to binary! "ab" 'zlib 2147483647)", "#{616263}"}});
+  EXPECT_EQ(script.capacities, (std::vector<int32_t>{2 * 1032}));
+  script = {};
+  script.answers = {{0, 3}};
+  const std::vector<uint8_t> megabyte_and_more(1100000, 0);
+  define("zz-long", *binary_push_bytes(megabyte_and_more));
+  stack_drop(1);
+  expect_molds({{R"(decompress/size zz-long 'deflate 2147483647)", "#{616263}"}});
+  EXPECT_EQ(script.capacities, (std::vector<int32_t>{1 << 30}));
   expect_errors({{R"(compress "x" 'brotli)", "script/invalid-arg", {"brotli"}}});
 }
 

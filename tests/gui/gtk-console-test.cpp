@@ -53,6 +53,10 @@ others-clipboard: func [] [
 ]
 )qel";
 
+// How long a live script's next output may take: a console started, or keys handled, under the
+// collector's torture mode on a loaded two-core machine outlast the default of ten seconds.
+constexpr std::chrono::seconds kOutputLimit{60};
+
 std::string output_of(const std::string& body) {
   const cases::ChildResult result = run_gtk_script(kConsole + body);
   EXPECT_EQ(result.errors, "");
@@ -165,11 +169,11 @@ pump-until [all [exists? %said find read %said "Waiting"]]
 print "ready"
 print mold t/ask ">> " none false
 )qel");
-  ASSERT_TRUE(script.child().await("ready\n")) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(script.child().await("ready\n", kOutputLimit)) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/xdotool", "mousemove", "585", "320", "mousedown", "3"});
-  ASSERT_TRUE(script.child().await("menu\n")) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(script.child().await("menu\n", kOutputLimit)) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/xdotool", "key", "Down", "Down", "Return"});
-  ASSERT_TRUE(script.child().await("picked paste\n")) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(script.child().await("picked paste\n", kOutputLimit)) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/xdotool", "mouseup", "3", "key", "Return"});
   EXPECT_EQ(script.child().finish(), 0);
   EXPECT_EQ(script.child().errors(), "");
@@ -234,11 +238,11 @@ print mold reduce [answer = "éä" records-of [ime key]]
 print "asking"
 print mold t/ask ">> " none false
 )qel");
-  ASSERT_TRUE(script.child().await("ready\n")) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(script.child().await("ready\n", kOutputLimit)) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/setxkbmap", "-layout", "us", "-variant", "intl"});
   run_on_display({"/usr/bin/xdotool", "key", "--delay", "20", "dead_acute", "e", "ISO_Level3_Shift+q", "Return"});
   // GTK reads the layout when it handles the events, so the layout stays until they are handled.
-  ASSERT_TRUE(script.child().await("asking\n")) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(script.child().await("asking\n", kOutputLimit)) << script.child().output() << script.child().errors();
   run_on_display({"/usr/bin/setxkbmap", "-layout", "us"});
   script.child().send_signal(SIGINT);
   EXPECT_EQ(script.child().finish(), 0);

@@ -2,7 +2,7 @@
 // `qel --gui script`), each run with a cache folder of its own: lines typed and evaluated, scripts
 // that keep the window, the settings file loaded, repaired, applied and saved when the console
 // quits, files it must leave alone, the settings dialog, the menus, the caret's blink from GTK's
-// settings, and the window's close and keys.
+// settings, the input line kept in view through a zoom, and the window's close and keys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -373,27 +373,21 @@ forever [unless do-events/no-wait [wait 0.01]]
   EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos);
 }
 
-// F12 takes the menu bar away and brings it back, and the settings keep the last choice.
+// F12 takes the menu bar away and brings it back, and the settings keep the last choice. (Keys
+// typed into the console's window reach it while it reads a line, so F12 is pressed then.)
 TEST(GuiConsoleWindow, F12TogglesTheMenuBar) {
   ConsoleRun console;
-  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
-c: gui-console-ctx
-c/win/visible?: true
-pump-until [c/win/state]
-xdotool "search --sync --name ^^Qel.Console$ windowfocus --sync"
-print "ready"
-pump-until [c/cfg/menu-bar? = 'false]
-print ["off" none? c/win/menu]
-pump-until [c/cfg/menu-bar? = 'true]
-print ["on" c/win/menu = c/win-menu]
-quit
-)qel");
-  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
-  run_on_display({"/usr/bin/xdotool", "key", "F12"});
-  ASSERT_TRUE(child->await("off true", kEndLimit)) << child->output() << child->errors();
-  run_on_display({"/usr/bin/xdotool", "key", "F12"});
-  ASSERT_TRUE(child->await("on true", kEndLimit)) << child->output() << child->errors();
-  EXPECT_EQ(child->finish(), 0);
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string seen = console.cache() + "/seen";
+  for (const char* state : {"{off} none? c/win/menu", "{on} c/win/menu = c/win-menu"}) {
+    run_on_display({"/usr/bin/xdotool", "key", "F12"});
+    type_lines({("c: gui-console-ctx write/append %" + seen + " append form reduce [c/cfg/menu-bar? " + state + "] newline")
+                    .c_str()});
+  }
+  ASSERT_TRUE(await_condition([&] { return read_file(seen) == "false off true\ntrue on true\n"; })) << read_file(seen);
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
   EXPECT_NE(read_file(console.settings()).find("menu-bar?: true"), std::string::npos);
 }
 
@@ -644,7 +638,7 @@ quit
 }
 
 // The window's menus (their titles where the bar puts them in the window) and its keys: Help >
-// Keyboard Shortcuts lists the thirteen keys and asks again; Alt+O opens the settings; File >
+// Keyboard Shortcuts lists the fourteen keys and asks again; Alt+O opens the settings; File >
 // Quit ends the console as q does.
 TEST(GuiConsole, MenusAndKeys) {
   ConsoleRun console;
@@ -652,7 +646,8 @@ TEST(GuiConsole, MenusAndKeys) {
   ASSERT_TRUE(console.start_console(child)) << child->output();
   pick_from_menu(kHelpMenu, MenuItem::first);  // Keyboard Shortcuts
   EXPECT_TRUE(child->await("\r\n\r\n\t\tCtrl + C       Copy selected text\r\n")) << child->output();
-  EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n\t\t")) << child->output();
+  EXPECT_TRUE(child->await("\t\tF12            Toggle menu bar\r\n")) << child->output();
+  EXPECT_TRUE(child->await("\t\tEscape         Halt the running code\r\n\t\t")) << child->output();
   run_on_display({"/usr/bin/xdotool", "key", "alt+o"});
   const std::optional<std::pair<int, int>> dialog = await_settings_dialog();
   ASSERT_TRUE(dialog);
@@ -662,6 +657,47 @@ TEST(GuiConsole, MenusAndKeys) {
   pick_from_menu(kFileMenu, MenuItem::last);  // Quit
   EXPECT_EQ(child->finish(kEndLimit), 0) << child->output();
   EXPECT_NE(read_file(console.settings()).find("\"kept\""), std::string::npos);
+}
+
+// While the console evaluates, Escape in its window and SIGINT halt the evaluation: "(halted)" and
+// a new prompt, whether the code waits (the loop runs) or runs away from the loop. What is typed
+// meanwhile runs nothing: the next read takes it, as typed ahead, unless an Escape after it
+// dropped it. The lines typed before are in the history q saves.
+TEST(GuiConsole, EscapeAndCtrlCHaltTheEvaluation) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string started = console.cache() + "/started";
+  enum Stop { escape, sigint };
+  const struct {
+    const char* code;
+    Stop stop;
+  } rows[] = {{"wait 100", escape}, {"forever []", escape}, {"forever []", sigint}, {"wait 100", sigint}};
+  for (const auto& row : rows) {
+    std::filesystem::remove(started);
+    const std::string line = "write %" + started + " {} " + row.code;
+    type_lines({line.c_str()});
+    ASSERT_TRUE(await_file(started)) << row.code;
+    if (row.stop == escape) {
+      type_lines({"print {typed ahead}"});
+      run_on_display({"/usr/bin/xdotool", "key", "Escape"});
+    } else {
+      child->send_signal(SIGINT);
+    }
+    EXPECT_TRUE(child->await("(halted)\r\n", kEndLimit)) << row.code << child->output();
+  }
+  // a line typed while a wait lasts runs after it
+  const std::string waited = console.cache() + "/waited";
+  type_lines({("wait 2 write %" + waited + " {}").c_str(), ("print [{ran} exists? %" + waited + "]").c_str()});
+  EXPECT_TRUE(child->await("ran true\r\n", kEndLimit)) << child->output();
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+  EXPECT_EQ(child->output().find("typed ahead\r\n"), std::string::npos) << child->output();
+  const std::string saved = read_file(console.settings());
+  const std::string halted = "\"write %" + started + " {} ";  // the same line twice in a row is one entry
+  EXPECT_NE(saved.find(halted + "wait 100\" " + halted + "forever []\" " + halted + "wait 100\"]"), std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("typed ahead"), std::string::npos) << saved;
 }
 
 // Once a line is read the caret is hidden while the code runs (here a window's button clicked
@@ -695,6 +731,78 @@ TEST(GuiConsole, TheCaretShowsOnlyWhileALineIsRead) {
   ASSERT_TRUE(await_file(asked)) << child->output() << child->errors();
   EXPECT_EQ(read_file(ran), "[false 252.252.252.0]");
   EXPECT_EQ(read_file(asked), "[true 1.1.1.0]");
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
+// The caret's box on the screen (painted pure red) and the rows of text around it, read from the
+// console's text area: the window less its scroll bar.
+struct CaretView {
+  int top = -1, bottom = -1, left = -1;
+  bool seen() const { return top >= 0; }
+  int row() const { return bottom - top + 1; }
+};
+
+bool red(uint32_t pixel) { return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60; }
+bool ink(uint32_t pixel) { return (pixel >> 16 & 0xFF) < 128 && (pixel >> 8 & 0xFF) < 128 && (pixel & 0xFF) < 128; }
+
+CaretView caret_in(const ScreenArea& area) {
+  CaretView caret;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x)
+      if (red(area.at(x, y))) {
+        if (!caret.seen()) caret.top = y, caret.left = x;
+        caret.bottom = y;
+      }
+  return caret;
+}
+
+// Whether the band of rows from `top` (`height` high) has ink between the columns.
+bool inked(const ScreenArea& area, int top, int height, int from_x, int to_x) {
+  for (int y = std::max(0, top); y < std::min(area.height(), top + height); ++y)
+    for (int x = std::max(0, from_x); x < std::min(area.width(), to_x); ++x)
+      if (ink(area.at(x, y))) return true;
+  return false;
+}
+
+// Whether the area shows the caret at the end of a typed line wrapped onto three rows or more,
+// taller than `row_before` (the font was zoomed): text just before the caret and none after it,
+// the rows above it full up to the prompt's, and above that a short output line.
+bool input_line_in_view(const ScreenArea& area, int row_before) {
+  const CaretView caret = caret_in(area);
+  if (!caret.seen() || caret.row() <= row_before) return false;
+  const int row = caret.row(), full = area.width() * 2 / 3;
+  if (!inked(area, caret.top, row, caret.left - 12, caret.left) || inked(area, caret.top, row, caret.left + 3, area.width()))
+    return false;
+  int rows_above = 0;
+  while (inked(area, caret.top - (rows_above + 1) * row, row, full, area.width())) ++rows_above;
+  const int prompt_top = caret.top - rows_above * row;
+  return rows_above >= 2 && prompt_top - row >= 0 && inked(area, prompt_top, row, 0, 20) &&
+         !inked(area, prompt_top - row, row, 60, area.width());
+}
+
+// After Ctrl+wheel zooms the font while a line is read, the input line and its caret stay in
+// view: a line typed after four notches, wrapping onto a third row, shows whole above the
+// area's bottom with its prompt, and the caret (made red and steady) stands only at its end,
+// one zoomed row high. The screen is read until it shows so.
+TEST(GuiConsole, AZoomKeepsTheInputLineAndItsCaretInView) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  type_lines({"c: gui-console-ctx c/caret-clr: c/caret/color: 255.0.0 c/caret-rate: c/caret/rate: none repeat i 40 [print i]"});
+  ASSERT_TRUE(child->await("40\r\n", kEndLimit)) << child->output();
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(console_geometry().c_str(), "%d,%d %dx%d", &x, &y, &width, &height), 4);
+  const auto text_area = [&] { return ScreenArea(x, y, width - 20, height); };
+  int row_before = 0;
+  ASSERT_TRUE(await_condition([&] { return (row_before = caret_in(text_area()).row()) > 1; }));
+  run_on_display({"/usr/bin/xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2),
+                  "keydown", "ctrl", "click", "4", "click", "4", "click", "4", "click", "4", "keyup", "ctrl"});
+  std::string words = "abcd";
+  for (int k = 0; k < 33; ++k) words += " abcd";
+  run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", words});
+  EXPECT_TRUE(await_condition([&] { return input_line_in_view(text_area(), row_before); }));
+  run_on_display({"/usr/bin/xdotool", "key", "Escape"});
   type_lines({"q"});
   EXPECT_EQ(child->finish(kEndLimit), 0);
 }

@@ -37,6 +37,9 @@ class ModuleDouble final : public GtkModule {
   void prefer_dark(bool) override {}
   void leave_keys_to_faces() override {}
   bool iterate(bool) override { return false; }
+  void iterate_within(uint32_t) override {}
+  void watch_halt_key(uint32_t) override {}
+  void look_for_halt_key() override {}
   void wake() override {}
   // A widget's control is a stand-in: the core only tells a widget from a container by it.
   bool create_view(FaceView& view, const ViewSpec& spec) override {

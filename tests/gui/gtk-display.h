@@ -50,8 +50,23 @@ class LiveGtkScript {
   cases::LiveChild child_;
 };
 
-// The colour of a pixel of the screen, as 0xRRGGBB.
+// The colour of a pixel of the screen, as 0xRRGGBB; of each pixel of a row of the screen.
 uint32_t screen_pixel(int x, int y);
+std::vector<uint32_t> screen_row(int x, int y, int width);
+
+// A rectangle of the screen as the X server shows it, read once: pixels as 0xRRGGBB, each
+// 0xFFFFFFFF when the screen could not be read.
+class ScreenArea {
+ public:
+  ScreenArea(int left, int top, int width, int height);
+  uint32_t at(int x, int y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_, height_;
+  std::vector<uint32_t> pixels_;
+};
 
 // An image a script wrote as its pixels' bytes (`write %file image/rgb`), read back.
 class Picture {

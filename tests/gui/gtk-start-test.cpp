@@ -19,7 +19,9 @@
 namespace qel::testing {
 namespace {
 
+// A wait before the first use only sleeps.
 const std::string kFirstUse = R"qel(
+wait 0.01
 print to logic! find read %/proc/self/maps "libgtk"
 system/view/platform/fetch-all-screens
 print [system/view/fonts/system system/view/fonts/size to logic! find read %/proc/self/maps "libgtk"]

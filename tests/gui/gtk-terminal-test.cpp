@@ -16,10 +16,6 @@
 #include "tests/gui/gtk-display.h"
 #include "tests/gui/gui-fixture.h"
 
-// Last: Xlib's macros (Status, None, Bool) would rename the runtime's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace qel::testing {
 namespace {
 
@@ -36,26 +32,6 @@ std::vector<std::pair<std::string, std::optional<std::string>>> display_environm
   environment.push_back({"QEL_VIEW", "gtk"});
   return environment;
 }
-
-// The console's text area as the X server shows it, read once: pixels as 0xRRGGBB.
-class ScreenArea {
- public:
-  ScreenArea(int left, int top, int width, int height) : width_(width), height_(height) {
-    Display* display = XOpenDisplay(test_display().c_str());
-    XImage* image = display ? XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap)
-                            : nullptr;
-    for (int y = 0; image && y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels_.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
-    if (image) XDestroyImage(image);
-    if (display) XCloseDisplay(display);
-  }
-  uint32_t at(int x, int y) const { return pixels_.empty() ? 0xFFFFFFFF : pixels_[size_t(y) * width_ + x]; }
-  int height() const { return height_; }
-
- private:
-  int width_, height_;
-  std::vector<uint32_t> pixels_;
-};
 
 bool dark(uint32_t pixel) { return (pixel >> 16 & 0xFF) < 128 && (pixel >> 8 & 0xFF) < 128 && (pixel & 0xFF) < 128; }
 
@@ -193,12 +169,14 @@ TEST_F(GtkTerminal, TheCaretStandsAtTheInput) {
 t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
 ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
-  settle();
-  EXPECT_EQ(q("ctx/caret/enabled?"), "true");
+  EXPECT_TRUE(await("ctx/caret/enabled?"));  // the paint places the caret
   EXPECT_EQ(q("ctx/caret/offset = ((caret-to-offset t/box 7) + as-point2D t/pad-left t/line-y)"), "true");
-  // the caret's column, half a row down, is dark on the screen
-  const ScreenArea area = text_area();
-  EXPECT_TRUE(dark(area.at(integer("to integer! ctx/caret/offset/x"), integer("t/line-y") + integer("t/line-h") / 2)));
+  // the caret's column, half a row down, turns dark on the screen (a console slow to paint, as
+  // under the collector's torture mode, is given the time it takes)
+  const int x = integer("to integer! ctx/caret/offset/x"), y = integer("t/line-y") + integer("t/line-h") / 2;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!dark(text_area().at(x, y)) && Clock::now() < deadline) q("settle 0.05");
+  EXPECT_TRUE(dark(text_area().at(x, y)));
 }
 
 // The paints of the console's area, as GTK starts them (before the area's own draw handler).

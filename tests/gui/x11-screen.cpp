@@ -7,15 +7,26 @@
 
 namespace qel::testing {
 
-uint32_t screen_pixel(int x, int y) {
+ScreenArea::ScreenArea(int left, int top, int width, int height)
+    : width_(width), height_(height), pixels_(size_t(width) * size_t(height), 0xFFFFFFFF) {
   Display* display = XOpenDisplay(test_display().c_str());
-  if (!display) return 0xFFFFFFFF;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-  const uint32_t pixel = image ? static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF : 0xFFFFFFFF;
-  if (image) XDestroyImage(image);
+  if (!display) return;
+  if (XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap)) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels_[size_t(y) * size_t(width) + size_t(x)] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+  }
   XCloseDisplay(display);
-  return pixel;
 }
+
+std::vector<uint32_t> screen_row(int x, int y, int width) {
+  const ScreenArea area(x, y, width, 1);
+  std::vector<uint32_t> row(width);
+  for (int at = 0; at < width; ++at) row[at] = area.at(at, 0);
+  return row;
+}
+
+uint32_t screen_pixel(int x, int y) { return screen_row(x, y, 1)[0]; }
 
 bool selection_owned(const char* selection) {
   Display* display = XOpenDisplay(test_display().c_str());

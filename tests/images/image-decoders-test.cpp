@@ -150,8 +150,6 @@ TEST(HostileInput, IsRefusedWithoutAnImage) {
   std::vector<uint8_t> palette = {0, 0, 0, 0, 255, 255, 255, 0};
   std::vector<uint8_t> two_colours_then(palette);
   two_colours_then.insert(two_colours_then.end(), {0x20, 0, 0, 0});  // index 2 at 8 bits: past the table
-  std::vector<uint8_t> rle_past_row(palette);
-  rle_past_row.insert(rle_past_row.end(), {5, 1, 0, 1});  // a run of 5 in a row of 4
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -161,7 +159,6 @@ TEST(HostileInput, IsRefusedWithoutAnImage) {
       {"jpeg 65500x65500", jpeg},
       {"gif screen 65535x65535", gif},
       {"bmp pixels past the file", bmp_file(2, 2, 24, 0, 4000, std::vector<uint8_t>(16, 0))},
-      {"bmp rle run past its row", bmp_file(4, 1, 8, 1, 62, rle_past_row, 2)},
       {"bmp palette index past the table", bmp_file(1, 1, 4, 0, 62, two_colours_then, 2)},
       {"bmp huge", bmp_file(70000, 1, 24, 0, 54, std::vector<uint8_t>(16, 0))},
       {"bmp negative width", bmp_file(-4, 1, 24, 0, 54, std::vector<uint8_t>(16, 0))},
@@ -174,8 +171,33 @@ TEST(HostileInput, IsRefusedWithoutAnImage) {
   }
 }
 
+// A run's pixels past its row's end drop and the runs go on; pixels no run writes stay
+// transparent: a run of 6 in a row of 4, a line end, one black pixel, the end of the bitmap.
+TEST(BmpRuns, PixelsPastARowsEndDropAndPixelsNoRunWritesStayTransparent) {
+  std::vector<uint8_t> rest = {0, 0, 0, 0, 255, 255, 255, 0};
+  rest.insert(rest.end(), {6, 1, 0, 0, 1, 0, 0, 1});
+  DecodedImage image;
+  ASSERT_TRUE(bmp_decode(bmp_file(4, 2, 8, 1, 62, rest, 2), image));
+  EXPECT_EQ(words_of(image.pixels), (std::vector<uint32_t>{0xFF000000u, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                           0xFFFFFFFFu, 0xFFFFFFFFu}));
+}
+
 // Hostile and odd files kept for the fuzzers' seed corpora too.
 const std::filesystem::path kImageFixtures = QEL_SOURCE_DIR "/tests/fixtures/images";
+
+// An arithmetic-coded JPEG (48x40, colour) decodes; cut in half, its data runs out before the
+// last row and it is refused rather than made up to its declared size.
+TEST(ArithmeticJpeg, DecodesWholeAndIsRefusedCut) {
+  std::vector<uint8_t> bytes = read_bytes(kImageFixtures / "jpeg-arithmetic.jpg");
+  DecodedImage image;
+  ASSERT_TRUE(jpeg_decode(bytes, image));
+  EXPECT_EQ(image.width, 48);
+  EXPECT_EQ(image.height, 40);
+  bytes.resize(bytes.size() / 2);
+  DecodedImage cut;
+  EXPECT_FALSE(jpeg_decode(bytes, cut));
+  EXPECT_TRUE(cut.pixels.empty());
+}
 
 // What decoding one file came to in a child process: the outcome, whether pixels were kept, and
 // how far the child's peak resident size rose past where it stood (kB).
@@ -213,12 +235,14 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
 }
 
 // Files that declare far more pixels than their data can fill are refused before the pixels
-// are allocated; a strip that decodes short refuses the whole image.
+// are allocated, or once their data runs out, having written no more than it held; a strip that
+// decodes short refuses the whole image.
 TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   constexpr long kFewMegabytes = 32 * 1024;
   for (const char* name : {"gif-screen-without-image.gif", "gif-image-larger-than-its-data.gif",
                            "tiff-strips-shorter-than-the-image.tif", "tiff-strip-shorter-than-its-rows.tif",
-                           "jpeg-image-larger-than-its-data.jpg"}) {
+                           "jpeg-image-larger-than-its-data.jpg", "jpeg-arithmetic-runs-out-on-a-large-image.jpg",
+                           "bmp-rle4-runs-out-on-a-large-image.bmp"}) {
     ChildDecode report = decode_in_child(read_bytes(kImageFixtures / name));
     EXPECT_EQ(report.outcome, DecodeOutcome::failed) << name;
     EXPECT_FALSE(report.pixels_kept) << name;
@@ -227,16 +251,19 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   }
 }
 
-// A small frame on a large screen (11x9 on 37950x5180) is a valid image: the screen it does not
-// cover stays on pages never touched, so decoding it costs memory for the frame alone.
-TEST(HostileInput, ASmallGifFrameCostsNoMemoryForTheScreenAroundIt) {
-  ChildDecode report = decode_in_child(read_bytes(kImageFixtures / "gif-small-frame-on-a-large-screen.gif"));
-  EXPECT_EQ(report.outcome, DecodeOutcome::decoded);
-  EXPECT_TRUE(report.pixels_kept);
+// Valid images whose data writes a small part of them: a small frame on a large screen (11x9 on
+// 37950x5180), runs that end at once on 16384x16384. What the data does not write stays on pages
+// never touched, so decoding costs memory for what it writes alone.
+TEST(HostileInput, WhatTheDataDoesNotWriteCostsNoMemory) {
+  for (const char* name : {"gif-small-frame-on-a-large-screen.gif", "bmp-rle8-ends-at-once-on-a-large-image.bmp"}) {
+    ChildDecode report = decode_in_child(read_bytes(kImageFixtures / name));
+    EXPECT_EQ(report.outcome, DecodeOutcome::decoded) << name;
+    EXPECT_TRUE(report.pixels_kept) << name;
 #if !defined(__SANITIZE_ADDRESS__)  // the address checker's allocator writes the pages calloc leaves alone
-  EXPECT_GE(report.peak_rise_kb, 0);
-  EXPECT_LT(report.peak_rise_kb, 32 * 1024);
+    EXPECT_GE(report.peak_rise_kb, 0) << name;
+    EXPECT_LT(report.peak_rise_kb, 32 * 1024) << name;
 #endif
+  }
 }
 
 // A complaint about an ancillary chunk ignores the chunk; one about a critical chunk refuses the

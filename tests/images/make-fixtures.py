@@ -49,13 +49,16 @@ def pil_fixture(name, data, tolerance=0):
     reference(name, rgba.tobytes(), rgba.width, rgba.height, tolerance)
 
 
-def magick_read_fixture(name, data, w, h, tolerance=0):
-    """A file whose reference is ImageMagick's reading."""
+def magick_read_fixture(name, data, w, h, tolerance=0, skipped=()):
+    """A file whose reference is ImageMagick's reading, but for the pixels at `skipped` (x, y),
+    which the file leaves unset and the decoder transparent."""
     path = os.path.join(out, name)
     with open(path, "wb") as f:
         f.write(data)
-    raw = subprocess.run([CONVERT, path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
-    reference(name, raw, w, h, tolerance)
+    raw = bytearray(subprocess.run([CONVERT, path, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout)
+    for x, y in skipped:
+        raw[4 * (y * w + x):4 * (y * w + x) + 4] = bytes(4)
+    reference(name, bytes(raw), w, h, tolerance)
 
 
 def saved(im, fmt, **options):
@@ -64,8 +67,9 @@ def saved(im, fmt, **options):
     return buffer.getvalue()
 
 
-def magick_fixture(name, source, arguments, tolerance=0):
-    """A file ImageMagick writes from a PIL-made source; PIL reads the result as reference."""
+def magick_fixture(name, source, arguments, tolerance=0, read_by_magick=False):
+    """A file ImageMagick writes from a PIL-made source; PIL reads the result as reference, or
+    ImageMagick where PIL cannot (16-bit grey with alpha)."""
     src = os.path.join(out, name + ".src.png")
     source.save(src)
     path = os.path.join(out, name)
@@ -73,7 +77,10 @@ def magick_fixture(name, source, arguments, tolerance=0):
     with open(path, "rb") as f:
         data = f.read()
     os.remove(src)
-    pil_fixture(name, data, tolerance)
+    if read_by_magick:
+        magick_read_fixture(name, data, source.width, source.height, tolerance)
+    else:
+        pil_fixture(name, data, tolerance)
 
 
 # --- JPEG ---------------------------------------------------------------------------------------
@@ -124,12 +131,42 @@ quads = lambda y: bytes(rng.randrange(256) for _ in range(16))
 pil_fixture("v5alpha.bmp", bmp(4, 3, 32, 3, rows(4, 3, quads), masks=struct.pack("<III", 0xFF0000, 0xFF00, 0xFF),
                                header=124, alpha_mask=0xFF000000))
 # Run-length BMPs: runs, absolute runs, a delta, line ends. PIL loses what follows a delta and
-# refuses an end of bitmap before the last row: ImageMagick reads
-# it as the format says (skipped pixels take palette index 0).
+# refuses an end of bitmap before the last row: ImageMagick reads it as the format says, but
+# for the pixels no run writes (the delta skips one, the line end three), which it gives palette
+# index 0 and the decoder leaves transparent.
 rle8 = bytes([3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 1, 0, 2, 5, 0, 0, 6, 7, 0, 1])
-magick_read_fixture("rle8.bmp", bmp(6, 3, 8, 1, rle8, grey_palette(8), colours=8), 6, 3)
+magick_read_fixture("rle8.bmp", bmp(6, 3, 8, 1, rle8, grey_palette(8), colours=8), 6, 3,
+                    skipped=[(0, 1), (3, 1), (4, 1), (5, 1)])
 rle4 = bytes([4, 0x12, 0, 3, 0x34, 0x50, 0, 0, 7, 0x67, 0, 1])
 magick_read_fixture("rle4.bmp", bmp(7, 2, 4, 2, rle4, grey_palette(16), colours=16), 7, 2)
+
+
+def rle4_padded(w, h, index):
+    """RLE4 rows as encoders write them: every row run to its padded width (a multiple of 8
+    pixels), an absolute run of four first, then runs of one colour."""
+    padded = (w + 7) // 8 * 8
+    data = b""
+    for y in reversed(range(h)):
+        row = [index(x, y) for x in range(w)]
+        row += [row[-1]] * (padded - w)
+        data += bytes([0, 4, row[0] << 4 | row[1], row[2] << 4 | row[3]])
+        x = 4
+        while x < padded:
+            n = 1
+            while x + n < padded and row[x + n] == row[x]:
+                n += 1
+            data += bytes([n, row[x] << 4 | row[x]])
+            x += n
+        data += b"\0\0"
+    return data + b"\0\1"
+
+
+# A width that is no multiple of 4, beside one that is: the runs reach into the row's padding and
+# the pixels past the row's end drop. RLE8 as ImageMagick writes it, RLE4 as built above.
+for w in (30, 32):
+    magick_fixture(f"rle8-width{w}.bmp", smooth(w, 6).quantize(40), ["-compress", "RLE"])
+    pil_fixture(f"rle4-width{w}.bmp", bmp(w, 6, 4, 2, rle4_padded(w, 6, lambda x, y: (x // 3 + y * 5) % 16),
+                                          grey_palette(16), colours=16))
 
 # --- GIF ----------------------------------------------------------------------------------------
 gif_image = noisy(11, 9, "RGB").quantize(32)
@@ -146,6 +183,17 @@ magick_fixture("associated.tif", noisy(9, 7, "RGBA"), ["-define", "tiff:alpha=as
 pil_fixture("gray.tif", saved(noisy(8, 5, "L"), "TIFF"))
 magick_fixture("big-endian.tif", noisy(10, 6, "RGB"), ["-endian", "MSB"])
 magick_fixture("tiled.tif", noisy(40, 35, "RGB"), ["-define", "tiff:tile-geometry=16x16", "-compress", "lzw"])
+# Grey with alpha: 16 bits a sample, and in 16x16 tiles (uncompressed, and LZW with a predictor)
+# whose right and bottom tiles reach past the image; tiled RGBA, grey and palette beside them.
+magick_fixture("grey-alpha16.tif", noisy(9, 7, "LA"), ["-depth", "16"], read_by_magick=True)
+tiles = ["-define", "tiff:tile-geometry=16x16"]
+magick_fixture("tiled-grey-alpha.tif", noisy(40, 35, "LA"), tiles + ["-compress", "none"], read_by_magick=True)
+magick_fixture("tiled-grey-alpha-lzw.tif", noisy(40, 35, "LA"), tiles + ["-compress", "lzw", "-define",
+                                                                         "tiff:predictor=2"], read_by_magick=True)
+magick_fixture("tiled-rgba.tif", noisy(40, 35, "RGBA"), tiles + ["-compress", "lzw"], read_by_magick=True)
+magick_fixture("tiled-grey.tif", noisy(40, 35, "L"), tiles + ["-compress", "lzw"], read_by_magick=True)
+magick_fixture("tiled-palette.tif", noisy(40, 35, "RGB").quantize(16), tiles + ["-type", "palette"],
+               read_by_magick=True)
 
 # --- PNG ----------------------------------------------------------------------------------------
 pil_fixture("rgba.png", saved(noisy(13, 9, "RGBA"), "PNG"))

@@ -242,7 +242,7 @@ TEST_F(ProcessTest, TheChildSignalReapsAtASafePoint) {
   EXPECT_EQ(unwaited_children(), 0u);
   EXPECT_FALSE(zombie_children());
   ::signal(SIGCHLD, SIG_DFL);
-  safepoint_set_signal_hook(nullptr);
+  safepoint_remove_signal_hook(reap_exited_children);
 }
 
 // The opener gets the text as its one argument, nothing expanded; without one on PATH it

@@ -1,6 +1,7 @@
 // text-codec-fuzz-test.cpp: seeded random and mutated text through the JSON decoder and the CSV
 // reader, in strings of every unit width: each answers a value, a returned error value or one
-// of its catalog errors, never a crash; what decodes encodes and decodes again to the same.
+// of its catalog errors, never a crash; what decodes encodes and decodes again to the same (but
+// infinity, which JSON text cannot hold).
 #include <random>
 #include <string>
 #include <vector>
@@ -89,20 +90,21 @@ TEST_F(TextCodecFuzzTest, JsonDecodesToValuesThatEncodeAndDecodeAgainOrToItsErro
     Cell value;
     const std::string error = raised([&] { value = json_decode(input); });
     if (!error.empty()) {
-      ASSERT_TRUE(error == "script/invalid-data" || error == "math/overflow") << error << " for " << text;
+      ASSERT_EQ(error, "script/invalid-data") << text;
       continue;
     }
     if (cell_type(value) == Type::error) continue;
     ++decoded;
     root_slot_append(value);
     Cell again;
-    ASSERT_EQ(raised([&] {
-                const Cell encoded = json_encode(value, make_cell(Type::none), round % 3 == 0);
-                root_slot_append(encoded);
-                again = json_decode(encoded);
-              }),
-              "")
-        << text;
+    const std::string written = raised([&] {
+      const Cell encoded = json_encode(value, make_cell(Type::none), round % 3 == 0);
+      root_slot_append(encoded);
+      again = json_decode(encoded);
+    });
+    // A number beyond the doubles' range reads as infinity, which JSON text cannot hold.
+    if (written == "script/invalid-arg" && mold(value).find("1.#INF") != std::string::npos) continue;
+    ASSERT_EQ(written, "") << text;
     ASSERT_EQ(mold(again), mold(value)) << text;
   }
   EXPECT_GT(decoded, 500);  // the rounds reach past the first character

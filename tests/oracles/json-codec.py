@@ -19,12 +19,13 @@ FIXTURES = os.path.join(os.path.dirname(__file__), "..", "fixtures", "json")
 
 # What this decoder does where JSON leaves it open, as OUTCOME shows it.
 IMPLEMENTATION_DEFINED = {
-    "i_number_huge_exponent": "math/overflow",
+    "i_number_huge_exponent": "[1.#INF]",  # by MOLD: infinity, as the lexer and Python read it
     "i_number_tiny_exponent": "[0.0]",
     "i_number_huge_integer": "[1.2345678901234567e19]",
     "i_string_lone_high_surrogate": "script/invalid-data",
     "i_string_lone_low_surrogate": "56320",  # by CODE_POINT
     "i_object_duplicate_keys": '{"a":2}',
+    "i_object_lone_low_surrogate_key": '{"\\uDFAA":0}',  # no word holds it: a string key
 }
 
 rng = random.Random(SEED)
@@ -57,6 +58,9 @@ OUTCOME = ("r: try [load-json {}] print case [all [error? :r r/type = 'user] [\"
            "error? :r [rejoin [r/type \"/\" r/id]] true [to-json/ascii :r]]")
 # A lone low surrogate is kept as its code point, which no output encoding writes: its number.
 CODE_POINT = "print to-integer first first load-json {}"
+# Infinity, which JSON text cannot hold and to-json refuses: its mold.
+MOLD = "print mold load-json {}"
+PRINTERS = {"i_string_lone_low_surrogate": CODE_POINT, "i_number_huge_exponent": MOLD}
 
 
 def random_string():
@@ -121,7 +125,7 @@ def main():
                 checks.append(lambda got, stem=stem: got == "error-value" or f"{stem}: {got}")
             lines.append(OUTCOME.format(qel_string(text)))
         else:
-            lines.append((CODE_POINT if "low_surrogate" in stem else OUTCOME).format(qel_string(text)))
+            lines.append(PRINTERS.get(stem, OUTCOME).format(qel_string(text)))
             want = IMPLEMENTATION_DEFINED[stem]
             checks.append(lambda got, want=want, stem=stem: got == want or f"{stem}: {got}, want {want}")
     for _ in range(TREES):

@@ -4,7 +4,9 @@
 // an uncompressed 32-bit BMP has no alpha).
 //
 // Every header field, palette index and run is checked against the bytes and the declared size
-// before it is used; anything out of bounds refuses the file.
+// before it is used; anything out of bounds refuses the file, but for the pixels of a run past its
+// row's end, which are dropped.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -172,16 +174,23 @@ bool decode_uncompressed(const Bytes& bytes, const Header& header, uint32_t* pix
   return true;
 }
 
-// Run-length data to palette indexes (unset pixels keep index 0); false on a run past its row,
-// a move past the image or data that ends before the end-of-bitmap mark.
-bool expand_runs(const Bytes& bytes, const Header& header, std::vector<uint8_t>& indexes) {
+// Run-length data straight into the pixels. Pixels of a run past its row's end are dropped (an
+// encoder may run on into the row's padding); pixels no run writes (skipped by a move, an end of
+// line or the end of the bitmap) stay transparent on pages never touched, so the memory a file
+// costs follows what its runs write, whatever size it declares. False on a palette index past the
+// table, a run below the last row, a move past the image or data that ends before the
+// end-of-bitmap mark.
+bool decode_runs(const Bytes& bytes, const Header& header, uint32_t* pixels) {
   const bool four = header.compression == kRle4;
   size_t at = header.pixels;
   int64_t x = 0, y = 0;
   auto put = [&](int64_t n, auto index_of) {
-    if (y >= header.height || x + n > header.width) return false;
-    for (int64_t i = 0; i < n; ++i) indexes[static_cast<size_t>(y * header.width + x + i)] = index_of(i);
-    x += n;
+    if (y >= header.height) return false;
+    uint32_t* row = pixels + image_row(header, y) * header.width;
+    const int64_t kept = std::min(n, header.width - x);
+    for (int64_t i = 0; i < kept; ++i)
+      if (!palette_pixel(header, index_of(i), row[x + i])) return false;
+    x += kept;
     return true;
   };
   for (;;) {
@@ -209,17 +218,6 @@ bool expand_runs(const Bytes& bytes, const Header& header, std::vector<uint8_t>&
       at += data + data % 2;
     }
   }
-}
-
-bool decode_runs(const Bytes& bytes, const Header& header, uint32_t* pixels) {
-  std::vector<uint8_t> indexes(static_cast<size_t>(header.width * header.height), 0);
-  if (!expand_runs(bytes, header, indexes)) return false;
-  for (int64_t r = 0; r < header.height; ++r) {
-    uint32_t* target = pixels + image_row(header, r) * header.width;
-    for (int64_t x = 0; x < header.width; ++x)
-      if (!palette_pixel(header, indexes[static_cast<size_t>(r * header.width + x)], target[x])) return false;
-  }
-  return true;
 }
 
 void put_u16(std::vector<uint8_t>& out, uint32_t value) {

@@ -7,23 +7,27 @@
 #include "datatypes/series/image-codecs/codec-libraries.h"
 #include "datatypes/series/image-codecs/pixel-sink.h"
 
+#include <jerror.h> /* after jpeglib.h, which codec-libraries.h brings */
+
 enum { kJpegWorkingMemory = 256 << 20, kJpegQuality = 90 };
 
 typedef struct SilentErrors {
   struct jpeg_error_mgr manager;
   jmp_buf escape;
+  int data_ran_out; /* the library asked for bytes past the end and made up the rest */
 } SilentErrors;
 
 static void escape_on_error(j_common_ptr info) { longjmp(((SilentErrors*)info->err)->escape, 1); }
-static void emit_nothing(j_common_ptr info, int level) {
-  (void)info;
-  (void)level;
+/* Messages are not shown; the one that says the data ran out is noted. */
+static void note_the_end(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) ((SilentErrors*)info->err)->data_ran_out = 1;
 }
 
 static void silence(SilentErrors* errors) {
   libjpeg.jpeg_std_error(&errors->manager);
   errors->manager.error_exit = escape_on_error;
-  errors->manager.emit_message = emit_nothing;
+  errors->manager.emit_message = note_the_end;
+  errors->data_ran_out = 0;
 }
 
 /* An ink value as the colour it leaves: Adobe writes CMYK inverted (0 full ink). */
@@ -45,13 +49,16 @@ static void cmyk_row_to_pixels(const JSAMPLE* cmyk, uint32_t* pixels, JDIMENSION
 
 /* Whether the entropy-coded data could hold the image's blocks: with Huffman codes every block of
  * every component costs at least one bit, so a file holds no more blocks than eight times its
- * bytes. Arithmetic coding can spend less than a bit on a block: it has no such bound. */
+ * bytes. Arithmetic coding can spend almost nothing on a block (one colour over 16384 x 16384
+ * takes a hundred bytes), so it has no such bound; it is held to 128 blocks a byte (a sixteenth
+ * of a bit a block), which refuses only images nearly of one colour, so that a few bytes cannot
+ * ask for a gigabyte of pixels. */
 static int data_can_fill(const struct jpeg_decompress_struct* info, size_t size) {
-  if (info->arith_code) return 1;
+  const uint64_t most_per_byte = info->arith_code ? 128 : 8;
   uint64_t blocks = 0;
   for (int c = 0; c < info->num_components; ++c)
     blocks += (uint64_t)info->comp_info[c].width_in_blocks * info->comp_info[c].height_in_blocks;
-  return blocks <= (uint64_t)size * 8;
+  return blocks <= (uint64_t)size * most_per_byte;
 }
 
 /* Grey, YCbCr and RGB come straight out as BGRA; CMYK and YCCK (which the library turns into
@@ -80,6 +87,9 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   const JDIMENSION width = info.output_width;
   if (ink && !(scratch = (JSAMPLE*)malloc((size_t)width * 4))) longjmp(errors.escape, 1);
   while (info.output_scanline < info.output_height) {
+    /* Arithmetic-coded data that ends before the last row is refused: past its end the library
+     * would make up every row left. */
+    if (info.arith_code && errors.data_ran_out) longjmp(errors.escape, 1);
     uint32_t* row = pixels + (size_t)info.output_scanline * width;
     JSAMPROW target = ink ? scratch : (JSAMPROW)row;
     libjpeg.jpeg_read_scanlines(&info, &target, 1);

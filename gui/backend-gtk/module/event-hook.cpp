@@ -107,14 +107,6 @@ bool held_by_grab(GtkWidget* widget) {
   return grab && widget != grab && !gtk_widget_is_ancestor(widget, grab);
 }
 
-// The face view the input belongs to; none for the pointer on a face's own scroll bar, which
-// GTK moves and reports as a scroll, and none while a grab elsewhere holds the input.
-FaceView* input_view(const GdkEvent* event) {
-  GtkWidget* widget = input_widget(event);
-  if (!widget || held_by_grab(widget)) return nullptr;
-  return !is_key(event) && is_face_bar(widget) ? nullptr : face_view_of(widget);
-}
-
 // A window's place in its toplevel's coordinates (the point given in it, carried up), from GDK's
 // own records of its client-side windows: no trip to the server. Answers the toplevel.
 GdkWindow* in_toplevel(GdkWindow* window, double& x, double& y) {
@@ -311,6 +303,7 @@ void deliver(GdkEvent* event) {
 }
 
 void handle_event(GdkEvent* event, gpointer) noexcept {
+  if (hold_halt_key(event)) return;
   if (!is_input(event) || !input_view(event)) {
     gtk_main_do_event(event);
     return;
@@ -327,6 +320,14 @@ void handle_event(GdkEvent* event, gpointer) noexcept {
 }
 
 }  // namespace
+
+FaceView* input_view(const GdkEvent* event) {
+  GtkWidget* widget = input_widget(event);
+  if (!widget || held_by_grab(widget)) return nullptr;
+  return !is_key(event) && is_face_bar(widget) ? nullptr : face_view_of(widget);
+}
+
+void hook_event(GdkEvent* event) { handle_event(event, nullptr); }
 
 void forget_side_buttons() { side_buttons_down = 0; }
 

@@ -58,6 +58,16 @@ void install_interrupt_source() {
 
 bool iterate(bool may_block) { return g_main_context_iteration(nullptr, may_block) != FALSE; }
 
+// A timeout of its own ends the pass's wait when nothing else comes first.
+void iterate_within(uint32_t milliseconds) {
+  GSource* timeout = g_timeout_source_new(milliseconds);
+  g_source_set_callback(timeout, [](gpointer) noexcept -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+  g_source_attach(timeout, nullptr);
+  g_main_context_iteration(nullptr, TRUE);
+  g_source_destroy(timeout);
+  g_source_unref(timeout);
+}
+
 void wake() { g_main_context_wakeup(nullptr); }
 
 }  // namespace qel::gtk_module

@@ -26,7 +26,10 @@ class Module final : public GtkModule {
   void leave_keys_to_faces() override { gtk_module::leave_keys_to_faces(); }
 
   bool iterate(bool may_block) override { return gtk_module::iterate(may_block); }
+  void iterate_within(uint32_t milliseconds) override { gtk_module::iterate_within(milliseconds); }
   void wake() override { gtk_module::wake(); }
+  void watch_halt_key(uint32_t window) override { gtk_module::watch_halt_key(window); }
+  void look_for_halt_key() override { gtk_module::look_for_halt_key(); }
 
   bool create_view(FaceView& view, const ViewSpec& spec) override { return gtk_module::create_view(view, spec); }
   void destroy_view(FaceView& view) override { gtk_module::destroy_view(view); }

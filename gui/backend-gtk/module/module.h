@@ -41,8 +41,19 @@ FaceView* face_view_of(GtkWidget* widget);
 // The GDK window a view's coordinates are relative to (its content's), null before it is realized.
 GdkWindow* view_gdk_window(const FaceView& view);
 
-// --- input (event-hook.cpp, post-input.cpp)
+// --- input (event-hook.cpp, post-input.cpp, halt-key.cpp)
 void install_event_hook();
+// What an event not yet dispatched goes through: the hook GDK calls for every event.
+void hook_event(GdkEvent* event);
+// The face view input belongs to; none for the pointer on a face's own scroll bar, which GTK moves
+// and reports as a scroll, and none while a grab elsewhere holds the input.
+FaceView* input_view(const GdkEvent* event);
+// The window whose typed keys wait for the watch's end (0: none, and what waited arrives), and
+// whether an event is such a key: held, or for Escape's press the halt asked for and what was
+// held dropped. look_for_halt_key does the same for what waits for the program (halt-key.cpp).
+void watch_halt_key(uint32_t window);
+bool hold_halt_key(const GdkEvent* event);
+void look_for_halt_key();
 bool post_input(const FaceView& view, const NativeMsg& msg);
 // Synthesized key events posted and not yet seen again, first in first out: the kind each stands for.
 MsgKind take_posted_key_kind(MsgKind otherwise);
@@ -50,6 +61,7 @@ MsgKind take_posted_key_kind(MsgKind otherwise);
 // --- the loop (main-loop.cpp)
 void install_interrupt_source();
 bool iterate(bool may_block);
+void iterate_within(uint32_t milliseconds);
 void wake();
 
 // --- screens and the desktop's look (screens.cpp)
