@@ -123,6 +123,33 @@ print mold others-clipboard
             "10\n\">> print y\"\n\"10\"\n\"y\"\n");
 }
 
+// Shift with the arrow keys selects whole characters (grapheme clusters), and the highlight (the
+// range the paint gives its backdrop, read as Ctrl+C arrives) and what Ctrl+C copies are the same
+// characters: an emoji with its skin tone and a letter with its combining accent go whole into the
+// selection (pasted: x: "ae\u0301\U0001F44D\U0001F3FD"; Left, then Shift+Left twice).
+TEST(GtkConsoleClipboard, KeysSelectAndCopyWholeCharacters) {
+  const std::string kTyped = "ae\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+  EXPECT_EQ(output_of(R"qel(
+highlighted: none
+insert-event-func 'highlight func [face event /local styles] [
+	if all [same? face cf event/type = 'key event/key = #"^C"] [
+		t/mark-selects styles: copy [] length? t/lines
+		highlighted: copy/part at last t/lines styles/1/x styles/1/y
+	]
+	none
+]
+write/binary %in #{783A20226165CC81F09F918DF09F8FBD22}
+call {xclip -verbose -selection clipboard -t UTF8_STRING -i in > /dev/null 2> said}
+pump-until [all [exists? %said find read %said "Waiting"]]
+xdotool {key ctrl+v Left shift+Left shift+Left ctrl+c Return}
+run-lines 1
+print mold to binary! highlighted
+print mold to binary! others-clipboard
+)qel"),
+            "start\n== \"" + kTyped + "\"\n{>> x: \"" + kTyped + "\"}\n{== \"" + kTyped +
+                "\"}\n#{65CC81F09F918DF09F8FBD}\n#{65CC81F09F918DF09F8FBD}\n");
+}
+
 // The console face's context menu after a right press on it, its entries picked with the keyboard:
 // the first is Copy, the second Paste (the separator passed by), the last Select All. Every pick
 // arrives as the face's menu event; both are printed (and kept in menu-events) as they come.

@@ -237,8 +237,16 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
 // Files that declare far more pixels than their data can fill are refused before the pixels
 // are allocated, or once their data runs out, having written no more than it held; a strip that
 // decodes short refuses the whole image.
+// The address checker writes a shadow byte for every 8 bytes of a block it frees, so there a file
+// refused after its pixels were allocated (runs that run out) costs an eighth of them, at most the
+// shadow of the largest image (1 GiB), untouched as they are.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kRefusalPeakKb = 32 * 1024 + (1L << 30) / 8 / 1024;
+#else
+constexpr long kRefusalPeakKb = 32 * 1024;
+#endif
+
 TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
-  constexpr long kFewMegabytes = 32 * 1024;
   for (const char* name : {"gif-screen-without-image.gif", "gif-image-larger-than-its-data.gif",
                            "tiff-strips-shorter-than-the-image.tif", "tiff-strip-shorter-than-its-rows.tif",
                            "jpeg-image-larger-than-its-data.jpg", "jpeg-arithmetic-runs-out-on-a-large-image.jpg",
@@ -247,7 +255,7 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
     EXPECT_EQ(report.outcome, DecodeOutcome::failed) << name;
     EXPECT_FALSE(report.pixels_kept) << name;
     EXPECT_GE(report.peak_rise_kb, 0) << name;
-    EXPECT_LT(report.peak_rise_kb, kFewMegabytes) << name;
+    EXPECT_LT(report.peak_rise_kb, kRefusalPeakKb) << name;
   }
 }
 
