@@ -4,6 +4,7 @@
 // that can fail a guard or run code with the resume chain that hands the run over to the
 // general evaluator from there.
 #include <algorithm>
+#include <cstring>
 
 #include "evaluator/argument-fetch.h"
 #include "evaluator/compiled-block.h"
@@ -138,6 +139,9 @@ class BlockCompiler {
   // Writing.
   uint32_t emit(Step step, uint8_t flags = 0, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0,
                 const Cell& cell = Cell{});
+  uint32_t here();
+  CompiledOp* fusable();
+  void emit_push();
   uint16_t chain(bool restart, uint32_t block, uint32_t index, uint32_t top);
   void set_chain(uint32_t op, bool restart, uint32_t block, uint32_t index, uint32_t top) {
     out_->ops[op].chain = chain(restart, block, index, top);
@@ -171,6 +175,7 @@ class BlockCompiler {
   uint32_t scratch_ = 0;  // scratch cells in use
   uint32_t nesting_ = 0;
   uint32_t compiled_statements_ = 0;
+  uint32_t label_ = kNoSlot;  // the step a jump goes to: nothing may be fused into the step before it
   bool failed_ = false;
 };
 
@@ -549,6 +554,33 @@ uint32_t BlockCompiler::emit(Step step, uint8_t flags, uint32_t a, uint32_t b, u
   return static_cast<uint32_t>(out_->ops.size() - 1);
 }
 
+// The index of the next step, which a jump goes to.
+uint32_t BlockCompiler::here() {
+  label_ = static_cast<uint32_t>(out_->ops.size());
+  return label_;
+}
+
+// The last step, when the next one may be fused into it: no jump goes to the next.
+CompiledOp* BlockCompiler::fusable() {
+  if (out_->ops.empty() || label_ == out_->ops.size()) return nullptr;
+  return &out_->ops.back();
+}
+
+// Whether a step leaves its value in the accumulator (and may push it too, kPushed).
+constexpr bool acc_step(Step step) {
+  return (step >= Step::acc_constant && step <= Step::acc_word_operator_constant && step != Step::acc_pop);
+}
+
+// The accumulator pushed: by the step that computed it, else by a step of its own.
+void BlockCompiler::emit_push() {
+  CompiledOp* last = fusable();
+  if (last && acc_step(last->step) && !(last->flags & kPushed)) {
+    last->flags |= kPushed;
+    return;
+  }
+  emit(Step::push_acc);
+}
+
 uint32_t BlockCompiler::scratch_slot() {
   const uint32_t slot = scratch_++;
   out_->scratch = std::max(out_->scratch, scratch_);
@@ -611,7 +643,16 @@ void BlockCompiler::emit_statement(uint32_t block, uint32_t node, bool first) {
   statement_at_[block] = nodes_[node].at;
   Cell positioned = out_->blocks[block].cell;
   positioned.w1 = nodes_[node].at;
-  emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block, 0, positioned);
+  // An inline block's first statement begins as the block is entered (a paren's cell, pushed by
+  // the entry, is its first statement's current expression).
+  CompiledOp* last = first && block != 0 ? fusable() : nullptr;
+  if (last && last->step == Step::block_enter && last->b == block &&
+      (!(last->flags & kPrefix) || std::memcmp(&last->cell, &positioned, sizeof(Cell)) == 0)) {
+    last->flags |= kFirst;
+    last->cell = positioned;
+  } else {
+    emit(Step::statement, first ? kFirst : 0, nodes_[node].at, block, 0, positioned);
+  }
   contexts_.push_back({false, {resume_step(Resume::statements, 0, block)}, {resume_step(Resume::statements, 1, block)}});
   emit_value(node, true);
   contexts_.pop_back();
@@ -636,7 +677,7 @@ void BlockCompiler::emit_node(uint32_t node) {
   const Node& n = nodes_[node];
   if (n.pure && n.kind != NodeKind::set_word && n.kind != NodeKind::set_field) {
     emit_acc(node, chain(true, n.block, n.at, depth_));
-    emit(Step::push_acc);
+    emit_push();
     ++depth_;
     return;
   }
@@ -667,7 +708,7 @@ void BlockCompiler::emit_acc(uint32_t node, uint16_t restart) {
     if (inside.kind != NodeKind::call) return emit_acc(n.second, restart);
     // An action's call done in place: its first argument pushed, its second in the accumulator.
     emit_acc(inside.args[0], restart);
-    emit(Step::push_acc);
+    emit_push();
     emit_acc(inside.args[1], restart);
     out_->ops[emit(Step::acc_in_place, 0, 0, 0, 0, inside.cell)].chain = restart;
     return;
@@ -697,7 +738,7 @@ void BlockCompiler::emit_operator(uint32_t node, uint16_t restart) {
   const Node& right = nodes_[infix.second];
   if (right.kind == NodeKind::paren) {
     // The value so far waits pushed while the paren's value comes into the accumulator.
-    emit(Step::push_acc);
+    emit_push();
     emit_acc(infix.second, restart);
   }
   const uint32_t entry = static_cast<uint32_t>(out_->cells.size());
@@ -711,6 +752,25 @@ void BlockCompiler::emit_operator(uint32_t node, uint16_t restart) {
     case NodeKind::field: step = Step::acc_operator_field; slot = right.slot; break;
     case NodeKind::paren: step = Step::acc_operator_acc; break;
     default: break;
+  }
+  // A local's or a word's value with an in-place operator after it is one step.
+  CompiledOp* last = fusable();
+  if (last && last->step == Step::acc_word && !(last->flags & kPushed) && last->chain == restart &&
+      step == Step::acc_operator_constant) {
+    const uint32_t word = static_cast<uint32_t>(out_->cells.size());
+    out_->cells.push_back(last->cell);
+    *last = CompiledOp{Step::acc_word_operator_constant, 0, restart, entry, word, infix.slot, right.cell};
+    return;
+  }
+  if (last && last->step == Step::acc_local && !(last->flags & kPushed) && last->chain == restart &&
+      (step == Step::acc_operator_constant || step == Step::acc_operator_local)) {
+    const uint32_t left = last->a;
+    if (step == Step::acc_operator_constant)
+      *last = CompiledOp{Step::acc_local_operator_constant, 0, restart, entry, left, infix.slot, right.cell};
+    else
+      *last = CompiledOp{Step::acc_local_operator_local, 0, restart, entry, left, infix.slot,
+                         make_cell(Type::integer, slot)};
+    return;
   }
   const uint32_t op = emit(step, 0, entry, slot, infix.slot, right.cell);
   out_->ops[op].chain = restart;
@@ -750,21 +810,24 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   if (path) name = series_buffer(n.cell.w2)->head_cell()[n.cell.w1];
   const uint16_t restart = set_word_restart ? set_word_restart : chain(true, n.block, n.at, base);
   if (!set_word_restart && !path) emit_leave(n, shape, restart);
-  const uint32_t open = emit(Step::call_open, path ? kPathCall : 0, slot, n.slot, 0, name);
+  // The path's cells as compiled, which the callee's guard compares.
+  uint32_t path_cells = 0;
   if (path) {
     SeriesBuffer* buffer = series_buffer(n.cell.w2);
     const uint32_t count = static_cast<uint32_t>((buffer->tail - buffer->head) / sizeof(Cell)) - n.cell.w1;
-    out_->ops[open].c = static_cast<uint32_t>(out_->cells.size());
+    path_cells = static_cast<uint32_t>(out_->cells.size());
     out_->cells.push_back(n.cell);
     out_->cells.back().w3 = count;
     const Cell* elements = buffer->head_cell() + n.cell.w1;
     out_->cells.insert(out_->cells.end(), elements, elements + count);
   }
-  out_->ops[open].chain = restart;
+  // Simple arguments are computed first, since nothing can tell: the call's own step then reads
+  // and guards the callee, and a guard failing there restarts the call whole.
+  if (!shape.late) out_->ops[emit(Step::call_open, path ? kPathCall : 0, slot, n.slot, path_cells, name)].chain = restart;
   if (shape.late) {
     for (uint32_t arg : n.args) {
       emit_acc(arg, restart);
-      emit(Step::push_acc);
+      emit_push();
       ++depth_;
       const Node& a = nodes_[arg];
       if (!a.prefix && a.end < length_of(n.block) && cell_type(cells_of(n.block)[a.end]) == Type::word)
@@ -784,7 +847,10 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
       emit(Step::argument_check, 0, slot, 0, shape.entries[k], name);
     }
   }
-  emit(Step::call_invoke, set_word_restart ? kSetWord : 0, slot, n.slot, 0, name);
+  uint8_t flags = set_word_restart ? kSetWord : 0;
+  if (shape.late) flags |= kGuard | (path ? kPathCall : 0);
+  const uint32_t invoke = emit(Step::call_invoke, flags, slot, n.slot, path_cells, name);
+  if (shape.late) out_->ops[invoke].chain = restart;
   emit_place(node, slot, base, name);
   base_ = outer_base;
 }
@@ -843,7 +909,7 @@ void BlockCompiler::emit_infix(uint32_t node) {
     const uint16_t tail = chain(false, n.block, left.end, base + 1);
     out_->ops[emit(Step::acc_pop)].chain = tail;
     emit_operator(node, tail);
-    emit(Step::push_acc);
+    emit_push();
     depth_ = base + 1;
     return;
   }
@@ -875,47 +941,60 @@ void BlockCompiler::emit_conditional(uint32_t node) {
   // The native as compiled serves: every native of its slot does the same.
   const uint32_t native = static_cast<uint32_t>(out_->cells.size());
   out_->cells.push_back(n.value);
-  const uint32_t open = emit(Step::branch_open, 0, 0, n.value.w1, 0, n.cell);
-  set_chain(open, true, n.block, n.at, base);
-  base_ = base;
-  ResumeStep fetch = resume_step(Resume::arguments, 0, 0, 0, n.cell, kStaticCallee);
-  fetch.index = native;
-  ResumeStep fetched = fetch;
-  fetched.b = 1;
-  contexts_.push_back({false, {fetch}, {fetched}});
-  emit_value(n.args[0], true);
-  contexts_.pop_back();
-  if (failed_) return;
-  // A word after the last branch must not hold an operator: the branch would be its left operand.
-  const uint32_t condition_end = nodes_[n.args[0]].end;
-  if (n.end < length_of(n.block) && cell_type(cells_of(n.block)[n.end]) == Type::word) {
-    const uint32_t op = emit(Step::follower, 0, 0, 0, 0, cells_of(n.block)[n.end]);
-    contexts_.push_back({false, {}, {fetched}});
-    set_chain(op, false, n.block, condition_end, kKeepTop);
+  const uint8_t either = n.value.w1 == kEitherSlot ? kEither : 0;
+  const bool follower = n.end < length_of(n.block) && cell_type(cells_of(n.block)[n.end]) == Type::word;
+  uint32_t test;
+  if (nodes_[n.args[0]].pure) {
+    // A simple condition is computed before the frame opens, since nothing can tell: a guard
+    // failing up to the test restarts the conditional whole.
+    const uint16_t restart = chain(true, n.block, n.at, base);
+    emit_acc(n.args[0], restart);
+    // A word after the last branch must not hold an operator: the branch would be its left operand.
+    if (follower) out_->ops[emit(Step::follower, 0, 0, 0, 0, cells_of(n.block)[n.end])].chain = restart;
+    test = emit(Step::branch_acc, either, 0, n.value.w1, native, n.cell);
+    out_->ops[test].chain = restart;
+  } else {
+    const uint32_t open = emit(Step::branch_open, 0, 0, n.value.w1, 0, n.cell);
+    set_chain(open, true, n.block, n.at, base);
+    base_ = base;
+    ResumeStep fetch = resume_step(Resume::arguments, 0, 0, 0, n.cell, kStaticCallee);
+    fetch.index = native;
+    ResumeStep fetched = fetch;
+    fetched.b = 1;
+    contexts_.push_back({false, {fetch}, {fetched}});
+    emit_value(n.args[0], true);
     contexts_.pop_back();
+    if (failed_) return;
+    if (follower) {
+      const uint32_t op = emit(Step::follower, 0, 0, 0, 0, cells_of(n.block)[n.end]);
+      contexts_.push_back({false, {}, {fetched}});
+      set_chain(op, false, n.block, nodes_[n.args[0]].end, kKeepTop);
+      contexts_.pop_back();
+    }
+    test = emit(Step::branch_test, either, 0, n.value.w1, native, n.cell);
   }
-  const uint32_t test = emit(Step::branch_test, n.value.w1 == kEitherSlot ? kEither : 0, 0, n.value.w1, native, n.cell);
   const size_t outer = contexts_.size();
   ResumeStep place = resume_step(Resume::place, 0, 0, 0, n.cell, kStaticCallee);
   place.index = native;
   contexts_.push_back({true, {}, {place}});
   uint32_t jump = kNone;
   for (uint32_t k = 0; k < n.branches.size(); ++k) {
-    if (k == 1) out_->ops[test].a = static_cast<uint32_t>(out_->ops.size());
+    if (k == 1) out_->ops[test].a = here();
     depth_ = base;
     const uint32_t branch = n.branches[k];
     emit(Step::block_enter, 0, 0, branch);
     contexts_.push_back({true, {}, {resume_step(Resume::block_end, 0, branch)}});
     emit_block(branch, base, base);
     contexts_.pop_back();
-    emit(Step::block_leave, 0, 0, branch);
-    if (k == 0) jump = emit(Step::jump);
+    // The first branch's leave goes past the second.
+    if (k == 0) jump = emit(Step::block_leave, kJump, 0, branch);
+    if (k == 1) emit(Step::block_leave, 0, 0, branch);
   }
   if (n.branches.size() == 1) {
-    out_->ops[test].a = static_cast<uint32_t>(out_->ops.size());
+    out_->ops[test].a = here();
     emit(Step::branch_none);
   }
-  out_->ops[jump].a = static_cast<uint32_t>(out_->ops.size());
+  out_->ops[jump].a = here();
   contexts_.resize(outer);
   depth_ = base;
   emit(Step::branch_place);
@@ -927,9 +1006,8 @@ void BlockCompiler::emit_conditional(uint32_t node) {
 void BlockCompiler::emit_paren(uint32_t node) {
   const Node n = nodes_[node];
   const uint32_t base = depth_;
-  emit(Step::constant, 0, 0, 0, 0, cells_of(n.block)[n.at]);
   depth_ = base + 1;
-  emit(Step::block_enter, 0, 0, n.first);
+  emit(Step::block_enter, kPrefix, 0, n.first, 0, cells_of(n.block)[n.at]);
   contexts_.push_back({true, {}, {resume_step(Resume::block_end, 0, n.first)}});
   emit_block(n.first, base, base_);
   contexts_.pop_back();
@@ -974,7 +1052,7 @@ void BlockCompiler::emit_set_word(uint32_t node) {
   if (lazy_frame)
     for (uint32_t k = op; k-- > 0;)
       if (out_->ops[k].step == Step::call_invoke) {
-        out_->ops[k].c = op + 1;
+        out_->calls[out_->ops[k].b].set_word_next = here();
         break;
       }
   depth_ = base + 1;

@@ -36,14 +36,17 @@ namespace qel {
 enum class Step : uint8_t {
   // Statements and blocks.
   statement,       // a: its index, b: its block; kFirst: the block's first (no reset, no safe point)
-  block_enter,     // b: an inline block: its statements' base is the top
+  block_enter,     // b: an inline block: its statements' base is the top; kPrefix: a paren, its cell
+                   // pushed first; kFirst: its first statement begins, cell: the current expression
   block_unset,     // an empty block's value
-  block_leave,     // b: the block's value goes to its `into`; the base and expression come back
+  block_leave,     // b: the block's value goes to its `into`; the base and expression come back;
+                   // kJump: then to step a
   end,             // the root block's end
   rest,            // a: index, b: block: the rest of the block by the general evaluator
   general,         // a: index, b: block, c: the index after it; kPrefix: one expression, pushed
   // Simple expressions, in the accumulator: they raise nothing, run no code and reach no safe
-  // point, so a failing guard restarts them by the general evaluator.
+  // point, so a failing guard restarts them by the general evaluator. kPushed: the value is also
+  // pushed (every step to acc_operator_acc but acc_pop, and the three after it).
   acc_constant,    // cell
   acc_local,       // a: the slot among the home function's arguments, cell: the word
   acc_word,        // cell: the word; kPrefix: a get-word (any value)
@@ -60,6 +63,13 @@ enum class Step : uint8_t {
   acc_operator_word,
   acc_operator_field,
   acc_operator_acc,
+  // A home argument and the in-place operator after it, in one step: b: the left operand's slot,
+  // a and c as above; the right operand the constant `cell`, or the home argument of slot cell.w1.
+  acc_local_operator_constant,
+  acc_local_operator_local,
+  // A word (or get-word) and the in-place operator after it with a constant right operand: b: the
+  // word's entry in `cells`, a, c and cell as acc_operator_constant.
+  acc_word_operator_constant,
   push_acc,
   // The accumulator assigned, and pushed as the expression's value.
   set_local_acc,   // a: slot, cell: the set-word
@@ -73,9 +83,11 @@ enum class Step : uint8_t {
                    // path's cells in `cells` (their count, then each); kInfix: an operator's word
                    // (any op! will do), its frame opening on the value below
   argument_check,  // a: scratch slot, c: the description entry of the value pushed last, cell: the name
-  call_invoke,     // a: scratch slot, b: the call shape, cell: the name; kSetWord: the value of the
-                   // set-word pushed below the arguments (simple ones): a call done in place sets
-                   // it without frames and goes on at c, else the set-word's frame opens first
+  call_invoke,     // a: scratch slot, b: the call shape, cell: the name; kGuard: a call of simple
+                   // arguments, already pushed: the callee read and guarded here, as call_open
+                   // does (kPathCall: c as there); kSetWord: the value of the set-word pushed below
+                   // the arguments (simple ones): a call done in place sets it without frames and
+                   // goes on at the shape's set_word_next, else the set-word's frame opens first
   call_place,      // a: scratch slot, cell: the name
   leave,           // b: the native slot of `return` (its value in the accumulator) or `exit`, cell:
                    // the callee's word: the function's body ends when the run is in the body and
@@ -86,16 +98,21 @@ enum class Step : uint8_t {
   branch_open,     // cell: the conditional's word, b: its native slot
   branch_test,     // a: the step of the other branch (or of the none answer), b: the native slot,
                    // c: the native's entry in `cells`, cell: the name
+  branch_acc,      // a simple condition in the accumulator: branch_open's guard and frame, then
+                   // branch_test on it (operands as there)
   branch_none,     // the answer of an `if` or `unless` whose branch does not run
   branch_place,    // the conditional's frame closed with its answer
   follower,        // cell: a word that must not hold an operator (else the expression goes on)
-  jump,            // a: the step to go to
 };
 
-// Flags of a step.
+// Flags of a step. A few bits mean one thing to some steps and another to others (each row
+// above says which it reads).
 enum StepFlag : uint8_t {
   kFirst = 1,
+  kPushed = 1,   // the acc steps
+  kGuard = 1,    // call_invoke
   kPrefix = 2,
+  kJump = 2,     // block_leave
   kInfix = 4,
   kPathCall = 8,
   kConstantLeft = 16,
@@ -172,6 +189,7 @@ struct CoveredBlock {
 };
 
 struct CompiledBlock;
+struct ArgDescription;
 
 // What a call pushes for its callee and how it is guarded.
 inline constexpr uint32_t kFillOn = 0xFFFFFFFD;
@@ -186,11 +204,13 @@ struct CallShape {
   std::vector<uint32_t> fills;       // a function's slots: an argument's number, kFillOn, kFillOff
                                      // or kFillAbsent; empty when the arguments are the slots
   std::vector<int32_t> positions;    // a native's or action's refinement positions; empty: none
+  uint32_t set_word_next = 0;        // a call a set-word takes: the step after the assignment
   // What the call site remembers while no collection and no dropped compiled form came between
   // (a freed node may come back to another series): the callee last met, its description found
   // to fit (its more series' node), and the compiled form of its body.
   uint64_t era = 0;                  // the collections and the compiled forms' generation then
   NodeId fitting = 0;
+  const ArgDescription* described = nullptr;  // the fitting callee's description
   NodeId function = 0;               // the function (its more series) whose body's form is `form`
   CompiledBlock* form = nullptr;
 };

@@ -29,7 +29,6 @@ namespace qel {
 
 namespace {
 
-constexpr uint32_t kNoFrame = 0xFFFFFFFF;
 // A compiled block whose guards sent this many runs to the general evaluator is compiled again,
 // as the values then stand.
 constexpr uint32_t kMostFailures = 16;
@@ -53,8 +52,8 @@ struct Activation {
   const CompiledOp* resume;  // where it goes on when the activation above it ends
   Cell* base;                // its root block's statement base
   Cell* arguments;           // the home function's arguments, or null
-  uint32_t frame;            // a function's body: the function's frame; else kNoFrame
-  uint32_t frame_base;       // a function's body: the function's frame base, as an index
+  CallFrame* frame;          // a function's body: the function's frame; else null
+  Cell* frame_base;          // a function's body: the function's frame base
   Cell expression;           // the current expression when it began
   const Cell* entry;         // the root block as entered
   Looping* looping;          // the bottom one of a loop's run: the loop
@@ -188,7 +187,7 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
   activation->base = base;
   activation->arguments = arguments;
   activation->entry = entry;
-  activation->frame = kNoFrame;
+  activation->frame = nullptr;
   activation->expression = current_expression_cell;
   // The collector reads the scratch cells: none until a call fills one.
   std::fill_n(activation->scratch(), compiled->scratch, make_cell(Type::none));
@@ -212,9 +211,9 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
 // The body of a function, the top activation, ended with `result`: the value to the function's
 // base, the body mark cleared, the activation popped; its caller closes the frame.
 [[gnu::always_inline]] inline void end_body(Activation& body, const Cell& result) {
-  value_stack.base = stack_cell_at(body.frame_base);
+  value_stack.base = body.frame_base;
   stack_set_result_only(result);
-  stack_set_body_flag(false);
+  call_stack.top[-1].header &= ~kFrameBodyMark;
   current_expression_cell = body.expression;
   pop_activation();
 }
@@ -290,7 +289,7 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
 // and one that lands below the run, ends the run. True when an activation goes on.
 [[gnu::noinline]] bool land(Status status, Activation* bottom) {
   if (status.code() == kThrowReturn || status.code() == kThrowExit) {
-    const uint32_t target = call_stack_depth() - 1;
+    const CallFrame* target = call_stack.top - 1;
     for (Activation* body = activations.top(); body != bottom; body = body->previous) {
       if (body->frame != target) continue;
       const Cell result = *value_stack.base;
@@ -326,11 +325,21 @@ bool form_holds(CompiledBlock& compiled) {
   return true;
 }
 
-// Opens the frame of a call named `name`: kind 1 for a function! (saving its context's values
-// pointer), else kind 2.
+// Opens the kind-1 frame of a call of a function! named `name`, saving its context's values
+// pointer, and answers where the context keeps that pointer.
+[[gnu::always_inline]] inline uint32_t* open_function_frame(const Cell& function, const Cell& name, uint32_t interp) {
+  uint32_t* values = context_values_slot(function.w1);
+  stack_open_frame(name, kFrameCall | interp);
+  CallFrame& frame = call_stack.top[-1];
+  frame.function_context = function.w1;
+  frame.saved_values = *values;
+  return values;
+}
+
+// Opens the frame of a call named `name`: kind 1 for a function!, else kind 2.
 inline void open_frame(const Cell& function, const Cell& name, uint32_t interp) {
   if (cell_type(function) == Type::function)
-    stack_open_call_frame(name, function.w1, kFrameCall | interp);
+    open_function_frame(function, name, interp);
   else
     stack_open_frame(name, kFrameNative | interp);
 }
@@ -368,14 +377,18 @@ inline void remember(CallShape& site) {
   if (!fits) return nullptr;
   remember(shape);
   shape.fitting = value->w3;
+  shape.described = &description;
   return value;
 }
 
 // A function's slots in the frame from its arguments (at the base, in the fetch's order) as the
-// fills say.
+// fills say. The arguments wait in the free cells above the top meanwhile.
 void fill_slots(const CallShape& shape) {
   Cell* base = value_stack.base;
-  std::vector<Cell> arguments(base, base + shape.arguments);
+  const uint32_t count = static_cast<uint32_t>(shape.fills.size());
+  if (base + count + shape.arguments >= stack_end()) stack_overflow();
+  Cell* arguments = base + count;
+  std::copy_backward(base, base + shape.arguments, arguments + shape.arguments);
   uint32_t k = 0;
   for (uint32_t fill : shape.fills) {
     base[k++] = fill == kFillOn       ? make_cell(Type::logic, 1)
@@ -406,9 +419,10 @@ void fill_slots(const CallShape& shape) {
   }
   return form;
 }
+// `remembered`: the site is known to remember (its callee was just guarded).
 [[gnu::always_inline]] inline CompiledBlock* body_form(const Cell& function, Cell* frame_base, Cell*& arguments,
-                                                        CallShape& site) {
-  if (site.function == function.w3 && remembers(site) && site.form->epoch == code_epoch &&
+                                                        CallShape& site, bool remembered) {
+  if (site.function == function.w3 && (remembered || remembers(site)) && site.form->epoch == code_epoch &&
       !(function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) [[likely]] {
     arguments = frame_base;
     return site.form;
@@ -421,11 +435,12 @@ Status execute(Activation* bottom) {
   static const void* const kSteps[] = {
       &&statement, &&block_enter, &&block_unset, &&block_leave, &&end, &&rest, &&general,
       &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator_constant,
-      &&acc_operator_local, &&acc_operator_word, &&acc_operator_field, &&acc_operator_acc, &&push_acc,
+      &&acc_operator_local, &&acc_operator_word, &&acc_operator_field, &&acc_operator_acc,
+      &&acc_local_operator_constant, &&acc_local_operator_local, &&acc_word_operator_constant, &&push_acc,
       &&set_acc, &&set_acc, &&set_field_acc, &&constant, &&set_word_open, &&set_word_assign,
       &&call_open, &&argument_check, &&call_invoke, &&call_place, &&leave, &&operator_open, &&operator_apply,
-      &&branch_open, &&branch_test, &&branch_none, &&branch_place, &&follower, &&jump};
-  static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == static_cast<size_t>(Step::jump) + 1);
+      &&branch_open, &&branch_test, &&branch_acc, &&branch_none, &&branch_place, &&follower};
+  static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == static_cast<size_t>(Step::follower) + 1);
   Activation* activation;
   CompiledBlock* compiled;
   const CompiledOp* ops;
@@ -449,6 +464,12 @@ Status execute(Activation* bottom) {
   load();
   next = activation->resume;
 #define DISPATCH() goto* kSteps[static_cast<uint8_t>((op = next++)->step)]
+// An acc step's value computed: pushed too when the step says so.
+#define ACC_DONE()                                   \
+  do {                                               \
+    if (op->flags & kPushed) stack_push_value(acc);  \
+    DISPATCH();                                      \
+  } while (0)
 // A guard failed at the step: the general evaluator goes on from the chain's position.
 #define GUARD_FAILED()                                                           \
   do {                                                                           \
@@ -480,7 +501,9 @@ statement:
   DISPATCH();
 
 block_enter:
+  if (op->flags & kPrefix) stack_push_value(op->cell);
   value_stack.base = value_stack.top;
+  if ((op->flags & kFirst) && !library) current_expression_cell = op->cell;
   DISPATCH();
 
 block_unset:
@@ -497,11 +520,12 @@ block_leave: {
     current_expression_cell = block.parent == 0 ? *entry : compiled->blocks[block.parent].cell;
     current_expression_cell.w1 = block.statement;
   }
+  if (op->flags & kJump) next = ops + op->a;
   DISPATCH();
 }
 
 end: {
-  if (activation->frame == kNoFrame) {
+  if (!activation->frame) {
     if (activation->looping && turn_again(*activation)) {
       next = ops;
       DISPATCH();
@@ -511,6 +535,7 @@ end: {
   }
   end_body(*activation, *value_stack.base);
   load();
+  // The caller goes on at its call's place.
   next = activation->resume;
   DISPATCH();
 }
@@ -533,12 +558,12 @@ general: {
 
 acc_constant:
   acc = op->cell;
-  DISPATCH();
+  ACC_DONE();
 
 acc_local:
   acc = activation->arguments[op->a];
   if (!kPlainWordValues[acc.header & kTypeByteMask]) [[unlikely]] GUARD_FAILED();
-  DISPATCH();
+  ACC_DONE();
 
 acc_word: {
   // A get-word takes any value but a pending one, which the general step builds.
@@ -546,14 +571,14 @@ acc_word: {
   if (!value || (op->flags & kPrefix ? is_pending(*value) : !kPlainWordValues[value->header & kTypeByteMask])) [[unlikely]]
     GUARD_FAILED();
   acc = *value;
-  DISPATCH();
+  ACC_DONE();
 }
 
 acc_field: {
   const Cell* field = path_field(op->cell, compiled->fields[op->a]);
   if (!field || callable_type(cell_type(*field))) [[unlikely]] GUARD_FAILED();
   acc = *field;
-  DISPATCH();
+  ACC_DONE();
 }
 
 acc_pop:
@@ -571,7 +596,7 @@ acc_in_place: {
     GUARD_FAILED();
   --value_stack.top;
   acc = value;
-  DISPATCH();
+  ACC_DONE();
 }
 
 // The operator word still holds the op! value it held, or the guard fails.
@@ -588,19 +613,19 @@ acc_in_place: {
 acc_operator_constant:
   OPERATOR_HELD();
   IN_PLACE(op->cell);
-  DISPATCH();
+  ACC_DONE();
 
 acc_operator_local:
   OPERATOR_HELD();
   IN_PLACE(activation->arguments[op->b]);
-  DISPATCH();
+  ACC_DONE();
 
 acc_operator_word: {
   OPERATOR_HELD();
   const Cell* right = quiet_value(op->cell);
   if (!right) [[unlikely]] GUARD_FAILED();
   IN_PLACE(*right);
-  DISPATCH();
+  ACC_DONE();
 }
 
 acc_operator_field: {
@@ -608,7 +633,7 @@ acc_operator_field: {
   const Cell* right = path_field(op->cell, compiled->fields[op->b]);
   if (!right) [[unlikely]] GUARD_FAILED();
   IN_PLACE(*right);
-  DISPATCH();
+  ACC_DONE();
 }
 
 acc_operator_acc: {
@@ -617,7 +642,29 @@ acc_operator_acc: {
   acc = value_stack.top[-1];
   IN_PLACE(right);
   --value_stack.top;
-  DISPATCH();
+  ACC_DONE();
+}
+
+// In-place arithmetic fails on anything but integers, which covers acc_local's guard.
+acc_local_operator_constant:
+  OPERATOR_HELD();
+  acc = activation->arguments[op->b];
+  IN_PLACE(op->cell);
+  ACC_DONE();
+
+acc_local_operator_local:
+  OPERATOR_HELD();
+  acc = activation->arguments[op->b];
+  IN_PLACE(activation->arguments[op->cell.w1]);
+  ACC_DONE();
+
+acc_word_operator_constant: {
+  OPERATOR_HELD();
+  const Cell* value = quiet_value(compiled->cells[op->b]);
+  if (!value) [[unlikely]] GUARD_FAILED();
+  acc = *value;
+  IN_PLACE(op->cell);
+  ACC_DONE();
 }
 
 push_acc:
@@ -702,9 +749,22 @@ argument_check: {
 }
 
 call_invoke: {
-  const Cell function = scratch[op->a];
-  const CallShape& shape = compiled->calls[op->b];
-  const ArgDescription& description = arg_description(function);
+  CallShape& shape = compiled->calls[op->b];
+  Cell function;
+  const ArgDescription* described;
+  if (op->flags & kGuard) {
+    // Nothing ran since the guard: the description it found fitting is the callee's.
+    const Cell* value = callee_of(*op, *compiled);
+    if (!value) [[unlikely]] GUARD_FAILED();
+    function = *value;
+    scratch[op->a] = function;
+    described = shape.described;
+  } else {
+    function = scratch[op->a];
+    described = &arg_description(function);
+  }
+  const ArgDescription& description = *described;
+  uint32_t* values = nullptr;  // where the function's context keeps its values pointer, once found
   if (shape.late) {
     Cell* first = value_stack.top - shape.arguments;
     // An action's call done in place needs no frame: its call_place is passed over.
@@ -721,13 +781,13 @@ call_invoke: {
       if (target) {
         *word = *target = first[0];
         value_stack.top = first;
-        next = ops + op->c;
+        next = ops + shape.set_word_next;
         DISPATCH();
       }
       value_stack.top = word;
       stack_open_frame(*word, kFrameNative | interp);
       value_stack.top = first + 1;
-      next = ops + op->c - 1;
+      next = ops + shape.set_word_next - 1;
       DISPATCH();
     }
     if (op->flags & kSetWord) {
@@ -736,10 +796,13 @@ call_invoke: {
       stack_open_frame(first[-1], kFrameNative | interp);
     }
     value_stack.top = first;
-    open_frame(function, op->cell, interp);
+    if (cell_type(function) == Type::function)
+      values = open_function_frame(function, op->cell, interp);
+    else
+      stack_open_frame(op->cell, kFrameNative | interp);
     value_stack.top = first + shape.arguments;
-    for (uint32_t k = 0; k < shape.arguments; ++k)
-      check_argument(description, description.entries()[shape.entries[k]], first[k], op->cell);
+    const ArgEntry* entries = description.entries();
+    for (uint32_t k = 0; k < shape.arguments; ++k) check_argument(description, entries[shape.entries[k]], first[k], op->cell);
   }
   if (cell_type(function) != Type::function) {
     if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
@@ -753,20 +816,22 @@ call_invoke: {
   Cell* const frame_base = value_stack.base;
   // The arguments are the function's values from now on (the compiler reads them, should it
   // compile the body now).
-  *context_values_slot(function.w1) = stack_index(frame_base) + 1;
+  if (!values) values = context_values_slot(function.w1);
+  *values = stack_index(frame_base) + 1;
   Cell* arguments = nullptr;
-  CompiledBlock* form = body_form(function, frame_base, arguments, compiled->calls[op->b]);
+  CompiledBlock* form = body_form(function, frame_base, arguments, shape, op->flags & kGuard);
   if (!form) {
     status = eval_function_body(function, op->cell, 0);
     if (!status.ok()) goto exited;
     DISPATCH();
   }
-  // The body runs as an activation of this run: no machine stack for the call.
-  stack_set_body_flag(true);
+  // The body runs as an activation of this run: no machine stack for the call. Its function's
+  // frame is the top one.
+  call_stack.top[-1].header |= kFrameBodyMark;
   activation->resume = next;
   activation = push_activation(form, value_stack.top, arguments, &form->blocks[0].cell);
-  activation->frame = call_stack_depth() - 1;
-  activation->frame_base = stack_index(frame_base);
+  activation->frame = call_stack.top - 1;
+  activation->frame_base = frame_base;
   value_stack.base = value_stack.top;
   load();
   next = ops;
@@ -792,9 +857,9 @@ leave: {
   // In a function's body the innermost body frame is its function's: the frames above it are
   // the ones its own steps opened.
   const Cell* callee = quiet_value(op->cell);
-  if (activation->frame == kNoFrame || !callee || cell_type(*callee) != Type::native || callee->w1 != op->b)
+  if (!activation->frame || !callee || cell_type(*callee) != Type::native || callee->w1 != op->b)
     DISPATCH();
-  stack_pop_frames_to(activation->frame + 1);
+  stack_pop_frames_to(static_cast<uint32_t>(activation->frame + 1 - call_stack_begin()));
   const bool value = op->b == kReturnSlot;
   note_thrown_code(value ? kThrowReturn : kThrowExit);
   end_body(*activation, value ? acc : make_cell(Type::unset));
@@ -858,6 +923,17 @@ branch_test: {
   DISPATCH();
 }
 
+branch_acc: {
+  const Cell* value = quiet_value(op->cell);
+  if (!value || cell_type(*value) != Type::native || value->w1 != op->b) [[unlikely]] GUARD_FAILED();
+  stack_open_frame(op->cell, kFrameNative | interp);
+  const ArgDescription& description = arg_description(compiled->cells[op->c]);
+  check_argument(description, description.entries()[0], acc, op->cell);
+  if ((op->flags & kEither) && cell_type(acc) == Type::unset) raise_no_return();
+  if (cell_truthy(acc) == (op->b == kUnlessSlot)) next = ops + op->a;
+  DISPATCH();
+}
+
 branch_none:
   stack_set_result_only(make_cell(Type::none));
   DISPATCH();
@@ -875,10 +951,6 @@ follower: {
   DISPATCH();
 }
 
-jump:
-  next = ops + op->a;
-  DISPATCH();
-
 handed_over:
   // The general evaluator ran the root block to its end.
   if (status.ok()) {
@@ -891,6 +963,7 @@ exited:
   next = activation->resume;
   DISPATCH();
 #undef DISPATCH
+#undef ACC_DONE
 #undef GUARD_FAILED
 #undef AFTER_EFFECT
 #undef OPERATOR_HELD

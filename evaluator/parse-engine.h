@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "evaluator/parse-keywords.h"
+#include "evaluator/parse-match.h"
 #include "runtime/cell.h"
 #include "runtime/gc-root.h"
 #include "runtime/throw.h"
@@ -37,17 +38,22 @@ struct ParseRequest {
   const Cell* tracer;  // a function! or routine! that hears the events; null for none
 };
 
-// A literal repetition among alternatives: some (1, -1), any (0, -1) or opt (0, 1) of a literal.
-struct LiteralRepetition {
-  int32_t min = 0;
-  int32_t max = -1;
-  Cell literal;
+// One alternative of a rule block that a repetition runs at once: a literal or `skip`, matched
+// once (min and max 1) or repeated (some: 1, -1; any: 0, -1; opt: 0, 1), then an action paren
+// at `action` in the block (0: none).
+struct QuickRule {
+  int32_t min = 1;
+  int32_t max = 1;
+  bool skip = false;
+  ParseLiteral literal;
+  int64_t action = 0;
 };
 
-// The alternatives of a rule block made of literal repetitions only.
-struct LiteralAlternatives {
-  std::array<LiteralRepetition, 8> repetitions;
+// The alternatives of a rule block made of such rules only, and the block as it was read.
+struct QuickAlternatives {
+  std::array<QuickRule, 8> rules;
   size_t count = 0;
+  Cell block;
 };
 
 class ParseEngine {
@@ -96,9 +102,17 @@ class ParseEngine {
   bool literal_at(int64_t position, Cell& literal) const;
   bool literal_in(const Cell& block, int64_t position, Cell& literal) const;
   bool literal_command_at_once(ParseCommand command, int32_t min, int32_t max);
-  bool literal_alternatives_in(const Cell& block, LiteralAlternatives& alternatives) const;
-  bool match_literal_alternatives(const LiteralAlternatives& alternatives);
-  bool alternatives_command_at_once(int32_t min, int32_t max);
+  bool skip_command_at_once(int64_t at, int32_t min, int32_t max);
+  bool quick_literal(const Cell& rule, bool bare, QuickRule& quick) const;
+  bool quick_alternatives_at(int64_t at, QuickAlternatives& alternatives) const;
+  bool quick_rule_matches(const QuickRule& rule, int64_t at, int64_t end, const UnitText* units);
+  bool unit_alternatives(const QuickAlternatives& alternatives) const;
+  Status scan_alternatives(int64_t at, const QuickAlternatives& alternatives, int32_t min, int32_t max, bool& resumed);
+  Status quick_action(int64_t at, const QuickAlternatives& alternatives, const QuickRule& rule, int32_t min,
+                      int32_t max, int32_t count, int64_t began, bool& resumed, bool& last);
+  Status alternatives_at_once(int64_t at, int32_t min, int32_t max, bool& handled, Step& next);
+  void resume_iteration(int64_t at, int32_t min, int32_t max, int32_t count, const Cell& saved, const Cell& block,
+                        int64_t action);
 
   // --- edits (parse-edit.cpp) ---
   Step remove_rule();

@@ -92,18 +92,40 @@ size_t count_members(const T* p, size_t n, const CaseClass& cls) {
   return i;
 }
 
-// Units from the start of the text equal to the code point, at most `max`.
-int64_t count_chars(UnitText text, uint32_t c, bool fold, int64_t max) {
-  const CaseClass cls = case_class_of(c, fold);
+// Units from the start of the text in the class, at most `max`.
+int64_t count_class(UnitText text, const CaseClass& cls, int64_t max) {
   const size_t limit = max < 0 ? text.length : std::min<size_t>(text.length, static_cast<size_t>(max));
+  if (limit == 1) return cls.holds(code_point_read(text.data, text.unit)) ? 1 : 0;  // one match: no vector set-up
   return visit_units(text, [&](auto units) { return static_cast<int64_t>(count_members(units.data(), limit, cls)); });
+}
+
+// How many starts a search of 1-byte text tries byte by byte before the vector search, whose
+// set-up costs more than a search that ends near its start (the usual `thru` over a record).
+constexpr size_t kNearStarts = 32;
+
+// The first of the first `starts` places where an ASCII needle stands in 1-byte text (up to ASCII
+// case with `fold`: no other byte of such text folds to an ASCII letter), or -1.
+int64_t find_near_ascii(UnitText text, UnitText needle, bool fold, size_t starts) {
+  const std::string_view wanted(reinterpret_cast<const char*>(needle.data), needle.length);
+  const uint8_t first = fold ? fold_ascii(needle.data[0]) : needle.data[0];
+  for (size_t at = 0; at < starts; ++at) {
+    const uint8_t byte = fold ? fold_ascii(text.data[at]) : text.data[at];
+    if (byte != first) continue;
+    const std::string_view here(reinterpret_cast<const char*>(text.data + at), needle.length);
+    if (fold ? same_bytes<true>(here, wanted) : here == wanted) return static_cast<int64_t>(at);
+  }
+  return -1;
+}
+
+bool ascii_only(UnitText text) {
+  for (size_t i = 0; i < text.length; ++i)
+    if (text.data[i] >= 0x80) return false;
+  return true;
 }
 
 // The offset of the first place where the needle stands in the text, or -1: candidates found by
 // the class of the needle's first code point, then the rest compared.
-int64_t find_text(UnitText text, UnitText needle, bool fold) {
-  if (needle.length == 0) return 0;
-  if (needle.length > text.length) return -1;
+int64_t find_far_text(UnitText text, UnitText needle, bool fold) {
   const CaseClass first = case_class_of(code_point_read(needle.data, needle.unit), fold);
   const size_t last_start = text.length - needle.length;
   const int32_t op = fold ? kCompareFind : kCompareStrictEqual;
@@ -117,6 +139,22 @@ int64_t find_text(UnitText text, UnitText needle, bool fold) {
     }
     return int64_t{-1};
   });
+}
+
+// The offset of the first place where the needle stands in the text, or -1: near starts of an
+// ASCII needle in 1-byte text byte by byte, the rest by the vector search.
+int64_t find_text(UnitText text, UnitText needle, bool fold) {
+  if (needle.length == 0) return 0;
+  if (needle.length > text.length) return -1;
+  size_t near = 0;
+  if (text.unit == 1 && needle.unit == 1 && ascii_only(needle)) {
+    near = std::min(kNearStarts, text.length - needle.length + 1);
+    if (const int64_t at = find_near_ascii(text, needle, fold, near); at >= 0 || near > text.length - needle.length)
+      return at;
+    text = UnitText{text.data + near, text.length - near, 1};
+  }
+  const int64_t found = find_far_text(text, needle, fold);
+  return found < 0 ? found : found + static_cast<int64_t>(near);
 }
 
 // The offset of the first unit equal to the code point, or -1.
@@ -136,6 +174,7 @@ UnitText input_units(const Cell& input, int64_t end) {
 int64_t count_in_bitset(UnitText text, const Cell& bitset, int64_t max) {
   const BitsetBits set(bitset);
   const size_t limit = max < 0 ? text.length : std::min<size_t>(text.length, static_cast<size_t>(max));
+  if (limit == 1) return set.has(code_point_read(text.data, text.unit)) ? 1 : 0;
   return visit_units(text, [&](auto units) {
     size_t n = 0;
     while (n < limit && set.has(units[n])) ++n;
@@ -161,7 +200,8 @@ UnitText text_of_units(const std::u32string& units) {
 
 // The units a text or char literal matches at the start of the text, or -1.
 int64_t match_text_at(UnitText text, const Cell& value, int32_t op) {
-  if (cell_type(value) == Type::char_) return count_chars(text, value.w2, !compare_code_keeps_case(op), 1) == 1 ? 1 : -1;
+  if (cell_type(value) == Type::char_)
+    return count_class(text, case_class_of(value.w2, !compare_code_keeps_case(op)), 1) == 1 ? 1 : -1;
   const std::u32string tag = cell_type(value) == Type::tag ? bracketed(value) : std::u32string();
   const UnitText needle = cell_type(value) == Type::tag ? text_of_units(tag) : string_text(value);
   return compare_text(text, needle, op, true) == 0 ? static_cast<int64_t>(needle.length) : -1;
@@ -258,13 +298,35 @@ std::optional<ParseFound> parse_find_value(const Cell& input, int64_t end, const
 }
 
 ParseRepeated parse_repeat_value(const Cell& input, int64_t end, const Cell& value, int32_t op, int64_t max) {
+  return parse_repeat_ready(input, end, parse_literal_ready(value, op), op, max);
+}
+
+ParseLiteral parse_literal_ready(const Cell& value, int32_t op) {
+  ParseLiteral literal{value};
+  if (cell_type(value) == Type::char_) {
+    literal.is_char = true;
+    literal.chars = case_class_of(value.w2, !compare_code_keeps_case(op));
+  }
+  return literal;
+}
+
+int64_t parse_count_units(UnitText text, const ParseLiteral& literal, int64_t max) {
+  if (literal.is_char) return count_class(text, literal.chars, max);
+  if (cell_type(literal.value) == Type::bitset) return count_in_bitset(text, literal.value, max);
+  return -1;
+}
+
+UnitText parse_input_units(const Cell& input, int64_t end) { return input_units(input, end); }
+
+ParseRepeated parse_repeat_ready(const Cell& input, int64_t end, const ParseLiteral& literal, int32_t op, int64_t max) {
+  const Cell& value = literal.value;
   int64_t index = series_clamped_index(input);
   if (cell_type(value) == Type::bitset && series_kind(cell_type(input)) != SeriesKind::block) {
     const int64_t count = count_in_bitset(input_units(input, end), value, max);
     return {count, index + count};
   }
-  if (parse_text_input(input) && cell_type(value) == Type::char_) {
-    const int64_t count = count_chars(input_text(input, end), value.w2, !compare_code_keeps_case(op), max);
+  if (literal.is_char && parse_text_input(input)) {
+    const int64_t count = count_class(input_text(input, end), literal.chars, max);
     return {count, index + count};
   }
   Cell at = input;

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "datatypes/series/case-class.h"
 #include "runtime/cell.h"
+#include "runtime/text/string-unit.h"
 
 namespace qel {
 
@@ -42,5 +44,20 @@ struct ParseRepeated {
   int64_t index;
 };
 ParseRepeated parse_repeat_value(const Cell& input, int64_t end, const Cell& value, int32_t op, int64_t max);
+
+// A literal made ready once for many repetitions under one op: a char!'s class of code points.
+struct ParseLiteral {
+  Cell value;
+  bool is_char = false;
+  CaseClass chars{};
+};
+ParseLiteral parse_literal_ready(const Cell& value, int32_t op);
+// The units from the start of the input's units that a repetition of a char! or a bitset takes,
+// at most `max` (-1: no maximum); -1 for any other literal.
+int64_t parse_count_units(UnitText text, const ParseLiteral& literal, int64_t max);
+// The units of text or the bytes of binary input from its index to `end`.
+UnitText parse_input_units(const Cell& input, int64_t end);
+// parse_repeat_value of a literal made ready under the same op.
+ParseRepeated parse_repeat_ready(const Cell& input, int64_t end, const ParseLiteral& literal, int32_t op, int64_t max);
 
 }  // namespace qel

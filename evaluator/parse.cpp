@@ -2,8 +2,13 @@
 // the commands that take a rule.
 #include "evaluator/parse-engine.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
+#include <optional>
 
+#include "datatypes/scalars/bitset.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/truth.h"
 #include "datatypes/series/block-core.h"
@@ -414,6 +419,21 @@ Status ParseEngine::argument(Step& next) {
     next = Step::after_rule;
     return {};
   }
+  if (command == ParseCommand::repeat && !has_tracer_) {
+    // A count's `skip` or block of quick alternatives runs at once, as after any, some and opt:
+    // its frame goes.
+    QuickAlternatives alternatives;
+    const Cell counts = *frame_cell(3);
+    if (parse_keyword_of(rule_at(rule_pos_)) == Keyword::skip || quick_alternatives_at(rule_pos_, alternatives)) {
+      pop_frame();
+      if (skip_command_at_once(rule_pos_, payload_i32(counts, 1), payload_i32(counts, 2))) {
+        next = Step::after_rule;
+        return {};
+      }
+      bool handled;
+      return alternatives_at_once(rule_pos_, payload_i32(counts, 1), payload_i32(counts, 2), handled, next);
+    }
+  }
   Cell rule = rule_at(rule_pos_);
   const bool held_by_word = cell_type(rule) == Type::word;
   if (held_by_word) {
@@ -483,59 +503,318 @@ bool ParseEngine::literal_command_at_once(ParseCommand command, int32_t min, int
   return true;
 }
 
-// Whether a rule block from its index is alternatives of one literal repetition each, such as
-// `some digits | any alpha | opt #"-"` (at most kMostLiteralAlternatives of them): answers them.
-bool ParseEngine::literal_alternatives_in(const Cell& block, LiteralAlternatives& alternatives) const {
-  alternatives.count = 0;
-  const int64_t tail = parse_cells_in(block.w2);
-  for (int64_t at = series_clamped_index(block); at < tail; at += 3) {
-    if (alternatives.count == alternatives.repetitions.size()) return false;
-    const Keyword k = parse_keyword_of(rule_in(block, at));
-    if (k != Keyword::some && k != Keyword::any && k != Keyword::opt) return false;
-    LiteralRepetition& repetition = alternatives.repetitions[alternatives.count++];
-    repetition.min = k == Keyword::some ? 1 : 0;
-    repetition.max = k == Keyword::opt ? 1 : -1;
-    if (!literal_in(block, at + 1, repetition.literal)) return false;
-    // a "|" goes between two alternatives, never at the end
-    if (at + 2 < tail && (parse_keyword_of(rule_in(block, at + 2)) != Keyword::bar || at + 3 >= tail)) return false;
-  }
-  return alternatives.count > 0;
+// A repetition of `skip` (the rule at `at`), run at once when no tracer watches: as many
+// elements as the counts allow and the input holds.
+bool ParseEngine::skip_command_at_once(int64_t at, int32_t min, int32_t max) {
+  if (has_tracer_ || at >= rule_tail() || parse_keyword_of(rule_at(at)) != Keyword::skip) return false;
+  rule_pos_ = at;
+  const int64_t left = std::max<int64_t>(0, input_end() - index());
+  const int64_t count = max < 0 ? left : std::min<int64_t>(left, max);
+  match_ = count >= min;
+  if (match_) set_index(index() + count);
+  return true;
 }
 
-// One pass over literal alternatives: the first whose repetition matches moves the input on.
-bool ParseEngine::match_literal_alternatives(const LiteralAlternatives& alternatives) {
-  for (size_t i = 0; i < alternatives.count; ++i) {
-    const LiteralRepetition& repetition = alternatives.repetitions[i];
-    const ParseRepeated run = parse_repeat_value(input_.get(), input_end(), repetition.literal, op_, repetition.max);
-    if (run.count >= repetition.min) {
-      set_index(run.index);
+// Whether a rule is one a quick alternative takes, `skip` or a literal (itself, or a word's
+// value), and which. A rule standing alone (`bare`) is a literal only where the step machine's
+// dispatch matches it as one (a word holding a word, a set-word, a get-word or a path it does
+// not). A word without a value is not taken: the step machine raises there when it gets there.
+bool ParseEngine::quick_literal(const Cell& rule, bool bare, QuickRule& quick) const {
+  Cell literal = rule;
+  const bool held_by_word = cell_type(rule) == Type::word;
+  if (held_by_word) {
+    const Keyword k = parse_keyword_of(rule);
+    if (k == Keyword::skip) {
+      quick.skip = true;
       return true;
     }
+    Cell word = rule;
+    const Cell* value = k == Keyword::none_ ? word_value_quiet(word) : nullptr;
+    if (!value || cell_type(*value) == Type::unset) return false;
+    literal = *value;
   }
-  return false;
+  const Type type = cell_type(literal);
+  if (!is_literal_rule(literal, held_by_word && !bare)) return false;
+  if (bare && (type == Type::set_word || type == Type::get_word || type == Type::path)) return false;
+  quick.literal = parse_literal_ready(literal, op_);
+  return true;
 }
 
-// A repetition (some, any, opt) of a block of literal alternatives, run at once when no tracer
-// watches: each iteration tries the alternatives in order, as the block would, and the
-// repetition goes on and answers as repeat_again decides; no frame is pushed.
-bool ParseEngine::alternatives_command_at_once(int32_t min, int32_t max) {
-  if (has_tracer_ || rule_pos_ + 1 >= rule_tail()) return false;
-  Cell block = rule_at(rule_pos_ + 1);
-  if (cell_type(block) == Type::word && parse_keyword_of(block) == Keyword::none_) block = word_rule_value(block);
-  LiteralAlternatives alternatives;
-  if (cell_type(block) != Type::block || !literal_alternatives_in(block, alternatives)) return false;
-  ++rule_pos_;
+// Whether the rule at `at` (a block, or a word holding one) is alternatives of quick rules, such
+// as `some digits (n: n + 1) | skip` (at most eight of them): answers them.
+bool ParseEngine::quick_alternatives_at(int64_t at, QuickAlternatives& alternatives) const {
+  if (at >= rule_tail()) return false;
+  Cell block = rule_at(at);
+  if (cell_type(block) == Type::word && parse_keyword_of(block) == Keyword::none_) {
+    Cell word = block;
+    const Cell* value = word_value_quiet(word);
+    if (!value) return false;
+    block = *value;
+  }
+  if (cell_type(block) != Type::block) return false;
+  alternatives.count = 0;
+  alternatives.block = block;
+  const int64_t tail = parse_cells_in(block.w2);
+  int64_t pos = series_clamped_index(block);
+  if (pos >= tail) return false;
+  while (pos < tail) {
+    if (alternatives.count == alternatives.rules.size()) return false;
+    QuickRule& rule = alternatives.rules[alternatives.count++];
+    rule = QuickRule{};
+    const Cell first = rule_in(block, pos);
+    const Keyword k = cell_type(first) == Type::word ? parse_keyword_of(first) : Keyword::none_;
+    if (k == Keyword::some || k == Keyword::any || k == Keyword::opt) {
+      rule.min = k == Keyword::some ? 1 : 0;
+      rule.max = k == Keyword::opt ? 1 : -1;
+      if (++pos >= tail || !quick_literal(rule_in(block, pos), false, rule)) return false;
+    } else if (!quick_literal(first, true, rule)) {
+      return false;
+    }
+    if (++pos < tail && cell_type(rule_in(block, pos)) == Type::paren) rule.action = pos++;
+    // a "|" goes between two alternatives, never at the end
+    if (pos < tail && (parse_keyword_of(rule_in(block, pos)) != Keyword::bar || ++pos >= tail)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool same_alternatives(const QuickAlternatives& a, const QuickAlternatives& b) {
+  const auto same_cell = [](const Cell& x, const Cell& y) { return std::memcmp(&x, &y, sizeof(Cell)) == 0; };
+  if (a.count != b.count || !same_cell(a.block, b.block)) return false;
+  for (size_t i = 0; i < a.count; ++i) {
+    const QuickRule& x = a.rules[i];
+    const QuickRule& y = b.rules[i];
+    if (x.min != y.min || x.max != y.max || x.skip != y.skip || x.action != y.action ||
+        (!x.skip && !same_cell(x.literal.value, y.literal.value)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// One quick rule at the input, which stands at `at` before `end` (`units`: its text or bytes from
+// there, when it is no block): on a match the input moves on past it. `skip`, and a char! or a
+// bitset that the input's units settle, count units; any other literal takes the general match.
+bool ParseEngine::quick_rule_matches(const QuickRule& rule, int64_t at, int64_t end, const UnitText* units) {
+  int64_t count = -1;
+  if (rule.skip) {
+    const int64_t left = std::max<int64_t>(0, end - at);
+    count = rule.max < 0 ? left : std::min<int64_t>(left, rule.max);
+  } else if (units && (rule.literal.is_char ? parse_text_input(input_.get()) : true)) {
+    count = parse_count_units(*units, rule.literal, rule.max);
+  }
+  if (count >= 0) {
+    if (count < rule.min) return false;
+    set_index(at + count);
+    return true;
+  }
+  const ParseRepeated run = parse_repeat_ready(input_.get(), end, rule.literal, op_, rule.max);
+  if (run.count < rule.min) return false;
+  set_index(run.index);
+  return true;
+}
+
+namespace {
+
+// A quick rule that the input's units settle (`skip`, a char! on text, a bitset on text or
+// bytes), ready for a scan between two safe points.
+struct UnitRule {
+  int32_t min;
+  int32_t max;
+  bool skip;
+  bool is_char;
+  bool action;
+  CaseClass chars;
+  std::optional<BitsetBits> bits;  // its buffer's address holds until the next safe point
+
+  template <class T>
+  bool member(T unit) const {
+    return skip || (is_char ? chars.holds(unit) : bits->has(unit));
+  }
+  // How many units from p (n left) a run of the rule takes.
+  template <class T>
+  size_t run(const T* p, size_t n) const {
+    const size_t limit = max < 0 ? n : std::min<size_t>(n, static_cast<size_t>(max));
+    if (skip) return limit;
+    size_t count = 0;
+    while (count < limit && member(p[count])) ++count;
+    return count;
+  }
+};
+
+// Where a scan of iterations stopped, `at` units on: the repetition `done` (the last iteration,
+// `count`, `matched` or not), or iteration `count` matched by a rule with an action, which it
+// began at `iteration`, or a safe point is due.
+struct ScanState {
+  size_t at = 0;
+  size_t iteration = 0;
   int32_t count = 1;
-  for (;; ++count) {
+  int32_t action = -1;  // the rule whose action is to run
+  bool matched = false;
+  bool done = false;
+};
+
+// Iterations of a repetition (at most `max`) over alternatives of unit rules, from `state.at`
+// until one matches nothing, moves nothing or is the last allowed, or a safe point is due.
+template <class T>
+void scan_iterations(std::span<const T> units, const std::array<UnitRule, 8>& rules, size_t count, int32_t max,
+                     ScanState& state) {
+  for (;;) {
+    const size_t start = state.at;
+    state.matched = false;
+    for (size_t i = 0; i < count && !state.matched; ++i) {
+      const size_t taken = rules[i].run(units.data() + state.at, units.size() - state.at);
+      if (taken >= static_cast<size_t>(rules[i].min)) {
+        state.at += taken;
+        state.matched = true;
+        if (rules[i].action) {
+          state.action = static_cast<int32_t>(i);
+          state.iteration = start;
+          return;
+        }
+      }
+    }
+    if (!state.matched || state.at == start || (max >= 0 && state.count >= max)) {
+      state.done = true;
+      return;
+    }
+    ++state.count;
+    if (gc_pending) return;
+  }
+}
+
+}  // namespace
+
+// Whether every rule of the alternatives is one the input's units settle.
+bool ParseEngine::unit_alternatives(const QuickAlternatives& alternatives) const {
+  const SeriesKind kind = series_kind(cell_type(input_.get()));
+  for (size_t i = 0; i < alternatives.count; ++i) {
+    const QuickRule& rule = alternatives.rules[i];
+    const bool settled = rule.skip || (rule.literal.is_char ? kind == SeriesKind::text
+                                                            : cell_type(rule.literal.value) == Type::bitset &&
+                                                                  kind != SeriesKind::block);
+    if (!settled) return false;
+  }
+  return true;
+}
+
+// A repetition of unit-rule alternatives as one scan over the input's units, stopping where an
+// action runs or a safe point is due: the match flag and the input as the step machine leaves
+// them, or the step machine's frames when an action changed the rules (`resumed`).
+Status ParseEngine::scan_alternatives(int64_t at, const QuickAlternatives& alternatives, int32_t min, int32_t max,
+                                      bool& resumed) {
+  ScanState state;
+  for (;;) {
     const int64_t start = index();
-    const int64_t rest = series_total_length(input_.get()) - start;
-    match_ = match_literal_alternatives(alternatives);
-    const bool progress = index() != start || series_total_length(input_.get()) - index() < rest;
-    if (!match_ || !progress || (max >= 0 && count >= max)) break;
+    const UnitText units = parse_input_units(input_.get(), input_end());
+    std::array<UnitRule, 8> rules;
+    for (size_t i = 0; i < alternatives.count; ++i) {
+      const QuickRule& rule = alternatives.rules[i];
+      rules[i] = UnitRule{rule.min, rule.max, rule.skip, rule.literal.is_char, rule.action != 0, rule.literal.chars,
+                          std::nullopt};
+      if (!rule.skip && !rule.literal.is_char) rules[i].bits.emplace(rule.literal.value);
+    }
+    state.at = 0;
+    state.action = -1;
+    visit_units(units, [&](auto span) { scan_iterations(span, rules, alternatives.count, max, state); });
+    set_index(start + static_cast<int64_t>(state.at));
+    if (state.done) break;
+    if (state.action >= 0) {
+      const int64_t began = start + static_cast<int64_t>(state.iteration);
+      bool last;
+      QEL_TRY(quick_action(at, alternatives, alternatives.rules[state.action], min, max, state.count, began, resumed,
+                           last));
+      if (resumed) return {};
+      if (last) {
+        state.done = state.matched = true;
+        break;
+      }
+      ++state.count;
+    }
     gc_safepoint();
   }
-  match_ = match_ ? count >= min : (count - 1 >= min || min == 0);
-  return true;
+  match_ = state.matched ? state.count >= min : (state.count - 1 >= min || min == 0);
+  return {};
+}
+
+// The action of the rule that matched iteration `count`, which began at `began`: run; then the
+// rules read again, and the step machine takes over after the action when they changed
+// (`resumed`); else whether this iteration is the repetition's `last` (no progress, the most).
+Status ParseEngine::quick_action(int64_t at, const QuickAlternatives& alternatives, const QuickRule& rule, int32_t min,
+                                 int32_t max, int32_t count, int64_t began, bool& resumed, bool& last) {
+  const int64_t rest = series_total_length(input_.get()) - began;
+  GcRoot<Cell> block(alternatives.block);
+  Cell value;
+  QEL_TRY(eval_paren(rule_in(block.get(), rule.action), value));
+  QuickAlternatives now;
+  resumed = !quick_alternatives_at(at, now) || !same_alternatives(now, alternatives);
+  if (resumed) {
+    resume_iteration(at, min, max, count, marker(at - 1, began, rest), block.get(), rule.action);
+    return {};
+  }
+  set_index(index());
+  const bool progress = index() != began || series_total_length(input_.get()) - index() < rest;
+  last = !progress || (max >= 0 && count >= max);
+  return {};
+}
+
+// A repetition of a block of quick alternatives (the rule at `at`), run at once when no tracer
+// watches: each iteration tries the alternatives in order as the block would, runs the action of
+// the one that matched, and the repetition goes on and answers as repeat_again decides; no frame
+// is pushed. An action that changes the rules (the block, a word it reads) hands the rest over to
+// the step machine right after the action, with the frames it would have there.
+Status ParseEngine::alternatives_at_once(int64_t at, int32_t min, int32_t max, bool& handled, Step& next) {
+  QuickAlternatives alternatives;
+  handled = !has_tracer_ && quick_alternatives_at(at, alternatives);
+  if (!handled) return {};
+  rule_pos_ = at;
+  next = Step::after_rule;
+  bool resumed = false;
+  if (unit_alternatives(alternatives)) return scan_alternatives(at, alternatives, min, max, resumed);
+  for (int32_t count = 1;; ++count) {
+    const int64_t start = index();
+    const int64_t end = input_end();
+    const bool block_input = series_kind(cell_type(input_.get())) == SeriesKind::block;
+    const UnitText units = block_input ? UnitText{} : parse_input_units(input_.get(), end);
+    const QuickRule* matched = nullptr;
+    for (size_t i = 0; i < alternatives.count && !matched; ++i)
+      if (quick_rule_matches(alternatives.rules[i], start, end, block_input ? nullptr : &units))
+        matched = &alternatives.rules[i];
+    match_ = matched != nullptr;
+    bool last = false;
+    if (matched && matched->action) {
+      QEL_TRY(quick_action(at, alternatives, *matched, min, max, count, start, resumed, last));
+      if (resumed) return {};
+    } else {
+      last = index() == start || (max >= 0 && count >= max);
+    }
+    if (!match_ || last) {
+      match_ = match_ ? count >= min : (count - 1 >= min || min == 0);
+      return {};
+    }
+    gc_safepoint();
+  }
+}
+
+// The step machine takes a repetition over right after the action of its iteration `count`:
+// the repetition's frame (its iteration's start in `saved`) and the block's as they stand there,
+// the block's rule at the action, which has run.
+void ParseEngine::resume_iteration(int64_t at, int32_t min, int32_t max, int32_t count, const Cell& saved,
+                                   const Cell& block, int64_t action) {
+  parse_check_stacks();
+  push_frame(marker(min, max, count), saved,
+             make_cell(kParseCommandType, 0, static_cast<uint32_t>(ParseCommand::repeat), 0));
+  parse_check_stacks();
+  push_frame(make_cell(Type::none), marker(at, payload_i32(saved, 2), payload_i32(saved, 3)), rules_.get());
+  rules_.get() = block;
+  rule_pos_ = action;
+  match_ = true;
+  // as after a paren: the rules and the input read again
+  const int64_t tail = rule_tail();
+  if (rule_pos_ >= tail) rule_pos_ = tail - 1;
+  set_index(index());
 }
 
 // Complete command: the rule under a command has finished with the match flag.
@@ -705,9 +984,17 @@ Status ParseEngine::keyword(Keyword k, Step& next) {
       const int32_t min = k == Keyword::some ? 1 : 0;
       const int32_t max = k == Keyword::opt ? 1 : -1;
       const ParseCommand command = k == Keyword::while_ ? ParseCommand::while_ : ParseCommand::repeat;
-      const bool at_once = literal_command_at_once(command, min, max) ||
-                           (command == ParseCommand::repeat && alternatives_command_at_once(min, max));
-      next = at_once ? Step::after_rule : push_command(command, marker(min, max, 1));
+      if (literal_command_at_once(command, min, max) ||
+          (command == ParseCommand::repeat && skip_command_at_once(rule_pos_ + 1, min, max))) {
+        next = Step::after_rule;
+        return {};
+      }
+      if (command == ParseCommand::repeat) {
+        bool handled;
+        QEL_TRY(alternatives_at_once(rule_pos_ + 1, min, max, handled, next));
+        if (handled) return {};
+      }
+      next = push_command(command, marker(min, max, 1));
       return {};
     }
     case Keyword::skip:

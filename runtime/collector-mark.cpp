@@ -200,10 +200,16 @@ void collector_mark_cells(const Cell* first, const Cell* end) {
   for (const Cell* cell = first; cell < end; ++cell) {
     TypeMarker marker = markers[type_index(cell_type(*cell))];
     if (marker == mark_nothing) continue;  // most cells of a block are scalars
-    if (marker == mark_block_value)
-      mark_block(cell->w2);  // the commonest reference, without the call
-    else
+    // The commonest references, without the call: a block's, and a text's (its conversion
+    // buffer is mostly none).
+    if (marker == mark_block_value) {
+      mark_block(cell->w2);
+    } else if (marker == mark_two_buffers_value) {
+      mark_node(cell->w2);
+      if (cell->w3) mark_node(cell->w3);
+    } else {
       marker(*cell);
+    }
   }
 }
 

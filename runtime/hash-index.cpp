@@ -387,10 +387,27 @@ PutStatus hashtable_put_cell(NodeId table, uint32_t position) {
 }
 
 int64_t hashtable_find_key(NodeId table, const Cell& key, int32_t code) {
+  return hashtable_place_key(table, key, code).position;
+}
+
+MapKeyPlace hashtable_place_key(NodeId table, const Cell& key, int32_t code) {
   Cell lookup = key;  // the caller's cell is never retyped
   if (is_word_key(cell_type(lookup))) set_value_type_byte(lookup, Type::set_word);
-  Probe probe = probe_map_key(table, lookup, value_hash(lookup, false), code);
-  return probe.found ? map_slots(table_record(table))[probe.bucket].position() : -1;
+  const uint32_t hash = value_hash(lookup, false);
+  const Probe probe = probe_map_key(table, lookup, hash, code);
+  return {probe.found ? map_slots(table_record(table))[probe.bucket].position() : -1, hash, probe.bucket};
+}
+
+void hashtable_add_key_at(NodeId table, uint32_t position, const MapKeyPlace& place) {
+  const uint32_t buckets = table_record(table).buckets;
+  hashtable_grow_if_full(table);
+  uint32_t bucket = place.bucket;
+  // No key equal to it under any code is there, so the empty bucket a probe ends at is its place.
+  if (table_record(table).buckets != buckets)
+    bucket = probe_map_key(table, cells_of(table_record(table))[position], place.hash, kCompareStrictEqual).bucket;
+  TableView view = table_view(table);
+  table_take_bucket(view, bucket);
+  map_slots(*view.record)[bucket] = MapSlot::of(position, place.hash);
 }
 
 int64_t hashtable_find_cell(NodeId table, const Cell& value, uint32_t start, uint32_t skip, int32_t code, bool last,

@@ -31,6 +31,21 @@ inline void hashtable_add_cell(NodeId table, uint32_t position) { (void)hashtabl
 // its value cell's header is 0.
 int64_t hashtable_find_key(NodeId table, const Cell& key, int32_t code);
 
+// Where a map! key stands or would stand: the position of the key equal to it under the code as
+// hashtable_find_key finds it, else -1 and the bucket a new key of its hash takes while the table
+// stays as it is. The key's hash is kept for the new key.
+struct MapKeyPlace {
+  int64_t position;
+  uint32_t hash;
+  uint32_t bucket;
+};
+MapKeyPlace hashtable_place_key(NodeId table, const Cell& key, int32_t code);
+
+// Indexes the key cell at a position, new to the table and hashing as the key
+// hashtable_place_key was asked about: at the bucket it found, or where the key falls once the
+// table grew.
+void hashtable_add_key_at(NodeId table, uint32_t position, const MapKeyPlace& place);
+
 // hashtable-find-cell: hash! search among the cells equal to the value (a word kind also among
 // the other word kinds of its spelling, as a walk with the code would match them): those at a
 // distance from `start` that is a multiple of `skip` qualify; the nearest at or after the start,

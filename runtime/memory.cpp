@@ -83,10 +83,9 @@ size_t first_frame_with_room(uint64_t need) {
     memory.current = found;
     return memory.frames[found];
   }
-  // A collection per new frame would be quadratic while the live data grows: ask only once an
-  // eighth of the live size has been allocated since the last one (a constant factor keeps the
-  // collections' cost in proportion to the allocation, and a small one the peak near the live size).
-  if (!memory.live_count_deferred && memory.allocated_since_cycle >= memory.live_after_cycle / 8) collector_request();
+  // A collection per new frame would be quadratic while the live data grows: ask only once the
+  // allocation since the last one passed its share of the live size (memory_cycle_done).
+  if (!memory.live_count_deferred && memory.allocated_since_cycle >= memory.frame_request) collector_request();
   return series_frame_new(need);
 }
 
@@ -219,7 +218,7 @@ void memory_init() {
   memory.next_frame_size = kInitialFrameSize;
   memory.bigs.clear();
   memory.heap_held.clear();
-  memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = 0;
+  memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = memory.frame_request = 0;
   memory.budget = kMinCollectionBudget;
   memory.live_count_deferred = false;
   memory.outside_total = memory.outside_since_cycle = 0;
@@ -387,8 +386,30 @@ void memory_outside_add(int64_t bytes) {
   if (memory.outside_since_cycle > memory.outside_budget) collector_request();
 }
 
+namespace {
+
+// The allocation after a collection past which a new frame asks for the next: what is expected to
+// die of it reaches an eighth of the live size. What survived of the allocation since the last
+// collection (the growth of the live size) is taken to survive again, so while the live data
+// grows the collections come further apart, up to a quarter of the live size; the garbage they
+// find, which bounds the peak over the live size, stays near an eighth of it. A constant share
+// keeps the collections' cost in proportion to the allocation; the cap keeps the peak of a
+// program that stops growing and starts making garbage within a quarter of its live size.
+constexpr double kMostExpectedToSurvive = 0.5;
+
+uint64_t next_frame_request(uint64_t live_before, uint64_t live, uint64_t allocated) {
+  const double grown = live > live_before ? static_cast<double>(live - live_before) : 0.0;
+  const double survived = allocated == 0 ? 0.0 : std::min(grown / static_cast<double>(allocated), kMostExpectedToSurvive);
+  return static_cast<uint64_t>(static_cast<double>(live) / 8 / (1.0 - survived));
+}
+
+}  // namespace
+
 void memory_cycle_done() {
+  const uint64_t live_before = memory.live_after_cycle;
+  const uint64_t allocated = memory.allocated_since_cycle + memory.big_since_cycle;
   memory.live_after_cycle = memory_bytes_in_series();
+  memory.frame_request = next_frame_request(live_before, memory.live_after_cycle, allocated);
   memory.budget = std::max(memory.live_after_cycle, kMinCollectionBudget);
   memory.allocated_since_cycle = memory.big_since_cycle = 0;
   memory.outside_budget = std::max(memory.outside_total, kMinCollectionBudget);
@@ -402,6 +423,9 @@ void memory_defer_live_count() { memory.live_count_deferred = true; }
 void memory_count_in_use_as_live() {
   memory.live_count_deferred = false;
   memory_window_close();
+  // The boot's data tells nothing of what the program's allocation keeps: none of it counts as
+  // the live size's growth.
+  memory.live_after_cycle = memory_bytes_in_series();
   memory_cycle_done();
   memory_window_open();
 }

@@ -85,6 +85,7 @@ struct MemoryRecord {
   uint64_t allocated_since_cycle;      // frame and heap bytes since the last collection (see window)
   uint64_t big_since_cycle;
   uint64_t live_after_cycle;           // bytes in use after the last collection
+  uint64_t frame_request;              // allocated bytes past which a new frame asks for a collection
   uint64_t budget;                     // max(live after the last collection, 8 MB)
   bool live_count_deferred;            // a new frame asks for no collection (see below)
   // Memory outside series that values own (image pixel arrays): it never moves and the collector

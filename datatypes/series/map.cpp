@@ -346,7 +346,8 @@ Cell map_get(const Cell& map, const Cell& key, bool case_sensitive) {
 
 void map_put(const Cell& map, const Cell& key, const Cell& value, bool case_sensitive) {
   const Cell given = value;  // the value and the key may lie in the pair block, which may grow
-  int64_t position = hashtable_find_key(table_of(map), key, lookup_code(case_sensitive));
+  const MapKeyPlace place = hashtable_place_key(table_of(map), key, lookup_code(case_sensitive));
+  int64_t position = place.position;
   if (position < 0) {
     if (!map_key_type_ok(cell_type(key))) raise_bad_key(key);
     Cell stored = key;
@@ -354,7 +355,7 @@ void map_put(const Cell& map, const Cell& key, const Cell& value, bool case_sens
     position = pair_cell_count(map);
     block_append_copy(pair_block(map), stored);
     block_append_copy(pair_block(map), make_cell(Type::unset));
-    hashtable_add_cell(table_of(map), static_cast<uint32_t>(position));
+    hashtable_add_key_at(table_of(map), static_cast<uint32_t>(position), place);
   } else if (!live_pair(map, position)) {
     ++table_record(table_of(map)).count;  // a removed pair revived in its old place
   }

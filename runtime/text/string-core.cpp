@@ -221,6 +221,14 @@ uint32_t string_splice(NodeId node, uint32_t offset, uint32_t replaced, UnitText
   uint32_t length = string_total_length(node);
   require(copies >= 0 && uint64_t{offset} + replaced <= length);
   if (text.length > kSeriesMaxBytes || copies > static_cast<int64_t>(kSeriesMaxBytes)) raise_no_memory();
+  if (offset == length && copies == 1 && text.unit == buffer->unit()) {
+    // One copy appended in the buffer's own width, the commonest splice: no widening, no move.
+    const int64_t bytes = int64_t{buffer->tail - buffer->head} + static_cast<int64_t>(text.length << unit_shift(text.unit));
+    buffer = text_reserve(node, bytes);
+    std::memcpy(buffer->tail_address(), text.data, text.length << unit_shift(text.unit));
+    buffer->tail = static_cast<uint32_t>(buffer->head + bytes);
+    return static_cast<uint32_t>(length + text.length);
+  }
   int64_t added = static_cast<int64_t>(text.length) * copies;
   int64_t new_length = int64_t{length} - replaced + added;
   unsigned unit = string_widen_for(node, text.unit, new_length);

@@ -31,6 +31,7 @@ class ProgramMaker : public RandomProgram {
         " r: func [n /by m] [if by [return n * m] either n > 3 [n - 1] [n + 1]]"
         " g: func [n /local t] [t: 0 loop n [t: t + n if t > 5 [break]] t]"
         " deep: func [n] [either n = 0 [0] [1 + deep n - 1]]"
+        " m: func [x y] [unless x < y [return x - y] either x = y [x] [if y [y - x]]]"
         " e: [u: u + 1 w: w pl u]"
         " s: [v: v - 1 poke s 4 u]"
         " xb: [u: u - 1 (k u 1)] xp: to paren! [k 1 u] x: compose/deep/only [either u > 2 (xb) [w: w + (xp)]]"
@@ -68,7 +69,8 @@ class ProgramMaker : public RandomProgram {
   }
 
   std::string call() {
-    switch (pick(8)) {
+    switch (pick(9)) {
+      case 7: return "m " + operand(0) + " " + operand(0);
       case 0: return "k " + operand(0) + " " + operand(0);
       case 1: return "r " + operand(0);
       case 2: return "r/by " + operand(0) + " " + operand(0);
@@ -129,7 +131,7 @@ class ProgramMaker : public RandomProgram {
 
   std::string statement(int depth) override {
     const std::string counter = "t" + std::to_string(depth);
-    switch (pick(depth > 0 ? 16 : 4)) {
+    switch (pick(depth > 0 ? 18 : 4)) {
       case 0: case 1: return var() + ": " + expression(depth);
       case 2: return var() + ": " + call();
       case 3: return "o/p: " + expression(0);
@@ -140,6 +142,7 @@ class ProgramMaker : public RandomProgram {
       case 8: return redefinition();
       case 9: return "loop 2 [do e do x do y do s]";
       case 10: return "if " + condition(depth - 1) + " [" + block(depth - 1, 3) + "]";
+      case 16: return "unless " + (pick(2) ? condition(depth - 1) : atom()) + " [" + block(depth - 1, 3) + "]";
       case 11: return "h/p: " + expression(0);
       // Loops long enough to run their compiled bodies turn after turn.
       case 12: return "repeat i 5 [" + block(depth - 1, 3) + " if " + condition(0) + " [continue] " + block(depth - 1, 2) + "]";

@@ -222,6 +222,26 @@ TEST_F(MemoryFrames, ANewFrameAsksForNoCollectionWhileTheLiveCountIsDeferred) {
   EXPECT_TRUE(collector_requested());
 }
 
+// A new frame asks for a collection once what is expected to die of the allocation reaches an
+// eighth of the live size: after a collection that found the allocation before it dead, an
+// eighth of the live size; after one that found all of it kept (growing live data), a quarter,
+// so that data which stays is marked again less often.
+TEST_F(MemoryFrames, TheNextCollectionWaitsForTheShareOfTheAllocationExpectedToDie) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "dead");
+    collect_now();
+    GcRoot<NodeId> root(new_byte_series(32000000));
+    if (!kept) root.set(0);
+    collect_now();
+    // Frames of 2 MB come while the allocation passes from an eighth of the live size to 7/32.
+    while (memory_allocated_since_cycle() < memory.live_after_cycle / 8) new_byte_series(500000);
+    const size_t frames = memory.frames.size();
+    while (memory_allocated_since_cycle() < memory.live_after_cycle * 7 / 32 || memory.frames.size() == frames)
+      new_byte_series(500000);
+    EXPECT_EQ(collector_requested(), !kept);
+  }
+}
+
 TEST_F(MemoryFrames, AFrameWithLittleRoomLeftIsNotFilled) {
   fill_current_frame_to(52000);
   new_byte_series(300000);  // a new frame becomes current
