@@ -8,7 +8,7 @@
 # The two programs of a workload take the same steps and print the same result; a workload whose
 # outputs differ is marked and makes the command exit 1. Runs of the two are interleaved so that a
 # machine that speeds up or slows down mid-run shifts them alike. Targets: every workload within
-# 3x of the peer, layout within 5x.
+# 3x of the peer, layout included (docs/performance.md says where it stands).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-5}"

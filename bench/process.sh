@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/process-timing.sh
-# An empty script: the whole library is built before it runs.
+# An empty script: start-up builds the library but for the groups left for their first use.
 script=$(mktemp --suffix=.qel)
 trap 'rm -f "$script"' EXIT
 echo 'Qel []' >"$script"
@@ -14,7 +14,7 @@ lua_us=$(time_runs "$lua" -e '')
 name_peers "$python" "$lua"
 ratio_row "start-up to exit" "python3 -c pass" "$qel_us" "$python_us"
 ratio_row "start-up to exit" "lua5.4 -e \"\"" "$qel_us" "$lua_us"
-ratio_row "empty script, library built" "python3 -c pass" "$library_us" "$python_us"
-ratio_row "empty script, library built" "lua5.4 -e \"\"" "$library_us" "$lua_us"
+ratio_row "empty script" "python3 -c pass" "$library_us" "$python_us"
+ratio_row "empty script" "lua5.4 -e \"\"" "$library_us" "$lua_us"
 # Where the library's build time goes (one run).
 QEL_BOOT_STATS=1 "$qel" "$script" 2>&1 >/dev/null | grep '^boot:' || true

@@ -2,8 +2,11 @@
 // image.
 #include "boot/boot-source.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "datatypes/series/block-core.h"
@@ -53,20 +56,36 @@ void require_no_conflict_markers(const std::string& text, const std::string& pat
       throw BootSourceError(path + ":" + std::to_string(number) + ": a merge conflict marker: resolve the conflict");
 }
 
-// The paths a manifest lists, from the source root.
-std::vector<std::string> listed_paths(const fs::path& root, const fs::path& manifest) {
+// A line "[name]" starts the modules of the group `name` ("[boot]": the boot's own again); the
+// group, empty for the boot's own, or nothing for a module line.
+std::optional<std::string> group_line(const std::string& entry, const std::string& where) {
+  if (entry.front() != '[') return std::nullopt;
+  const std::string name = entry.substr(1, entry.size() - 2);
+  const bool named = entry.back() == ']' && !name.empty() &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return std::islower(c) || std::isdigit(c) || c == '-'; });
+  if (!named) throw BootSourceError(where + ": a group is named in brackets by lower-case letters, digits and \"-\"");
+  return name == "boot" ? "" : name;
+}
+
+// The modules a manifest lists, from the source root, each with its group.
+std::vector<std::pair<std::string, std::string>> listed_paths(const fs::path& root, const fs::path& manifest) {
   const std::string shown = manifest.lexically_relative(root).generic_string();
   std::istringstream lines(boot_source_text(manifest, shown));
-  std::vector<std::string> paths;
+  std::vector<std::pair<std::string, std::string>> paths;
+  std::string group;
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == ';') continue;
     const std::string entry = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+    const std::string where = shown + ":" + std::to_string(number);
+    if (std::optional<std::string> name = group_line(entry, where)) {
+      group = *name;
+      continue;
+    }
     const fs::path file = (manifest.parent_path() / entry).lexically_normal();
-    if (!fs::is_regular_file(file))
-      throw BootSourceError(shown + ":" + std::to_string(number) + ": no such file: " + entry);
-    paths.push_back(file.lexically_relative(root).generic_string());
+    if (!fs::is_regular_file(file)) throw BootSourceError(where + ": no such file: " + entry);
+    paths.emplace_back(file.lexically_relative(root).generic_string(), group);
   }
   return paths;
 }
@@ -98,17 +117,18 @@ BootSources read_boot_sources(const std::string& root, std::span<const std::stri
   for (const std::string& manifest : manifests) {
     const fs::path listed = fs::path(manifest).lexically_normal();
     sources.files_read.push_back(listed.string());
-    for (const std::string& path : listed_paths(base, listed)) {
+    for (const auto& [path, group] : listed_paths(base, listed)) {
       const fs::path file = base / path;
       sources.files_read.push_back(file.string());
       sources.texts.push_back(boot_source_text(file, path));
       sources.paths.push_back(path);
+      sources.groups.push_back(group);
     }
   }
   return sources;
 }
 
-std::vector<uint8_t> boot_image_from_sources(std::span<const BootModule> modules) {
+std::vector<uint8_t> boot_image_from_sources(std::span<const BootModule> modules, bool definitions) {
   GcRoot<Cell> blocks;
   block_make_at(*blocks, static_cast<int64_t>(modules.size()));
   for (const BootModule& module : modules) {
@@ -121,8 +141,10 @@ std::vector<uint8_t> boot_image_from_sources(std::span<const BootModule> modules
       throw BootSourceError(std::string(module.path) + ": " + formed_error_text(*stack_last_value()));
     *block_append_fresh_slot(*blocks) = *block;
   }
-  GcRoot<Cell> definitions(language_definitions());
-  return qelbin_encode_boot_image(*definitions, {series_buffer(blocks->w2)->head_cell(), modules.size()});
+  GcRoot<Cell> defined;
+  if (definitions) *defined = language_definitions();
+  else block_make_at(*defined, 0);
+  return qelbin_encode_boot_image(*defined, {series_buffer(blocks->w2)->head_cell(), modules.size()});
 }
 
 }  // namespace qel

@@ -38,18 +38,24 @@ std::string boot_source_text(const std::string& file, const std::string& shown);
 struct BootSources {
   std::vector<std::string> paths;  // from the source root
   std::vector<std::string> texts;
+  std::vector<std::string> groups;  // the group each module belongs to; empty: the boot's own
   std::vector<std::string> files_read;  // the manifests and modules as opened
   std::vector<BootModule> modules() const;
 };
 
 // Reads the manifests in the order given: each lists files relative to its own folder, one a
-// line; blank lines and lines starting with ";" pass over. Raises BootSourceError on a missing
-// manifest or file, or one that boot_source_text refuses.
+// line; blank lines and lines starting with ";" pass over. A line "[name]" makes the modules
+// after it, to the manifest's end or the next such line, modules of the group `name`, which
+// start-up leaves for their first use; a group named again takes more modules, and "[boot]"
+// goes back to the modules start-up builds. Raises
+// BootSourceError on a missing manifest or file, a bad group line, or a file that
+// boot_source_text refuses.
 BootSources read_boot_sources(const std::string& root, std::span<const std::string> manifests);
 
 // Loads each module's text with the lexer and answers the boot image: the language's
-// definitions (the native and action words), then the blocks. A syntax error raises
-// BootSourceError with the module's path and the lexer's message (its line).
-std::vector<uint8_t> boot_image_from_sources(std::span<const BootModule> modules);
+// definitions (the native and action words) unless a group's image is asked for, then the
+// blocks. A syntax error raises BootSourceError with the module's path and the lexer's message
+// (its line).
+std::vector<uint8_t> boot_image_from_sources(std::span<const BootModule> modules, bool definitions = true);
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "boot/boot-runner.h"
 #include "datatypes/scalars/handle.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/time.h"
@@ -158,6 +159,12 @@ RoutineResult evaluate_as_script(Arguments arguments) {
   throw_if_exit(eval_block(*code, true));
   if (!state.put_back()) raise_error(error_id("access", "cannot-open"), state.directory());
   return {};
+}
+
+// group-built? name: whether the library's module group of that name (a word) has been built;
+// true for a name no group has (the boot built everything).
+RoutineResult group_built(Arguments arguments) {
+  return {library_group_built(symbol_name(arguments[0].cell->w2)) ? 1 : 0, 0};
 }
 
 // --- Shifts -----------------------------------------------------------------------------------
@@ -355,6 +362,7 @@ constexpr NamedRoutine kLibraryRoutines[] = {
     {"set-slot-quiet", set_slot_quiet},
     {"evaluate-then-set", evaluate_then_set},
     {"evaluate-as-script", evaluate_as_script},
+    {"group-built?", group_built},
     {"shift-right", shift_routine<false, false>},
     {"shift-left", shift_routine<true, false>},
     {"shift-logical", shift_routine<false, true>},

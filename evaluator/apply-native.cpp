@@ -17,7 +17,7 @@ namespace {
 // The value a word holds, or none for a word without one.
 Cell word_holding(const Cell& word) {
   Cell reading = word;
-  const Cell* value = word_value_quiet(reading);
+  const Cell* value = word_value_quiet_settled(reading);
   return value ? *value : make_cell(Type::none);
 }
 

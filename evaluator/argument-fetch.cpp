@@ -149,7 +149,7 @@ Status Fetch::fetch_one(const ArgEntry& entry) {
       return {};
     case Type::get_word: {
       Cell word = cell;
-      stack_push_value(*word_value_read(word));
+      stack_push_value(*word_value_settled(word));
       return {};
     }
     case Type::get_path:

@@ -220,7 +220,8 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
 }
 
 // The field a two-word path reaches in the object its head word holds, through the cache; null
-// when the path is not such a path now or the object has no such field.
+// when the path is not such a path now, the object has no such field or it is pending (the
+// general path's step builds what it waits for).
 Cell* path_field(const Cell& path, FieldCache& cache) {
   SeriesBuffer* buffer = series_buffer(path.w2);
   if ((buffer->tail - buffer->head) / sizeof(Cell) != uint64_t{path.w1} + 2) return nullptr;
@@ -234,7 +235,8 @@ Cell* path_field(const Cell& path, FieldCache& cache) {
     if (found < 0) return nullptr;
     cache = FieldCache{context, elements[1].w2, static_cast<uint32_t>(found)};
   }
-  return block_context_slot(context, cache.slot, false);
+  Cell* field = block_context_slot(context, cache.slot, false);
+  return field && !is_pending(*field) ? field : nullptr;
 }
 
 // A word's value read quietly, through the fast routes, else resolved in a copy; null when the
@@ -539,8 +541,9 @@ acc_local:
   DISPATCH();
 
 acc_word: {
+  // A get-word takes any value but a pending one, which the general step builds.
   const Cell* value = quiet_value(op->cell);
-  if (!value || (!(op->flags & kPrefix) && !kPlainWordValues[value->header & kTypeByteMask])) [[unlikely]]
+  if (!value || (op->flags & kPrefix ? is_pending(*value) : !kPlainWordValues[value->header & kTypeByteMask])) [[unlikely]]
     GUARD_FAILED();
   acc = *value;
   DISPATCH();

@@ -10,7 +10,7 @@ namespace qel {
 
 Status native_value_q(const int32_t*) {
   Cell word = value_stack.base[0];
-  const Cell* value = word_value_quiet(word);
+  const Cell* value = word_value_quiet_settled(word);
   stack_set_result_only(make_cell(Type::logic, value != nullptr && cell_type(*value) != Type::unset));
   return {};
 }

@@ -24,7 +24,7 @@ Status push_selector(const Cell& path, uint32_t i) {
   Cell element = path_element(path, i);
   switch (cell_type(element)) {
     case Type::get_word:
-      stack_push_value(*word_value_read(path_element(path, i)));
+      stack_push_value(*word_value_settled(path_element(path, i)));
       return {};
     case Type::paren:
       stack_open_frame(body_word(), kFrameInterpNative);
@@ -87,7 +87,7 @@ Status eval_path(const Cell& path_value, Code* code, PathMode mode, bool push, b
     *parent = state->parent;
   } else {
     const Cell head = path_element(path, 0);
-    const Cell* head_value = word_value_read(path_element(path, 0));
+    const Cell* head_value = word_value_settled(path_element(path, 0));
     *value = *head_value;
     if (state) {
       state->place = PathPlace::context;

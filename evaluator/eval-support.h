@@ -9,6 +9,7 @@
 #include "runtime/call-stack.h"
 #include "runtime/cell.h"
 #include "runtime/contexts.h"
+#include "runtime/pending-values.h"
 
 namespace qel {
 
@@ -116,6 +117,20 @@ inline Cell* word_value_read(Cell& word) {
 inline const Cell* word_value_quiet(Cell& word) {
   if (Cell* cell = word_fast_slot(word, false)) [[likely]] return cell;
   return word_value_quiet_slow(word);
+}
+
+// word_value_read and word_value_quiet, once the module group behind a pending value has been
+// built: where the value is taken as it is (a get-word, get, value?, a path's head), a pending
+// one would pass for unset! (runtime/pending-values.h).
+inline Cell* word_value_settled(Cell& word) {
+  Cell* cell = word_value_read(word);
+  if (build_pending(*cell)) [[unlikely]] cell = word_value_read(word);
+  return cell;
+}
+inline const Cell* word_value_quiet_settled(Cell& word) {
+  const Cell* cell = word_value_quiet(word);
+  if (cell && build_pending(*cell)) [[unlikely]] cell = word_value_quiet(word);
+  return cell;
 }
 
 // The short route of an argument: when tracing is off and the expression at code.index is a

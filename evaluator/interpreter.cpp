@@ -75,15 +75,16 @@ const Cell* two_cell_path_head(const Cell& path, const Cell*& elements) {
 }
 
 // The field cell of the object a path's head holds that the path's second cell names (`elements`
-// are the path's two cells), when the object has the field; null otherwise. `context` and `slot`
-// get where the field is.
+// are the path's two cells), when the object has the field and it is not pending (the path's
+// step builds what it waits for); null otherwise. `context` and `slot` get where the field is.
 Cell* object_field(const Cell* object, const Cell* elements, NodeId& context, uint32_t& slot) {
   if (!object || cell_type(*object) != Type::object || cell_type(elements[1]) != Type::word) return nullptr;
   const int32_t found = context_find_word(object->w1, elements[1].w2, true);
   if (found < 0) return nullptr;
   context = object->w1;
   slot = static_cast<uint32_t>(found);
-  return block_context_slot(context, slot, false);
+  Cell* field = block_context_slot(context, slot, false);
+  return field && !is_pending(*field) ? field : nullptr;
 }
 
 // What a path of two cells reads when the fast routes reach its head and its one step can
@@ -481,7 +482,7 @@ Status eval_set_path(Code& code, bool push, bool) {
 // get-word!: the word's value, unset included.
 Status eval_get_word(Code& code, bool push, bool) {
   const uint32_t at = code.index;
-  const Cell value = *word_value_read(code.cell());
+  const Cell value = *word_value_settled(code.cell());
   ++code.index;
   produce(value, push);
   if (trace_enabled) [[unlikely]] trace_push(code, at, push);
@@ -500,6 +501,16 @@ Status eval_literal(Code& code, bool push, bool) {
   return {};
 }
 
+Status eval_word(Code& code, bool push, bool);
+
+// A word read as unset!: when the value is pending, its module group is built and the word
+// evaluated again; otherwise script no-value.
+[[gnu::noinline]] Status eval_unset_word(Code& code, bool push, uint32_t at, const Cell& word, const Cell& value) {
+  if (!build_pending(value)) raise_error(error_id("script", "no-value"), word);
+  code.index = at;
+  return eval_word(code, push, false);
+}
+
 // word!: its value; a function-like value is called, named by the word.
 Status eval_word(Code& code, bool push, bool) {
   const uint32_t at = code.index;
@@ -508,7 +519,7 @@ Status eval_word(Code& code, bool push, bool) {
   ++code.index;
   const Type type = cell_type(value);
   if (callable_type(type)) return eval_call_function(value, code, push, nullptr, word, nullptr, 0, false);
-  if (type == Type::unset) raise_error(error_id("script", "no-value"), word);
+  if (type == Type::unset) return eval_unset_word(code, push, at, word, value);
   if (type == Type::op) raise_error(error_id("script", "no-op-arg"), word);
   produce(value, push);
   if (trace_enabled) [[unlikely]] trace_push(code, at, push);

@@ -25,6 +25,7 @@ enum class LibraryValue : uint32_t {
   scroller_template,  // scroller!
   headless,           // the headless back end's object
   debug_info,         // debug-info?
+  show,               // show
   make_gui_console,   // the GUI console's maker (console/gui-console.qel)
   complete_context,   // qel-complete-ctx, the console's completion (console/input-completion.qel)
   count
@@ -37,8 +38,11 @@ void cache_library_values(NodeId library);
 // Forgets them: memory is about to be restarted.
 void forget_library_values();
 
-// The value; none before the boot or when the library does not define it (yet).
+// The value; none before the boot or when the library does not define it (yet). A value of a
+// module group not built yet is built first (runtime/pending-values.h).
 Cell library_value(LibraryValue which);
+// The same, a pending value left as it stands.
+Cell library_value_as_it_stands(LibraryValue which);
 
 // A field of a library object (preprocessor/expand); none when the object or the field is not
 // there.

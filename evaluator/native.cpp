@@ -167,14 +167,25 @@ std::optional<Cell> native_value_checked(Type type, int64_t slot, const Cell& sp
   return made;
 }
 
+Cell native_value_taking(Type type, uint32_t slot, const Cell& spec, NodeId description) {
+  if (!description) description = arg_description_build(spec, type);
+  const NodeId more = function_more_make(2, description);
+  series_buffer(more)->head_cell()[kMoreBody] = make_cell(Type::none);  // refinements are found by the description
+  return make_cell(type, slot, spec.w2, more);
+}
+
+std::optional<Cell> native_value_of_image(Type type, int64_t slot, const Cell& spec) {
+  if (slot < 1 || slot > UINT32_MAX || !slot_made(type, static_cast<uint32_t>(slot))) return std::nullopt;
+  const Cell canonical = canonical_value(type, static_cast<uint32_t>(slot));
+  return native_value_taking(type, static_cast<uint32_t>(slot), spec, function_more_cell(canonical, kMoreDescription)->w2);
+}
+
 Cell native_value_build(Type type, uint32_t slot, const Cell& spec, NodeId description) {
   Cell* top = value_stack.top;
   const Cell copy = *block_copy_deep(spec, DeepCopy::blocks_paths);
-  if (!description) description = arg_description_build(copy, type);
-  const NodeId more = function_more_make(2, description);
-  series_buffer(more)->head_cell()[kMoreBody] = make_cell(Type::none);  // refinements are found by the description
+  const Cell made = native_value_taking(type, slot, copy, description);
   value_stack.top = top;
-  return make_cell(type, slot, copy.w2, more);
+  return made;
 }
 
 void canonical_values_init() {

@@ -13,6 +13,7 @@
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
+#include "runtime/pending-values.h"
 #include "runtime/runtime-symbols.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
@@ -185,6 +186,7 @@ void start_object(Cell& made, const Cell& prototype) {
     made = object_make_empty(4);
     return;
   }
+  settle_context(prototype.w1);  // a pending field is copied as what its group makes it
   made = prototype;
   context_clone(made, kObjectContext);
   made.w3 = 0;

@@ -21,6 +21,7 @@
 #include "runtime/error-raise.h"
 #include "runtime/language-thread.h"
 #include "runtime/ownership.h"
+#include "runtime/pending-values.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
@@ -38,6 +39,13 @@ uint32_t field_count(const Cell& object) { return context_length(object.w1); }
 Cell* field_word(const Cell& object, uint32_t slot) { return context_word_at(object.w1, slot); }
 Cell& field_value(const Cell& object, uint32_t slot) {
   return series_buffer(context_cell(object.w1).w2)->head_cell()[slot];
+}
+
+// A field's value once the module group a pending one waits for is built
+// (runtime/pending-values.h): what a read or a set of the one field meets.
+Cell& settled_field_value(const Cell& object, uint32_t slot) {
+  if (build_pending(field_value(object, slot))) [[unlikely]] return field_value(object, slot);
+  return field_value(object, slot);
 }
 
 // Whether a field argument is the word spelling `name`, letter case ignored; a value of any other
@@ -72,13 +80,14 @@ Cell* object_select(Cell& object, Cell& key, Cell*, bool, bool, bool, bool, Cell
   if (type != Type::word && type != Type::set_word && type != Type::get_word && type != Type::lit_word)
     raise_error(error_id("script", "invalid-type"), datatype_cell(type));
   const int32_t slot = context_find_word(object.w1, key.w2, true);
-  object = slot < 0 ? make_cell(Type::none) : field_value(object, static_cast<uint32_t>(slot));
+  object = slot < 0 ? make_cell(Type::none) : settled_field_value(object, static_cast<uint32_t>(slot));
   return &object;
 }
 
 // reflect object field: words, values, body, class, changed, owner or events?.
 void object_reflect(Cell& object, Cell& field) {
   const Cell self = object;
+  if (names(field, "values") || names(field, "body")) settle_context(self.w1);
   if (names(field, "words")) {
     object = field_block(self, [&](const Cell& b, uint32_t s) { append_cell(b, bound_field_word(self, s, Type::word)); });
   } else if (names(field, "values")) {
@@ -136,6 +145,7 @@ Cell* object_modify(Cell& object, Cell& field, Cell& value, bool) {
 // form: each field as its word, ": " and the formed value, one per line.
 int32_t object_form(const Cell& object, Cell& output, bool part, int32_t limit) {
   check_stack_headroom();
+  settle_context(object.w1);
   if (mold_cycle_marker(object, output.w2, limit, false)) return limit;
   CyclePush walking(object.w1);
   for (uint32_t slot = 0; slot < field_count(object) && (!part || limit > 0); ++slot) {
@@ -164,6 +174,7 @@ uint32_t selected_slot(const Cell& object, const Cell& element, const PathStep& 
 
 // Sets a field as a set-word does, so the object's on-change* is told.
 void set_field(const Cell& object, uint32_t slot, const Cell& value) {
+  settled_field_value(object, slot);  // what the group sets comes first, as after an eager boot
   Cell word = bound_field_word(object, slot, Type::word);
   word_set_core(word, value, object.w1, true);
 }
@@ -175,7 +186,7 @@ Cell* object_path_step(Cell& object, Cell& element, Cell* new_value, const PathS
     set_field(object, slot, *new_value);
     return new_value;
   }
-  object = field_value(object, slot);
+  object = settled_field_value(object, slot);
   return &object;
 }
 
@@ -195,6 +206,8 @@ int32_t object_compare(const Cell& a, const Cell& b, int32_t op) {
   if (cell_type(b) != cell_type(a)) return kNotComparable;
   if (a.w1 == b.w1) return 0;
   if (op == kCompareSame) return -1;
+  settle_context(a.w1);
+  settle_context(b.w1);
   if (cycle_stack_contains(a.w1)) return cycle_stack_contains(b.w1) ? 0 : -1;
   if (int32_t order = three_way(field_count(a), field_count(b))) return order;
   CyclePush walking_a(a.w1);
@@ -212,6 +225,7 @@ int32_t object_compare(const Cell& a, const Cell& b, int32_t op) {
 // copy: a new object of the same class over a copy of the context that owns its series and
 // functions, as a child of a prototype does, with hooks of its own.
 Cell* object_copy(Cell& object, Cell*, bool, Cell*, Cell& result) {
+  settle_context(object.w1);
   result = object;
   result.w3 = 0;
   context_clone(result, kObjectContext);
@@ -311,6 +325,7 @@ void object_fire_on_change(const OwnerChange& change) {
 int32_t object_mold_as(const Cell& object, std::string_view opening, Cell& output, bool all, bool flat, bool part,
                        int32_t limit, int32_t indent) {
   check_stack_headroom();
+  settle_context(object.w1);
   if (mold_cycle_marker(object, output.w2, limit, true)) return limit;
   CyclePush walking(object.w1);
   const std::string inner = flat ? " " : "\n" + std::string(4 * static_cast<size_t>(indent + 1), ' ');

@@ -86,7 +86,7 @@ constexpr bool is_word_kind(Type type) {
 // The value a word of the rules refers to, read as code reads it.
 Cell read_word(const Cell& word) {
   Cell copy = word;
-  return *word_value_read(copy);
+  return *word_value_settled(copy);
 }
 
 // Whether a value can be entered by `into`: a series of cells, text or bytes.

@@ -3,6 +3,10 @@
 #include "evaluator/routine.h"
 
 #include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/output-text.h"
@@ -36,6 +40,14 @@ struct RoutineEntry {
 };
 std::array<RoutineEntry, kRoutineLimit> routines{};
 uint32_t routine_count = 0;
+
+// The entries' indexes by name: every boot registers each layer's entries again (once each) and
+// every make-routine finds its entry, hundreds of names.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> routine_index;
 
 bool same_canonical(uint32_t symbol, uint32_t other) { return symbol_canonical(symbol) == symbol_canonical(other); }
 
@@ -99,6 +111,7 @@ int32_t routine_mold(const Cell& value, Cell& buffer, bool, bool all, bool flat,
 uint32_t register_routine(std::string_view name, RoutineFunction function) {
   if (routine_count == kRoutineLimit || find_routine(name)) fatal_assertion();
   routines[routine_count] = {std::string(name), function};
+  routine_index.emplace(name, routine_count);
   return routine_count++;
 }
 
@@ -107,12 +120,15 @@ void register_routine_once(std::string_view name, RoutineFunction function) {
 }
 
 std::optional<uint32_t> find_routine(std::string_view name) {
-  for (uint32_t index = 0; index < routine_count; ++index)
-    if (routines[index].name == name) return index;
-  return std::nullopt;
+  const auto found = routine_index.find(name);
+  if (found == routine_index.end()) return std::nullopt;
+  return found->second;
 }
 
-void reset_routines() { routine_count = 0; }
+void reset_routines() {
+  routine_count = 0;
+  routine_index.clear();
+}
 
 Cell routine_value_build(const Cell& spec, const Cell& body, uint32_t index, int32_t return_type, bool cell_arguments) {
   if (index >= routine_count ||

@@ -208,11 +208,11 @@ void make_canonical_values() {
   canonical_values_init();
   for_each_language_function([](Type type, uint32_t slot, std::string_view) {
     if (type == Type::native) {
-      set_canonical_value(native_value_build(type, slot, spec_block_from_text(kNativeSpecs[slot - 1].spec), 0));
+      set_canonical_value(native_value_taking(type, slot, spec_block_from_text(kNativeSpecs[slot - 1].spec), 0));
       return;
     }
     const NodeId checked_by = arg_description_build(spec_block_from_text(action_call_spec_text(slot)), type);
-    set_canonical_value(native_value_build(type, slot, spec_block_from_text(action_spec_text(slot)), checked_by));
+    set_canonical_value(native_value_taking(type, slot, spec_block_from_text(action_spec_text(slot)), checked_by));
   });
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
+#include "runtime/pending-values.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
 
@@ -28,8 +29,10 @@ Cell parse_url_by_library(const Cell& url) {
 
 }  // namespace
 
+// The parser of a group not built yet is built at the service's first call.
 void url_parser_take_over() {
-  if (cell_type(library_value(LibraryValue::url_parser)) == Type::object) services().parse_url = parse_url_by_library;
+  const Cell parser = library_value_as_it_stands(LibraryValue::url_parser);
+  if (cell_type(parser) == Type::object || is_pending(parser)) services().parse_url = parse_url_by_library;
 }
 
 }  // namespace qel

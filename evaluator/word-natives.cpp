@@ -53,7 +53,7 @@ Status native_get(const int32_t* refinements) {
     QEL_TRY(eval_path(target, nullptr, PathMode::get, false, refinement_flag(refinements[1]), &state));
   } else {
     Cell word = target;  // resolved in its context on the way
-    stack_set_result(*word_value_read(word));
+    stack_set_result(*word_value_settled(word));
   }
   if (!any && cell_type(value_stack.base[0]) == Type::unset) raise_error(error_id("script", "no-value"), target);
   stack_keep_first();

@@ -84,6 +84,7 @@ void install_program() {
   install_gui_services(program);
   program.register_routines = register_program_routines;
   program.build_library = build_library;  // the library's boot
+  program.build_library_group = build_library_group;  // a group of its modules at their first use
   program.launch = console_launch;  // the console's, GUI or text
   program.add_gui_print = install_gui_print;  // the GUI console's print hooks
   install_services(program);

@@ -19,12 +19,20 @@ namespace qel {
 extern const unsigned char qel_boot_image[];
 extern const size_t qel_boot_image_size;
 extern const std::span<const std::string_view> qel_boot_module_paths;
+// Every module in evaluation order, the groups left for their first use, and the global words
+// a whole boot leaves, as the generator's census found them (runtime-record.h).
+extern const std::span<const BootStep> qel_boot_order;
+extern const std::span<const BootGroup> qel_boot_groups;
+extern const std::span<const std::string_view> qel_boot_global_words;
 
 // Points the runtime record at the linked image; start-up decodes what the record holds.
 inline void carry_linked_boot_image() {
   runtime.boot_image = qel_boot_image;
   runtime.boot_image_size = qel_boot_image_size;
   runtime.boot_module_paths = qel_boot_module_paths;
+  runtime.boot_order = qel_boot_order;
+  runtime.boot_groups = qel_boot_groups;
+  runtime.boot_global_words = qel_boot_global_words;
 }
 
 // For a runtime started without an image (tests, benchmarks): decodes the linked image into

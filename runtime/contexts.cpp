@@ -15,6 +15,7 @@
 #include "runtime/hash-table.h"
 #include "runtime/language-thread.h"
 #include "runtime/murmur-hash.h"
+#include "runtime/pending-values.h"
 #include "runtime/quit.h"
 #include "runtime/root-block.h"
 #include "runtime/runtime-record.h"
@@ -296,6 +297,9 @@ void word_set_core(Cell& word, const Cell& value, NodeId context, bool notify) {
     values[slot] = value;
     return;
   }
+  // A pending field is built before it is set: the group's own value comes first, as in an
+  // eager boot.
+  if (build_pending(values[slot])) [[unlikely]] values = series_buffer(context_cell(context).w2)->head_cell();
   context_word_at(context, slot)->header |= kWordSetInObject;
   const Cell& owner = context_owner(context);
   if (!notify || cell_type(owner) != Type::object || owner.w3 == 0) {

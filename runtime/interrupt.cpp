@@ -27,6 +27,7 @@ constexpr int kInterruptedStatus = 128 + SIGINT;
 std::atomic<bool> pending{false};
 int pipe_ends[2] = {-1, -1};
 bool halted = false;  // Ctrl+C's halt stopped the run (interrupt_note_catch_end)
+int deferrals = 0;    // HaltDeferral objects alive
 
 // Async-signal-safe: one byte written without blocking, the safe point's wake-up.
 void request_halt() {
@@ -71,8 +72,15 @@ int interrupt_fd() { return pipe_ends[0]; }
 
 // With no console catch open the request stays pending and the safe point clear: the catch
 // that opens next asks for a safe point again (take_halt), and a read takes it.
+HaltDeferral::HaltDeferral() { ++deferrals; }
+
+// A request that came meanwhile asks for a safe point again, which then takes it.
+HaltDeferral::~HaltDeferral() {
+  if (--deferrals == 0 && interrupt_pending()) safepoint_signal();
+}
+
 void halt_if_interrupted() {
-  if (!interrupt_pending() || !halt_target_open()) return;
+  if (deferrals > 0 || !interrupt_pending() || !halt_target_open()) return;
   interrupt_take();
   unwind_halt();
 }

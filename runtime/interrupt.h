@@ -37,6 +37,17 @@ int interrupt_fd();
 // for it meanwhile.
 void halt_if_interrupted();
 
+// While one lives, safe points leave Ctrl+C's halt pending: work that must not stop half done
+// (the build of a group of library modules on its first use) runs to its end, and the halt
+// comes at the first safe point after it.
+class HaltDeferral {
+ public:
+  HaltDeferral();
+  ~HaltDeferral();
+  HaltDeferral(const HaltDeferral&) = delete;
+  HaltDeferral& operator=(const HaltDeferral&) = delete;
+};
+
 // A catch named console ends, by Ctrl+C's halt or otherwise; `nested`: another one was open
 // below it. Ctrl+C's halt marks the run as stopped; a nested catch that ends otherwise unmarks it
 // (the code around it took the halt and went on). The outermost is the console's own, whose end

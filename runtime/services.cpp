@@ -30,6 +30,7 @@ Cell stand_in_port_actor(const Cell&) { return make_cell(Type::none); }
 bool stand_in_port_forward(Act, const int32_t*) { return false; }
 std::optional<std::string> stand_in_script_title() { return std::nullopt; }
 bool stand_in_face_p(const Cell&) { return false; }
+bool stand_in_build_library_group(uint32_t) { return false; }
 // Without the GUI the type still gets its name, so its word molds as event! and the errors that
 // name it say so.
 void stand_in_event_datatype() { register_datatype(Type::event, Type::none_id, "event!", ActionRow()); }
@@ -109,6 +110,7 @@ constexpr Services kStandIns = {
     .money_digits = options_default_money_digits,
     .register_routines = nothing<Step>,
     .build_library = nothing<Step>,
+    .build_library_group = stand_in_build_library_group,
     .init_event_datatype = stand_in_event_datatype,
     .show_message_box = nothing<void (*)(const char*, const char*)>,
     .face_p = stand_in_face_p,

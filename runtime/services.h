@@ -168,6 +168,9 @@ struct Services {
   // every layer's routines into the routine table, before the library's modules make them
   void (*register_routines)();
   void (*build_library)();                       // library, system object, GUI engine, console
+  // builds a group of the library's modules left for their first use; false when the group is
+  // built already, being built, or unknown (pending-values.h)
+  bool (*build_library_group)(uint32_t group);
   // GUI back end and console
   void (*init_event_datatype)();  // registers event! (the start-up's step after the library)
   void (*show_message_box)(const char* caption, const char* text);

@@ -4,6 +4,7 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/series/map.h"
 #include "datatypes/series/block-core.h"
+#include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
 #include "evaluator/object.h"
 #include "gui/backend/view-routines.h"
@@ -11,22 +12,60 @@
 #include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
 #include "runtime/ownership.h"
+#include "runtime/root-block.h"
 #include "runtime/symbols.h"
 
 namespace qel {
 
 namespace {
 
-constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
+// The words the handler reads, interned once per runtime: a facet assignment is too frequent to
+// intern its names each time.
+struct FacetWords {
+  uint32_t generation = 0;  // the root block's generation the ids were interned in
+  uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra
+  uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
+};
 
-bool names(const Cell& word, const char* name) {
-  return is_any_word(cell_type(word)) && symbol_canonical(word.w2) == symbol_canonical(symbol_intern_cstring(name));
+const FacetWords& facet_words() {
+  static FacetWords words;
+  if (words.generation == root_block_generation()) return words;
+  words.generation = root_block_generation();
+  const auto intern = [](const char* name) { return symbol_intern_cstring(name); };
+  constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
+  for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = intern(kUnownedFacets[k]);
+  words.type = intern("type");
+  words.state = intern("state");
+  words.pane = intern("pane");
+  words.window = intern("window");
+  words.rich_text = intern("rich-text");
+  words.view = intern("view");
+  words.debug_q = intern("debug?");
+  words.auto_sync_q = intern("auto-sync?");
+  words.reactivity = intern("reactivity");
+  words.relations = intern("relations");
+  return words;
 }
+
+bool names(const Cell& word, uint32_t symbol) {
+  return is_any_word(cell_type(word)) && symbol_canonical(word.w2) == symbol_canonical(symbol);
+}
+
+// An object's field by its word's id; none when the value is no object or has no such field.
+Cell field(const Cell& object, uint32_t symbol) {
+  const Cell* cell = cell_type(object) == Type::object ? context_word_value_cell(symbol, object.w1) : nullptr;
+  return cell ? *cell : make_cell(Type::none);
+}
+
+// system/view/<name> or system/reactivity/<name>.
+Cell system_field(uint32_t object, uint32_t name) { return field(field(library_value(LibraryValue::system), object), name); }
 
 bool truthy(const Cell& value) {
   return cell_type(value) != Type::none && cell_type(value) != Type::unset &&
          !(cell_type(value) == Type::logic && value.w1 == 0);
 }
+
+bool debugging(const FacetWords& words) { return truthy(system_field(words.view, words.debug_q)); }
 
 bool same_block(const Cell& a, const Cell& b) {
   return cell_type(a) == Type::block && cell_type(b) == Type::block && a.w2 == b.w2;
@@ -34,10 +73,10 @@ bool same_block(const Cell& a, const Cell& b) {
 
 // Whether show has nothing to do for the live face but send its bits: no pane to walk, no queued
 // deep change to replay, no window to show, no trace to print.
-bool updates_alone(const Cell& face, const Cell& state) {
-  return cell_type(object_field(face, "pane")) == Type::none && block_length(state) >= 3 &&
-         cell_type(*block_cell_at(state, state.w1 + 2)) == Type::none && !names(object_field(face, "type"), "window") &&
-         !truthy(system_field({"view", "debug?"}));
+bool updates_alone(const Cell& face, const Cell& state, const FacetWords& words) {
+  return cell_type(field(face, words.pane)) == Type::none && block_length(state) >= 3 &&
+         cell_type(*block_cell_at(state, state.w1 + 2)) == Type::none && !names(field(face, words.type), words.window) &&
+         !debugging(words);
 }
 
 }  // namespace
@@ -46,7 +85,7 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
   if (same_block(old_value, new_value)) return;
   Cell released = old_value;
   series_clear_owned(released);
-  for (const char* facet : kUnownedFacets)
+  for (uint32_t facet : facet_words().unowned)
     if (names(word, facet)) return;
   Cell owned = new_value;
   series_clear_owned(owned);
@@ -55,7 +94,8 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
 
 FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value,
                                const Cell& kinds) {
-  if (truthy(system_field({"view", "debug?"}))) return FacetStep::full;
+  const FacetWords& words = facet_words();
+  if (debugging(words)) return FacetStep::full;
   if (is_any_word(cell_type(word)) && cell_type(kinds) == Type::map) {
     Cell key = word;
     key.header = (key.header & ~0xFFu) | static_cast<uint32_t>(Type::word);
@@ -71,17 +111,31 @@ FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& ol
   }
   const bool same_image = cell_type(new_value) == Type::image && new_value.w1 == old_value.w1 && new_value.w2 == old_value.w2;
   if (cell_type(old_value) == Type::image && !same_image) return FacetStep::full;
-  const Cell relations = system_field({"reactivity", "relations"});
+  const Cell relations = system_field(words.reactivity, words.relations);
   if (cell_type(relations) != Type::block || relations.w1 < block_total_cells(relations)) return FacetStep::full;
   own_facet(face, word, old_value, new_value);
   return flag_facet(face, word) ? FacetStep::show : FacetStep::done;
 }
 
+// The routine's arguments hold the values while the calls run.
+void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value, const Cell& kinds,
+                 const Cell& full_handler) {
+  const FacetStep step = common_facet_change(face, word, old_value, new_value, kinds);
+  if (step == FacetStep::show) {
+    call_function_with(library_value(LibraryValue::show), {&face, 1});
+  } else if (step == FacetStep::full) {
+    const Cell arguments[] = {face, word, old_value, new_value};
+    call_function_with(full_handler, arguments);
+  }
+}
+
 bool flag_facet(const Cell& face, const Cell& word) {
-  mark_layout_stale(face);
-  const Cell state = object_field(face, "state");
+  const FacetWords& words = facet_words();
+  const bool rich_text = names(field(face, words.type), words.rich_text);
+  if (rich_text) mark_layout_stale(face);
+  const Cell state = field(face, words.state);
   if (cell_type(state) != Type::block) {
-    if (names(object_field(face, "type"), "rich-text")) update_view_now(face);
+    if (rich_text) update_view_now(face);
     return false;
   }
   const int32_t slot = context_find_word(face.w1, word.w2, true);
@@ -89,8 +143,8 @@ bool flag_facet(const Cell& face, const Cell& word) {
   Cell& bits = *block_cell_at(state, state.w1 + 1);
   const uint32_t pending = cell_type(bits) == Type::integer ? static_cast<uint32_t>(integer_value(bits)) : 0;
   integer_make_at(bits, static_cast<int32_t>(pending | (1u << slot)));
-  if (!truthy(*block_cell_at(state, state.w1)) || !truthy(system_field({"view", "auto-sync?"}))) return false;
-  if (!updates_alone(face, state)) return true;
+  if (!truthy(*block_cell_at(state, state.w1)) || !truthy(system_field(words.view, words.auto_sync_q))) return false;
+  if (!updates_alone(face, state, words)) return true;
   update_view_now(face);
   return false;
 }

@@ -26,4 +26,10 @@ enum class FacetStep { done, show, full };
 FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value,
                               const Cell& kinds);
 
+// face!'s change handler: the common steps, then `show` of the face when they ask for it, or the
+// whole handler (`full_handler`, called with the face, the word and both values) when they leave
+// it all to it.
+void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value, const Cell& kinds,
+                 const Cell& full_handler);
+
 }  // namespace qel

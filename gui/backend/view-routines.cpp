@@ -277,11 +277,10 @@ RoutineResult own_facet_routine(Arguments a) {
 }
 RoutineResult flag_facet_routine(Arguments a) { return {flag_facet(*a[0].cell, *a[1].cell) ? 1 : 0, 0}; }
 
-// common-facet-change face word old new kinds: done, show or full (facet-change.h).
-RoutineResult common_facet_change_routine(Arguments a) {
-  static constexpr const char* kSteps[] = {"done", "show", "full"};
-  const FacetStep step = common_facet_change(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell, *a[4].cell);
-  return answer(word_from_c_string(kSteps[static_cast<int>(step)]));
+// face-change face word old new kinds full-handler: face!'s change handler (facet-change.h).
+RoutineResult face_change_routine(Arguments a) {
+  face_change(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell, *a[4].cell, *a[5].cell);
+  return {};
 }
 
 // walk-faces pane word body condition post?: foreach-face's walk.
@@ -331,7 +330,7 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"own-facet", own_facet_routine},
     {"mark-layout-stale", mark_layout_stale_routine},
     {"flag-facet", flag_facet_routine},
-    {"common-facet-change", common_facet_change_routine},
+    {"face-change", face_change_routine},
     {"awake-event", awake_event_routine},
     {"do-actor", do_actor_routine},
     {"do-safe", do_safe_routine},

@@ -12,6 +12,7 @@
 #include "evaluator/error.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/function.h"
+#include "evaluator/native.h"
 #include "loader/qelbin/qelbin-paths.h"
 #include "loader/qelbin/qelbin-values.h"
 #include "runtime/contexts.h"
@@ -221,7 +222,8 @@ void QelbinBuilder::native_value(const Cell& parent, Type type, int64_t slot, co
   const Cell holder = s_.codec_mode ? new_block(1) : parent;
   const Cell spec = single(holder, at);
   if (cell_type(spec) != Type::block) in_.fail_at(at);
-  const std::optional<Cell> made = qelbin_native_make(type, slot, spec);
+  // The boot image (normal mode) is the build's own: its built-in functions are the canonical ones.
+  const std::optional<Cell> made = s_.codec_mode ? qelbin_native_make(type, slot, spec) : native_value_of_image(type, slot, spec);
   if (!made) in_.fail_at(at);
   cell_at(parent, position) = *made;
 }

@@ -18,7 +18,13 @@ std::vector<std::string> allow_list() {
   return allow_list_words(text.str());
 }
 
-using BootCheckTest = EvalTest;
+class BootCheckTest : public EvalTest {
+  // Every module of the linked library, the groups' too, in the order the manifests list them.
+  void boot_library() override {
+    decode_linked_boot_image();
+    run_library_boot(recorded_boot_plan(), BootMode::eager);
+  }
+};
 
 TEST_F(BootCheckTest, TheEmbeddedLibraryPasses) {
   const std::string manifests[] = {QEL_SOURCE_DIR "/boot/manifest", QEL_SOURCE_DIR "/gui/manifest",

@@ -56,6 +56,12 @@ TEST_F(BootSourceTest, TheManifestListsModulesInOrderRelativeToItsFolder) {
   EXPECT_EQ(sources.files_read.size(), 3u);
 }
 
+TEST_F(BootSourceTest, AGroupLineTakesTheModulesAfterItUntilTheNext) {
+  write("boot/manifest", "first.qel\n[extra]\nsecond.qel\n [boot] \nthird.qel\n[extra]\nfourth.qel\n");
+  for (const char* name : {"first.qel", "second.qel", "third.qel", "fourth.qel"}) write(std::string("boot/") + name, "a: 1");
+  EXPECT_EQ(read().groups, (std::vector<std::string>{"", "extra", "", "extra"}));
+}
+
 TEST_F(BootSourceTest, WhatCannotBecomeTheImageIsNamedWithItsPlace) {
   const struct {
     std::string_view manifest;
@@ -69,6 +75,8 @@ TEST_F(BootSourceTest, WhatCannotBecomeTheImageIsNamedWithItsPlace) {
       // markers the lexer would take for words, labelled or bare, with CR LF line ends
       {"bad.qel\n", "a: 1\r\n<<<<<<< ours\r\nb: 2\r\n||||||| base\r\n=======\r\nb: 3\r\n>>>>>>>\r\n",
        "boot/bad.qel:2: a merge conflict marker"},
+      {"[GUI]\nbad.qel\n", "a: 1", "boot/manifest:1: a group is named in brackets by lower-case letters"},
+      {"bad.qel\n[]\n", "a: 1", "boot/manifest:2: a group is named in brackets"},
       {"bad.qel\n", "a: 1\nb: [2\n", "boot/bad.qel: "},
   };
   for (const auto& test : kCases) {

@@ -83,6 +83,31 @@ class Picture {
   std::vector<uint32_t> pixels_;
 };
 
+// Where the pointer is on the screen.
+struct ScreenPoint {
+  int x, y;
+};
+ScreenPoint pointer_position();
+
+// The paints the X server sees once a top-level window has mapped after the construction: bursts
+// of damage to the screen (rectangles less than 8 ms apart are one paint: frames at 60 Hz are
+// 16.7 ms apart). Nothing else draws on the tests' screen: no window manager runs.
+class ScreenPaints {
+ public:
+  ScreenPaints();
+  ~ScreenPaints();
+  ScreenPaints(const ScreenPaints&) = delete;
+  ScreenPaints& operator=(const ScreenPaints&) = delete;
+  // Waits up to `limit` for a window to map and paint, then counts the paints until the screen
+  // has stayed still for `quiet`; 0 when nothing mapped and painted in time.
+  int count(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+
+ private:
+  void* connection_ = nullptr;  // the Display
+  int damage_event_ = 0;
+  bool mapped_ = false;
+};
+
 // Whether two 0xRRGGBB colours differ by more than `tolerance` in a component.
 bool colours_differ(uint32_t a, uint32_t b, int tolerance);
 

@@ -126,6 +126,19 @@ do-events
   EXPECT_NE(screen_pixel(490 + 60, 300 + 30), 0xFF0000u);
 }
 
+// A new window paints once, also when it maps with its button under the pointer and the focus
+// (GTK would fade the button's hover and focus in: a dozen paints over 200 ms); the button still
+// takes a press.
+TEST(GtkWindows, ANewWindowPaintsOnce) {
+  const ScreenPoint pointer = pointer_position();
+  ScreenPaints paints;
+  LiveGtkScript script("view/options [button \"ok\" 80x30 [print \"clicked\"]] [offset: " + std::to_string(pointer.x - 40) +
+                       "x" + std::to_string(pointer.y - 25) + "]");
+  EXPECT_EQ(paints.count(std::chrono::milliseconds(600), std::chrono::seconds(60)), 1);
+  run_on_display({"/usr/bin/xdotool", "click", "1"});
+  EXPECT_TRUE(script.child().await("clicked")) << script.child().output() << script.child().errors();
+}
+
 // A flag word the faces do not know refuses the window before anything is made; a view whose
 // parent is no window cannot be made (the back end's line, the null handle); a window of a
 // negative size is 200 a side.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluator/library-values.h"
 #include "tests/evaluator/eval-fixture.h"
 
 namespace qel::testing {
@@ -47,6 +48,9 @@ class GuiTest : public EvalTest {
   void boot_library() override {
     boot_test_library();
     services().init_event_datatype();
+    // The tests reach the GUI's C++ directly, which in a run only the GUI engine's own code does:
+    // the engine is built first, as the first read of one of its words builds it.
+    library_value(LibraryValue::face_template);
   }
 
  private:

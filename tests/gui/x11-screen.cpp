@@ -2,6 +2,8 @@
 // the files that include GoogleTest).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 
 #include "tests/gui/gtk-display.h"
 
@@ -47,6 +49,56 @@ SilentClipboardOwner::SilentClipboardOwner() {
 
 SilentClipboardOwner::~SilentClipboardOwner() {
   if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+}
+
+ScreenPoint pointer_position() {
+  Display* display = XOpenDisplay(test_display().c_str());
+  if (!display) return {-1, -1};
+  Window root, child;
+  int x = -1, y = -1, window_x, window_y;
+  unsigned int mask;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &window_x, &window_y, &mask);
+  XCloseDisplay(display);
+  return {x, y};
+}
+
+ScreenPaints::ScreenPaints() {
+  Display* display = XOpenDisplay(test_display().c_str());
+  connection_ = display;
+  int error_base;
+  if (!display || !XDamageQueryExtension(display, &damage_event_, &error_base)) return;
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+  XSync(display, False);
+}
+
+ScreenPaints::~ScreenPaints() {
+  if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
+}
+
+int ScreenPaints::count(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSameFrame = std::chrono::milliseconds(8);
+  auto* display = static_cast<Display*>(connection_);
+  if (!display) return 0;
+  const Clock::time_point deadline = Clock::now() + limit;
+  Clock::time_point last{};
+  int paints = 0;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  while (Clock::now() < deadline && !(paints > 0 && Clock::now() - last >= quiet)) {
+    if (!XPending(display)) {
+      poll(&connection, 1, 5);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) mapped_ = true;
+    if (event.type != damage_event_ + XDamageNotify || !mapped_) continue;
+    const Clock::time_point now = Clock::now();
+    if (paints == 0 || now - last >= kSameFrame) paints++;
+    last = now;
+  }
+  return paints;
 }
 
 }  // namespace qel::testing

@@ -3,10 +3,13 @@
 //   qel-bootgen SOURCE-ROOT OUTPUT-DIR DEPFILE ALLOW-LIST MANIFEST...
 //
 // loads the modules the manifests list (paths from SOURCE-ROOT) with the program's lexer in a
-// bare runtime, encodes them as the boot image, has a fresh runtime check and boot it, then
-// writes OUTPUT-DIR/boot.qelbin, OUTPUT-DIR/boot-image.cpp and the DEPFILE naming every file
-// read. Any failure names the file and line (or offset) and ends with status 1, writing
-// nothing. Nothing written depends on time, hash or pointer order, or absolute paths.
+// bare runtime, encodes them as the boot image and one image per group of modules left for
+// their first use, has a fresh runtime check and boot them all (taking the census of what each
+// group defines), then writes OUTPUT-DIR/boot.qelbin, OUTPUT-DIR/boot-GROUP.qelbin,
+// OUTPUT-DIR/boot-image.cpp and the DEPFILE naming every file read. Any failure names the file
+// and line (or offset) and ends with status 1, writing nothing. Nothing written depends on time,
+// hash or pointer order, or absolute paths.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -33,40 +36,48 @@ struct Arguments {
   std::vector<std::string> manifests;
 };
 
-// The image of the sources, once every routine they make names a declared entry.
-std::vector<uint8_t> image_of(const BootSources& sources) {
+// The images of the sources, once every routine they make names a declared entry.
+std::vector<ImagePart> images_of(const BootSources& sources) {
   if (sources.paths.empty()) fail("the manifests list no module");
   register_system_routines();
   register_program_routines();
   const std::vector<BootModule> modules = sources.modules();
+  std::vector<ImagePart> parts = image_parts(sources);
   // Loading first: a module the lexer refuses is reported with its path and line, before the
   // routine check reads the modules again.
-  std::vector<uint8_t> image = boot_image_from_sources(modules);
+  for (ImagePart& part : parts) {
+    std::vector<BootModule> own;
+    for (const BootModule& module : modules)
+      if (std::find(part.paths.begin(), part.paths.end(), module.path) != part.paths.end()) own.push_back(module);
+    part.bytes = boot_image_from_sources(own, part.name.empty());
+  }
   const std::vector<std::string> findings = check_routine_entries(modules);
   for (const std::string& finding : findings) std::fprintf(stderr, "qel-bootgen: %s\n", finding.c_str());
   if (!findings.empty()) fail("the library's routines name undeclared entries");
-  return image;
+  return parts;
 }
 
 void generate(const Arguments& arguments) {
   start_runtime();  // no image: nothing is decoded or evaluated
-  std::vector<uint8_t> image;
+  std::vector<ImagePart> parts;
   BootSources sources;
   try {
     sources = read_boot_sources(arguments.root, arguments.manifests);
-    image = image_of(sources);
+    parts = images_of(sources);
   } catch (const BootSourceError& error) {
     fail(error.what());
   }
   const std::filesystem::path output(arguments.output);
-  const std::string checked = (output / "boot.qelbin.new").string();
-  write_file(checked, image);
-  if (!image_passes(checked, arguments.allow_list, sources.paths)) {
-    std::filesystem::remove(checked);
-    fail("the boot image failed its checks");
+  for (const ImagePart& part : parts) write_file((output / (image_file_name(part.name) + ".new")).string(), part.bytes);
+  const std::optional<std::vector<std::string>> global_words =
+      checked_census({arguments.root, arguments.output, arguments.allow_list, arguments.manifests}, parts);
+  for (const ImagePart& part : parts) {
+    const std::filesystem::path checked = output / (image_file_name(part.name) + ".new");
+    if (global_words) std::filesystem::rename(checked, output / image_file_name(part.name));
+    else std::filesystem::remove(checked);
   }
-  std::filesystem::rename(checked, output / "boot.qelbin");
-  const std::string source = boot_image_source(image, sources.paths);
+  if (!global_words) fail("the boot image failed its checks");
+  const std::string source = boot_image_source(parts, sources, *global_words);
   const std::string cpp = (output / "boot-image.cpp").string();
   write_file(cpp, {reinterpret_cast<const uint8_t*>(source.data()), source.size()});
   std::vector<std::string> files = sources.files_read;
@@ -78,8 +89,8 @@ void generate(const Arguments& arguments) {
 int run(int argc, char** argv) {
   install_program();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() >= 3 && args[0] == "--check")
-    return check_image(args[1], args[2], std::span(args).subspan(3), argc, argv);
+  if (args.size() >= 5 && args[0] == "--check")
+    return check_images({args[1], args[2], args[3], {args.begin() + 4, args.end()}}, argc, argv);
   if (args.size() < 5) fail("usage: qel-bootgen SOURCE-ROOT OUTPUT-DIR DEPFILE ALLOW-LIST MANIFEST...");
   try {
     generate({args[0], args[1], args[2], args[3], {args.begin() + 4, args.end()}});

@@ -4,7 +4,11 @@
 // 23-pixel slider nothing to draw in); a check's or radio's box and the gap after it take 15 of
 // the 16 pixels the engine adds to its text's width (the one left over takes up the rounding of
 // the face's size to pixels); scroll bars keep 17 pixels of their own instead of overlaying the
-// content.
+// content. Widgets take a new state at once, with no transition: the theme would fade each change
+// of state in over 200 ms, a dozen paints, and a window that maps under the pointer and takes the
+// focus changes the states of what is under the pointer and of the focused widget just after its
+// first paint (a transition cannot be kept off for the first frame alone: taking a style away
+// again restyles and repaints the whole window).
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -28,6 +32,7 @@ scale.vertical { padding-left: 0; padding-right: 0; }
 scrollbar slider { min-width: 13px; min-height: 13px; }
 scrollbar { border-width: 1px; }
 scrollbar button { min-width: 13px; min-height: 13px; padding: 0; }
+* { transition: none; }
 )css";
 
 }  // namespace

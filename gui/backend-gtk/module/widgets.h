@@ -77,7 +77,7 @@ Widget* control_of(const FaceView& view) {
 }
 
 // The application's style for widgets at the engine's sizes: compact padding, no minimum sizes,
-// scroll bars that keep their room. Installed once, at the first widget.
+// scroll bars that keep their room, no transitions. Installed once, at the first widget.
 void install_widget_css();
 
 // A scroll bar asked to move (GtkRange's change-value handler): reported, and stopped for the
