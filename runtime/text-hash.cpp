@@ -84,7 +84,7 @@ inline bool fold_short_ascii(const uint8_t* from, size_t count, uint8_t* to) {
   if (count >= 8) {
     low = load8(from);
     high = load8(from + count - 8);  // overlaps `low` below 16 bytes
-  } else {
+  } else if (count > 0) {  // an empty text may have no bytes at all (a null `from`)
     std::memcpy(&low, from, count);
   }
   if ((low | high) & kHighBits) return false;
