@@ -30,6 +30,14 @@ volatile int never = -1;  // keeps the recursions below formally bounded
   return recurse_checked(depth + 1) + pad[0];
 }
 
+// The faults are meant: the undefined-behaviour checker must let them reach the fault handlers.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] int write_through_null() {
+  *null_target = 1;
+  return 0;
+}
+
+[[gnu::noinline, gnu::no_sanitize("undefined")]] int divide_by_zero() { return 7 / zero; }
+
 int on_language_thread(int (*body)()) {
   install_fault_handlers();
   return run_on_language_thread(body, 64 << 20);
@@ -37,9 +45,9 @@ int on_language_thread(int (*body)()) {
 
 TEST(LanguageThreadDeathTest, FaultsBecomeRuntimeErrors) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(on_language_thread([] { *null_target = 1; return 0; }), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(on_language_thread(write_through_null), ::testing::ExitedWithCode(1),
               "Runtime Error 1: access violation\n\\*\\*\\* at: [0-9A-F]{8}h");
-  EXPECT_EXIT(on_language_thread([] { return 7 / zero; }), ::testing::ExitedWithCode(13),
+  EXPECT_EXIT(on_language_thread(divide_by_zero), ::testing::ExitedWithCode(13),
               "Runtime Error 13: integer divide by zero");
   EXPECT_EXIT(on_language_thread([] { return recurse_unchecked(0); }), ::testing::ExitedWithCode(19),
               "Runtime Error 19: stack error or overflow");
