@@ -1,6 +1,8 @@
 # Whole-process timing for the process-level benchmarks (sourced): the median wall time of 21
 # runs, in microseconds, with standard input from $TIME_INPUT (default /dev/null).
 qel=build/bench/qel
+# A missing binary would fail every run at once and print ratios of nothing.
+[ -x "$qel" ] || { echo "no $qel: build it first (cmake --preset bench && cmake --build --preset bench)" >&2; exit 1; }
 source bench/peer-interpreters.sh
 # A scratch folder for a benchmark's inputs in $work, removed when the script ends.
 make_work_folder() {
