@@ -1,8 +1,9 @@
 // facet-change.cpp: ownership and change bits of facet assignments.
 #include "gui/backend/facet-change.h"
 
+#include <optional>
+
 #include "datatypes/scalars/integer.h"
-#include "datatypes/series/map.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
@@ -19,11 +20,29 @@ namespace qel {
 
 namespace {
 
+// The facets whose change takes more than the common steps, by what it takes: nothing more
+// (quiet), nothing for an equal value (geometry), the pane's, a sub-object's link, the text or
+// data of a text face, the selected item of a list (face-changed in face-model.qel).
+enum class FacetKind : uint8_t { quiet, geometry, pane, sub, text, data, selected, count };
+constexpr const char* kKindNames[] = {"quiet", "geometry", "pane", "sub", "text", "data", "selected"};
+static_assert(std::size(kKindNames) == static_cast<size_t>(FacetKind::count));
+struct FacetRule {
+  const char* facet;
+  FacetKind kind;
+};
+constexpr FacetRule kFacetRules[] = {
+    {"state", FacetKind::quiet}, {"extra", FacetKind::quiet}, {"size", FacetKind::geometry},
+    {"offset", FacetKind::geometry}, {"pane", FacetKind::pane}, {"font", FacetKind::sub},
+    {"para", FacetKind::sub}, {"text", FacetKind::text}, {"data", FacetKind::data},
+    {"selected", FacetKind::selected}};
+
 // The words the handler reads, interned once per runtime: a facet assignment is too frequent to
 // intern its names each time.
 struct FacetWords {
   uint32_t generation = 0;  // the root block's generation the ids were interned in
   uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra
+  uint32_t ruled[std::size(kFacetRules)];  // the canonical symbols of kFacetRules' facets
+  uint32_t kinds[std::size(kKindNames)];
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
 };
 
@@ -34,6 +53,8 @@ const FacetWords& facet_words() {
   const auto intern = [](const char* name) { return symbol_intern_cstring(name); };
   constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
   for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = intern(kUnownedFacets[k]);
+  for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(intern(kFacetRules[k].facet));
+  for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = intern(kKindNames[k]);
   words.type = intern("type");
   words.state = intern("state");
   words.pane = intern("pane");
@@ -45,6 +66,15 @@ const FacetWords& facet_words() {
   words.reactivity = intern("reactivity");
   words.relations = intern("relations");
   return words;
+}
+
+// The rule of the facet a word names; none for a facet without rules of its own.
+std::optional<FacetKind> facet_rule(const Cell& word, const FacetWords& words) {
+  if (!is_any_word(cell_type(word))) return std::nullopt;
+  const uint32_t symbol = symbol_canonical(word.w2);
+  for (size_t k = 0; k < std::size(kFacetRules); ++k)
+    if (words.ruled[k] == symbol) return kFacetRules[k].kind;
+  return std::nullopt;
 }
 
 bool names(const Cell& word, uint32_t symbol) {
@@ -92,22 +122,20 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
   series_set_owned(owned, face, word);
 }
 
-FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value,
-                               const Cell& kinds) {
+Cell facet_kind(const Cell& word) {
+  const FacetWords& words = facet_words();
+  const std::optional<FacetKind> kind = facet_rule(word, words);
+  if (!kind) return make_cell(Type::none);
+  return make_cell(Type::word, 0, words.kinds[static_cast<size_t>(*kind)], kUnresolved);
+}
+
+FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
   const FacetWords& words = facet_words();
   if (debugging(words)) return FacetStep::full;
-  if (is_any_word(cell_type(word)) && cell_type(kinds) == Type::map) {
-    Cell key = word;
-    key.header = (key.header & ~0xFFu) | static_cast<uint32_t>(Type::word);
-    const Cell kind = map_get(kinds, key, false);
-    // the kinds are the map's own lowercase words: their spelling is compared, nothing interned
-    const std::string_view spelling = cell_type(kind) == Type::word ? symbol_name(kind.w2) : std::string_view();
-    if (spelling == "quiet") return FacetStep::done;
-    if (spelling == "geometry") {
-      if (values_equal(old_value, new_value)) return FacetStep::done;
-    } else if (cell_type(kind) != Type::none) {
-      return FacetStep::full;
-    }
+  if (const std::optional<FacetKind> kind = facet_rule(word, words)) {
+    if (*kind == FacetKind::quiet) return FacetStep::done;
+    if (*kind != FacetKind::geometry) return FacetStep::full;
+    if (values_equal(old_value, new_value)) return FacetStep::done;
   }
   const bool same_image = cell_type(new_value) == Type::image && new_value.w1 == old_value.w1 && new_value.w2 == old_value.w2;
   if (cell_type(old_value) == Type::image && !same_image) return FacetStep::full;
@@ -117,15 +145,20 @@ FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& ol
   return flag_facet(face, word) ? FacetStep::show : FacetStep::done;
 }
 
-// The routine's arguments hold the values while the calls run.
-void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value, const Cell& kinds,
-                 const Cell& full_handler) {
-  const FacetStep step = common_facet_change(face, word, old_value, new_value, kinds);
+Cell facet_owner(const Cell& word) {
+  if (!is_any_word(cell_type(word)) || word.w1 == 0 || context_kind(word.w1) != kObjectContext)
+    return make_cell(Type::none);
+  return context_owner(word.w1);
+}
+
+// The routine's arguments hold the values while the calls run; the face is held by its context.
+void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
+  const FacetStep step = common_facet_change(face, word, old_value, new_value);
   if (step == FacetStep::show) {
     call_function_with(library_value(LibraryValue::show), {&face, 1});
   } else if (step == FacetStep::full) {
     const Cell arguments[] = {face, word, old_value, new_value};
-    call_function_with(full_handler, arguments);
+    call_function_with(library_value(LibraryValue::face_changed), arguments);
   }
 }
 

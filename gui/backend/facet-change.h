@@ -17,19 +17,25 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
 // show. A rich-text face without a state goes to update-view (it measures text).
 bool flag_facet(const Cell& face, const Cell& word);
 
+// The rule face-changed follows for the facet a word names, as a word (quiet, geometry, pane,
+// sub, text, data, selected); none for a facet without rules of its own.
+Cell facet_kind(const Cell& word);
+
 // What face!'s change handler has left to do once the steps every facet takes are done: nothing,
 // a show of the face, or the whole handler (`full`: nothing done yet). The whole handler is left
-// for a trace, a facet that `kinds` (face-model.qel's facet-kinds) gives rules of its own, a
-// replaced image, and reactions to check; an equal size or offset and the quiet facets need
-// nothing; any other facet gets its ownership and its change bit here.
+// for a trace, a facet with rules of its own (facet_kind), a replaced image, and reactions to
+// check; an equal size or offset and the quiet facets need nothing; any other facet gets its
+// ownership and its change bit here.
 enum class FacetStep { done, show, full };
-FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value,
-                              const Cell& kinds);
+FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value);
+
+// The object a handler's word is bound to (the face whose facet changed); none for a word bound
+// to no object.
+Cell facet_owner(const Cell& word);
 
 // face!'s change handler: the common steps, then `show` of the face when they ask for it, or the
-// whole handler (`full_handler`, called with the face, the word and both values) when they leave
-// it all to it.
-void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value, const Cell& kinds,
-                 const Cell& full_handler);
+// whole handler (the library's face-changed, called with the face, the word and both values)
+// when they leave it all to it.
+void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value);
 
 }  // namespace qel
