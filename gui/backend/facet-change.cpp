@@ -44,6 +44,7 @@ struct FacetWords {
   uint32_t ruled[std::size(kFacetRules)];  // the canonical symbols of kFacetRules' facets
   uint32_t kinds[std::size(kKindNames)];
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
+  uint32_t on_face_deep_change;
 };
 
 const FacetWords& facet_words() {
@@ -65,6 +66,7 @@ const FacetWords& facet_words() {
   words.auto_sync_q = intern("auto-sync?");
   words.reactivity = intern("reactivity");
   words.relations = intern("relations");
+  words.on_face_deep_change = intern("on-face-deep-change*");
   return words;
 }
 
@@ -160,6 +162,16 @@ void face_change(const Cell& face, const Cell& word, const Cell& old_value, cons
     const Cell arguments[] = {face, word, old_value, new_value};
     call_function_with(library_value(LibraryValue::face_changed), arguments);
   }
+}
+
+void face_deep_change(std::span<const Cell, 7> change) {
+  const Cell& face = change[0];
+  const Cell new_value = cell_type(change[4]) == Type::unset ? make_cell(Type::none) : change[4];
+  const Cell arguments[] = {face,      change[1], change[2], change[3], new_value,
+                            change[5], change[6], field(face, facet_words().state), make_cell(Type::logic, 0)};
+  // named as the handler's own call of it was, so a trace of the calls still shows it
+  const Cell name = global_add_word(facet_words().on_face_deep_change);
+  call_function_named(library_value(LibraryValue::on_face_deep_change), arguments, name, 0);
 }
 
 bool flag_facet(const Cell& face, const Cell& word) {

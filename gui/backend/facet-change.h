@@ -2,6 +2,8 @@
 // the ownership of the series a facet holds, and the change bit with the update of a live face.
 #pragma once
 
+#include <span>
+
 #include "runtime/cell.h"
 
 namespace qel {
@@ -37,5 +39,10 @@ Cell facet_owner(const Cell& word);
 // whole handler (the library's face-changed, called with the face, the word and both values)
 // when they leave it all to it.
 void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value);
+
+// face!'s deep-change handler: on-face-deep-change* (deep-change.qel) told of the change with the
+// face's state, as a change that is not forced; `change` is what an object's on-deep-change* is
+// told (the face, the word, the target, the action, the new value, the index, the part).
+void face_deep_change(std::span<const Cell, 7> change);
 
 }  // namespace qel

@@ -286,6 +286,14 @@ RoutineResult face_change_routine(Arguments a) {
   return {};
 }
 
+// face-deep-change owner word target action new index part: face!'s deep-change handler.
+RoutineResult face_deep_change_routine(Arguments a) {
+  std::array<Cell, 7> change;
+  for (size_t k = 0; k < change.size(); ++k) change[k] = *a[k].cell;
+  face_deep_change(change);
+  return {};
+}
+
 // facet-kind word: the rule face-changed follows for the facet.
 RoutineResult facet_kind_routine(Arguments a) { return answer(facet_kind(*a[0].cell)); }
 
@@ -338,6 +346,7 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"flag-facet", flag_facet_routine},
     {"face-change", face_change_routine},
     {"facet-kind", facet_kind_routine},
+    {"face-deep-change", face_deep_change_routine},
     {"awake-event", awake_event_routine},
     {"do-actor", do_actor_routine},
     {"do-safe", do_safe_routine},
