@@ -1,7 +1,9 @@
 // facet-change.cpp: ownership and change bits of facet assignments.
 #include "gui/backend/facet-change.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 
 #include "datatypes/scalars/integer.h"
 #include "datatypes/series/block-core.h"
@@ -22,19 +24,26 @@ namespace {
 
 // The facets whose change takes more than the common steps, by what it takes: nothing more
 // (quiet), nothing for an equal value (geometry), the pane's, a sub-object's link, the text or
-// data of a text face, the selected item of a list (face-changed in face-model.qel).
+// data of a text face, the selected item of a list (face-changed in face-model.qel); and the
+// faces each rule concerns: every face, the faces whose text follows their data, the lists whose
+// text follows the selected item, the faces with a state (whose sub-objects link back to them).
 enum class FacetKind : uint8_t { quiet, geometry, pane, sub, text, data, selected, count };
 constexpr const char* kKindNames[] = {"quiet", "geometry", "pane", "sub", "text", "data", "selected"};
 static_assert(std::size(kKindNames) == static_cast<size_t>(FacetKind::count));
+enum class Concerns : uint8_t { every_face, text_faces, listing_faces, live_faces };
 struct FacetRule {
   const char* facet;
   FacetKind kind;
+  Concerns concerns;
 };
 constexpr FacetRule kFacetRules[] = {
-    {"state", FacetKind::quiet}, {"extra", FacetKind::quiet}, {"size", FacetKind::geometry},
-    {"offset", FacetKind::geometry}, {"pane", FacetKind::pane}, {"font", FacetKind::sub},
-    {"para", FacetKind::sub}, {"text", FacetKind::text}, {"data", FacetKind::data},
-    {"selected", FacetKind::selected}};
+    {"state", FacetKind::quiet, Concerns::every_face},      {"extra", FacetKind::quiet, Concerns::every_face},
+    {"size", FacetKind::geometry, Concerns::every_face},    {"offset", FacetKind::geometry, Concerns::every_face},
+    {"pane", FacetKind::pane, Concerns::every_face},        {"font", FacetKind::sub, Concerns::live_faces},
+    {"para", FacetKind::sub, Concerns::live_faces},         {"text", FacetKind::text, Concerns::text_faces},
+    {"data", FacetKind::data, Concerns::text_faces},        {"selected", FacetKind::selected, Concerns::listing_faces}};
+constexpr const char* kTextFaces[] = {"field", "text"};
+constexpr const char* kListingFaces[] = {"drop-list", "drop-down", "text-list", "field", "area"};
 
 // The words the handler reads, interned once per runtime: a facet assignment is too frequent to
 // intern its names each time.
@@ -43,6 +52,8 @@ struct FacetWords {
   uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra
   uint32_t ruled[std::size(kFacetRules)];  // the canonical symbols of kFacetRules' facets
   uint32_t kinds[std::size(kKindNames)];
+  uint32_t text_faces[std::size(kTextFaces)];        // canonical symbols, as the two lists above
+  uint32_t listing_faces[std::size(kListingFaces)];
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
   uint32_t on_face_deep_change;
 };
@@ -56,6 +67,9 @@ const FacetWords& facet_words() {
   for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = intern(kUnownedFacets[k]);
   for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(intern(kFacetRules[k].facet));
   for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = intern(kKindNames[k]);
+  for (size_t k = 0; k < std::size(kTextFaces); ++k) words.text_faces[k] = symbol_canonical(intern(kTextFaces[k]));
+  for (size_t k = 0; k < std::size(kListingFaces); ++k)
+    words.listing_faces[k] = symbol_canonical(intern(kListingFaces[k]));
   words.type = intern("type");
   words.state = intern("state");
   words.pane = intern("pane");
@@ -70,17 +84,9 @@ const FacetWords& facet_words() {
   return words;
 }
 
-// The rule of the facet a word names; none for a facet without rules of its own.
-std::optional<FacetKind> facet_rule(const Cell& word, const FacetWords& words) {
-  if (!is_any_word(cell_type(word))) return std::nullopt;
-  const uint32_t symbol = symbol_canonical(word.w2);
-  for (size_t k = 0; k < std::size(kFacetRules); ++k)
-    if (words.ruled[k] == symbol) return kFacetRules[k].kind;
-  return std::nullopt;
-}
-
-bool names(const Cell& word, uint32_t symbol) {
-  return is_any_word(cell_type(word)) && symbol_canonical(word.w2) == symbol_canonical(symbol);
+bool truthy(const Cell& value) {
+  return cell_type(value) != Type::none && cell_type(value) != Type::unset &&
+         !(cell_type(value) == Type::logic && value.w1 == 0);
 }
 
 // An object's field by its word's id; none when the value is no object or has no such field.
@@ -89,13 +95,41 @@ Cell field(const Cell& object, uint32_t symbol) {
   return cell ? *cell : make_cell(Type::none);
 }
 
+// Whether the face's type is one of the types (canonical symbols).
+bool typed_among(const Cell& face, std::span<const uint32_t> types, const FacetWords& words) {
+  const Cell type = field(face, words.type);
+  if (!is_any_word(cell_type(type))) return false;
+  const uint32_t symbol = symbol_canonical(type.w2);
+  return std::find(types.begin(), types.end(), symbol) != types.end();
+}
+
+bool concerns(const Cell& face, Concerns which, const FacetWords& words) {
+  switch (which) {
+    case Concerns::every_face: return true;
+    case Concerns::text_faces: return typed_among(face, words.text_faces, words);
+    case Concerns::listing_faces: return typed_among(face, words.listing_faces, words);
+    case Concerns::live_faces: return truthy(field(face, words.state));
+  }
+  return true;
+}
+
+// The rule the facet a word names follows on this face; none for a facet without rules of its
+// own, or whose rule does not concern the face.
+std::optional<FacetKind> facet_rule(const Cell& face, const Cell& word, const FacetWords& words) {
+  if (!is_any_word(cell_type(word))) return std::nullopt;
+  const uint32_t symbol = symbol_canonical(word.w2);
+  for (size_t k = 0; k < std::size(kFacetRules); ++k)
+    if (words.ruled[k] == symbol)
+      return concerns(face, kFacetRules[k].concerns, words) ? std::optional(kFacetRules[k].kind) : std::nullopt;
+  return std::nullopt;
+}
+
+bool names(const Cell& word, uint32_t symbol) {
+  return is_any_word(cell_type(word)) && symbol_canonical(word.w2) == symbol_canonical(symbol);
+}
+
 // system/view/<name> or system/reactivity/<name>.
 Cell system_field(uint32_t object, uint32_t name) { return field(field(library_value(LibraryValue::system), object), name); }
-
-bool truthy(const Cell& value) {
-  return cell_type(value) != Type::none && cell_type(value) != Type::unset &&
-         !(cell_type(value) == Type::logic && value.w1 == 0);
-}
 
 bool debugging(const FacetWords& words) { return truthy(system_field(words.view, words.debug_q)); }
 
@@ -124,9 +158,9 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
   series_set_owned(owned, face, word);
 }
 
-Cell facet_kind(const Cell& word) {
+Cell facet_kind(const Cell& face, const Cell& word) {
   const FacetWords& words = facet_words();
-  const std::optional<FacetKind> kind = facet_rule(word, words);
+  const std::optional<FacetKind> kind = facet_rule(face, word, words);
   if (!kind) return make_cell(Type::none);
   return make_cell(Type::word, 0, words.kinds[static_cast<size_t>(*kind)], kUnresolved);
 }
@@ -134,7 +168,7 @@ Cell facet_kind(const Cell& word) {
 FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
   const FacetWords& words = facet_words();
   if (debugging(words)) return FacetStep::full;
-  if (const std::optional<FacetKind> kind = facet_rule(word, words)) {
+  if (const std::optional<FacetKind> kind = facet_rule(face, word, words)) {
     if (*kind == FacetKind::quiet) return FacetStep::done;
     if (*kind != FacetKind::geometry) return FacetStep::full;
     if (values_equal(old_value, new_value)) return FacetStep::done;

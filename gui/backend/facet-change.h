@@ -20,8 +20,10 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
 bool flag_facet(const Cell& face, const Cell& word);
 
 // The rule face-changed follows for the facet a word names, as a word (quiet, geometry, pane,
-// sub, text, data, selected); none for a facet without rules of its own.
-Cell facet_kind(const Cell& word);
+// sub, text, data, selected); none for a facet without rules of its own or whose rule does not
+// concern the face: text and data concern the faces whose text follows their data (field,
+// text), selected the lists, a sub-object's link a face with a state.
+Cell facet_kind(const Cell& face, const Cell& word);
 
 // What face!'s change handler has left to do once the steps every facet takes are done: nothing,
 // a show of the face, or the whole handler (`full`: nothing done yet). The whole handler is left

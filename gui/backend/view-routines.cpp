@@ -294,8 +294,8 @@ RoutineResult face_deep_change_routine(Arguments a) {
   return {};
 }
 
-// facet-kind word: the rule face-changed follows for the facet.
-RoutineResult facet_kind_routine(Arguments a) { return answer(facet_kind(*a[0].cell)); }
+// facet-kind face word: the rule face-changed follows for the face's facet.
+RoutineResult facet_kind_routine(Arguments a) { return answer(facet_kind(*a[0].cell, *a[1].cell)); }
 
 // walk-faces pane word body condition post?: foreach-face's walk.
 RoutineResult walk_faces_routine(Arguments a) {
