@@ -55,7 +55,7 @@ struct FacetWords {
   uint32_t text_faces[std::size(kTextFaces)];        // canonical symbols, as the two lists above
   uint32_t listing_faces[std::size(kListingFaces)];
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
-  uint32_t on_face_deep_change;
+  uint32_t extra, on_face_deep_change;
 };
 
 const FacetWords& facet_words() {
@@ -80,6 +80,7 @@ const FacetWords& facet_words() {
   words.auto_sync_q = intern("auto-sync?");
   words.reactivity = intern("reactivity");
   words.relations = intern("relations");
+  words.extra = intern("extra");
   words.on_face_deep_change = intern("on-face-deep-change*");
   return words;
 }
@@ -145,6 +146,14 @@ bool updates_alone(const Cell& face, const Cell& state, const FacetWords& words)
          !debugging(words);
 }
 
+// What on-face-deep-change* does first: a change inside a face without a state, or inside its
+// state or extra, needs nothing, unless a trace or a rich text's layout (gone stale) asks for
+// the call.
+bool deep_change_needs_nothing(const Cell& face, const Cell& word, const Cell& state, const FacetWords& words) {
+  if (debugging(words) || names(field(face, words.type), words.rich_text)) return false;
+  return cell_type(state) == Type::none || names(word, words.state) || names(word, words.extra);
+}
+
 }  // namespace
 
 void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
@@ -199,12 +208,15 @@ void face_change(const Cell& face, const Cell& word, const Cell& old_value, cons
 }
 
 void face_deep_change(std::span<const Cell, 7> change) {
+  const FacetWords& words = facet_words();
   const Cell& face = change[0];
+  const Cell state = field(face, words.state);
+  if (deep_change_needs_nothing(face, change[1], state, words)) return;
   const Cell new_value = cell_type(change[4]) == Type::unset ? make_cell(Type::none) : change[4];
   const Cell arguments[] = {face,      change[1], change[2], change[3], new_value,
-                            change[5], change[6], field(face, facet_words().state), make_cell(Type::logic, 0)};
+                            change[5], change[6], state,     make_cell(Type::logic, 0)};
   // named as the handler's own call of it was, so a trace of the calls still shows it
-  const Cell name = global_add_word(facet_words().on_face_deep_change);
+  const Cell name = global_add_word(words.on_face_deep_change);
   call_function_named(library_value(LibraryValue::on_face_deep_change), arguments, name, 0);
 }
 
