@@ -49,7 +49,7 @@ constexpr const char* kListingFaces[] = {"drop-list", "drop-down", "text-list", 
 // intern its names each time.
 struct FacetWords {
   uint32_t generation = 0;  // the root block's generation the ids were interned in
-  uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra
+  uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra (canonical)
   uint32_t ruled[std::size(kFacetRules)];  // the canonical symbols of kFacetRules' facets
   uint32_t kinds[std::size(kKindNames)];
   uint32_t text_faces[std::size(kTextFaces)];        // canonical symbols, as the two lists above
@@ -64,7 +64,7 @@ const FacetWords& facet_words() {
   words.generation = root_block_generation();
   const auto intern = [](const char* name) { return symbol_intern_cstring(name); };
   constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
-  for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = intern(kUnownedFacets[k]);
+  for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = symbol_canonical(intern(kUnownedFacets[k]));
   for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(intern(kFacetRules[k].facet));
   for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = intern(kKindNames[k]);
   for (size_t k = 0; k < std::size(kTextFaces); ++k) words.text_faces[k] = symbol_canonical(intern(kTextFaces[k]));
@@ -140,10 +140,31 @@ bool same_block(const Cell& a, const Cell& b) {
 
 // Whether show has nothing to do for the live face but send its bits: no pane to walk, no queued
 // deep change to replay, no window to show, no trace to print.
-bool updates_alone(const Cell& face, const Cell& state, const FacetWords& words) {
+bool updates_alone(const Cell& face, const Cell& state, const FacetWords& words, bool traced) {
   return cell_type(field(face, words.pane)) == Type::none && block_length(state) >= 3 &&
          cell_type(*block_cell_at(state, state.w1 + 2)) == Type::none && !names(field(face, words.type), words.window) &&
-         !debugging(words);
+         !traced;
+}
+
+// flag_facet, told whether a trace is on.
+bool flag_facet_traced(const Cell& face, const Cell& word, bool traced) {
+  const FacetWords& words = facet_words();
+  const bool rich_text = names(field(face, words.type), words.rich_text);
+  if (rich_text) mark_layout_stale(face);
+  const Cell state = field(face, words.state);
+  if (cell_type(state) != Type::block) {
+    if (rich_text) update_view_now(face);
+    return false;
+  }
+  const int32_t slot = context_find_word(face.w1, word.w2, true);
+  if (block_length(state) < 2 || slot < 0 || slot > 31) return false;
+  Cell& bits = *block_cell_at(state, state.w1 + 1);
+  const uint32_t pending = cell_type(bits) == Type::integer ? static_cast<uint32_t>(integer_value(bits)) : 0;
+  integer_make_at(bits, static_cast<int32_t>(pending | (1u << slot)));
+  if (!truthy(*block_cell_at(state, state.w1)) || !truthy(system_field(words.view, words.auto_sync_q))) return false;
+  if (!updates_alone(face, state, words, traced)) return true;
+  update_view_now(face);
+  return false;
 }
 
 // What on-face-deep-change* does first: a change inside a face without a state, or inside its
@@ -160,8 +181,9 @@ void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const 
   if (same_block(old_value, new_value)) return;
   Cell released = old_value;
   series_clear_owned(released);
-  for (uint32_t facet : facet_words().unowned)
-    if (names(word, facet)) return;
+  const uint32_t facet = is_any_word(cell_type(word)) ? symbol_canonical(word.w2) : 0;
+  for (uint32_t unowned : facet_words().unowned)
+    if (facet == unowned) return;
   Cell owned = new_value;
   series_clear_owned(owned);
   series_set_owned(owned, face, word);
@@ -187,7 +209,7 @@ FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& ol
   const Cell relations = system_field(words.reactivity, words.relations);
   if (cell_type(relations) != Type::block || relations.w1 < block_total_cells(relations)) return FacetStep::full;
   own_facet(face, word, old_value, new_value);
-  return flag_facet(face, word) ? FacetStep::show : FacetStep::done;
+  return flag_facet_traced(face, word, false) ? FacetStep::show : FacetStep::done;
 }
 
 Cell facet_owner(const Cell& word) {
@@ -220,24 +242,6 @@ void face_deep_change(std::span<const Cell, 7> change) {
   call_function_named(library_value(LibraryValue::on_face_deep_change), arguments, name, 0);
 }
 
-bool flag_facet(const Cell& face, const Cell& word) {
-  const FacetWords& words = facet_words();
-  const bool rich_text = names(field(face, words.type), words.rich_text);
-  if (rich_text) mark_layout_stale(face);
-  const Cell state = field(face, words.state);
-  if (cell_type(state) != Type::block) {
-    if (rich_text) update_view_now(face);
-    return false;
-  }
-  const int32_t slot = context_find_word(face.w1, word.w2, true);
-  if (block_length(state) < 2 || slot < 0 || slot > 31) return false;
-  Cell& bits = *block_cell_at(state, state.w1 + 1);
-  const uint32_t pending = cell_type(bits) == Type::integer ? static_cast<uint32_t>(integer_value(bits)) : 0;
-  integer_make_at(bits, static_cast<int32_t>(pending | (1u << slot)));
-  if (!truthy(*block_cell_at(state, state.w1)) || !truthy(system_field(words.view, words.auto_sync_q))) return false;
-  if (!updates_alone(face, state, words)) return true;
-  update_view_now(face);
-  return false;
-}
+bool flag_facet(const Cell& face, const Cell& word) { return flag_facet_traced(face, word, debugging(facet_words())); }
 
 }  // namespace qel
