@@ -20,9 +20,11 @@
 #include "evaluator/url-parser-service.h"
 #include "loader/qelbin/qelbin.h"
 #include "runtime/action-entries.h"
+#include "runtime/call-stack.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
 #include "runtime/contexts.h"
+#include "runtime/error-raise.h"
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/interrupt.h"
@@ -343,6 +345,20 @@ void print_group_stats(const GroupRecord& group, const BootTimes& times) {
                times.evaluate.count(), times.bind.count());
 }
 
+// The room a group's build may take on the value stack and the call stack, with a wide margin
+// (the GUI's build takes under a hundred of each): its modules run on top of the code that read
+// one of its words, however deep that code has gone.
+constexpr int64_t kBuildStackRoom = 1000;
+
+// A build that met a stack's end would stop halfway through its modules, which only a broken
+// library does at start-up, and end the process. So when the stacks have not that room left, the
+// read that asked for the group raises the stack overflow before anything changes, the group
+// still pending for a later read.
+void require_build_room() {
+  if (stack_end() - value_stack.top < kBuildStackRoom || call_stack_end() - call_stack.top < kBuildStackRoom)
+    raise_error(error_id("internal", "stack-overflow"));
+}
+
 bool any_group_pending() {
   for (const GroupRecord& group : groups)
     if (group.state != GroupState::built) return true;
@@ -438,6 +454,7 @@ void build_library() { run_library_boot(recorded_boot_plan(), std::getenv("QEL_B
 
 bool build_library_group(uint32_t group) {
   if (group == 0 || group > groups.size() || groups[group - 1].state != GroupState::pending) return false;
+  require_build_room();
   GroupRecord& record = groups[group - 1];
   record.state = GroupState::building;
   // Callers hold addresses into series while they read (a mold, a path): nothing moves.

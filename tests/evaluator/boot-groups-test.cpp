@@ -135,6 +135,21 @@ TEST_F(BootGroupsTest, EveryFirstReadAnswersAsTheEagerBoot) {
     EXPECT_EQ(after_boot(library, BootMode::lazy, code), after_boot(library, BootMode::eager, code)) << code;
 }
 
+// A read deep in a recursion, where the stacks lack the room a build may take, raises the stack
+// overflow the build would meet, before any of the group's modules runs; a later read builds it.
+TEST_F(BootGroupsTest, AReadThatLeavesTheBuildNoRoomRaisesAndLeavesTheGroupPending) {
+  Library library = census_of(kGroup);
+  fresh();
+  boot(library, BootMode::lazy);
+  expect_molds({{"deepest: 0 dive: func [n at] [deepest: n either n = at [value? 'widget] [dive n + 1 at]] "
+                 "error? try [dive 0 -1]",
+                 "true"},
+                {"r: try [dive 0 deepest - 3] r/id", "stack-overflow"},
+                {"log", "[]"},
+                {"dive 0 100", "true"},
+                {"log", "[built]"}});
+}
+
 TEST_F(BootGroupsTest, TheCensusRefusesAWordTwoGroupsSet) {
   census_of(kGreedyGroup);
   EXPECT_EQ(findings, (std::vector<std::string>{"the word log is set by modules of two groups: test/base.qel test/extra.qel"}));
