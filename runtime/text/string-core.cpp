@@ -221,8 +221,9 @@ uint32_t string_splice(NodeId node, uint32_t offset, uint32_t replaced, UnitText
   uint32_t length = string_total_length(node);
   require(copies >= 0 && uint64_t{offset} + replaced <= length);
   if (text.length > kSeriesMaxBytes || copies > static_cast<int64_t>(kSeriesMaxBytes)) raise_no_memory();
-  if (offset == length && copies == 1 && text.unit == buffer->unit()) {
+  if (offset == length && copies == 1 && text.unit == buffer->unit() && text.length != 0) {
     // One copy appended in the buffer's own width, the commonest splice: no widening, no move.
+    // (An empty text may hold no bytes at all, a null `data` that memcpy may not be handed.)
     const int64_t bytes = int64_t{buffer->tail - buffer->head} + static_cast<int64_t>(text.length << unit_shift(text.unit));
     buffer = text_reserve(node, bytes);
     std::memcpy(buffer->tail_address(), text.data, text.length << unit_shift(text.unit));

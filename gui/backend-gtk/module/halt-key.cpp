@@ -16,9 +16,11 @@ namespace qel::gtk_module {
 
 namespace {
 
-uint32_t watched = 0;         // the window's view id; 0: none
-std::deque<GdkEvent*> held;   // its typed keys, in order
-std::deque<GdkEvent*> taken;  // events to deliver at the next passes, in order
+uint32_t watched = 0;  // the window's view id; 0: none
+// The queues live as long as the process and are never destroyed: the back end ends the watch
+// from its destructor, which runs at exit and may come after this library's statics are gone.
+std::deque<GdkEvent*>& held = *new std::deque<GdkEvent*>;   // its typed keys, in order
+std::deque<GdkEvent*>& taken = *new std::deque<GdkEvent*>;  // events to deliver at the next passes, in order
 guint replay_source = 0;
 
 void free_all(std::deque<GdkEvent*>& events) {
