@@ -1076,7 +1076,8 @@ std::unique_ptr<CompiledBlock> BlockCompiler::run() {
   parse_statements(0);
   if (work_[0].statements.empty() || failed_) return nullptr;
   statement_at_.assign(out_->blocks.size(), 0);
-  out_->interp = out_->blocks[0].library ? 0u : static_cast<uint32_t>(kFrameInterpMark);
+  out_->library = out_->blocks[0].library;
+  out_->interp = out_->library ? 0u : static_cast<uint32_t>(kFrameInterpMark);
   emit_block(0, 0, 0);
   emit(Step::end);
   if (failed_ || compiled_statements_ == 0) return nullptr;

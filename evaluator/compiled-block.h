@@ -236,6 +236,7 @@ struct CompiledBlock {
   std::vector<CallShape> calls;
   std::vector<FieldCache> fields;
   uint32_t interp = 0;                // the interpreter mark of its frames (none in library code)
+  bool library = false;               // library code: it sets no current expression
   uint64_t epoch = 0;                 // the code epoch at which the copies last matched
   uint32_t pins = 0;                  // the activations running it
   uint32_t failures = 0;              // the runs a guard sent to the general evaluator
