@@ -58,18 +58,23 @@ struct FacetWords {
   uint32_t extra, on_face_deep_change;
 };
 
+// The canonical symbols of a list of names.
+template <size_t N>
+void intern_canonical(const char* const (&names)[N], uint32_t (&symbols)[N]) {
+  for (size_t k = 0; k < N; ++k) symbols[k] = symbol_canonical(symbol_intern_cstring(names[k]));
+}
+
 const FacetWords& facet_words() {
   static FacetWords words;
   if (words.generation == root_block_generation()) return words;
   words.generation = root_block_generation();
   const auto intern = [](const char* name) { return symbol_intern_cstring(name); };
   constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
-  for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = symbol_canonical(intern(kUnownedFacets[k]));
+  intern_canonical(kUnownedFacets, words.unowned);
+  intern_canonical(kTextFaces, words.text_faces);
+  intern_canonical(kListingFaces, words.listing_faces);
   for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(intern(kFacetRules[k].facet));
   for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = intern(kKindNames[k]);
-  for (size_t k = 0; k < std::size(kTextFaces); ++k) words.text_faces[k] = symbol_canonical(intern(kTextFaces[k]));
-  for (size_t k = 0; k < std::size(kListingFaces); ++k)
-    words.listing_faces[k] = symbol_canonical(intern(kListingFaces[k]));
   words.type = intern("type");
   words.state = intern("state");
   words.pane = intern("pane");
