@@ -275,13 +275,12 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
 
 // The run goes on by the general evaluator from the step's chain, the code at `index`; counts a
 // guard's failure.
-[[gnu::noinline]] Status hand_over(Activation& activation, const Cell& entry, const CompiledOp& op, uint32_t index,
-                                   bool guard) {
+[[gnu::noinline]] Status hand_over(Activation& activation, const CompiledOp& op, uint32_t index, bool guard) {
   CompiledBlock& compiled = *activation.compiled;
   const ResumeChain& chain = compiled.chains[op.chain];
   if (chain.top != kKeepTop) value_stack.top = activation.base + chain.top;
   if (guard && ++compiled.failures == kMostFailures) discard(&compiled);
-  return resume_chain(compiled, chain, index, entry, activation.base, activation.scratch());
+  return resume_chain(compiled, chain, index, *activation.entry, activation.base, activation.scratch());
 }
 
 // A non-local exit that reached the run: `return` and `exit` end the body of a function whose
@@ -441,25 +440,19 @@ Status execute(Activation* bottom) {
       &&call_open, &&argument_check, &&call_invoke, &&call_place, &&leave, &&operator_open, &&operator_apply,
       &&branch_open, &&branch_test, &&branch_acc, &&branch_none, &&branch_place, &&follower};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == static_cast<size_t>(Step::follower) + 1);
+  // The top activation and its compiled block. What else the steps read of them (its steps, its
+  // scratch cells, the root block as entered, the frames' interpreter mark, whether it is library
+  // code) is read where it is used: kept in locals it was spilled around the loop and loaded again
+  // at every call and return.
   Activation* activation;
   CompiledBlock* compiled;
-  const CompiledOp* ops;
   const CompiledOp* op;
   const CompiledOp* next;
-  Cell* scratch;
-  uint32_t interp;
-  bool library;
-  const Cell* entry;  // the root block as the activation entered it
   Cell& acc = accumulator;
   Status status;
   const auto load = [&] {
     activation = activations.top();
     compiled = activation->compiled;
-    ops = compiled->ops.data();
-    scratch = activation->scratch();
-    entry = activation->entry;
-    library = compiled->blocks[0].library;
-    interp = compiled->interp;
   };
   load();
   next = activation->resume;
@@ -471,20 +464,20 @@ Status execute(Activation* bottom) {
     DISPATCH();                                      \
   } while (0)
 // A guard failed at the step: the general evaluator goes on from the chain's position.
-#define GUARD_FAILED()                                                           \
-  do {                                                                           \
-    status = hand_over(*activation, *entry, *op, compiled->chains[op->chain].index, true); \
-    goto handed_over;                                                            \
+#define GUARD_FAILED()                                                             \
+  do {                                                                             \
+    status = hand_over(*activation, *op, compiled->chains[op->chain].index, true); \
+    goto handed_over;                                                              \
   } while (0)
 // Code ran: the run goes on compiled when nothing it assumed changed, else by the general
 // evaluator from the step's chain.
-#define AFTER_EFFECT(index)                                                      \
-  do {                                                                           \
-    if (!status.ok()) goto exited;                                               \
-    if (!still_current(*compiled)) {                                             \
-      status = hand_over(*activation, *entry, *op, (index), false);                      \
-      goto handed_over;                                                          \
-    }                                                                            \
+#define AFTER_EFFECT(index)                                 \
+  do {                                                      \
+    if (!status.ok()) goto exited;                          \
+    if (!still_current(*compiled)) {                        \
+      status = hand_over(*activation, *op, (index), false); \
+      goto handed_over;                                     \
+    }                                                       \
   } while (0)
   DISPATCH();
 
@@ -493,9 +486,9 @@ statement:
     stack_reset_top();
     gc_safepoint();
   }
-  if (!library) {
+  if (!compiled->library) {
     // A nested block's statement: the cell holds it positioned; the root's comes as entered.
-    current_expression_cell = op->b == 0 ? *entry : op->cell;
+    current_expression_cell = op->b == 0 ? *activation->entry : op->cell;
     current_expression_cell.w1 = op->a;
   }
   DISPATCH();
@@ -503,7 +496,7 @@ statement:
 block_enter:
   if (op->flags & kPrefix) stack_push_value(op->cell);
   value_stack.base = value_stack.top;
-  if ((op->flags & kFirst) && !library) current_expression_cell = op->cell;
+  if ((op->flags & kFirst) && !compiled->library) current_expression_cell = op->cell;
   DISPATCH();
 
 block_unset:
@@ -516,18 +509,18 @@ block_leave: {
   *into = *value_stack.base;
   value_stack.top = into + 1;
   value_stack.base = activation->base + block.caller_base;
-  if (!library) {
-    current_expression_cell = block.parent == 0 ? *entry : compiled->blocks[block.parent].cell;
+  if (!compiled->library) {
+    current_expression_cell = block.parent == 0 ? *activation->entry : compiled->blocks[block.parent].cell;
     current_expression_cell.w1 = block.statement;
   }
-  if (op->flags & kJump) next = ops + op->a;
+  if (op->flags & kJump) next = compiled->ops.data() + op->a;
   DISPATCH();
 }
 
 end: {
   if (!activation->frame) {
     if (activation->looping && turn_again(*activation)) {
-      next = ops;
+      next = compiled->ops.data();
       DISPATCH();
     }
     end_run(bottom);
@@ -541,15 +534,15 @@ end: {
 }
 
 rest:
-  status = hand_over(*activation, *entry, *op, op->a, false);
+  status = hand_over(*activation, *op, op->a, false);
   goto handed_over;
 
 general: {
-  Code code = code_at(*compiled, *entry, op->b, op->a);
+  Code code = code_at(*compiled, *activation->entry, op->b, op->a);
   status = eval_argument(code, op->flags & kPrefix);
   if (!status.ok()) goto exited;
   if (code.index != op->c) {
-    status = hand_over(*activation, *entry, *op, code.index, true);
+    status = hand_over(*activation, *op, code.index, true);
     goto handed_over;
   }
   AFTER_EFFECT(op->c);
@@ -681,7 +674,7 @@ set_acc: {
     DISPATCH();
   }
   // The long way: under the set-word's frame, telling an owner.
-  stack_open_frame(op->cell, kFrameNative | interp);
+  stack_open_frame(op->cell, kFrameNative | compiled->interp);
   stack_push_value(op->cell);
   stack_push_value(acc);
   goto set_word_assign;
@@ -705,13 +698,13 @@ constant:
   DISPATCH();
 
 set_word_open:
-  stack_open_frame(op->cell, kFrameNative | interp);
+  stack_open_frame(op->cell, kFrameNative | compiled->interp);
   stack_push_value(op->cell);
   DISPATCH();
 
 set_word_assign: {
   const ResumeChain& chain = compiled->chains[op->chain];
-  Code code = code_at(*compiled, *entry, chain.block, chain.index);
+  Code code = code_at(*compiled, *activation->entry, chain.block, chain.index);
   status = continue_set_word(code, op->cell, chain.index);
   AFTER_EFFECT(chain.index);
   DISPATCH();
@@ -726,10 +719,10 @@ call_open: {
     if (cell_type(function) == Type::routine) [[unlikely]] GUARD_FAILED();
     const ArgDescription& description = arg_description(function);
     if (!description.plain || description.fixed_count != 2) [[unlikely]] GUARD_FAILED();
-    scratch[op->a] = function;
+    activation->scratch()[op->a] = function;
     // The frame opens on the left operand, its first argument.
     Cell* left = --value_stack.top;
-    open_frame(function, op->cell, interp);
+    open_frame(function, op->cell, compiled->interp);
     value_stack.top = left + 1;
     check_argument(description, description.entries()[0], *left, op->cell);
     DISPATCH();
@@ -737,13 +730,13 @@ call_open: {
   const Cell* value = callee_of(*op, *compiled);
   if (!value) [[unlikely]] GUARD_FAILED();
   function = *value;
-  scratch[op->a] = function;
-  if (!compiled->calls[op->b].late) open_frame(function, op->cell, interp);
+  activation->scratch()[op->a] = function;
+  if (!compiled->calls[op->b].late) open_frame(function, op->cell, compiled->interp);
   DISPATCH();
 }
 
 argument_check: {
-  const ArgDescription& description = arg_description(scratch[op->a]);
+  const ArgDescription& description = arg_description(activation->scratch()[op->a]);
   check_argument(description, description.entries()[op->c], value_stack.top[-1], op->cell);
   DISPATCH();
 }
@@ -757,10 +750,10 @@ call_invoke: {
     const Cell* value = callee_of(*op, *compiled);
     if (!value) [[unlikely]] GUARD_FAILED();
     function = *value;
-    scratch[op->a] = function;
+    activation->scratch()[op->a] = function;
     described = shape.described;
   } else {
-    function = scratch[op->a];
+    function = activation->scratch()[op->a];
     described = &arg_description(function);
   }
   const ArgDescription& description = *described;
@@ -781,25 +774,25 @@ call_invoke: {
       if (target) {
         *word = *target = first[0];
         value_stack.top = first;
-        next = ops + shape.set_word_next;
+        next = compiled->ops.data() + shape.set_word_next;
         DISPATCH();
       }
       value_stack.top = word;
-      stack_open_frame(*word, kFrameNative | interp);
+      stack_open_frame(*word, kFrameNative | compiled->interp);
       value_stack.top = first + 1;
-      next = ops + shape.set_word_next - 1;
+      next = compiled->ops.data() + shape.set_word_next - 1;
       DISPATCH();
     }
     if (op->flags & kSetWord) {
       // The set-word's frame, opening on its word, below the call's.
       value_stack.top = first - 1;
-      stack_open_frame(first[-1], kFrameNative | interp);
+      stack_open_frame(first[-1], kFrameNative | compiled->interp);
     }
     value_stack.top = first;
     if (cell_type(function) == Type::function)
-      values = open_function_frame(function, op->cell, interp);
+      values = open_function_frame(function, op->cell, compiled->interp);
     else
-      stack_open_frame(op->cell, kFrameNative | interp);
+      stack_open_frame(op->cell, kFrameNative | compiled->interp);
     value_stack.top = first + shape.arguments;
     const ArgEntry* entries = description.entries();
     for (uint32_t k = 0; k < shape.arguments; ++k) check_argument(description, entries[shape.entries[k]], first[k], op->cell);
@@ -834,22 +827,22 @@ call_invoke: {
   activation->frame_base = frame_base;
   value_stack.base = value_stack.top;
   load();
-  next = ops;
+  next = compiled->ops.data();
   DISPATCH();
 }
 
 call_place: {
-  if (cell_type(scratch[op->a]) == Type::function)
+  if (cell_type(activation->scratch()[op->a]) == Type::function)
     stack_close_call_frame();
   else
     stack_close_frame();
   if (still_current(*compiled)) [[likely]] DISPATCH();
   const ResumeChain& chain = compiled->chains[op->chain];
-  if (trace_enabled && !library) {
-    const Code code = code_at(*compiled, *entry, chain.block, chain.index);
+  if (trace_enabled && !compiled->library) {
+    const Code code = code_at(*compiled, *activation->entry, chain.block, chain.index);
     trace_fire(kTraceReturnEvent, code.value, chain.index, op->cell, value_stack.top[-1]);
   }
-  status = hand_over(*activation, *entry, *op, chain.index, false);
+  status = hand_over(*activation, *op, chain.index, false);
   goto handed_over;
 }
 
@@ -873,10 +866,10 @@ operator_open: {
   if (!operator_value || std::memcmp(operator_value, &compiled->cells[op->a + 1], sizeof(Cell)) != 0) [[unlikely]]
     GUARD_FAILED();
   if (op->flags & kConstantLeft) {
-    stack_open_frame(compiled->cells[op->a], kFrameNative | interp);
+    stack_open_frame(compiled->cells[op->a], kFrameNative | compiled->interp);
   } else {
     Cell* left = --value_stack.top;
-    stack_open_frame(compiled->cells[op->a], kFrameNative | interp);
+    stack_open_frame(compiled->cells[op->a], kFrameNative | compiled->interp);
     value_stack.top = left + 1;
   }
   DISPATCH();
@@ -900,7 +893,7 @@ operator_apply: {
     DISPATCH();
   }
   const ResumeChain& chain = compiled->chains[op->chain];
-  Code code = code_at(*compiled, *entry, chain.block, chain.index);
+  Code code = code_at(*compiled, *activation->entry, chain.block, chain.index);
   status = continue_operator(op_function(compiled->cells[op->b + 1]), in_place, code, compiled->cells[op->b], left);
   AFTER_EFFECT(chain.index);
   DISPATCH();
@@ -909,7 +902,7 @@ operator_apply: {
 branch_open: {
   const Cell* value = quiet_value(op->cell);
   if (!value || cell_type(*value) != Type::native || value->w1 != op->b) [[unlikely]] GUARD_FAILED();
-  stack_open_frame(op->cell, kFrameNative | interp);
+  stack_open_frame(op->cell, kFrameNative | compiled->interp);
   DISPATCH();
 }
 
@@ -919,18 +912,20 @@ branch_test: {
   check_argument(description, description.entries()[0], condition, op->cell);
   if ((op->flags & kEither) && cell_type(condition) == Type::unset) raise_no_return();
   value_stack.top = value_stack.base;
-  if (cell_truthy(condition) == (op->b == kUnlessSlot)) next = ops + op->a;
+  if (cell_truthy(condition) == (op->b == kUnlessSlot)) next = compiled->ops.data() + op->a;
   DISPATCH();
 }
 
 branch_acc: {
   const Cell* value = quiet_value(op->cell);
   if (!value || cell_type(*value) != Type::native || value->w1 != op->b) [[unlikely]] GUARD_FAILED();
-  stack_open_frame(op->cell, kFrameNative | interp);
-  const ArgDescription& description = arg_description(compiled->cells[op->c]);
-  check_argument(description, description.entries()[0], acc, op->cell);
-  if ((op->flags & kEither) && cell_type(acc) == Type::unset) raise_no_return();
-  if (cell_truthy(acc) == (op->b == kUnlessSlot)) next = ops + op->a;
+  stack_open_frame(op->cell, kFrameNative | compiled->interp);
+  if (!(op->flags & kLogic)) {
+    const ArgDescription& description = arg_description(compiled->cells[op->c]);
+    check_argument(description, description.entries()[0], acc, op->cell);
+    if ((op->flags & kEither) && cell_type(acc) == Type::unset) raise_no_return();
+  }
+  if (cell_truthy(acc) == (op->b == kUnlessSlot)) next = compiled->ops.data() + op->a;
   DISPATCH();
 }
 
@@ -945,7 +940,7 @@ branch_place:
 follower: {
   const Cell* value = quiet_value(op->cell);
   if (value && cell_type(*value) == Type::op) [[unlikely]] {
-    status = hand_over(*activation, *entry, *op, compiled->chains[op->chain].index, true);
+    status = hand_over(*activation, *op, compiled->chains[op->chain].index, true);
     goto handed_over;
   }
   DISPATCH();

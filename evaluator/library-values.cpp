@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kLibraryWords[] = {"system",   "url-parser", "show-memory-stats", "preprocessor", "do-file",
                                          "face!",    "font!",      "para!",             "scroller!",    "headless",
-                                         "debug-info?", "show", "make-gui-console", "qel-complete-ctx"};
+                                         "debug-info?", "show", "face-changed", "on-face-deep-change*", "make-gui-console", "qel-complete-ctx"};
 static_assert(std::size(kLibraryWords) == static_cast<size_t>(LibraryValue::count));
 
 NodeId cached_library = 0;

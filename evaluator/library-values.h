@@ -26,6 +26,8 @@ enum class LibraryValue : uint32_t {
   headless,           // the headless back end's object
   debug_info,         // debug-info?
   show,               // show
+  face_changed,       // face-changed, the rare work of face!'s change handler
+  on_face_deep_change,  // on-face-deep-change*, the work of face!'s deep-change handler
   make_gui_console,   // the GUI console's maker (console/gui-console.qel)
   complete_context,   // qel-complete-ctx, the console's completion (console/input-completion.qel)
   count

@@ -249,14 +249,19 @@ struct Handler {
   Cell name;
 };
 
-// The handler the record names when its field holds a function!; raises invalid-obj-evt for an
-// object without a record.
+// The values a handler field may hold: a function!, or a routine! of the library, which is
+// shared by every object made from its template rather than copied and bound to each (it finds
+// the object through the word it is told of, which is bound to the object).
+bool is_handler_type(Type type) { return type == Type::function || type == Type::routine; }
+
+// The handler the record names when its field holds a function! or routine!; raises
+// invalid-obj-evt for an object without a record.
 std::optional<Handler> hook_handler(const Cell& object, uint32_t which) {
   if (object.w3 == 0) raise_error(error_id("script", "invalid-obj-evt"), object);
   const uint32_t slot = series_buffer(object.w3)->head_cell()[which].w1;
   if (slot == kNoHandler || slot >= field_count(object)) return std::nullopt;
   const Cell handler = field_value(object, slot);
-  if (cell_type(handler) != Type::function) return std::nullopt;
+  if (!is_handler_type(cell_type(handler))) return std::nullopt;
   return Handler{handler, bound_field_word(object, slot, Type::word)};
 }
 
@@ -268,13 +273,13 @@ void fire(const Cell& object, uint32_t which, std::span<const Cell> args) {
   call_function_named(handler->function, args, handler->name, kHandlerCallbackBits[which]);
 }
 
-// The field slot of a handler, checked: a function!, none, unset or absent field is fine; any
-// other value is script bad-field-set (the field word, its datatype).
+// The field slot of a handler, checked: a function!, routine!, none, unset or absent field is
+// fine; any other value is script bad-field-set (the field word, its datatype).
 uint32_t handler_slot(const Cell& object, const char* name) {
   const int32_t slot = context_find_word(object.w1, symbol_intern_cstring(name), true);
   if (slot < 0) return kNoHandler;
   const Type type = cell_type(field_value(object, static_cast<uint32_t>(slot)));
-  if (type == Type::function) return static_cast<uint32_t>(slot);
+  if (is_handler_type(type)) return static_cast<uint32_t>(slot);
   if (type == Type::none || type == Type::unset) return kNoHandler;
   raise_error(error_id("script", "bad-field-set"), bound_field_word(object, static_cast<uint32_t>(slot), Type::word),
               datatype_cell(type));

@@ -2,6 +2,7 @@
 #include "runtime/symbols.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -193,6 +194,35 @@ uint32_t symbol_table_put(NodeId table, std::string_view name, bool up_to_case) 
 
 uint32_t symbol_intern_bytes(std::string_view name) { return put_name<false>(table_node, name); }
 uint32_t symbol_intern_cstring_nocase(const char* name) { return put_name<true>(table_node, name); }
+
+namespace {
+
+// The last id interned for a name's address, a slot per address hash.
+struct RecentName {
+  const char* text = nullptr;
+  uint32_t id = 0;
+};
+std::array<RecentName, 256> recent_names;
+
+// Whether the NUL-terminated text spells exactly these bytes; it is read no further than its NUL.
+bool spells(const char* text, std::string_view name) {
+  for (size_t k = 0; k < name.size(); ++k)
+    if (text[k] == '\0' || text[k] != name[k]) return false;
+  return text[name.size()] == '\0';
+}
+
+}  // namespace
+
+uint32_t symbol_intern_cstring(const char* name) {
+  const auto address = reinterpret_cast<uintptr_t>(name);
+  RecentName& recent = recent_names[(address ^ (address >> 8)) % recent_names.size()];
+  // the id is checked against the table in use: a runtime started since has a table of its own
+  if (recent.text == name && recent.id != 0 && recent.id <= symbol_count() && spells(name, name_at(static_cast<int32_t>(recent.id - 1))))
+    return recent.id;
+  const uint32_t id = symbol_intern_bytes(name);
+  recent = {name, id};
+  return id;
+}
 
 uint32_t symbol_intern(const Cell& string) {
   SeriesBuffer* buffer = series_buffer(string.w2);

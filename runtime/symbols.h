@@ -36,7 +36,10 @@ uint32_t symbol_count();
 // The id of exactly this spelling; a new spelling's alias is the canonical id of a spelling
 // equal up to case, when there is one. Bytes that are not UTF-8 intern byte for byte.
 uint32_t symbol_intern_bytes(std::string_view name);
-inline uint32_t symbol_intern_cstring(const char* name) { return symbol_intern_bytes(name); }
+// The same for a NUL-terminated name. C++ interns the same literal names (the fields it reads,
+// the words it makes) again and again: the id a name's address gave last is taken again while
+// its spelling is still those bytes, without hashing and probing the table.
+uint32_t symbol_intern_cstring(const char* name);
 // The id of the oldest spelling equal up to case; a new canonical symbol when there is none.
 uint32_t symbol_intern_cstring_nocase(const char* name);
 // A string value's text from its index, as UTF-8.

@@ -1,8 +1,11 @@
 // facet-change.cpp: ownership and change bits of facet assignments.
 #include "gui/backend/facet-change.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+
 #include "datatypes/scalars/integer.h"
-#include "datatypes/series/map.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
@@ -19,12 +22,40 @@ namespace qel {
 
 namespace {
 
+// The facets whose change takes more than the common steps, by what it takes: nothing more
+// (quiet), nothing for an equal value (geometry), the pane's, a sub-object's link, the text or
+// data of a text face, the selected item of a list (face-changed in face-model.qel); and the
+// faces each rule concerns: every face, the faces whose text follows their data, the lists whose
+// text follows the selected item, the faces with a state (whose sub-objects link back to them).
+enum class FacetKind : uint8_t { quiet, geometry, pane, sub, text, data, selected, count };
+constexpr const char* kKindNames[] = {"quiet", "geometry", "pane", "sub", "text", "data", "selected"};
+static_assert(std::size(kKindNames) == static_cast<size_t>(FacetKind::count));
+enum class Concerns : uint8_t { every_face, text_faces, listing_faces, live_faces };
+struct FacetRule {
+  const char* facet;
+  FacetKind kind;
+  Concerns concerns;
+};
+constexpr FacetRule kFacetRules[] = {
+    {"state", FacetKind::quiet, Concerns::every_face},      {"extra", FacetKind::quiet, Concerns::every_face},
+    {"size", FacetKind::geometry, Concerns::every_face},    {"offset", FacetKind::geometry, Concerns::every_face},
+    {"pane", FacetKind::pane, Concerns::every_face},        {"font", FacetKind::sub, Concerns::live_faces},
+    {"para", FacetKind::sub, Concerns::live_faces},         {"text", FacetKind::text, Concerns::text_faces},
+    {"data", FacetKind::data, Concerns::text_faces},        {"selected", FacetKind::selected, Concerns::listing_faces}};
+constexpr const char* kTextFaces[] = {"field", "text"};
+constexpr const char* kListingFaces[] = {"drop-list", "drop-down", "text-list", "field", "area"};
+
 // The words the handler reads, interned once per runtime: a facet assignment is too frequent to
 // intern its names each time.
 struct FacetWords {
   uint32_t generation = 0;  // the root block's generation the ids were interned in
-  uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra
+  uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra (canonical)
+  uint32_t ruled[std::size(kFacetRules)];  // the canonical symbols of kFacetRules' facets
+  uint32_t kinds[std::size(kKindNames)];
+  uint32_t text_faces[std::size(kTextFaces)];        // canonical symbols, as the two lists above
+  uint32_t listing_faces[std::size(kListingFaces)];
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
+  uint32_t extra, on_face_deep_change;
 };
 
 const FacetWords& facet_words() {
@@ -33,7 +64,12 @@ const FacetWords& facet_words() {
   words.generation = root_block_generation();
   const auto intern = [](const char* name) { return symbol_intern_cstring(name); };
   constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
-  for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = intern(kUnownedFacets[k]);
+  for (size_t k = 0; k < std::size(kUnownedFacets); ++k) words.unowned[k] = symbol_canonical(intern(kUnownedFacets[k]));
+  for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(intern(kFacetRules[k].facet));
+  for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = intern(kKindNames[k]);
+  for (size_t k = 0; k < std::size(kTextFaces); ++k) words.text_faces[k] = symbol_canonical(intern(kTextFaces[k]));
+  for (size_t k = 0; k < std::size(kListingFaces); ++k)
+    words.listing_faces[k] = symbol_canonical(intern(kListingFaces[k]));
   words.type = intern("type");
   words.state = intern("state");
   words.pane = intern("pane");
@@ -44,11 +80,14 @@ const FacetWords& facet_words() {
   words.auto_sync_q = intern("auto-sync?");
   words.reactivity = intern("reactivity");
   words.relations = intern("relations");
+  words.extra = intern("extra");
+  words.on_face_deep_change = intern("on-face-deep-change*");
   return words;
 }
 
-bool names(const Cell& word, uint32_t symbol) {
-  return is_any_word(cell_type(word)) && symbol_canonical(word.w2) == symbol_canonical(symbol);
+bool truthy(const Cell& value) {
+  return cell_type(value) != Type::none && cell_type(value) != Type::unset &&
+         !(cell_type(value) == Type::logic && value.w1 == 0);
 }
 
 // An object's field by its word's id; none when the value is no object or has no such field.
@@ -57,13 +96,41 @@ Cell field(const Cell& object, uint32_t symbol) {
   return cell ? *cell : make_cell(Type::none);
 }
 
+// Whether the face's type is one of the types (canonical symbols).
+bool typed_among(const Cell& face, std::span<const uint32_t> types, const FacetWords& words) {
+  const Cell type = field(face, words.type);
+  if (!is_any_word(cell_type(type))) return false;
+  const uint32_t symbol = symbol_canonical(type.w2);
+  return std::find(types.begin(), types.end(), symbol) != types.end();
+}
+
+bool concerns(const Cell& face, Concerns which, const FacetWords& words) {
+  switch (which) {
+    case Concerns::every_face: return true;
+    case Concerns::text_faces: return typed_among(face, words.text_faces, words);
+    case Concerns::listing_faces: return typed_among(face, words.listing_faces, words);
+    case Concerns::live_faces: return truthy(field(face, words.state));
+  }
+  return true;
+}
+
+// The rule the facet a word names follows on this face; none for a facet without rules of its
+// own, or whose rule does not concern the face.
+std::optional<FacetKind> facet_rule(const Cell& face, const Cell& word, const FacetWords& words) {
+  if (!is_any_word(cell_type(word))) return std::nullopt;
+  const uint32_t symbol = symbol_canonical(word.w2);
+  for (size_t k = 0; k < std::size(kFacetRules); ++k)
+    if (words.ruled[k] == symbol)
+      return concerns(face, kFacetRules[k].concerns, words) ? std::optional(kFacetRules[k].kind) : std::nullopt;
+  return std::nullopt;
+}
+
+bool names(const Cell& word, uint32_t symbol) {
+  return is_any_word(cell_type(word)) && symbol_canonical(word.w2) == symbol_canonical(symbol);
+}
+
 // system/view/<name> or system/reactivity/<name>.
 Cell system_field(uint32_t object, uint32_t name) { return field(field(library_value(LibraryValue::system), object), name); }
-
-bool truthy(const Cell& value) {
-  return cell_type(value) != Type::none && cell_type(value) != Type::unset &&
-         !(cell_type(value) == Type::logic && value.w1 == 0);
-}
 
 bool debugging(const FacetWords& words) { return truthy(system_field(words.view, words.debug_q)); }
 
@@ -73,63 +140,14 @@ bool same_block(const Cell& a, const Cell& b) {
 
 // Whether show has nothing to do for the live face but send its bits: no pane to walk, no queued
 // deep change to replay, no window to show, no trace to print.
-bool updates_alone(const Cell& face, const Cell& state, const FacetWords& words) {
+bool updates_alone(const Cell& face, const Cell& state, const FacetWords& words, bool traced) {
   return cell_type(field(face, words.pane)) == Type::none && block_length(state) >= 3 &&
          cell_type(*block_cell_at(state, state.w1 + 2)) == Type::none && !names(field(face, words.type), words.window) &&
-         !debugging(words);
+         !traced;
 }
 
-}  // namespace
-
-void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
-  if (same_block(old_value, new_value)) return;
-  Cell released = old_value;
-  series_clear_owned(released);
-  for (uint32_t facet : facet_words().unowned)
-    if (names(word, facet)) return;
-  Cell owned = new_value;
-  series_clear_owned(owned);
-  series_set_owned(owned, face, word);
-}
-
-FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value,
-                               const Cell& kinds) {
-  const FacetWords& words = facet_words();
-  if (debugging(words)) return FacetStep::full;
-  if (is_any_word(cell_type(word)) && cell_type(kinds) == Type::map) {
-    Cell key = word;
-    key.header = (key.header & ~0xFFu) | static_cast<uint32_t>(Type::word);
-    const Cell kind = map_get(kinds, key, false);
-    // the kinds are the map's own lowercase words: their spelling is compared, nothing interned
-    const std::string_view spelling = cell_type(kind) == Type::word ? symbol_name(kind.w2) : std::string_view();
-    if (spelling == "quiet") return FacetStep::done;
-    if (spelling == "geometry") {
-      if (values_equal(old_value, new_value)) return FacetStep::done;
-    } else if (cell_type(kind) != Type::none) {
-      return FacetStep::full;
-    }
-  }
-  const bool same_image = cell_type(new_value) == Type::image && new_value.w1 == old_value.w1 && new_value.w2 == old_value.w2;
-  if (cell_type(old_value) == Type::image && !same_image) return FacetStep::full;
-  const Cell relations = system_field(words.reactivity, words.relations);
-  if (cell_type(relations) != Type::block || relations.w1 < block_total_cells(relations)) return FacetStep::full;
-  own_facet(face, word, old_value, new_value);
-  return flag_facet(face, word) ? FacetStep::show : FacetStep::done;
-}
-
-// The routine's arguments hold the values while the calls run.
-void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value, const Cell& kinds,
-                 const Cell& full_handler) {
-  const FacetStep step = common_facet_change(face, word, old_value, new_value, kinds);
-  if (step == FacetStep::show) {
-    call_function_with(library_value(LibraryValue::show), {&face, 1});
-  } else if (step == FacetStep::full) {
-    const Cell arguments[] = {face, word, old_value, new_value};
-    call_function_with(full_handler, arguments);
-  }
-}
-
-bool flag_facet(const Cell& face, const Cell& word) {
+// flag_facet, told whether a trace is on.
+bool flag_facet_traced(const Cell& face, const Cell& word, bool traced) {
   const FacetWords& words = facet_words();
   const bool rich_text = names(field(face, words.type), words.rich_text);
   if (rich_text) mark_layout_stale(face);
@@ -144,9 +162,86 @@ bool flag_facet(const Cell& face, const Cell& word) {
   const uint32_t pending = cell_type(bits) == Type::integer ? static_cast<uint32_t>(integer_value(bits)) : 0;
   integer_make_at(bits, static_cast<int32_t>(pending | (1u << slot)));
   if (!truthy(*block_cell_at(state, state.w1)) || !truthy(system_field(words.view, words.auto_sync_q))) return false;
-  if (!updates_alone(face, state, words)) return true;
+  if (!updates_alone(face, state, words, traced)) return true;
   update_view_now(face);
   return false;
 }
+
+// What on-face-deep-change* does first: a change inside a face without a state, or inside its
+// state or extra, needs nothing, unless a trace or a rich text's layout (gone stale) asks for
+// the call.
+bool deep_change_needs_nothing(const Cell& face, const Cell& word, const Cell& state, const FacetWords& words) {
+  if (debugging(words) || names(field(face, words.type), words.rich_text)) return false;
+  return cell_type(state) == Type::none || names(word, words.state) || names(word, words.extra);
+}
+
+}  // namespace
+
+void own_facet(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
+  if (same_block(old_value, new_value)) return;
+  Cell released = old_value;
+  series_clear_owned(released);
+  const uint32_t facet = is_any_word(cell_type(word)) ? symbol_canonical(word.w2) : 0;
+  for (uint32_t unowned : facet_words().unowned)
+    if (facet == unowned) return;
+  Cell owned = new_value;
+  series_clear_owned(owned);
+  series_set_owned(owned, face, word);
+}
+
+Cell facet_kind(const Cell& face, const Cell& word) {
+  const FacetWords& words = facet_words();
+  const std::optional<FacetKind> kind = facet_rule(face, word, words);
+  if (!kind) return make_cell(Type::none);
+  return make_cell(Type::word, 0, words.kinds[static_cast<size_t>(*kind)], kUnresolved);
+}
+
+FacetStep common_facet_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
+  const FacetWords& words = facet_words();
+  if (debugging(words)) return FacetStep::full;
+  if (const std::optional<FacetKind> kind = facet_rule(face, word, words)) {
+    if (*kind == FacetKind::quiet) return FacetStep::done;
+    if (*kind != FacetKind::geometry) return FacetStep::full;
+    if (values_equal(old_value, new_value)) return FacetStep::done;
+  }
+  const bool same_image = cell_type(new_value) == Type::image && new_value.w1 == old_value.w1 && new_value.w2 == old_value.w2;
+  if (cell_type(old_value) == Type::image && !same_image) return FacetStep::full;
+  const Cell relations = system_field(words.reactivity, words.relations);
+  if (cell_type(relations) != Type::block || relations.w1 < block_total_cells(relations)) return FacetStep::full;
+  own_facet(face, word, old_value, new_value);
+  return flag_facet_traced(face, word, false) ? FacetStep::show : FacetStep::done;
+}
+
+Cell facet_owner(const Cell& word) {
+  if (!is_any_word(cell_type(word)) || word.w1 == 0 || context_kind(word.w1) != kObjectContext)
+    return make_cell(Type::none);
+  return context_owner(word.w1);
+}
+
+// The routine's arguments hold the values while the calls run; the face is held by its context.
+void face_change(const Cell& face, const Cell& word, const Cell& old_value, const Cell& new_value) {
+  const FacetStep step = common_facet_change(face, word, old_value, new_value);
+  if (step == FacetStep::show) {
+    call_function_with(library_value(LibraryValue::show), {&face, 1});
+  } else if (step == FacetStep::full) {
+    const Cell arguments[] = {face, word, old_value, new_value};
+    call_function_with(library_value(LibraryValue::face_changed), arguments);
+  }
+}
+
+void face_deep_change(std::span<const Cell, 7> change) {
+  const FacetWords& words = facet_words();
+  const Cell& face = change[0];
+  const Cell state = field(face, words.state);
+  if (deep_change_needs_nothing(face, change[1], state, words)) return;
+  const Cell new_value = cell_type(change[4]) == Type::unset ? make_cell(Type::none) : change[4];
+  const Cell arguments[] = {face,      change[1], change[2], change[3], new_value,
+                            change[5], change[6], state,     make_cell(Type::logic, 0)};
+  // named as the handler's own call of it was, so a trace of the calls still shows it
+  const Cell name = global_add_word(words.on_face_deep_change);
+  call_function_named(library_value(LibraryValue::on_face_deep_change), arguments, name, 0);
+}
+
+bool flag_facet(const Cell& face, const Cell& word) { return flag_facet_traced(face, word, debugging(facet_words())); }
 
 }  // namespace qel

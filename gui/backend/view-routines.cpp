@@ -277,11 +277,25 @@ RoutineResult own_facet_routine(Arguments a) {
 }
 RoutineResult flag_facet_routine(Arguments a) { return {flag_facet(*a[0].cell, *a[1].cell) ? 1 : 0, 0}; }
 
-// face-change face word old new kinds full-handler: face!'s change handler (facet-change.h).
+// face-change word old new: face!'s change handler itself (facet-change.h); the face is the
+// object the word is bound to, as an object's handler is told of its own fields.
 RoutineResult face_change_routine(Arguments a) {
-  face_change(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell, *a[4].cell, *a[5].cell);
+  const Cell face = facet_owner(*a[0].cell);
+  if (cell_type(face) != Type::object) refuse_routine_argument(*a[0].cell, "word");
+  face_change(face, *a[0].cell, *a[1].cell, *a[2].cell);
   return {};
 }
+
+// face-deep-change owner word target action new index part: face!'s deep-change handler.
+RoutineResult face_deep_change_routine(Arguments a) {
+  std::array<Cell, 7> change;
+  for (size_t k = 0; k < change.size(); ++k) change[k] = *a[k].cell;
+  face_deep_change(change);
+  return {};
+}
+
+// facet-kind face word: the rule face-changed follows for the face's facet.
+RoutineResult facet_kind_routine(Arguments a) { return answer(facet_kind(*a[0].cell, *a[1].cell)); }
 
 // walk-faces pane word body condition post?: foreach-face's walk.
 RoutineResult walk_faces_routine(Arguments a) {
@@ -331,6 +345,8 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"mark-layout-stale", mark_layout_stale_routine},
     {"flag-facet", flag_facet_routine},
     {"face-change", face_change_routine},
+    {"facet-kind", facet_kind_routine},
+    {"face-deep-change", face_deep_change_routine},
     {"awake-event", awake_event_routine},
     {"do-actor", do_actor_routine},
     {"do-safe", do_safe_routine},

@@ -1,6 +1,7 @@
 // The symbol table: interning, aliases, names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,21 @@ TEST_F(Symbols, ManyNamesKeepTheirIdsAcrossResizes) {
     ASSERT_EQ(symbol_intern_cstring_nocase(name.c_str()), canonical) << "the oldest spelling";
   }
   EXPECT_EQ(table_record(symbol_table()).count, symbol_count());
+}
+
+// A name's address is remembered with its id: a buffer that spells another name since, longer,
+// shorter or a prefix of it, and a table made anew, each intern what the bytes spell now.
+TEST_F(Symbols, CStringAtAnAddressInternsWhatItSpellsNow) {
+  char buffer[16] = "width";
+  const uint32_t width = symbol_intern_cstring(buffer);
+  EXPECT_EQ(symbol_intern_cstring(buffer), width);
+  for (const char* other : {"widths", "wid", "height", "width"}) {
+    std::snprintf(buffer, sizeof buffer, "%s", other);
+    EXPECT_EQ(symbol_intern_cstring(buffer), symbol_intern_bytes(other)) << other;
+    EXPECT_EQ(symbol_name(symbol_intern_cstring(buffer)), other);
+  }
+  start_memory_afresh();
+  EXPECT_EQ(symbol_name(symbol_intern_cstring(buffer)), "width");
 }
 
 TEST_F(Symbols, NamesThatAreNotUtf8InternByteForByte) {
