@@ -932,6 +932,18 @@ void BlockCompiler::emit_infix(uint32_t node) {
   set_chain(apply, false, n.block, n.end, kKeepTop);
 }
 
+// Whether the step leaves in the accumulator the logic! of an integer comparison done in place.
+bool comparison_step(const CompiledOp* op) {
+  if (!op || op->step < Step::acc_operator_constant || op->step > Step::acc_word_operator_constant) return false;
+  return static_cast<int32_t>(op->c) >= kCompareInPlace;
+}
+
+// Whether the conditional native takes a logic! condition.
+bool takes_logic(const Cell& conditional) {
+  const ArgDescription& description = arg_description(conditional);
+  return description.accepts(description.entries()[0], Type::logic);
+}
+
 // A conditional: its frame, the condition pushed into it, then the branch that runs, in line,
 // its value into the frame's base; `if` and `unless` answer none when theirs does not.
 void BlockCompiler::emit_conditional(uint32_t node) {
@@ -949,9 +961,10 @@ void BlockCompiler::emit_conditional(uint32_t node) {
     // failing up to the test restarts the conditional whole.
     const uint16_t restart = chain(true, n.block, n.at, base);
     emit_acc(n.args[0], restart);
+    const uint8_t logic = comparison_step(fusable()) && takes_logic(n.value) ? kLogic : 0;
     // A word after the last branch must not hold an operator: the branch would be its left operand.
     if (follower) out_->ops[emit(Step::follower, 0, 0, 0, 0, cells_of(n.block)[n.end])].chain = restart;
-    test = emit(Step::branch_acc, either, 0, n.value.w1, native, n.cell);
+    test = emit(Step::branch_acc, either | logic, 0, n.value.w1, native, n.cell);
     out_->ops[test].chain = restart;
   } else {
     const uint32_t open = emit(Step::branch_open, 0, 0, n.value.w1, 0, n.cell);

@@ -99,7 +99,8 @@ enum class Step : uint8_t {
   branch_test,     // a: the step of the other branch (or of the none answer), b: the native slot,
                    // c: the native's entry in `cells`, cell: the name
   branch_acc,      // a simple condition in the accumulator: branch_open's guard and frame, then
-                   // branch_test on it (operands as there)
+                   // branch_test on it (operands as there); kLogic: the condition is an in-place
+                   // comparison's logic!, which every conditional takes: not checked again
   branch_none,     // the answer of an `if` or `unless` whose branch does not run
   branch_place,    // the conditional's frame closed with its answer
   follower,        // cell: a word that must not hold an operator (else the expression goes on)
@@ -113,6 +114,7 @@ enum StepFlag : uint8_t {
   kGuard = 1,    // call_invoke
   kPrefix = 2,
   kJump = 2,     // block_leave
+  kLogic = 2,    // branch_acc
   kInfix = 4,
   kPathCall = 8,
   kConstantLeft = 16,

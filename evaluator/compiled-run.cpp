@@ -920,9 +920,11 @@ branch_acc: {
   const Cell* value = quiet_value(op->cell);
   if (!value || cell_type(*value) != Type::native || value->w1 != op->b) [[unlikely]] GUARD_FAILED();
   stack_open_frame(op->cell, kFrameNative | compiled->interp);
-  const ArgDescription& description = arg_description(compiled->cells[op->c]);
-  check_argument(description, description.entries()[0], acc, op->cell);
-  if ((op->flags & kEither) && cell_type(acc) == Type::unset) raise_no_return();
+  if (!(op->flags & kLogic)) {
+    const ArgDescription& description = arg_description(compiled->cells[op->c]);
+    check_argument(description, description.entries()[0], acc, op->cell);
+    if ((op->flags & kEither) && cell_type(acc) == Type::unset) raise_no_return();
+  }
   if (cell_truthy(acc) == (op->b == kUnlessSlot)) next = compiled->ops.data() + op->a;
   DISPATCH();
 }
