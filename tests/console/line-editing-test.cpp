@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <string_view>
 
 #include "tools/case-driver/child-process.h"
 
@@ -70,15 +71,18 @@ TEST(LineEditing, WordLineAndSearchKeys) {
       {"\"bc\"\x1B[1;5Da\r", "== \"abc\""},                              // Ctrl+Left
       {"\"ab\"\x01\x1B[1;5Cc\r", "== \"abc\""},                         // Ctrl+Right
       {"\"abXc\"\x1B[D\x1B[D\x1B[D\x1B[3~\r", "== \"abc\""},              // Delete
-      {"\x0C\"after\"\r", "\x1B[H\x1B[2J\r>> "},                           // Ctrl+L
-      {"", "== \"after\""},
+      {"\x0C", "\x1B[H\x1B[2J\r>> "},                                    // Ctrl+L
+      {"\"after\"\r", "== \"after\""},
       {"\x12kee", "(reverse-i-search)`kee': \"keep\""},                // Ctrl+R
       {"\r", "== \"keep\""},
   };
   ASSERT_TRUE(qel.await(">> ")) << qel.output();
+  // Between lines the terminal is the commands' again, whose line discipline would take keys
+  // typed ahead (Ctrl+R reprints, Ctrl+U kills): each row waits for the next question.
   for (const Row& row : rows) {
     qel.type(row.keys);
     ASSERT_TRUE(qel.await(row.shown)) << row.keys << "\n" << qel.output();
+    if (std::string_view(row.keys).ends_with('\r')) ASSERT_TRUE(qel.await(">> ")) << qel.output();
   }
   // A hidden read neither searches nor completes: the keys add nothing.
   qel.type("ask/hide \"K: \"\r");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/console/console-run.h"
+#include "tests/sanitizers.h"
 
 namespace qel {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // The address-sanitizer keeps terabytes of shadow address space and doubles what is resident:
 // neither a limit on the address space nor a peak of memory says anything under it.
 bool measures_memory() {
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_ADDRESS_SANITIZER
   return false;
 #else
   return true;

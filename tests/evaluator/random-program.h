@@ -105,9 +105,11 @@ class RandomProgramTest : public EvalTest {
     for (int i = 0; i < count; ++i) {
       const std::string program = maker.program();
       const std::string compiled = outcome_of(program, Mode::compiled);
-      EXPECT_EQ(compiled, outcome_of(program, Mode::planned)) << program;
-      EXPECT_EQ(compiled, outcome_of(program, Mode::general)) << program;
-      if (::testing::Test::HasFailure()) return -1;
+      const std::string planned = outcome_of(program, Mode::planned);
+      const std::string general = outcome_of(program, Mode::general);
+      EXPECT_EQ(compiled, planned) << program;
+      EXPECT_EQ(compiled, general) << program;
+      if (compiled != planned || compiled != general) return -1;
       errors += compiled.starts_with("error");
     }
     return errors;

@@ -189,10 +189,11 @@ TEST_F(ShortcutsTest, RandomProgramsGiveTheSameValuesAndErrorsBothWays) {
     ProgramMaker maker(seed);
     const int errors = errors_of_same_outcomes(maker, programs);
     ASSERT_GE(errors, 0) << seed;
-    // The grammar reaches both ends: values and errors.
+    // The grammar reaches both ends: values and errors. Which programs a seed makes depends on
+    // the order the compiler evaluates the maker's operands in, so the bounds leave room.
     if (programs == 60) {
-      EXPECT_GT(errors, 5) << seed;
-      EXPECT_LT(errors, 55) << seed;
+      EXPECT_GT(errors, 3) << seed;
+      EXPECT_LT(errors, 57) << seed;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/gui/gtk-display.h"
+#include "tests/sanitizers.h"
 
 namespace qel::testing {
 namespace {
@@ -39,7 +40,7 @@ std::string counts() {
 class FaceMemory : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FaceMemory, DroppedLayoutsAndClosedWindowsKeepNothing) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer keeps freed memory back and doubles what is resident";
 #endif
   cases::EnvironmentChanges back_end;

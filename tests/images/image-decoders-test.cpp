@@ -12,6 +12,7 @@
 #include <set>
 
 #include "tests/images/image-fixtures.h"
+#include "tests/sanitizers.h"
 
 namespace qel {
 namespace {
@@ -240,7 +241,7 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
 // The address checker writes a shadow byte for every 8 bytes of a block it frees, so there a file
 // refused after its pixels were allocated (runs that run out) costs an eighth of them, at most the
 // shadow of the largest image (1 GiB), untouched as they are.
-#if defined(__SANITIZE_ADDRESS__)
+#if QEL_ADDRESS_SANITIZER
 constexpr long kRefusalPeakKb = 32 * 1024 + (1L << 30) / 8 / 1024;
 #else
 constexpr long kRefusalPeakKb = 32 * 1024;
@@ -267,7 +268,7 @@ TEST(HostileInput, WhatTheDataDoesNotWriteCostsNoMemory) {
     ChildDecode report = decode_in_child(read_bytes(kImageFixtures / name));
     EXPECT_EQ(report.outcome, DecodeOutcome::decoded) << name;
     EXPECT_TRUE(report.pixels_kept) << name;
-#if !defined(__SANITIZE_ADDRESS__)  // the address checker's allocator writes the pages calloc leaves alone
+#if !QEL_ADDRESS_SANITIZER  // the address checker's allocator writes the pages calloc leaves alone
     EXPECT_GE(report.peak_rise_kb, 0) << name;
     EXPECT_LT(report.peak_rise_kb, 32 * 1024) << name;
 #endif

@@ -30,13 +30,14 @@ volatile int never = -1;  // keeps the recursions below formally bounded
   return recurse_checked(depth + 1) + pad[0];
 }
 
-// The faults are meant: the undefined-behaviour checker must let them reach the fault handlers.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int write_through_null() {
+// The faults are meant: the undefined-behaviour checker must let them reach the fault handlers
+// (the GNU attribute spelling, which gcc and clang both read).
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) int write_through_null() {
   *null_target = 1;
   return 0;
 }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int divide_by_zero() { return 7 / zero; }
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) int divide_by_zero() { return 7 / zero; }
 
 int on_language_thread(int (*body)()) {
   install_fault_handlers();

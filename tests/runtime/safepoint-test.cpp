@@ -10,6 +10,7 @@
 #include "memory-fixture.h"
 #include "runtime/gc-root.h"
 #include "runtime/memory-pages.h"
+#include "tests/sanitizers.h"
 
 namespace qel {
 namespace {
@@ -87,7 +88,7 @@ uint32_t read_through_stale_pointer() {
 }
 
 TEST_F(SafePoint, AStalePointerFaultsUnderTorture) {
-#if defined(__SANITIZE_ADDRESS__)  // the sanitizer's own handler reports the fault and exits
+#if QEL_ADDRESS_SANITIZER  // the sanitizer's own handler reports the fault and exits
   auto faulted = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
   const char* report = "SEGV";
 #else

@@ -139,8 +139,9 @@ TEST_F(ImageStoreTest, MarkDirtyAndReleaseDropTheTarget) {
 
 TEST_F(ImageStoreTest, SizesPastTheLimitsAreRefusedBeforeAllocating) {
   uint64_t before = memory.outside_total;
-  for (auto [w, h] : {std::pair<int64_t, int64_t>{70000, 2}, {2, 70000}, {20000, 20000}, {-1, 2}}) {
-    EXPECT_TRUE(raises_error(error_id("script", "out-of-range"), [&] { image_record_new(0, w, h); })) << w << "x" << h;
+  for (std::pair<int64_t, int64_t> size : {std::pair<int64_t, int64_t>{70000, 2}, {2, 70000}, {20000, 20000}, {-1, 2}}) {
+    EXPECT_TRUE(raises_error(error_id("script", "out-of-range"), [&] { image_record_new(0, size.first, size.second); }))
+        << size.first << "x" << size.second;
   }
   EXPECT_EQ(memory.outside_total, before);
   EXPECT_NO_THROW(image_size_check(65535, 4096));

@@ -25,8 +25,8 @@ struct DecodedImage {
   PixelWords pixels;
 };
 
-// A sink that checks the size limits and allocates the decoded image's pixels (unset: the decoder
-// writes every one).
+// A sink that checks the size limits and allocates the decoded image's pixels, zeroed (transparent
+// black) on pages untouched until written, so a decoder may leave pixels its data never reaches.
 PixelSink decoded_image_sink(DecodedImage& image);
 
 using ImageDecoder = bool (*)(std::span<const uint8_t> bytes, DecodedImage& image);
