@@ -26,19 +26,8 @@ cd "$scratch"
 
 status=0
 name_peers "$python"
-printf '%-12s %8s %8s %7s %8s %8s\n' workload qel python3 q/py 'qel MB' 'py MB'
+python_table_head 12
 for workload in split word-count clean-path split-path; do
-  for _ in $(seq "$runs"); do
-    run_once "$workload.qel" "$qel" "$workload.qel"
-    run_once "$workload.py" "$python" "$workload.py"
-  done
-  mark=""
-  if ! cmp -s "$workload.qel.out" "$workload.py.out"; then
-    mark="  outputs differ"
-    status=1
-  fi
-  awk -v w="$workload" -v mark="$mark" -v q="$(median "$workload.qel" 1)" -v p="$(median "$workload.py" 1)" \
-    -v qm="$(median "$workload.qel" 2)" -v pm="$(median "$workload.py" 2)" \
-    'BEGIN {printf "%-12s %8.3f %8.3f %7.2f %8.1f %8.1f%s\n", w, q / 1e6, p / 1e6, q / p, qm / 1024, pm / 1024, mark}'
+  python_table_row "$workload" 12 "$workload.qel" "$workload.py"
 done
 exit "$status"
