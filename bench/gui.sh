@@ -25,22 +25,10 @@ source bench/whole-process-runs.sh
 
 status=0
 name_peers "$python"
-printf '%-10s %8s %8s %7s %8s %8s\n' workload qel python3 q/py 'qel MB' 'py MB'
+python_table_head 10
 for script in bench/gui/*.qel; do
   workload=$(basename "$script" .qel)
   [[ -n "$filter" && "$workload" != *"$filter"* ]] && continue
-  for _ in $(seq "$runs"); do
-    run_once "$workload.qel" "$qel" "$script"
-    run_once "$workload.py" "$python" "bench/gui/$workload.py"
-  done
-  mark=""
-  if ! cmp -s "$scratch/$workload.qel.out" "$scratch/$workload.py.out"; then
-    mark="  outputs differ"
-    status=1
-  fi
-  awk -v w="$workload" -v mark="$mark" \
-    -v q="$(median "$workload.qel" 1)" -v p="$(median "$workload.py" 1)" \
-    -v qm="$(median "$workload.qel" 2)" -v pm="$(median "$workload.py" 2)" \
-    'BEGIN { printf "%-10s %8.3f %8.3f %7.2f %8.1f %8.1f%s\n", w, q / 1e6, p / 1e6, q / p, qm / 1024, pm / 1024, mark }'
+  python_table_row "$workload" 10 "$script" "bench/gui/$workload.py"
 done
 exit "$status"

@@ -16,3 +16,27 @@ run_once() {
 median() {
   cut -d' ' -f"$2" "$scratch/$1.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
 }
+
+# The head of a table of qel against Python 3, its first column `width` wide.
+python_table_head() {
+  printf "%-$1s %8s %8s %7s %8s %8s\n" workload qel python3 q/py 'qel MB' 'py MB'
+}
+
+# A row of that table: the workload's qel program and its Python 3 twin run $runs times each,
+# interleaved, by $qel and $python; median seconds, qel's ratio, median peak MB. A workload whose
+# outputs differ is marked and sets status=1.
+python_table_row() {
+  local workload="$1" width="$2" qel_program="$3" python_program="$4" mark=""
+  for _ in $(seq "$runs"); do
+    run_once "$workload.qel" "$qel" "$qel_program"
+    run_once "$workload.py" "$python" "$python_program"
+  done
+  if ! cmp -s "$scratch/$workload.qel.out" "$scratch/$workload.py.out"; then
+    mark="  outputs differ"
+    status=1
+  fi
+  awk -v w="$workload" -v width="$width" -v mark="$mark" \
+    -v q="$(median "$workload.qel" 1)" -v p="$(median "$workload.py" 1)" \
+    -v qm="$(median "$workload.qel" 2)" -v pm="$(median "$workload.py" 2)" \
+    'BEGIN { printf "%-*s %8.3f %8.3f %7.2f %8.1f %8.1f%s\n", width, w, q / 1e6, p / 1e6, q / p, qm / 1024, pm / 1024, mark }'
+}

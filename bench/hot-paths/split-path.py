@@ -1,0 +1,4 @@
+import posixpath
+n = 0
+for p in open('paths.txt').read().splitlines(): n += len(posixpath.split(p)[1])
+print(n)
