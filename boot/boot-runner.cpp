@@ -75,7 +75,7 @@ enum class GroupState : uint8_t { pending, building, built };
 struct GroupRecord {
   const BootGroup* spec;
   GroupState state = GroupState::pending;
-  std::vector<Cell> blocks;
+  std::vector<Cell> blocks{};
 };
 std::vector<GroupRecord> groups;
 bool booting = false;       // the boot's modules are running: a group built meanwhile is bound at its end

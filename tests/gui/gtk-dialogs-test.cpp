@@ -90,10 +90,12 @@ f: request-font/font make font! [name: "DejaVu Sans" size: 20 style: 'italic] pr
 
 // The chooser as a user meets it: its name field has the keyboard, Return accepts. The chooser
 // may set its name field again once its folder loaded: the name is typed again, over what the
-// field holds, while the chooser stays open; the script ends once the typing did.
+// field holds, while the chooser stays open; the script ends once the typing did. After Return
+// the chooser checks the name in the background and reads its field when that ends, so the name
+// is typed again only when the window outlasts a few seconds, never over a check under way.
 TEST_F(GtkDialogs, AUserTypesANameIntoTheSaveChooser) {
   const cases::ChildResult result = run_gtk_script(replaced(R"qel(
-call {sh -c "xdotool search --sync --onlyvisible --name '^^Save here$' windowfocus --sync; while xdotool search --onlyvisible --name '^^Save here$' > /dev/null; do xdotool key ctrl+a; xdotool type out.txt; xdotool key Return; sleep 0.2; done; touch typed"}
+call {sh -c "shown() { xdotool search --onlyvisible --name '^^Save here$' > /dev/null; }; xdotool search --sync --onlyvisible --name '^^Save here$' windowfocus --sync; while shown; do xdotool key ctrl+a; xdotool type out.txt; xdotool key Return; for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do sleep 0.25; shown || break; done; done; touch typed"}
 print mold request-file/save/title/file "Save here" %DIR/
 pump-until [exists? %typed]  ; no key of the loop's is left for what comes after
 )qel", "DIR", folder_.path()));
