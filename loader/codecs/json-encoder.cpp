@@ -74,7 +74,11 @@ class JsonEncoder {
     text(float_format_digits(real, 0, true, buffer));
   }
 
-  bool normal_char(uint32_t c) const { return c >= 0x20 && c != '"' && c != '\\' && (!ascii_ || c <= 0x7F); }
+  // A lone surrogate (load-json keeps one it reads) is always escaped: no UTF-8 can carry it, so
+  // written out as it is the text could not be saved.
+  bool normal_char(uint32_t c) const {
+    return c >= 0x20 && c != '"' && c != '\\' && (!ascii_ || c <= 0x7F) && (c < 0xD800 || c > 0xDFFF);
+  }
 
   void escape(uint32_t c) {
     switch (c) {
