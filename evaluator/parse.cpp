@@ -31,6 +31,12 @@ namespace qel {
 
 namespace {
 
+// A repetition's answer once its iteration `count` ended it: a matching last iteration counts,
+// a failing one does not (and no minimum accepts no iteration at all).
+bool repetition_answer(bool last_matched, int32_t count, int32_t min) {
+  return last_matched ? count >= min : (count - 1 >= min || min == 0);
+}
+
 // --- The rule stack's frames ---------------------------------------------------------------------
 
 // The cell k places below the rule stack's top (1 is the top).
@@ -735,7 +741,7 @@ Status ParseEngine::scan_alternatives(int64_t at, const QuickAlternatives& alter
     }
     gc_safepoint();
   }
-  match_ = state.matched ? state.count >= min : (state.count - 1 >= min || min == 0);
+  match_ = repetition_answer(state.matched, state.count, min);
   return {};
 }
 
@@ -791,7 +797,7 @@ Status ParseEngine::alternatives_at_once(int64_t at, int32_t min, int32_t max, b
       last = index() == start || (max >= 0 && count >= max);
     }
     if (!match_ || last) {
-      match_ = match_ ? count >= min : (count - 1 >= min || min == 0);
+      match_ = repetition_answer(match_, count, min);
       return {};
     }
     gc_safepoint();
@@ -909,7 +915,7 @@ bool ParseEngine::repeat_again(bool needs_progress, const Cell& saved) {
     *frame_cell(3) = marker(min, max, count + 1);
     return true;
   }
-  match_ = match_ ? count >= min : (count - 1 >= min || min == 0);
+  match_ = repetition_answer(match_, count, min);
   return false;
 }
 

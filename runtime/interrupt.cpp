@@ -70,8 +70,6 @@ bool interrupt_take() {
 
 int interrupt_fd() { return pipe_ends[0]; }
 
-// With no console catch open the request stays pending and the safe point clear: the catch
-// that opens next asks for a safe point again (take_halt), and a read takes it.
 HaltDeferral::HaltDeferral() { ++deferrals; }
 
 // A request that came meanwhile asks for a safe point again, which then takes it.
@@ -79,6 +77,8 @@ HaltDeferral::~HaltDeferral() {
   if (--deferrals == 0 && interrupt_pending()) safepoint_signal();
 }
 
+// With no console catch open the request stays pending and the safe point clear: the catch
+// that opens next asks for a safe point again (take_halt), and a read takes it.
 void halt_if_interrupted() {
   if (deferrals > 0 || !interrupt_pending() || !halt_target_open()) return;
   interrupt_take();

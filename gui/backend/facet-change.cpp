@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "datatypes/scalars/integer.h"
 #include "datatypes/series/block-core.h"
@@ -57,6 +58,14 @@ struct FacetWords {
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
   uint32_t extra, on_face_deep_change;
 };
+// The single words, by the field that keeps each.
+constexpr std::pair<uint32_t FacetWords::*, const char*> kSingleWords[] = {
+    {&FacetWords::type, "type"},           {&FacetWords::state, "state"},
+    {&FacetWords::pane, "pane"},           {&FacetWords::window, "window"},
+    {&FacetWords::rich_text, "rich-text"}, {&FacetWords::view, "view"},
+    {&FacetWords::debug_q, "debug?"},      {&FacetWords::auto_sync_q, "auto-sync?"},
+    {&FacetWords::reactivity, "reactivity"}, {&FacetWords::relations, "relations"},
+    {&FacetWords::extra, "extra"},         {&FacetWords::on_face_deep_change, "on-face-deep-change*"}};
 
 // The canonical symbols of a list of names.
 template <size_t N>
@@ -68,25 +77,13 @@ const FacetWords& facet_words() {
   static FacetWords words;
   if (words.generation == root_block_generation()) return words;
   words.generation = root_block_generation();
-  const auto intern = [](const char* name) { return symbol_intern_cstring(name); };
   constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
   intern_canonical(kUnownedFacets, words.unowned);
   intern_canonical(kTextFaces, words.text_faces);
   intern_canonical(kListingFaces, words.listing_faces);
-  for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(intern(kFacetRules[k].facet));
-  for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = intern(kKindNames[k]);
-  words.type = intern("type");
-  words.state = intern("state");
-  words.pane = intern("pane");
-  words.window = intern("window");
-  words.rich_text = intern("rich-text");
-  words.view = intern("view");
-  words.debug_q = intern("debug?");
-  words.auto_sync_q = intern("auto-sync?");
-  words.reactivity = intern("reactivity");
-  words.relations = intern("relations");
-  words.extra = intern("extra");
-  words.on_face_deep_change = intern("on-face-deep-change*");
+  for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(symbol_intern_cstring(kFacetRules[k].facet));
+  for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = symbol_intern_cstring(kKindNames[k]);
+  for (const auto& [member, name] : kSingleWords) words.*member = symbol_intern_cstring(name);
   return words;
 }
 
