@@ -807,6 +807,44 @@ TEST(GuiConsole, AZoomKeepsTheInputLineAndItsCaretInView) {
   EXPECT_EQ(child->finish(kEndLimit), 0);
 }
 
+// Code that keeps the event loop from running (a long loop, forever) leaves no caret on the
+// screen: the caret is hidden there before the code starts, not at the loop's next pass. The
+// caret (made red and steady) shows while a line is read, the screen is read five times over a
+// second while the code runs, then Escape or SIGINT halts it and the caret shows again.
+TEST(GuiConsole, NoCaretShowsWhileCodeKeepsTheLoopFromRunning) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  type_lines({"c: gui-console-ctx c/caret-clr: c/caret/color: 255.0.0 c/caret-rate: c/caret/rate: none"});
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(console_geometry().c_str(), "%d,%d %dx%d", &x, &y, &width, &height), 4);
+  const auto caret_seen = [&] { return caret_in(ScreenArea(x, y, width - 20, height)).seen(); };
+  const std::string started = console.cache() + "/started";
+  enum Stop { escape, sigint };
+  const struct {
+    const char* code;
+    Stop stop;
+  } rows[] = {{"loop 250000000 [x: 1]", escape}, {"forever []", sigint}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(await_condition(caret_seen)) << row.code;
+    std::filesystem::remove(started);
+    type_lines({("write %" + started + " {} " + row.code).c_str()});
+    ASSERT_TRUE(await_file(started)) << row.code;
+    for (int look = 0; look < 5; ++look) {
+      EXPECT_FALSE(caret_seen()) << row.code << ", look " << look;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (row.stop == escape)
+      run_on_display({"/usr/bin/xdotool", "key", "Escape"});
+    else
+      child->send_signal(SIGINT);
+    EXPECT_TRUE(child->await("(halted)\r\n", kEndLimit)) << row.code << child->output();
+  }
+  EXPECT_TRUE(await_condition(caret_seen));
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
 // A key that closes a menu of the menu bar, or the context menu, is the menu's, and so is the
 // click outside it that closes it: the line half typed goes on where it was.
 TEST(GuiConsole, WhatClosesAMenuStaysWithTheMenu) {
