@@ -71,6 +71,7 @@ TEST(LineEditing, WordLineAndSearchKeys) {
       {"\"bc\"\x1B[1;5Da\r", "== \"abc\""},                              // Ctrl+Left
       {"\"ab\"\x01\x1B[1;5Cc\r", "== \"abc\""},                         // Ctrl+Right
       {"\"abXc\"\x1B[D\x1B[D\x1B[D\x1B[3~\r", "== \"abc\""},              // Delete
+      {"\"abXc\"\x1B[D\x1B[D\x1B[D\x04\r", "== \"abc\""},                // Ctrl+D
       {"\x0C", "\x1B[H\x1B[2J\r>> "},                                    // Ctrl+L
       {"\"after\"\r", "== \"after\""},
       {"\x12kee", "(reverse-i-search)`kee': \"keep\""},                // Ctrl+R
@@ -82,7 +83,9 @@ TEST(LineEditing, WordLineAndSearchKeys) {
   for (const Row& row : rows) {
     qel.type(row.keys);
     ASSERT_TRUE(qel.await(row.shown)) << row.keys << "\n" << qel.output();
-    if (std::string_view(row.keys).ends_with('\r')) ASSERT_TRUE(qel.await(">> ")) << qel.output();
+    if (std::string_view(row.keys).ends_with('\r')) {
+      ASSERT_TRUE(qel.await(">> ")) << qel.output();
+    }
   }
   // A hidden read neither searches nor completes: the keys add nothing.
   qel.type("ask/hide \"K: \"\r");
