@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -36,6 +37,40 @@ TEST(LineEditing, ALineRecalledWithUpIsEditedAndEnteredAgain) {
   qel.type("q\r");
   EXPECT_EQ(qel.finish(), 0) << qel.output();
   EXPECT_TRUE(qel.terminal_echoes());
+}
+
+// A command typed over several lines is one history entry, an escaped one's lines too: Up
+// recalls it whole on the one row (its line breaks as ^J) and Enter runs it again. The history
+// file keeps such entries for the next run, beside the one-line entries an older file holds.
+TEST(LineEditing, ACommandOfSeveralLinesIsOneHistoryEntry) {
+  TemporaryDirectory home;
+  const std::string folder = home.path() + "/.cache/qel/Qel-Console";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/console-cfg.qel") << "Qel [] history: [\"older entry\"]\n";
+  LiveChild first = console_on_terminal(home);
+  ASSERT_TRUE(first.answer(">> ", "s: {line1")) << first.output();
+  ASSERT_TRUE(first.answer("{    ", "line2}")) << first.output();
+  ASSERT_TRUE(first.await("== \"line1^/line2\"\r\n>> ")) << first.output();
+  first.type("\x1B[A");
+  ASSERT_TRUE(first.await("s: {line1^Jline2}")) << first.output();
+  first.type("\r");
+  ASSERT_TRUE(first.await("== \"line1^/line2\"\r\n>> ")) << first.output();
+  first.type("x: [\r");
+  ASSERT_TRUE(first.answer("[    ", "1")) << first.output();
+  ASSERT_TRUE(first.await("[    ")) << first.output();
+  first.type("\x1B");
+  ASSERT_TRUE(first.answer("(escape)\r\n>> ", "q")) << first.output();
+  EXPECT_EQ(first.finish(), 0) << first.output();
+
+  LiveChild next = console_on_terminal(home);
+  ASSERT_TRUE(next.answer(">> ", "next system/console/history")) << next.output();
+  ASSERT_TRUE(next.await("== [\"q\" \"x: [^/1\" \"s: {line1^/line2}\" \"older entry\"]\r\n>> ")) << next.output();
+  next.type("\x1B[A\x1B[A\x1B[A\x1B[A");
+  ASSERT_TRUE(next.await("s: {line1^Jline2}")) << next.output();
+  next.type("\r");
+  EXPECT_TRUE(next.await("== \"line1^/line2\"\r\n>> ")) << next.output();
+  next.type("q\r");
+  EXPECT_EQ(next.finish(), 0) << next.output();
 }
 
 // Ctrl+Z while a line is read: the terminal has the user's settings while the process is

@@ -410,9 +410,9 @@ quit
 }
 
 // The console a user starts: typed lines, their results and the engine's rules for open lines (a
-// block typed over two lines keeps its line break, as in the text console), as the terminal's
-// lines hold them; the text is painted on the background below the menu bar; q
-// ends it with the settings saved.
+// block typed over two lines keeps its line break, as in the text console, and is one history
+// entry), as the terminal's lines hold them; the text is painted on the background below the
+// menu bar; q ends it with the settings saved.
 TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
   ConsoleRun console;
   std::unique_ptr<cases::LiveChild> child;
@@ -435,7 +435,7 @@ TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
   type_lines({"q"});
   EXPECT_EQ(child->finish(kEndLimit), 0);
   const std::string saved = read_file(console.settings());
-  EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"7]\" \"[\" {prin \"abc\"} \"1 + 2\"]"),
+  EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"[^/7]\" {prin \"abc\"} \"1 + 2\"]"),
             std::string::npos)
       << saved;
 }
