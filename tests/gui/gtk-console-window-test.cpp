@@ -238,28 +238,34 @@ TEST(GuiConsoleSettings, QuitKeepsTheNewest100HistoryLines) {
 }
 
 // A file that loads with no header, or not at all (3,000 random bytes among them), is set aside
-// under its name with .bad, whole, and the user hears of it once, both names given; the run
-// starts from the defaults and quit writes a fresh file, so the next run neither warns nor loses
-// this one's history.
+// under its name with .bad, whole, and the user hears of it once, both names given, on standard
+// error and in the window (a line of its own before what the run prints, which standard output
+// does not get); the run starts from the defaults and quit writes a fresh file, so the next run
+// neither warns nor loses this one's history.
 TEST(GuiConsoleSettings, UnloadableFilesAreSetAside) {
   std::mt19937 random(64);
   std::string noise(3000, '\0');
   for (char& byte : noise) byte = static_cast<char>(random());
-  const std::string run = "print length? gui-console-ctx/cfg insert system/console/history \"kept\" quit";
   for (const std::string& file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
                                   std::string("Qel none win-pos: 5x5"), noise}) {
     ConsoleRun console;
     console.write_settings(file);
+    const std::string lines = console.cache() + "/lines.txt";
+    const std::string run = "print length? gui-console-ctx/cfg write %" + lines +
+                            " mold gui-console-ctx/terminal/lines insert system/console/history \"kept\" quit";
     const cases::ChildResult result = console.run(run);
+    const std::string warning = "*** Warning: the console settings in " + console.settings() +
+                                " could not be loaded; the file is kept as " + console.settings() + ".bad";
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, "22\n");
-    EXPECT_EQ(result.errors, "*** Warning: the console settings in " + console.settings() +
-                                 " could not be loaded; the file is kept as " + console.settings() + ".bad\n");
+    EXPECT_EQ(result.errors, warning + "\n");
+    EXPECT_EQ(read_file(lines), "[{" + warning + "} \"22\"]");
     EXPECT_EQ(read_file(console.settings() + ".bad"), file);
     EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos) << read_file(console.settings());
     if (file != noise) continue;
     // the next run: the fresh file, nothing to say
     EXPECT_EQ(console.run(run).errors, "");
+    EXPECT_EQ(read_file(lines), "[\"22\"]");
     EXPECT_NE(read_file(console.settings()).find("history: [\"kept\" \"kept\"]"), std::string::npos);
     EXPECT_EQ(read_file(console.settings() + ".bad"), file);
   }
