@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 #include "tools/case-driver/child-process.h"
@@ -39,6 +40,17 @@ TEST(LineEditing, ALineRecalledWithUpIsEditedAndEnteredAgain) {
   EXPECT_TRUE(qel.terminal_echoes());
 }
 
+// Up, as many times as given, shows the history entry as `shown`; Enter runs it again, which
+// ends in `result` and the next question.
+void recall_and_run(LiveChild& qel, int ups, std::string_view shown, std::string_view result) {
+  std::string keys;
+  for (int up = 0; up < ups; ++up) keys += "\x1B[A";
+  qel.type(keys);
+  ASSERT_TRUE(qel.await(shown)) << qel.output();
+  qel.type("\r");
+  EXPECT_TRUE(qel.await(std::string(result) + "\r\n>> ")) << qel.output();
+}
+
 // A command typed over several lines is one history entry, an escaped one's lines too: Up
 // recalls it whole on the one row (its line breaks as ^J) and Enter runs it again. The history
 // file keeps such entries for the next run, beside the one-line entries an older file holds.
@@ -51,10 +63,7 @@ TEST(LineEditing, ACommandOfSeveralLinesIsOneHistoryEntry) {
   ASSERT_TRUE(first.answer(">> ", "s: {line1")) << first.output();
   ASSERT_TRUE(first.answer("{    ", "line2}")) << first.output();
   ASSERT_TRUE(first.await("== \"line1^/line2\"\r\n>> ")) << first.output();
-  first.type("\x1B[A");
-  ASSERT_TRUE(first.await("s: {line1^Jline2}")) << first.output();
-  first.type("\r");
-  ASSERT_TRUE(first.await("== \"line1^/line2\"\r\n>> ")) << first.output();
+  recall_and_run(first, 1, "s: {line1^Jline2}", "== \"line1^/line2\"");
   first.type("x: [\r");
   ASSERT_TRUE(first.answer("[    ", "1")) << first.output();
   ASSERT_TRUE(first.await("[    ")) << first.output();
@@ -65,10 +74,7 @@ TEST(LineEditing, ACommandOfSeveralLinesIsOneHistoryEntry) {
   LiveChild next = console_on_terminal(home);
   ASSERT_TRUE(next.answer(">> ", "next system/console/history")) << next.output();
   ASSERT_TRUE(next.await("== [\"q\" \"x: [^/1\" \"s: {line1^/line2}\" \"older entry\"]\r\n>> ")) << next.output();
-  next.type("\x1B[A\x1B[A\x1B[A\x1B[A");
-  ASSERT_TRUE(next.await("s: {line1^Jline2}")) << next.output();
-  next.type("\r");
-  EXPECT_TRUE(next.await("== \"line1^/line2\"\r\n>> ")) << next.output();
+  recall_and_run(next, 4, "s: {line1^Jline2}", "== \"line1^/line2\"");
   next.type("q\r");
   EXPECT_EQ(next.finish(), 0) << next.output();
 }
