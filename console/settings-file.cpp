@@ -144,8 +144,7 @@ RoutineResult settings_set_aside(Arguments arguments) {
 // none.
 RoutineResult settings_load_warning_routine(Arguments) {
   const std::string& line = load_warning();
-  *value_stack.base = line.empty() ? make_cell(Type::none)
-                                   : string_from_utf8_bytes({reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+  *value_stack.base = line.empty() ? make_cell(Type::none) : string_from_os_text(line);  // a path's bytes may be no UTF-8
   return {};
 }
 
