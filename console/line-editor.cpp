@@ -77,7 +77,7 @@ const LineEditor::Binding LineEditor::kBindings[] = {
     {KeyName::control, '\r', &LineEditor::enter},          // Enter
     {KeyName::control, '\n', &LineEditor::enter},          // Enter, as the terminal turns it
     {KeyName::escape, 0, &LineEditor::cancel},
-    {KeyName::control, 4, &LineEditor::end_of_input},      // Ctrl+D
+    {KeyName::control, 4, &LineEditor::end_or_delete},     // Ctrl+D
     {KeyName::control, 0x7F, &LineEditor::backspace},      // Backspace
     {KeyName::control, 8, &LineEditor::backspace},         // Ctrl+H
     {KeyName::delete_forward, 0, &LineEditor::delete_forward},
@@ -191,9 +191,13 @@ void LineEditor::enter() { finish(LineEnd::entered); }
 
 void LineEditor::cancel() { finish(LineEnd::cancelled); }
 
-// Ctrl+D ends the input only on an empty line, as it does in the terminal's own line reading.
-void LineEditor::end_of_input() {
-  if (text_.empty()) finish(LineEnd::input_ended);
+// Ctrl+D ends the input on an empty line, as it does in the terminal's own line reading; on any
+// other it deletes the character under the caret, as the shells' line editors do.
+void LineEditor::end_or_delete() {
+  if (text_.empty())
+    finish(LineEnd::input_ended);
+  else
+    delete_forward();
 }
 
 void LineEditor::backspace() {

@@ -77,7 +77,7 @@ class LineEditor {
   // What the keys do: the actions of the key table.
   void enter();
   void cancel();
-  void end_of_input();
+  void end_or_delete();
   void backspace();
   void delete_forward();
   void caret_left();

@@ -1,6 +1,7 @@
-// settings-file.cpp: the settings file's routines: the terminal test, the warnings, a write that
-// makes the missing folders private to the user and replaces the file (a link's target) by
-// renaming a complete copy over it, and the move that sets a file that cannot be loaded aside.
+// settings-file.cpp: the settings file's routines: the terminal test, the warnings (the load's
+// kept for the consoles to show), a write that makes the missing folders private to the user and
+// replaces the file (a link's target) by renaming a complete copy over it, and the move that sets
+// a file that cannot be loaded aside.
 #include "console/settings-file.h"
 
 #include <fcntl.h>
@@ -16,10 +17,12 @@
 #include <vector>
 
 #include "datatypes/series/binary.h"
+#include "datatypes/series/text-from-bytes.h"
 #include "datatypes/series/url.h"
 #include "evaluator/routine.h"
 #include "runtime/console-input.h"
 #include "runtime/os.h"
+#include "runtime/value-stack.h"
 
 namespace qel {
 
@@ -76,8 +79,19 @@ int replace_file(std::string path, const std::vector<uint8_t>& bytes) {
   return reason;
 }
 
-// One warning line on standard error about the settings file.
-void warn(const std::string& text) { write_standard_error("*** Warning: the console settings " + text + "\n"); }
+// One warning line on standard error about the settings file; answers the line, without its
+// line end.
+std::string warn(const std::string& text) {
+  std::string line = "*** Warning: the console settings " + text;
+  write_standard_error(line + "\n");
+  return line;
+}
+
+// The warning the load of the settings gave (empty: none).
+std::string& load_warning() {
+  static std::string line;
+  return line;
+}
 
 // settings-save file data: the file becomes the bytes; when it cannot, one warning line goes to
 // standard error and the answer is false. Saving never stops the program: quit goes on.
@@ -121,17 +135,29 @@ std::string set_aside(std::string path) {
 RoutineResult settings_set_aside(Arguments arguments) {
   const std::string path = file_to_os_path(*arguments[0].cell);
   const std::string aside = set_aside(path);
-  warn("in " + path + " could not be loaded; " + (aside.empty() ? "the file is left as it is" : "the file is kept as " + aside));
+  load_warning() =
+      warn("in " + path + " could not be loaded; " + (aside.empty() ? "the file is left as it is" : "the file is kept as " + aside));
   return {aside.empty() ? 0 : 1, 0};
+}
+
+// settings-load-warning: the warning line settings-set-aside gave this run, none when it gave
+// none.
+RoutineResult settings_load_warning_routine(Arguments) {
+  const std::string& line = load_warning();
+  *value_stack.base = line.empty() ? make_cell(Type::none) : string_from_os_text(line);  // a path's bytes may be no UTF-8
+  return {};
 }
 
 constexpr NamedRoutine kSettingsRoutines[] = {
     {"console-terminal?", console_terminal},
     {"settings-save", settings_save},
     {"settings-set-aside", settings_set_aside},
+    {"settings-load-warning", settings_load_warning_routine},
 };
 
 }  // namespace
+
+const std::string& settings_load_warning() { return load_warning(); }
 
 void register_settings_routines() {
   for (const NamedRoutine& routine : kSettingsRoutines) register_routine_once(routine.name, routine.function);

@@ -1,6 +1,7 @@
 // text-front-end.cpp: the console's routines over standard input and output, and its start.
 #include "console/text-front-end.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "boot/system-object.h"
+#include "console/settings-file.h"
 #include "console/terminal-line-input.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/series.h"
@@ -75,6 +78,24 @@ RoutineResult read_answer(Arguments arguments) {
   return {};
 }
 
+// Whether standard error goes where standard output goes (the same terminal or file).
+bool errors_join_output() {
+  struct stat output{}, errors{};
+  return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &errors) == 0 &&
+         output.st_dev == errors.st_dev && output.st_ino == errors.st_ino;
+}
+
+// The warning standard error got when the settings file could not be loaded shows in the console
+// too, once: a session whose standard error goes elsewhere would never see it. A script's
+// standard output is the script's own, and never gets it.
+void show_settings_warning() {
+  const std::string& warning = settings_load_warning();
+  if (warning.empty() || command_line_shape().script || errors_join_output()) return;
+  const std::string line = warning + "\n";
+  console_write_utf8(line.data(), line.size());
+  console_flush_if_terminal();
+}
+
 // console-title text: the title of the terminal the console runs in; nowhere else can show one.
 RoutineResult console_title(Arguments arguments) {
   if (::isatty(STDOUT_FILENO) != 1) return {};
@@ -128,6 +149,7 @@ void text_front_end_launch() {
   if (line_editing_available()) line_editing_install();
   console_watch_terminal_signals();
   refresh_console_size();
+  show_settings_warning();
   print_set_last_line_flag(true);  // nothing printed yet: no line is open
   const Cell launch = system_field({"console", "launch"});
   if (cell_type(launch) == Type::function) call_function_with(launch, {});

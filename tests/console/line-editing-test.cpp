@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 #include "tools/case-driver/child-process.h"
@@ -36,6 +38,45 @@ TEST(LineEditing, ALineRecalledWithUpIsEditedAndEnteredAgain) {
   qel.type("q\r");
   EXPECT_EQ(qel.finish(), 0) << qel.output();
   EXPECT_TRUE(qel.terminal_echoes());
+}
+
+// Up, as many times as given, shows the history entry as `shown`; Enter runs it again, which
+// ends in `result` and the next question.
+void recall_and_run(LiveChild& qel, int ups, std::string_view shown, std::string_view result) {
+  std::string keys;
+  for (int up = 0; up < ups; ++up) keys += "\x1B[A";
+  qel.type(keys);
+  ASSERT_TRUE(qel.await(shown)) << qel.output();
+  qel.type("\r");
+  EXPECT_TRUE(qel.await(std::string(result) + "\r\n>> ")) << qel.output();
+}
+
+// A command typed over several lines is one history entry, an escaped one's lines too: Up
+// recalls it whole on the one row (its line breaks as ^J) and Enter runs it again. The history
+// file keeps such entries for the next run, beside the one-line entries an older file holds.
+TEST(LineEditing, ACommandOfSeveralLinesIsOneHistoryEntry) {
+  TemporaryDirectory home;
+  const std::string folder = home.path() + "/.cache/qel/Qel-Console";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/console-cfg.qel") << "Qel [] history: [\"older entry\"]\n";
+  LiveChild first = console_on_terminal(home);
+  ASSERT_TRUE(first.answer(">> ", "s: {line1")) << first.output();
+  ASSERT_TRUE(first.answer("{    ", "line2}")) << first.output();
+  ASSERT_TRUE(first.await("== \"line1^/line2\"\r\n>> ")) << first.output();
+  recall_and_run(first, 1, "s: {line1^Jline2}", "== \"line1^/line2\"");
+  first.type("x: [\r");
+  ASSERT_TRUE(first.answer("[    ", "1")) << first.output();
+  ASSERT_TRUE(first.await("[    ")) << first.output();
+  first.type("\x1B");
+  ASSERT_TRUE(first.answer("(escape)\r\n>> ", "q")) << first.output();
+  EXPECT_EQ(first.finish(), 0) << first.output();
+
+  LiveChild next = console_on_terminal(home);
+  ASSERT_TRUE(next.answer(">> ", "next system/console/history")) << next.output();
+  ASSERT_TRUE(next.await("== [\"q\" \"x: [^/1\" \"s: {line1^/line2}\" \"older entry\"]\r\n>> ")) << next.output();
+  recall_and_run(next, 4, "s: {line1^Jline2}", "== \"line1^/line2\"");
+  next.type("q\r");
+  EXPECT_EQ(next.finish(), 0) << next.output();
 }
 
 // Ctrl+Z while a line is read: the terminal has the user's settings while the process is
@@ -71,6 +112,7 @@ TEST(LineEditing, WordLineAndSearchKeys) {
       {"\"bc\"\x1B[1;5Da\r", "== \"abc\""},                              // Ctrl+Left
       {"\"ab\"\x01\x1B[1;5Cc\r", "== \"abc\""},                         // Ctrl+Right
       {"\"abXc\"\x1B[D\x1B[D\x1B[D\x1B[3~\r", "== \"abc\""},              // Delete
+      {"\"abXc\"\x1B[D\x1B[D\x1B[D\x04\r", "== \"abc\""},                // Ctrl+D
       {"\x0C", "\x1B[H\x1B[2J\r>> "},                                    // Ctrl+L
       {"\"after\"\r", "== \"after\""},
       {"\x12kee", "(reverse-i-search)`kee': \"keep\""},                // Ctrl+R
@@ -82,7 +124,9 @@ TEST(LineEditing, WordLineAndSearchKeys) {
   for (const Row& row : rows) {
     qel.type(row.keys);
     ASSERT_TRUE(qel.await(row.shown)) << row.keys << "\n" << qel.output();
-    if (std::string_view(row.keys).ends_with('\r')) ASSERT_TRUE(qel.await(">> ")) << qel.output();
+    if (std::string_view(row.keys).ends_with('\r')) {
+      ASSERT_TRUE(qel.await(">> ")) << qel.output();
+    }
   }
   // A hidden read neither searches nor completes: the keys add nothing.
   qel.type("ask/hide \"K: \"\r");

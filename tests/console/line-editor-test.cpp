@@ -56,7 +56,8 @@ TEST(LineEditor, KeysEditTheLine) {
       {"h\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x99\x82\r", "h\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x99\x82"},
       {"\xE4\xB8\xAD\xC3\xA9\x1B[D\x7F\r", "\xC3\xA9"},  // the caret moves by characters
       {"\xC3(\xFF\r", "\xEF\xBF\xBD(\xEF\xBF\xBD"},     // ill-formed bytes become U+FFFD
-      {"ab\x04\r", "ab"},                               // Ctrl+D ends only an empty line's input
+      {"abc\x1B[D\x1B[D\x04\r", "ac"},                 // Ctrl+D: the character under the caret goes
+      {"ab\x04\r", "ab"},                               // ... and at the end nothing: no end of input
   };
   for (const Row& row : rows) {
     const LineEditor editor = typed(row.bytes);

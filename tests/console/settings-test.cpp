@@ -2,6 +2,7 @@
 // where the file goes, and what an unwritable or unreadable one does.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -27,10 +28,11 @@ struct TerminalRun {
   int status;
 };
 
-// Runs the console on a terminal, typing each line once its question is out; the last line
-// should end the run.
-TerminalRun run_on_terminal(std::initializer_list<Exchange> exchanges, const EnvironmentChanges& environment) {
-  LiveChild qel({{QEL_BINARY, "--cli"}, environment, true});
+// Runs the console (or the command given) on a terminal, typing each line once its question is
+// out; the last line should end the run.
+TerminalRun run_on_terminal(const std::vector<Exchange>& exchanges, const EnvironmentChanges& environment,
+                            std::vector<std::string> command = {QEL_BINARY, "--cli"}) {
+  LiveChild qel({std::move(command), environment, true});
   for (const Exchange& exchange : exchanges) EXPECT_TRUE(qel.answer(exchange.question, exchange.line)) << qel.output();
   TerminalRun run{"", qel.finish()};
   for (char c : qel.output())
@@ -161,6 +163,64 @@ TEST(Settings, TheCacheFolderDecidesAndFailuresNeverStopTheRun) {
   EXPECT_EQ(file_text(cfg_path(h + "/headerless") + ".bad"), "set aside before");
   EXPECT_EQ(file_text(cfg_path(h + "/headerless") + ".bad.2"), headerless);
   EXPECT_FALSE(std::filesystem::exists(h + "/.cache/qel/Qel-Console/console-cfg.qel.tmp"));
+}
+
+// A file that cannot be loaded, its warning's standard error elsewhere than the terminal: the
+// console shows the line too, before its banner, once; a script's output never gets it.
+TEST(Settings, TheLoadWarningShowsInTheConsoleWhereverStandardErrorGoes) {
+  TemporaryDirectory home;
+  const std::string cache = home.path() + "/.cache", errors = home.path() + "/errors.txt";
+  std::ofstream(home.path() + "/s.qel") << "Qel [] print {script}";
+  const std::string warning = "*** Warning: the console settings in " + cfg_path(cache) +
+                              " could not be loaded; the file is kept as " + cfg_path(cache) + ".bad\n";
+  struct Row {
+    std::string argument;  // after the program's name
+    std::vector<Exchange> exchanges;
+    const char* before;  // what the warning shows before; none: not shown
+  };
+  const Row rows[] = {{"--cli", {{">> ", "q"}}, "--== Qel "}, {home.path() + "/s.qel", {}, nullptr}};
+  for (const Row& row : rows) {
+    std::filesystem::remove(cfg_path(cache) + ".bad");
+    std::filesystem::create_directories(cache + "/qel/Qel-Console");
+    std::ofstream(cfg_path(cache)) << "Qel [] history: [#{";
+    const TerminalRun run = run_on_terminal(row.exchanges, cases::console_test_environment(80, home),
+                                            {"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>\"$2\"", QEL_BINARY, row.argument, errors});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(file_text(errors), warning);
+    const size_t shown = run.output.find(warning);
+    if (!row.before) {
+      EXPECT_EQ(run.output, "script\n");
+      continue;
+    }
+    EXPECT_NE(shown, std::string::npos) << run.output;
+    EXPECT_LT(shown, run.output.find(row.before)) << run.output;
+    EXPECT_EQ(run.output.find(warning, shown + 1), std::string::npos) << run.output;
+  }
+}
+
+// A save that fails part way (here at the file-size limit, as it would on a full disk) leaves the
+// file as it was, whole: the new text goes to a file beside it, renamed over it once complete.
+TEST(Settings, AFailedSaveLeavesTheFileWhole) {
+  TemporaryDirectory home;
+  const std::string cache = home.path() + "/.cache";
+  std::filesystem::create_directories(cache + "/qel/Qel-Console");
+  std::string before = "Qel [] win-size: 640x480 history: [";
+  for (int k = 40; k >= 1; --k) before += " \"line " + std::to_string(k) + "\"";
+  before += "]\n";
+  std::ofstream(cfg_path(cache)) << before;
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = before.size();  // the new file, longer by the lines typed, cannot be written whole
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const TerminalRun run = run_on_terminal({{">> ", "1 + 1"}, {">> ", "q"}}, cases::console_test_environment(80, home));
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("*** Warning: the console settings could not be saved in " + cfg_path(cache) + ": File too large\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(file_text(cfg_path(cache)), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache + "/qel/Qel-Console"), {}), 1);
 }
 
 // A settings file that is a link (to a link) is written where the links lead, and they stay;

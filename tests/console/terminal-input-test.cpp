@@ -20,13 +20,14 @@ TEST_F(TerminalReadTest, TypedLinesAreEvaluated) {
       {R"q({prin "abc"} #"^M")q", R"q([{>> prin "abc"} "abc" ">> "])q"},
       // the read ends the line, so no empty line comes before the next prompt
       {R"q({prin "x" ask "q? " comment 0} #"^M" "a" #"^M")q", R"q([{>> prin "x" ask "q? " comment 0} "xq? a" ">> "])q"},
-      // an open block asks for more under the cue; the loaded block keeps its line break
+      // an open block asks for more under the cue; the loaded block keeps its line break, and
+      // the history keeps its two lines as one entry
       {R"q("[" #"^M" "5]" #"^M")q", R"q([">> [" "[    5]" "== [" "    5" "]" ">> "])q"},
       {R"q("zq" #"^[")q", R"q([">> zq^[" "(escape)" ">> "])q"},
       {R"q(#"^M")q", R"q([">> " ">> "])q"},
   };
   for (const auto& row : rows) EXPECT_EQ(qel_mold(std::string("run-keys [") + row.keys + "]"), row.lines) << row.keys;
-  EXPECT_EQ(qel_mold("system/console/history"), R"q(["5]" "[" "a" {prin "x" ask "q? " comment 0} {prin "abc"} "6 * 7"])q");
+  EXPECT_EQ(qel_mold("system/console/history"), R"q(["[^/5]" "a" {prin "x" ask "q? " comment 0} {prin "abc"} "6 * 7"])q");
   expect_sound_buffer();
 }
 

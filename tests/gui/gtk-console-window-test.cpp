@@ -238,28 +238,34 @@ TEST(GuiConsoleSettings, QuitKeepsTheNewest100HistoryLines) {
 }
 
 // A file that loads with no header, or not at all (3,000 random bytes among them), is set aside
-// under its name with .bad, whole, and the user hears of it once, both names given; the run
-// starts from the defaults and quit writes a fresh file, so the next run neither warns nor loses
-// this one's history.
+// under its name with .bad, whole, and the user hears of it once, both names given, on standard
+// error and in the window (a line of its own before what the run prints, which standard output
+// does not get); the run starts from the defaults and quit writes a fresh file, so the next run
+// neither warns nor loses this one's history.
 TEST(GuiConsoleSettings, UnloadableFilesAreSetAside) {
   std::mt19937 random(64);
   std::string noise(3000, '\0');
   for (char& byte : noise) byte = static_cast<char>(random());
-  const std::string run = "print length? gui-console-ctx/cfg insert system/console/history \"kept\" quit";
   for (const std::string& file : {std::string("\x89\x01\xFF[[\x00\xFE", 7), std::string("win-pos: 5x5"),
                                   std::string("Qel none win-pos: 5x5"), noise}) {
     ConsoleRun console;
     console.write_settings(file);
+    const std::string lines = console.cache() + "/lines.txt";
+    const std::string run = "print length? gui-console-ctx/cfg write %" + lines +
+                            " mold gui-console-ctx/terminal/lines insert system/console/history \"kept\" quit";
     const cases::ChildResult result = console.run(run);
+    const std::string warning = "*** Warning: the console settings in " + console.settings() +
+                                " could not be loaded; the file is kept as " + console.settings() + ".bad";
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, "22\n");
-    EXPECT_EQ(result.errors, "*** Warning: the console settings in " + console.settings() +
-                                 " could not be loaded; the file is kept as " + console.settings() + ".bad\n");
+    EXPECT_EQ(result.errors, warning + "\n");
+    EXPECT_EQ(read_file(lines), "[{" + warning + "} \"22\"]");
     EXPECT_EQ(read_file(console.settings() + ".bad"), file);
     EXPECT_NE(read_file(console.settings()).find("history: [\"kept\"]"), std::string::npos) << read_file(console.settings());
     if (file != noise) continue;
     // the next run: the fresh file, nothing to say
     EXPECT_EQ(console.run(run).errors, "");
+    EXPECT_EQ(read_file(lines), "[\"22\"]");
     EXPECT_NE(read_file(console.settings()).find("history: [\"kept\" \"kept\"]"), std::string::npos);
     EXPECT_EQ(read_file(console.settings() + ".bad"), file);
   }
@@ -410,9 +416,9 @@ quit
 }
 
 // The console a user starts: typed lines, their results and the engine's rules for open lines (a
-// block typed over two lines keeps its line break, as in the text console), as the terminal's
-// lines hold them; the text is painted on the background below the menu bar; q
-// ends it with the settings saved.
+// block typed over two lines keeps its line break, as in the text console, and is one history
+// entry), as the terminal's lines hold them; the text is painted on the background below the
+// menu bar; q ends it with the settings saved.
 TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
   ConsoleRun console;
   std::unique_ptr<cases::LiveChild> child;
@@ -435,7 +441,7 @@ TEST(GuiConsole, ReadsTypedLinesAndEndsWithQ) {
   type_lines({"q"});
   EXPECT_EQ(child->finish(kEndLimit), 0);
   const std::string saved = read_file(console.settings());
-  EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"7]\" \"[\" {prin \"abc\"} \"1 + 2\"]"),
+  EXPECT_NE(saved.find("history: [\"q\" {" + write + "} \"a\" {prin \"x\" ask \"q? \"} \"[^/7]\" {prin \"abc\"} \"1 + 2\"]"),
             std::string::npos)
       << saved;
 }
@@ -803,6 +809,44 @@ TEST(GuiConsole, AZoomKeepsTheInputLineAndItsCaretInView) {
   run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", words});
   EXPECT_TRUE(await_condition([&] { return input_line_in_view(text_area(), row_before); }));
   run_on_display({"/usr/bin/xdotool", "key", "Escape"});
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
+// Code that keeps the event loop from running (a long loop, forever) leaves no caret on the
+// screen: the caret is hidden there before the code starts, not at the loop's next pass. The
+// caret (made red and steady) shows while a line is read, the screen is read five times over a
+// second while the code runs, then Escape or SIGINT halts it and the caret shows again.
+TEST(GuiConsole, NoCaretShowsWhileCodeKeepsTheLoopFromRunning) {
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  type_lines({"c: gui-console-ctx c/caret-clr: c/caret/color: 255.0.0 c/caret-rate: c/caret/rate: none"});
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(console_geometry().c_str(), "%d,%d %dx%d", &x, &y, &width, &height), 4);
+  const auto caret_seen = [&] { return caret_in(ScreenArea(x, y, width - 20, height)).seen(); };
+  const std::string started = console.cache() + "/started";
+  enum Stop { escape, sigint };
+  const struct {
+    const char* code;
+    Stop stop;
+  } rows[] = {{"loop 250000000 [x: 1]", escape}, {"forever []", sigint}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(await_condition(caret_seen)) << row.code;
+    std::filesystem::remove(started);
+    type_lines({("write %" + started + " {} " + row.code).c_str()});
+    ASSERT_TRUE(await_file(started)) << row.code;
+    for (int look = 0; look < 5; ++look) {
+      EXPECT_FALSE(caret_seen()) << row.code << ", look " << look;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (row.stop == escape)
+      run_on_display({"/usr/bin/xdotool", "key", "Escape"});
+    else
+      child->send_signal(SIGINT);
+    EXPECT_TRUE(child->await("(halted)\r\n", kEndLimit)) << row.code << child->output();
+  }
+  EXPECT_TRUE(await_condition(caret_seen));
   type_lines({"q"});
   EXPECT_EQ(child->finish(kEndLimit), 0);
 }

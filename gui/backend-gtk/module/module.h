@@ -78,6 +78,8 @@ void destroy_view(FaceView& view);
 void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
+// Paints the window's pending updates (its children's too) now, and sends them to the server.
+void paint_pending(GdkWindow* window);
 
 // The height a window's box gives to what sits above its content (the menu bar).
 int height_above_content(const FaceView& view);

@@ -256,12 +256,18 @@ void focus(FaceView& view) {
   if (widget && gtk_widget_get_can_focus(widget)) gtk_widget_grab_focus(widget);
 }
 
-void refresh_window(FaceView& window) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.widget));
-  if (!gdk_window) return;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gdk_window_process_updates(gdk_window, TRUE);
+// The window's pending updates painted and sent to the display server now: code that keeps
+// the loop from running after it (the console evaluating) must not leave them in the client's
+// buffer, where the screen would show the window as it was.
+void paint_pending(GdkWindow* window) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // still the one call that paints at once
+  gdk_window_process_updates(window, TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
+  gdk_display_flush(gdk_window_get_display(window));
+}
+
+void refresh_window(FaceView& window) {
+  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.widget))) paint_pending(gdk_window);
 }
 
 }  // namespace qel::gtk_module

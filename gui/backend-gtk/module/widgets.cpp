@@ -201,10 +201,7 @@ void redraw(FaceView& view) {
   if (!widget) return;
   gtk_widget_queue_draw(widget);
   GdkWindow* window = gtk_widget_get_window(widget);
-  if (!window || !gtk_widget_get_mapped(widget)) return;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // still the one call that paints at once
-  gdk_window_process_updates(window, TRUE);
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (window && gtk_widget_get_mapped(widget)) paint_pending(window);
 }
 
 // Below input and painting, as the OS's timer messages are.
