@@ -106,6 +106,7 @@ std::string spelling(Random& random, const uint32_t (&alphabet)[N], int64_t long
 
 std::string random_double(Random& random) {
   char text[40];
+  if (chance(random, 20)) return one_of(random, {"1e999", "-1e999", "-0.0", "0.0"});
   const double magnitude = std::ldexp(std::uniform_real_distribution<double>(1, 2)(random), static_cast<int>(between(random, -1070, 1020)));
   const double value = chance(random, 6) ? static_cast<double>(between(random, -1000, 1000)) : chance(random, 2) ? -magnitude : magnitude;
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -189,6 +190,8 @@ std::string random_map(Random& random) {
       [](Random& r) { return random_integer(r); }, [](Random& r) { return "#\"" + std::string(1, static_cast<char>('a' + below(r, 26))) + "\""; },
       [](Random& r) { return "%" + plain_word(r); }, [](Random& r) { return random_bytes(r, 3); }};
   for (int64_t n = below(random, 4); n > 0; --n) pairs += one_of(random, keys)(random) + " " + random_element(random) + " ";
+  // a removed pair stays in the map's cells: none of the ways back may bring it again
+  if (chance(random, 4)) return "remove/key make map! [" + pairs + "1 removed] 1";
   return "make map! [" + pairs + "]";
 }
 
@@ -253,7 +256,8 @@ const std::vector<Kind>& kinds() {
       {"lit-path!", Text::literal, Equality::strict, [](Random& r) { return random_path(r, "lit-path!"); }},
       {"set-path!", Text::literal, Equality::strict, [](Random& r) { return random_path(r, "set-path!"); }},
       {"get-path!", Text::literal, Equality::strict, [](Random& r) { return random_path(r, "get-path!"); }},
-      {"string!", Text::literal, Equality::strict, [](Random& r) { return "copy " + random_text(r, kCodePoints, 12); }},
+      {"string!", Text::literal, Equality::strict,
+       [](Random& r) { return (chance(r, 4) ? "next " : "") + std::string("copy ") + random_text(r, kCodePoints, 12); }},
       {"file!", Text::literal, Equality::strict, [](Random& r) { return "to file! " + random_text(r, kCodePoints, 10); }},
       {"url!", Text::literal, Equality::strict,
        [](Random& r) { return "to url! append copy \"http://h/\" " + random_text(r, kWordPoints, 8); }},
@@ -261,7 +265,8 @@ const std::vector<Kind>& kinds() {
       {"email!", Text::literal, Equality::strict,
        [](Random& r) { return "to email! rejoin [" + spelling(r, kWordPoints, 4) + " \"@\" " + spelling(r, kCodePoints, 5) + "]"; }},
       {"ref!", Text::literal, Equality::strict, [](Random& r) { return "to ref! " + spelling(r, kCodePoints, 6); }},
-      {"binary!", Text::literal, Equality::strict, [](Random& r) { return random_bytes(r, 12); }},
+      {"binary!", Text::literal, Equality::strict,
+       [](Random& r) { return (chance(r, 4) ? "next " : "") + std::string("copy ") + random_bytes(r, 12); }},
       {"vector!", Text::constructed, Equality::strict, random_vector},
       {"hash!", Text::constructed, Equality::strict, [](Random& r) { return "make hash! " + random_block(r, 6); }},
       {"map!", Text::literal, Equality::strict, random_map},
