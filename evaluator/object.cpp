@@ -142,6 +142,13 @@ Cell* object_modify(Cell& object, Cell& field, Cell& value, bool) {
   return &object;
 }
 
+// The field's name as its word forms it: the spelling's characters, whatever their script, so
+// that load reads back the words that were molded.
+int32_t write_field_name(const Cell& object, uint32_t slot, Cell& output, bool part, int32_t limit) {
+  const Cell word = *field_word(object, slot);
+  return lookup_action_for_value<Act::Form>(word)(word, output, part, limit);
+}
+
 // form: each field as its word, ": " and the formed value, one per line.
 int32_t object_form(const Cell& object, Cell& output, bool part, int32_t limit) {
   check_stack_headroom();
@@ -150,7 +157,7 @@ int32_t object_form(const Cell& object, Cell& output, bool part, int32_t limit) 
   CyclePush walking(object.w1);
   for (uint32_t slot = 0; slot < field_count(object) && (!part || limit > 0); ++slot) {
     if (slot > 0) limit = output_text(output, "\n", limit);
-    limit = output_text(output, symbol_name(field_word(object, slot)->w2), limit);
+    limit = write_field_name(object, slot, output, part, limit);
     limit = output_text(output, ": ", limit);
     const Cell value = field_value(object, slot);
     limit = lookup_action_for_value<Act::Form>(value)(value, output, part, limit);
@@ -337,7 +344,7 @@ int32_t object_mold_as(const Cell& object, std::string_view opening, Cell& outpu
   limit = output_text(output, opening, limit);
   for (uint32_t slot = 0; slot < field_count(object) && (!part || limit > 0); ++slot) {
     limit = output_text(output, slot == 0 && flat ? "" : inner, limit);
-    limit = output_text(output, symbol_name(field_word(object, slot)->w2), limit);
+    limit = write_field_name(object, slot, output, part, limit);
     limit = output_text(output, ": ", limit);
     const Cell value = field_value(object, slot);
     limit = lookup_action_for_value<Act::Mold>(value)(value, output, false, all, flat, part, limit, indent + 1);

@@ -138,10 +138,14 @@ std::string issue_text(const Cell& spec) {
   return std::string(reinterpret_cast<const char*>(bytes), utf8_encode(integer_value(spec), bytes));
 }
 
-// make and to of issue!: text is interned unchanged, words are retyped.
+// make and to of issue!: text is interned unchanged, but for no text at all, which spells no
+// issue (invalid-chars, as for the other word kinds: "#" loads as nothing and the binary codec
+// reads no empty name); words are retyped.
 Cell* issue_make(Cell& type, Cell& spec, Type target) {
   if (cell_type(spec) == Type::string || cell_type(spec) == Type::char_) {
-    type = make_cell(Type::issue, global_context(), symbol_intern_bytes(issue_text(spec)), kUnresolved);
+    const std::string spelling = issue_text(spec);
+    if (spelling.empty()) raise_error(error_id("script", "invalid-chars"));
+    type = make_cell(Type::issue, global_context(), symbol_intern_bytes(spelling), kUnresolved);
     return &type;
   }
   if (word_kind(cell_type(spec))) {

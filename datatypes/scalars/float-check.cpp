@@ -85,9 +85,9 @@ bool plain_decimal(std::span<const uint8_t> text) {
 
 bool float_check(std::span<const uint8_t> text) { return float_scan(text).accepted; }
 
-std::optional<double> checked_float_value(std::span<const uint8_t> text, int32_t exponent_adjustment) {
-  if (text.size() > kMostFloatTextBytes || !float_check(text)) return std::nullopt;
-  uint8_t bytes[kMostFloatTextBytes];
+std::optional<double> checked_float_value(std::span<const uint8_t> text, int32_t exponent_adjustment, size_t longest) {
+  if (text.size() > std::min(longest, kMostPercentTextBytes) || !float_check(text)) return std::nullopt;
+  uint8_t bytes[kMostPercentTextBytes];
   size_t size = static_cast<size_t>(std::remove_copy(text.begin(), text.end(), bytes, '\'') - bytes);
   size_t unconsumed = 0;
   double value = decimal_text_to_double(std::span<const uint8_t>(bytes, size), exponent_adjustment, unconsumed);
@@ -95,8 +95,8 @@ std::optional<double> checked_float_value(std::span<const uint8_t> text, int32_t
   return value;
 }
 
-bool float_text_valid(std::span<const uint8_t> text) {
-  if (text.size() > kMostFloatTextBytes) return false;
+bool float_text_valid(std::span<const uint8_t> text, size_t longest) {
+  if (text.size() > longest) return false;
   if (plain_decimal(text)) return true;
   FloatScan scan = float_scan(text);
   return scan.accepted && scan.digit;

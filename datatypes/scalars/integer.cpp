@@ -11,6 +11,7 @@
 #include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/date.h"
 #include "datatypes/scalars/float.h"
+#include "datatypes/scalars/hex-text.h"
 #include "datatypes/scalars/math-ops.h"
 #include "datatypes/scalars/money.h"
 #include "datatypes/scalars/number-scanners.h"
@@ -23,6 +24,7 @@
 #include "runtime/datatype-registry.h"
 #include "runtime/quit.h"
 #include "runtime/random.h"
+#include "runtime/symbols.h"
 #include "runtime/text/string-core.h"
 
 namespace qel {
@@ -205,8 +207,22 @@ int32_t integer_from_text(const Cell& text) {
   return value;
 }
 
+// integer-from-issue: the issue's spelling read as hexadecimal, at most eight digits (#FFFFFFFF
+// is -1); more digits or any other character raise invalid-data with the issue.
+int32_t integer_from_issue(const Cell& issue) {
+  const std::string_view digits = symbol_name(issue.w2);
+  if (digits.size() > 8) raise_error(error_id("script", "invalid-data"), issue);
+  uint32_t value = 0;
+  for (char c : digits) {
+    const int digit = hex_digit_value(static_cast<uint8_t>(c));
+    if (digit < 0) raise_error(error_id("script", "invalid-data"), issue);
+    value = value << 4 | static_cast<uint32_t>(digit);
+  }
+  return static_cast<int32_t>(value);
+}
+
 // to: integers and characters by value; float! and percent! truncated toward zero when in range;
-// text as the number it spells.
+// text as the number it spells; an issue as hexadecimal.
 Cell* integer_to(Cell& type, Cell& spec, Type) {
   switch (cell_type(spec)) {
     case Type::integer:
@@ -227,6 +243,8 @@ Cell* integer_to(Cell& type, Cell& spec, Type) {
     }
     case Type::binary:
       return integer_make_at(type, integer_from_binary(spec));
+    case Type::issue:
+      return integer_make_at(type, integer_from_issue(spec));
     default:
       if (is_text_type(cell_type(spec))) return integer_make_at(type, integer_from_text(spec));
       raise_bad_to_arg(Type::integer, spec);

@@ -216,6 +216,13 @@ int32_t time_exact_text(double t, double offset, double stored, Cell& output, in
   if (!(s >= 0 && s < kSecondsPerMinute)) s = std::fmod(a, kSecondsPerMinute);  // a zone's rounding
   SecondsText seconds;
   exact_seconds(s, clock_less_offset, target, seconds);
+  if (a >= 0x1p53 && clock_less_offset + seconds_read(seconds) != target) {
+    // So far out the whole hours times 3600 round to another double than the time's: no clock
+    // adds up to it. Its seconds alone do, read exactly ("0:00:" and the whole digits).
+    WholeDigitsBuffer digits;
+    budget = output_text(output, "0:00:", budget);
+    return output_text(output, whole_double_digits(a, digits), budget);
+  }
   return output_clock(clock, seconds, output, budget);
 }
 

@@ -83,10 +83,17 @@ int64_t live_key(const Cell& map, const Cell& key, int32_t code) {
   return position >= 0 && live_pair(map, position) ? position : -1;
 }
 
-// A key as find and the reflections answer it: a set-word! key as word!.
+// A stored key as it leaves the map: a text or binary key as a copy, so that changing what was
+// handed out leaves the key and its hash as they are (as keys are copied going in).
+Cell handed_out(Cell key) {
+  if (copied_key(cell_type(key))) series_copy_into(Cell{key}, nullptr, key);
+  return key;
+}
+
+// A key as find, foreach and the reflections answer it: handed out, a set-word! key as word!.
 Cell key_answer(Cell key) {
   if (cell_type(key) == Type::set_word) set_value_type_byte(key, Type::word);
-  return key;
+  return handed_out(key);
 }
 
 // Calls fn(key position) for each live pair, in order. fn must not change the map.
@@ -376,7 +383,7 @@ void map_extend(const Cell& map, const Cell& spec, bool case_sensitive) {
 
 Cell* map_body_push(const Cell& map) {
   return live_pairs_block(map, 2, [&](Cell& block, int64_t p) {
-    Cell key = pair_cells(map)[p];
+    Cell key = handed_out(pair_cells(map)[p]);
     key.header |= kNewLineFlag;
     block_append_copy(block, key);
     block_append_copy(block, pair_cells(map)[p + 1]);

@@ -5,7 +5,8 @@
 // in the fourth word. A removed pair keeps its key cell and its bucket; its value cell's header
 // is 0 (an unset! value is live). The table's count is the number of live pairs. Keys are
 // normalised as they go in: string-like and binary! keys are copied, word kinds stored as
-// set-word!, the other allowed types as they are.
+// set-word!, the other allowed types as they are; a text or binary key handed out (find, foreach,
+// words-of, body-of, to block!) is a copy, so no caller can change a key in place.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +41,12 @@ void map_put(const Cell& map, const Cell& key, const Cell& value, bool case_sens
 void map_extend(const Cell& map, const Cell& spec, bool case_sensitive);
 
 // The step of foreach over a map: from the cursor (a map! whose index counts cells), the key (a
-// set-word! as word!) and the value of the next live pair, the cursor moved past it; false, at
+// set-word! as word!, a text or binary key a copy) and the value of the next live pair, the cursor moved past it; false, at
 // the tail, when no live pair is left.
 bool map_next_live_pair(Cell& cursor, Cell& key, Cell& value);
 
-// The map's pairs as a new block! (key, value; key cells with the new-line marker) pushed on the
+// The map's pairs as a new block! (key, value; key cells with the new-line marker, text and
+// binary keys copies) pushed on the
 // value stack: block! make and to of a map.
 Cell* map_body_push(const Cell& map);
 

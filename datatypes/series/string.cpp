@@ -7,6 +7,7 @@
 #include "datatypes/scalars/none.h"
 #include "datatypes/scalars/output-text.h"
 #include "datatypes/scalars/scalar-errors.h"
+#include "datatypes/scalars/single-value-scan.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-load.h"
 #include "runtime/action-entries.h"
@@ -94,6 +95,30 @@ void refuse_widening_a_binary(const Cell& target, const Cell& source) {
     raise_error(error_id("script", "invalid-arg"), source);
 }
 
+// Whether the value's mold is its literal: text the lexer reads back as this one value.
+bool molds_as_its_literal(const Cell& value) {
+  GcRoot<Cell> molded(new_text_value(Type::string, 16));
+  lookup_action_for_value<Act::Mold>(value)(value, *molded, false, false, false, false, 0, 0);
+  const Cell back = scan_single_value_as(*molded, cell_type(value));
+  return cell_type(back) == cell_type(value) && string_compare_core(back, value, kCompareStrictEqual, false) == 0;
+}
+
+// make and to of tag!, email! and ref!: string!'s, then the value must mold as a literal that
+// loads back as it: their literals have no escapes, so a text that molds as something else (a
+// tag holding ">" or an open quote, an email with no "@" or a blank, a ref holding "=") is
+// refused with bad-to-arg here rather than changed or refused when a saved file is loaded. make
+// with a size gives an empty value to fill.
+Cell* literal_text_to(Cell& type, Cell& spec, Type type_id) {
+  Cell* made = string_to(type, spec, type_id);
+  if (!molds_as_its_literal(*made)) raise_bad_to_arg(type_id, spec);
+  return made;
+}
+
+Cell* literal_text_make(Cell& type, Cell& spec, Type type_id) {
+  if (cell_type(spec) == Type::integer || cell_type(spec) == Type::float_) return string_make(type, spec, type_id);
+  return literal_text_to(type, spec, type_id);
+}
+
 }  // namespace
 
 // --- Registration --------------------------------------------------------------------------------------
@@ -123,6 +148,8 @@ void string_init() {
 ActionRow lesser_text_type_row() {
   ActionRow row;
   row.inherit_all()
+      .set<Act::Make>(literal_text_make)
+      .set<Act::To>(literal_text_to)
       .unsupported<Act::Random>()
       .unsupported<Act::And>()
       .unsupported<Act::Complement>()

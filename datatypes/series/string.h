@@ -19,7 +19,8 @@ namespace qel {
 void string_init();
 
 // The row tag!, email! and ref! start from: string!'s actions inherited, but random, the bitwise
-// actions, sort and trim, which they do not have.
+// actions, sort and trim, which they do not have, and make and to, which refuse a text that
+// would not mold as a literal loading back as the value made.
 ActionRow lesser_text_type_row();
 
 // The code point at a text value's index, for char! make and to; at the tail raises script

@@ -19,7 +19,9 @@ LOOPS = os.path.join(os.path.dirname(__file__), "..", "fixtures", "library-loops
 # the texts keep to one byte a code point, which the routines scan sixteen bytes at a time.
 LATIN1 = ["a", "A", "b", "B", ",", " ", "/", ".", "-", "\u00e9", "\u00c9", "\u00ff"]
 ALPHABET = LATIN1 + ["\u0100", "\u0178", "\u03c3", "\U0001F600"]
-TEXT_TYPES = ["", "to file! ", "to tag! ", "to url! ", "to email! "]
+# Tags and emails are taken as the text is (as): make and to refuse a text whose literal would not
+# load back, and the routines must meet every text.
+TEXT_TYPES = ["", "to file! ", "as tag! ", "to url! ", "as email! "]
 
 rng = random.Random(SEED)
 
@@ -56,7 +58,7 @@ def pattern():
     if kind == 0:
         return f"to char! {ord(rng.choice(ALPHABET))}"
     if kind == 1:
-        return f"to tag! {qel_string(random_text(2))}"
+        return f"as tag! {qel_string(random_text(2))}"
     if kind == 2:
         return str(rng.randrange(3))  # an integer, formed
     return f"{rng.choice(TEXT_TYPES)}{qel_string(random_text(3))}"
