@@ -1013,10 +1013,9 @@ Status ParseEngine::keyword(Keyword k, Step& next) {
     case Keyword::none:
       match_ = true;
       break;
-    case Keyword::fail:
+    case Keyword::fail:  // fails the alternative it stands in, as any rule that does not match
       match_ = false;
-      next = trace(ParseEvent::match) ? Step::complete_command : Step::stop;
-      return {};
+      break;
     case Keyword::break_:
     case Keyword::reject:
       match_ = k == Keyword::break_;

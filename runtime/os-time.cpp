@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace qel {
 
@@ -83,7 +84,10 @@ ClockReading os_now_reading(bool utc, bool precise) {
 }
 
 timespec os_sleep_span(double seconds) {
-  double milliseconds = seconds * 1000.0;
+  double milliseconds = std::ceil(seconds * 1000.0);
+  // The product may round up past a whole number the exact one is not above (0.012 x 1000):
+  // one fewer is enough when the exact product, its sign found in one rounding, is not above it.
+  if (std::fma(seconds, 1000.0, -(milliseconds - 1.0)) <= 0.0) milliseconds -= 1.0;
   if (!(milliseconds >= 1.0)) milliseconds = 1.0;  // also NaN and negative
   if (milliseconds > kSleepMaxMilliseconds) milliseconds = kSleepMaxMilliseconds;
   auto whole = static_cast<uint64_t>(milliseconds);
@@ -95,9 +99,13 @@ int64_t os_monotonic_milliseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-int64_t os_sleep_milliseconds(double seconds) {
+int64_t os_wait_deadline(double seconds) {
   const timespec span = os_sleep_span(seconds);
-  return static_cast<int64_t>(span.tv_sec) * 1000 + span.tv_nsec / 1000000;
+  const timespec now = monotonic_now();
+  // the clock read in whole milliseconds rounded up: a loop that reads it rounded down can only
+  // see the deadline once the whole span has passed
+  const int64_t now_up = static_cast<int64_t>(now.tv_sec) * 1000 + (now.tv_nsec + 999999) / 1000000;
+  return now_up + static_cast<int64_t>(span.tv_sec) * 1000 + span.tv_nsec / 1000000;
 }
 
 bool os_sleep(double seconds, int wake_fd) {

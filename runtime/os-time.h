@@ -34,10 +34,11 @@ ClockReading os_now_reading(bool utc, bool precise);
 // descriptor (not -1) the sleep ends early once it is readable, and answers true then.
 bool os_sleep(double seconds, int wake_fd = -1);
 
-// The monotonic clock in whole milliseconds, and the milliseconds os_sleep would sleep: for the
-// deadlines of waits that do more than sleep (the GUI's event loop, its timers).
+// The monotonic clock in whole milliseconds (rounded down), and the reading of it at which a wait
+// of `seconds` begun now has lasted at least the span os_sleep would sleep: for the deadlines of
+// waits that do more than sleep (the GUI's event loop, its timers).
 int64_t os_monotonic_milliseconds();
-int64_t os_sleep_milliseconds(double seconds);
+int64_t os_wait_deadline(double seconds);
 
 // Pure parts of the above, exposed for tests and for callers that hold their own times.
 
@@ -53,8 +54,9 @@ uint32_t os_pack_date(int year, int month, int day, uint32_t zone);
 // The reading of an instant (a CLOCK_REALTIME value) at an offset from UTC in seconds.
 ClockReading os_clock_reading(timespec instant, int64_t offset_seconds, bool precise);
 
-// The span os_sleep sleeps: whole milliseconds of seconds x 1000; below 1 ms (and NaN) 1 ms;
-// at most 2^53 ms, which is forever in practice and converts exactly.
+// The span os_sleep sleeps: seconds x 1000 rounded up to whole milliseconds, so a sleep is never
+// shorter than asked; below 1 ms (and NaN) 1 ms; at most 2^53 ms, which is forever in practice
+// and converts exactly.
 timespec os_sleep_span(double seconds);
 
 }  // namespace qel

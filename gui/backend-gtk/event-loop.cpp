@@ -59,7 +59,7 @@ void EventLoop::pass_within(uint32_t milliseconds) {
 }
 
 void EventLoop::run_for(double seconds) {
-  const int64_t deadline = os_monotonic_milliseconds() + os_sleep_milliseconds(seconds);
+  const int64_t deadline = os_wait_deadline(seconds);
   for (int64_t left = deadline - os_monotonic_milliseconds(); left > 0; left = deadline - os_monotonic_milliseconds())
     pass_within(static_cast<uint32_t>(std::min<int64_t>(left, kLongestPass)));
   dispatch_pending();

@@ -200,7 +200,7 @@ class HeadlessBackend final : public Backend {
   }
 
   void wait_events(double seconds) override {
-    const int64_t deadline = os_monotonic_milliseconds() + os_sleep_milliseconds(seconds);
+    const int64_t deadline = os_wait_deadline(seconds);
     for (;;) {
       handle_queued_now();
       tick_due_timers();

@@ -91,6 +91,24 @@ print "moved"
   EXPECT_EQ(child.finish(), 0);
 }
 
+// A wait lasts at least the time asked for while the loop runs for a window, on both back ends:
+// the loop's deadline counts whole milliseconds from the clock read rounded up.
+TEST(WaitWithWindows, AWaitLastsAtLeastTheTimeAsked) {
+  const std::string script = R"qel(
+view/no-wait make face! [type: 'window text: "Short" offset: 490x300 size: 100x100]
+short: copy []
+foreach s [0.0019 0.0123 0.0051 0.0005 0:0:0.0031] [
+	loop 4 [t: now/precise wait s if (difference now/precise t) < to time! s [append short s]]
+]
+print mold short
+)qel";
+  for (const cases::EnvironmentChanges& environment : {cases::EnvironmentChanges{}, kHeadless}) {
+    const cases::ChildResult result = run_gtk_script(script, environment);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, "[]\n");
+  }
+}
+
 // Each bad rate is refused with the same message when the face's view is made and when the
 // facet of a shown face is set; the headless back end answers as GTK does.
 TEST(BadRates, RefusedAlikeByBothBackEnds) {

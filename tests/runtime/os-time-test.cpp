@@ -76,6 +76,8 @@ TEST(Clock, SecondsOfTheDayTruncatedTo100Nanoseconds) {
   EXPECT_LT(now, 86400.0);
 }
 
+// Rounded up to whole milliseconds, never down: 1.5 ms sleeps 2. A product that rounding put just
+// above a whole number the exact one does not pass (0.012 x 1000) stays that number.
 TEST(Sleep, SpanIsAtLeastOneMillisecondAndClamped) {
   struct Row {
     double seconds;
@@ -87,14 +89,34 @@ TEST(Sleep, SpanIsAtLeastOneMillisecondAndClamped) {
   const time_t forever = 9007199254740992 / 1000;  // 2^53 ms
   const Row rows[] = {
       {0, 0, 1000000},          {0.0004, 0, 1000000},       {nan, 0, 1000000},
-      {-5, 0, 1000000},         {-infinity, 0, 1000000},    {0.0015, 0, 1000000},
+      {-5, 0, 1000000},         {-infinity, 0, 1000000},    {0.0015, 0, 2000000},
       {0.25, 0, 250000000},     {2.5, 2, 500000000},        {1e300, forever, 992000000},
       {infinity, forever, 992000000},
+      {0.0019, 0, 2000000},     {0.0123, 0, 13000000},      {0.012, 0, 12000000},
+      {0.001, 0, 1000000},      {0.0010001, 0, 2000000},    {1.0000001, 1, 1000000},
+      {0.3, 0, 300000000},      {4.35, 4, 350000000},       {4.3501, 4, 351000000},
   };
   for (const Row& row : rows) {
     timespec span = os_sleep_span(row.seconds);
     EXPECT_EQ(span.tv_sec, row.whole_seconds) << row.seconds;
     EXPECT_EQ(span.tv_nsec, row.nanoseconds) << row.seconds;
+  }
+}
+
+// A wait's deadline, compared with the clock read rounded down, is seen only once the whole span
+// has passed: the clock is read rounded up when the deadline is set.
+TEST(Sleep, AWaitsDeadlineComesAfterTheWholeSpan) {
+  for (double seconds : {0.0019, 0.0005, 0.003}) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const int64_t deadline = os_wait_deadline(seconds);
+    while (os_monotonic_milliseconds() < deadline) {
+    }
+    timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const int64_t elapsed = (end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec);
+    const timespec span = os_sleep_span(seconds);
+    EXPECT_GE(elapsed, span.tv_nsec) << seconds;
   }
 }
 
