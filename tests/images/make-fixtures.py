@@ -195,6 +195,81 @@ magick_fixture("tiled-grey.tif", noisy(40, 35, "L"), tiles + ["-compress", "lzw"
 magick_fixture("tiled-palette.tif", noisy(40, 35, "RGB").quantize(16), tiles + ["-type", "palette"],
                read_by_magick=True)
 
+# Layouts the library's RGBA reader refuses or reads without their alpha, each against
+# ImageMagick's reading: 16-bit RGB in tiles of uncompressed data, whole and cut by the image's
+# edges (ImageMagick cuts a 16-bit sample of a gradient down to 8 bits, the codec rounds it); CMYK at 8 and 16 bits, with alpha too; palettes with alpha at 1, 2 and 8 bits (the
+# 8-bit one as large as a logo, most of it transparent); RGBA at 1, 2 and 16 bits; grey with
+# alpha at 4 bits; RGBA in planes, in strips and in tiles.
+def magick_written(name, arguments, w, h, tolerance):
+    """A file ImageMagick writes from what its own arguments make, read back by ImageMagick."""
+    path = os.path.join(out, name)
+    subprocess.run([CONVERT] + arguments + [path], check=True)
+    with open(path, "rb") as f:
+        magick_read_fixture(name, f.read(), w, h, tolerance)
+
+
+def transparent_where(im, opaque):
+    im = im.convert("RGBA")
+    im.putdata([p[:3] + ((255,) if opaque(i % im.width, i // im.width) else (0,)) for i, p in enumerate(im.getdata())])
+    return im
+
+
+for w, h in ((32, 32), (33, 33), (48, 16), (20, 40)):
+    magick_written(f"tiled-rgb16-{w}x{h}.tif", ["-size", f"{w}x{h}", "gradient:red-blue"] + tiles, w, h, 1)
+gradient = ["-size", "24x20", "gradient:red-blue"]
+magick_written("cmyk16.tif", gradient + ["-colorspace", "CMYK"], 24, 20, 1)
+magick_fixture("cmyk8.tif", smooth(24, 20), ["-colorspace", "CMYK", "-depth", "8"], 1, read_by_magick=True)
+magick_fixture("cmyk-alpha.tif", noisy(24, 20, "RGBA"), ["-colorspace", "CMYK"], 1, read_by_magick=True)
+
+
+def tiff_file(w, h, photometric, bits, rows, extra=(), colour_map=()):
+    """A little-endian TIFF of one uncompressed strip, built entry by entry from rows of samples."""
+    data = b""
+    for row in rows:
+        value = int("".join(format(sample, f"0{bits}b") for sample in row) or "0", 2)
+        length = (len(row) * bits + 7) // 8
+        data += (value << (8 * length - len(row) * bits)).to_bytes(length, "big")
+    data += b"\0" * (len(data) % 2)
+    samples = len(rows[0]) // w
+    entries = [(256, 4, [w]), (257, 4, [h]), (258, 3, [bits] * samples), (259, 3, [1]), (262, 3, [photometric]),
+               (273, 4, [8]), (277, 3, [samples]), (278, 4, [h]), (279, 4, [len(data)])]
+    entries += [(320, 3, list(colour_map))] if colour_map else []
+    entries += [(338, 3, list(extra))] if extra else []
+    ifd_at = 8 + len(data)
+    spill_at = ifd_at + 2 + 12 * len(entries) + 4
+    ifd, spill = struct.pack("<H", len(entries)), b""
+    for tag, kind, values in entries:
+        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in values)
+        if len(packed) <= 4:
+            ifd += struct.pack("<HHI", tag, kind, len(values)) + packed.ljust(4, b"\0")
+        else:
+            ifd += struct.pack("<HHII", tag, kind, len(values), spill_at + len(spill))
+            spill += packed
+    return b"II*\0" + struct.pack("<I", ifd_at) + data + ifd + b"\0\0\0\0" + spill
+
+
+# A 1-bit palette with 1-bit alpha, built here: ImageMagick reads back the file it writes of
+# that kind wrong. Red and blue, every third pixel transparent.
+indexes = [[(x * y + y) % 2, 0 if (x + y) % 3 == 0 else 1] for y in range(7) for x in range(13)]
+colours = [(255, 0, 0), (0, 0, 255)]
+tiff = tiff_file(13, 7, 3, 1, [sum(indexes[y * 13:(y + 1) * 13], []) for y in range(7)], extra=[2],
+                 colour_map=[c[0] * 257 for c in colours] + [c[1] * 257 for c in colours] + [c[2] * 257 for c in colours])
+with open(os.path.join(out, "palette1-alpha.tif"), "wb") as f:
+    f.write(tiff)
+reference("palette1-alpha.tif", bytes(v for i, a in indexes for v in colours[i] + (255 * a,)), 13, 7, 0)
+magick_fixture("palette2-alpha.tif", noisy(15, 9, "RGBA"), ["-type", "PaletteAlpha", "-depth", "1"],
+               read_by_magick=True)
+ring = lambda x, y: 900 < (x - 56) ** 2 + (y - 87) ** 2 < 2500
+logo = transparent_where(smooth(113, 175).quantize(60), ring)
+magick_fixture("palette8-alpha.tif", logo, ["-type", "PaletteAlpha", "-compress", "None"], read_by_magick=True)
+for bits in (1, 2, 16):
+    magick_fixture(f"rgba{bits}.tif", noisy(11, 7, "RGBA"), ["-depth", str(bits), "-type", "TrueColorAlpha"],
+                   read_by_magick=True)
+magick_fixture("grey4-alpha.tif", noisy(11, 7, "LA"), ["-depth", "4"], read_by_magick=True)
+magick_fixture("rgba-planes.tif", noisy(11, 7, "RGBA"), ["-interlace", "plane"], read_by_magick=True)
+magick_fixture("tiled-rgba-planes.tif", noisy(40, 35, "RGBA"), tiles + ["-interlace", "plane", "-compress", "lzw"],
+               read_by_magick=True)
+
 # --- PNG ----------------------------------------------------------------------------------------
 pil_fixture("rgba.png", saved(noisy(13, 9, "RGBA"), "PNG"))
 
