@@ -198,8 +198,8 @@ magick_fixture("tiled-palette.tif", noisy(40, 35, "RGB").quantize(16), tiles + [
 # Layouts the library's RGBA reader refuses or reads without their alpha, each against
 # ImageMagick's reading: 16-bit RGB in tiles of uncompressed data, whole and cut by the image's
 # edges (ImageMagick cuts a 16-bit sample of a gradient down to 8 bits, the codec rounds it); CMYK at 8 and 16 bits, with alpha too; palettes with alpha at 1, 2 and 8 bits (the
-# 8-bit one as large as a logo, most of it transparent); RGBA at 1, 2 and 16 bits; grey with
-# alpha at 4 bits; RGBA in planes, in strips and in tiles.
+# 8-bit one as large as a logo, most of it transparent); RGBA at 1, 2, 16 and 32 bits and in
+# floating point; grey with alpha at 4 bits; RGBA in planes, in strips and in tiles.
 def magick_written(name, arguments, w, h, tolerance):
     """A file ImageMagick writes from what its own arguments make, read back by ImageMagick."""
     path = os.path.join(out, name)
@@ -266,6 +266,17 @@ for bits in (1, 2, 16):
     magick_fixture(f"rgba{bits}.tif", noisy(11, 7, "RGBA"), ["-depth", str(bits), "-type", "TrueColorAlpha"],
                    read_by_magick=True)
 magick_fixture("grey4-alpha.tif", noisy(11, 7, "LA"), ["-depth", "4"], read_by_magick=True)
+# Wide and floating-point samples and 16-bit associated alpha, from a gradient whose alpha falls
+# to 0, where colours premultiplied at 16 bits come back to plain at 16 bits, not at 8.
+fading = ["-size", "24x20", "gradient:red-blue", "(", "-size", "24x20", "gradient:white-black", ")", "-alpha", "off",
+          "-compose", "copy_opacity", "-composite"]
+floats = ["-define", "quantum:format=floating-point"]
+zip = ["-compress", "zip"]  # ImageMagick refuses to write floating point of 16 or 64 bits uncompressed
+for name, arguments in (("rgba32.tif", ["-depth", "32"]), ("rgba-half.tif", floats + ["-depth", "16"] + zip),
+                        ("rgba-float.tif", floats + ["-depth", "32", "-compress", "lzw", "-define", "tiff:predictor=3"]),
+                        ("rgba-double.tif", floats + ["-depth", "64"] + zip),
+                        ("associated16.tif", ["-define", "tiff:alpha=associated", "-depth", "16"])):
+    magick_written(name, fading + arguments, 24, 20, 1)
 magick_fixture("rgba-planes.tif", noisy(11, 7, "RGBA"), ["-interlace", "plane"], read_by_magick=True)
 magick_fixture("tiled-rgba-planes.tif", noisy(40, 35, "RGBA"), tiles + ["-interlace", "plane", "-compress", "lzw"],
                read_by_magick=True)

@@ -4,6 +4,7 @@
 #include "datatypes/series/image-codecs/tiff-samples.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,7 +34,74 @@ constexpr Photometric kPhotometrics[] = {
     {PHOTOMETRIC_SEPARATED, TiffColour::cmyk, 4},
 };
 
-bool readable_bits(uint16_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
+// --- Stored samples ------------------------------------------------------------------------------
+// Unpacking turns `count` stored samples from `row` (rows start on a byte; the library has put
+// samples of 16 bits or more in the host's order) into values of at most 16 bits, each to every
+// `stride`th place of `into`: integers of up to 16 bits as stored, wider ones and floating point
+// (0 to 1, outside it clamped) scaled to 16 bits.
+
+template <typename T>
+T load(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+uint16_t from_unit(double v) { return v > 0 ? (v < 1 ? static_cast<uint16_t>(v * 65535 + 0.5) : 65535) : 0; }  // NaN is 0
+
+double half_value(uint16_t half) {
+  const int exponent = half >> 10 & 0x1F, fraction = half & 0x3FF;
+  const double magnitude = exponent == 0    ? std::ldexp(fraction, -24)
+                           : exponent == 31 ? (fraction ? 0.0 : HUGE_VAL)
+                                            : std::ldexp(fraction | 0x400, exponent - 25);
+  return half & 0x8000 ? -magnitude : magnitude;
+}
+
+void unpack_bits(const uint8_t* row, size_t count, uint16_t bits, uint16_t* into, size_t stride) {
+  const uint32_t mask = (uint32_t{1} << bits) - 1;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t bit = i * bits;
+    into[i * stride] = static_cast<uint16_t>(row[bit >> 3] >> (8 - bits - (bit & 7)) & mask);
+  }
+}
+
+void unpack_bytes(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = row[i];
+}
+
+void unpack_words(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = load<uint16_t>(row + 2 * i);
+}
+
+void unpack_wide(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i)
+    into[i * stride] = static_cast<uint16_t>((uint64_t{load<uint32_t>(row + 4 * i)} * 65535 + 0x7FFFFFFF) / 0xFFFFFFFF);
+}
+
+void unpack_halves(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = from_unit(half_value(load<uint16_t>(row + 2 * i)));
+}
+
+template <typename Float>
+void unpack_floats(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = from_unit(load<Float>(row + sizeof(Float) * i));
+}
+
+struct StoredKind {
+  uint16_t format;
+  uint16_t bits;
+  uint16_t value_bits;
+  TiffUnpack unpack;
+};
+constexpr StoredKind kStoredKinds[] = {
+    {SAMPLEFORMAT_UINT, 1, 1, unpack_bits},       {SAMPLEFORMAT_UINT, 2, 2, unpack_bits},
+    {SAMPLEFORMAT_UINT, 4, 4, unpack_bits},       {SAMPLEFORMAT_UINT, 8, 8, unpack_bytes},
+    {SAMPLEFORMAT_UINT, 16, 16, unpack_words},    {SAMPLEFORMAT_UINT, 32, 16, unpack_wide},
+    {SAMPLEFORMAT_IEEEFP, 16, 16, unpack_halves}, {SAMPLEFORMAT_IEEEFP, 32, 16, unpack_floats<float>},
+    {SAMPLEFORMAT_IEEEFP, 64, 16, unpack_floats<double>},
+};
+
+// --- Layout --------------------------------------------------------------------------------------
 
 // The alpha as the RGBA reader takes it, so that files it read before read the same: the first
 // extra sample when it is alpha, or unspecified beside three colours or more; four RGB samples
@@ -44,15 +112,15 @@ void take_alpha(TiffSampleLayout& layout, uint16_t extra_count, const uint16_t* 
   const bool unspecified = extra_count > 0 && first == EXTRASAMPLE_UNSPECIFIED && layout.samples > 3;
   if (first == EXTRASAMPLE_ASSOCALPHA || first == EXTRASAMPLE_UNASSALPHA || unlabelled || unspecified) {
     layout.alpha = layout.colours;
-    layout.associated = first != EXTRASAMPLE_UNASSALPHA;
+    layout.associated = first != EXTRASAMPLE_UNASSALPHA && layout.colour != TiffColour::palette;  // no index is premultiplied
   }
 }
 
-// Every value of a sample of the layout's bits at 8 bits, rounded to the nearest.
+// Every value of a sample at 8 bits, rounded to the nearest.
 void make_to_8_bits(TiffSampleLayout& layout) {
-  const uint32_t most = (uint32_t{1} << layout.bits) - 1;
-  layout.to_8_bits.resize(most + 1);
-  for (uint32_t v = 0; v <= most; ++v) layout.to_8_bits[v] = static_cast<uint8_t>((v * 255 + most / 2) / most);
+  layout.to_8_bits.resize(layout.most + 1);
+  for (uint32_t v = 0; v <= layout.most; ++v)
+    layout.to_8_bits[v] = static_cast<uint8_t>((v * 255 + layout.most / 2) / layout.most);
 }
 
 // The colour map at 8 bits: its high bytes, or the entries themselves when none passes 255 (a
@@ -60,7 +128,7 @@ void make_to_8_bits(TiffSampleLayout& layout) {
 bool take_colour_map(TIFF* tiff, TiffSampleLayout& layout) {
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
   if (!libtiff.TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
-  const size_t count = size_t{1} << layout.bits;
+  const size_t count = size_t{layout.most} + 1;
   const uint16_t* channels[] = {red, green, blue};
   bool eight_bits = true;
   for (const uint16_t* channel : channels) eight_bits = eight_bits && std::all_of(channel, channel + count, [](uint16_t v) { return v < 256; });
@@ -88,12 +156,26 @@ std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff) {
   if (!libtiff.TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return std::nullopt;
   const Photometric* kind = std::find_if(std::begin(kPhotometrics), std::end(kPhotometrics),
                                          [&](const Photometric& p) { return p.tag == photometric; });
-  if (kind == std::end(kPhotometrics) || format != SAMPLEFORMAT_UINT || !readable_bits(bits) ||
-      orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_BOTLEFT || samples > kMostSamples ||
-      samples < kind->colours || (kind->colour == TiffColour::cmyk && inkset != INKSET_CMYK))
+  const StoredKind* stored = std::find_if(std::begin(kStoredKinds), std::end(kStoredKinds),
+                                          [&](const StoredKind& k) { return k.format == format && k.bits == bits; });
+  if (kind == std::end(kPhotometrics) || stored == std::end(kStoredKinds) || orientation < ORIENTATION_TOPLEFT ||
+      orientation > ORIENTATION_BOTLEFT || samples > kMostSamples || samples < kind->colours ||
+      (kind->colour == TiffColour::cmyk && inkset != INKSET_CMYK) ||
+      (kind->colour == TiffColour::palette && stored->value_bits != bits))  // an index is stored whole
     return std::nullopt;
-  TiffSampleLayout layout{kind->colour, kind->colours, bits, samples, std::nullopt, false,
-                          photometric == PHOTOMETRIC_MINISWHITE, planar == PLANARCONFIG_SEPARATE, orientation, {}, {}};
+  TiffSampleLayout layout{kind->colour,
+                          kind->colours,
+                          bits,
+                          stored->unpack,
+                          static_cast<uint16_t>((uint32_t{1} << stored->value_bits) - 1),
+                          samples,
+                          std::nullopt,
+                          false,
+                          photometric == PHOTOMETRIC_MINISWHITE,
+                          planar == PLANARCONFIG_SEPARATE,
+                          orientation,
+                          {},
+                          {}};
   take_alpha(layout, extra_count, extra);
   make_to_8_bits(layout);
   if (layout.colour == TiffColour::palette && !take_colour_map(tiff, layout)) return std::nullopt;
@@ -103,22 +185,6 @@ std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff) {
 namespace {
 
 // --- Samples to pixels ---------------------------------------------------------------------------
-
-// `count` samples packed at `bits` from `row` (rows start on a byte; samples of 16 bits are in
-// the host's order, as the library swaps them), each to every `stride`th value of `into`.
-void unpack(const uint8_t* row, size_t count, uint16_t bits, uint16_t* into, size_t stride) {
-  if (bits == 16) {
-    for (size_t i = 0; i < count; ++i) std::memcpy(into + i * stride, row + 2 * i, 2);
-  } else if (bits == 8) {
-    for (size_t i = 0; i < count; ++i) into[i * stride] = row[i];
-  } else {
-    const uint32_t mask = (uint32_t{1} << bits) - 1;
-    for (size_t i = 0; i < count; ++i) {
-      const size_t bit = i * bits;
-      into[i * stride] = static_cast<uint16_t>(row[bit >> 3] >> (8 - bits - (bit & 7)) & mask);
-    }
-  }
-}
 
 constexpr uint32_t rgb_word(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
 
@@ -146,14 +212,24 @@ uint32_t cmyk_colour(const TiffSampleLayout& layout, const uint16_t* s) {
 using ColourRule = uint32_t (*)(const TiffSampleLayout&, const uint16_t*);
 constexpr ColourRule kColourRules[] = {grey_colour, rgb_colour, palette_colour, cmyk_colour};  // by TiffColour
 
+// A colour value premultiplied by the alpha back to plain, at the values' own depth (grey whose
+// 0 is white is premultiplied as it shows).
+uint16_t unpremultiplied(const TiffSampleLayout& layout, uint32_t value, uint32_t alpha) {
+  if (alpha == 0) return 0;
+  const uint32_t shown = layout.white_is_zero ? layout.most - value : value;
+  const auto plain = static_cast<uint32_t>(std::min<uint64_t>(layout.most, (uint64_t{shown} * layout.most + alpha / 2) / alpha));
+  return static_cast<uint16_t>(layout.white_is_zero ? layout.most - plain : plain);
+}
+
 // A pixel's word: its colour, with its alpha (associated colours back to plain) or opaque.
 uint32_t pixel_word(const TiffSampleLayout& layout, ColourRule colour_of, const uint16_t* samples) {
-  const uint32_t colour = colour_of(layout, samples);
-  if (!layout.alpha) return 0xFF000000u | colour;
-  const uint32_t alpha = layout.to_8_bits[samples[*layout.alpha]];
-  if (!layout.associated) return alpha << 24 | colour;
-  return alpha << 24 | rgb_word(unpremultiply_channel(colour >> 16 & 0xFF, alpha),
-                                unpremultiply_channel(colour >> 8 & 0xFF, alpha), unpremultiply_channel(colour & 0xFF, alpha));
+  if (!layout.alpha) return 0xFF000000u | colour_of(layout, samples);
+  const uint16_t alpha = samples[*layout.alpha];
+  const uint32_t alpha_byte = uint32_t{layout.to_8_bits[alpha]} << 24;
+  if (!layout.associated) return alpha_byte | colour_of(layout, samples);
+  uint16_t plain[kMostSamples];
+  for (uint16_t c = 0; c < layout.colours; ++c) plain[c] = unpremultiplied(layout, samples[c], alpha);
+  return alpha_byte | colour_of(layout, plain);
 }
 
 // --- Blocks --------------------------------------------------------------------------------------
@@ -230,12 +306,12 @@ void unpack_row(Reading& reading, const Block& block, uint32_t row) {
   const TiffSampleLayout& layout = reading.layout;
   const uint64_t offset = row * reading.row_bytes;
   if (!layout.planes) {
-    unpack(reading.blocks[0].get() + offset, size_t{block.across} * layout.samples, layout.bits, reading.row.data(), 1);
+    layout.unpack(reading.blocks[0].get() + offset, size_t{block.across} * layout.samples, layout.bits, reading.row.data(), 1);
     return;
   }
   for (size_t i = 0; i < reading.planes_read.size(); ++i)
-    unpack(reading.blocks[i].get() + offset, block.across, layout.bits, reading.row.data() + reading.planes_read[i],
-           layout.samples);
+    layout.unpack(reading.blocks[i].get() + offset, block.across, layout.bits, reading.row.data() + reading.planes_read[i],
+                  layout.samples);
 }
 
 // Writes the block's pixels that lie within the image, turned to the top-left orientation.
