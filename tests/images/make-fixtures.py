@@ -2,8 +2,9 @@
 
 For every fixture NAME it writes NAME (the encoded file) and NAME.rgba (width and height as two
 little-endian 32-bit words, then the RGBA bytes), and a line "NAME TOLERANCE" in manifest.txt:
-the largest difference per channel the decoder may show. The reference is PIL, except for CMYK
-JPEG (ImageMagick). BMP variants PIL cannot write are built byte by byte.
+the largest difference per channel the decoder may show. The reference is PIL, or ImageMagick
+where PIL cannot read the file (CMYK JPEG, most TIFF layouts). BMP and TIFF variants neither
+writes, or reads right, are built byte by byte.
 Usage: make-fixtures.py FOLDER
 """
 import io
@@ -14,6 +15,8 @@ import subprocess
 import sys
 
 from PIL import Image
+
+from tiff_bytes import strip_tiff
 
 CONVERT = "/usr/bin/convert"
 out = sys.argv[1]
@@ -222,40 +225,14 @@ magick_fixture("cmyk8.tif", smooth(24, 20), ["-colorspace", "CMYK", "-depth", "8
 magick_fixture("cmyk-alpha.tif", noisy(24, 20, "RGBA"), ["-colorspace", "CMYK"], 1, read_by_magick=True)
 
 
-def tiff_file(w, h, photometric, bits, rows, extra=(), colour_map=()):
-    """A little-endian TIFF of one uncompressed strip, built entry by entry from rows of samples."""
-    data = b""
-    for row in rows:
-        value = int("".join(format(sample, f"0{bits}b") for sample in row) or "0", 2)
-        length = (len(row) * bits + 7) // 8
-        data += (value << (8 * length - len(row) * bits)).to_bytes(length, "big")
-    data += b"\0" * (len(data) % 2)
-    samples = len(rows[0]) // w
-    entries = [(256, 4, [w]), (257, 4, [h]), (258, 3, [bits] * samples), (259, 3, [1]), (262, 3, [photometric]),
-               (273, 4, [8]), (277, 3, [samples]), (278, 4, [h]), (279, 4, [len(data)])]
-    entries += [(320, 3, list(colour_map))] if colour_map else []
-    entries += [(338, 3, list(extra))] if extra else []
-    ifd_at = 8 + len(data)
-    spill_at = ifd_at + 2 + 12 * len(entries) + 4
-    ifd, spill = struct.pack("<H", len(entries)), b""
-    for tag, kind, values in entries:
-        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in values)
-        if len(packed) <= 4:
-            ifd += struct.pack("<HHI", tag, kind, len(values)) + packed.ljust(4, b"\0")
-        else:
-            ifd += struct.pack("<HHII", tag, kind, len(values), spill_at + len(spill))
-            spill += packed
-    return b"II*\0" + struct.pack("<I", ifd_at) + data + ifd + b"\0\0\0\0" + spill
-
-
 # A 1-bit palette with 1-bit alpha, built here: ImageMagick reads back the file it writes of
 # that kind wrong. Red and blue, every third pixel transparent.
 indexes = [[(x * y + y) % 2, 0 if (x + y) % 3 == 0 else 1] for y in range(7) for x in range(13)]
 colours = [(255, 0, 0), (0, 0, 255)]
-tiff = tiff_file(13, 7, 3, 1, [sum(indexes[y * 13:(y + 1) * 13], []) for y in range(7)], extra=[2],
-                 colour_map=[c[0] * 257 for c in colours] + [c[1] * 257 for c in colours] + [c[2] * 257 for c in colours])
+colour_map = [c[channel] * 257 for channel in range(3) for c in colours]
 with open(os.path.join(out, "palette1-alpha.tif"), "wb") as f:
-    f.write(tiff)
+    f.write(strip_tiff(13, 7, 3, 1, [sum(indexes[y * 13:(y + 1) * 13], []) for y in range(7)], extra=[2],
+                       colour_map=colour_map))
 reference("palette1-alpha.tif", bytes(v for i, a in indexes for v in colours[i] + (255 * a,)), 13, 7, 0)
 magick_fixture("palette2-alpha.tif", noisy(15, 9, "RGBA"), ["-type", "PaletteAlpha", "-depth", "1"],
                read_by_magick=True)
