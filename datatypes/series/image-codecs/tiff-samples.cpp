@@ -161,7 +161,7 @@ std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff) {
   if (kind == std::end(kPhotometrics) || stored == std::end(kStoredKinds) || orientation < ORIENTATION_TOPLEFT ||
       orientation > ORIENTATION_BOTLEFT || samples > kMostSamples || samples < kind->colours ||
       (kind->colour == TiffColour::cmyk && inkset != INKSET_CMYK) ||
-      (kind->colour == TiffColour::palette && stored->value_bits != bits))  // an index is stored whole
+      (kind->colour == TiffColour::palette && (format != SAMPLEFORMAT_UINT || stored->value_bits != bits)))  // whole indexes
     return std::nullopt;
   TiffSampleLayout layout{kind->colour,
                           kind->colours,
