@@ -237,7 +237,8 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
 
 // Files that declare far more pixels than their data can fill are refused before the pixels
 // are allocated, or once their data runs out, having written no more than it held; a strip that
-// decodes short refuses the whole image.
+// decodes short refuses the whole image; a tile out of all proportion to its image is refused
+// before its memory is taken.
 // The address checker writes a shadow byte for every 8 bytes of a block it frees, so there a file
 // refused after its pixels were allocated (runs that run out) costs an eighth of them, at most the
 // shadow of the largest image (1 GiB), untouched as they are.
@@ -250,6 +251,7 @@ constexpr long kRefusalPeakKb = 32 * 1024;
 TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   for (const char* name : {"gif-screen-without-image.gif", "gif-image-larger-than-its-data.gif",
                            "tiff-strips-shorter-than-the-image.tif", "tiff-strip-shorter-than-its-rows.tif",
+                           "tiff-tile-far-larger-than-the-image.tif",
                            "jpeg-image-larger-than-its-data.jpg", "jpeg-arithmetic-runs-out-on-a-large-image.jpg",
                            "bmp-rle4-runs-out-on-a-large-image.bmp"}) {
     ChildDecode report = decode_in_child(read_bytes(kImageFixtures / name));

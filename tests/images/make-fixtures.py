@@ -2,8 +2,9 @@
 
 For every fixture NAME it writes NAME (the encoded file) and NAME.rgba (width and height as two
 little-endian 32-bit words, then the RGBA bytes), and a line "NAME TOLERANCE" in manifest.txt:
-the largest difference per channel the decoder may show. The reference is PIL, except for CMYK
-JPEG (ImageMagick). BMP variants PIL cannot write are built byte by byte.
+the largest difference per channel the decoder may show. The reference is PIL, or ImageMagick
+where PIL cannot read the file (CMYK JPEG, most TIFF layouts). BMP and TIFF variants neither
+writes, or reads right, are built byte by byte.
 Usage: make-fixtures.py FOLDER
 """
 import io
@@ -14,6 +15,8 @@ import subprocess
 import sys
 
 from PIL import Image
+
+from tiff_bytes import strip_tiff
 
 CONVERT = "/usr/bin/convert"
 out = sys.argv[1]
@@ -193,6 +196,66 @@ magick_fixture("tiled-grey-alpha-lzw.tif", noisy(40, 35, "LA"), tiles + ["-compr
 magick_fixture("tiled-rgba.tif", noisy(40, 35, "RGBA"), tiles + ["-compress", "lzw"], read_by_magick=True)
 magick_fixture("tiled-grey.tif", noisy(40, 35, "L"), tiles + ["-compress", "lzw"], read_by_magick=True)
 magick_fixture("tiled-palette.tif", noisy(40, 35, "RGB").quantize(16), tiles + ["-type", "palette"],
+               read_by_magick=True)
+
+# Layouts the library's RGBA reader refuses or reads without their alpha, each against
+# ImageMagick's reading: 16-bit RGB in tiles of uncompressed data, whole and cut by the image's
+# edges (ImageMagick cuts a 16-bit sample of a gradient down to 8 bits, the codec rounds it); CMYK at 8 and 16 bits, with alpha too; palettes with alpha at 1, 2 and 8 bits (the
+# 8-bit one as large as a logo, most of it transparent); RGBA at 1, 2, 16 and 32 bits and in
+# floating point; grey with alpha at 4 bits; RGBA in planes, in strips and in tiles.
+def magick_written(name, arguments, w, h, tolerance):
+    """A file ImageMagick writes from what its own arguments make, read back by ImageMagick."""
+    path = os.path.join(out, name)
+    subprocess.run([CONVERT] + arguments + [path], check=True)
+    with open(path, "rb") as f:
+        magick_read_fixture(name, f.read(), w, h, tolerance)
+
+
+def transparent_where(im, opaque):
+    im = im.convert("RGBA")
+    im.putdata([p[:3] + ((255,) if opaque(i % im.width, i // im.width) else (0,)) for i, p in enumerate(im.getdata())])
+    return im
+
+
+for w, h in ((32, 32), (33, 33), (48, 16), (20, 40)):
+    magick_written(f"tiled-rgb16-{w}x{h}.tif", ["-size", f"{w}x{h}", "gradient:red-blue"] + tiles, w, h, 1)
+gradient = ["-size", "24x20", "gradient:red-blue"]
+magick_written("cmyk16.tif", gradient + ["-colorspace", "CMYK"], 24, 20, 1)
+magick_fixture("cmyk8.tif", smooth(24, 20), ["-colorspace", "CMYK", "-depth", "8"], 1, read_by_magick=True)
+magick_fixture("cmyk-alpha.tif", noisy(24, 20, "RGBA"), ["-colorspace", "CMYK"], 1, read_by_magick=True)
+
+
+# A 1-bit palette with 1-bit alpha, built here: ImageMagick reads back the file it writes of
+# that kind wrong. Red and blue, every third pixel transparent.
+indexes = [[(x * y + y) % 2, 0 if (x + y) % 3 == 0 else 1] for y in range(7) for x in range(13)]
+colours = [(255, 0, 0), (0, 0, 255)]
+colour_map = [c[channel] * 257 for channel in range(3) for c in colours]
+with open(os.path.join(out, "palette1-alpha.tif"), "wb") as f:
+    f.write(strip_tiff(13, 7, 3, 1, [sum(indexes[y * 13:(y + 1) * 13], []) for y in range(7)], extra=[2],
+                       colour_map=colour_map))
+reference("palette1-alpha.tif", bytes(v for i, a in indexes for v in colours[i] + (255 * a,)), 13, 7, 0)
+magick_fixture("palette2-alpha.tif", noisy(15, 9, "RGBA"), ["-type", "PaletteAlpha", "-depth", "1"],
+               read_by_magick=True)
+ring = lambda x, y: 900 < (x - 56) ** 2 + (y - 87) ** 2 < 2500
+logo = transparent_where(smooth(113, 175).quantize(60), ring)
+magick_fixture("palette8-alpha.tif", logo, ["-type", "PaletteAlpha", "-compress", "None"], read_by_magick=True)
+for bits in (1, 2, 16):
+    magick_fixture(f"rgba{bits}.tif", noisy(11, 7, "RGBA"), ["-depth", str(bits), "-type", "TrueColorAlpha"],
+                   read_by_magick=True)
+magick_fixture("grey4-alpha.tif", noisy(11, 7, "LA"), ["-depth", "4"], read_by_magick=True)
+# Wide and floating-point samples and 16-bit associated alpha, from a gradient whose alpha falls
+# to 0, where colours premultiplied at 16 bits come back to plain at 16 bits, not at 8.
+fading = ["-size", "24x20", "gradient:red-blue", "(", "-size", "24x20", "gradient:white-black", ")", "-alpha", "off",
+          "-compose", "copy_opacity", "-composite"]
+floats = ["-define", "quantum:format=floating-point"]
+zip = ["-compress", "zip"]  # ImageMagick refuses to write floating point of 16 or 64 bits uncompressed
+for name, arguments in (("rgba32.tif", ["-depth", "32"]), ("rgba-half.tif", floats + ["-depth", "16"] + zip),
+                        ("rgba-float.tif", floats + ["-depth", "32", "-compress", "lzw", "-define", "tiff:predictor=3"]),
+                        ("rgba-double.tif", floats + ["-depth", "64"] + zip),
+                        ("associated16.tif", ["-define", "tiff:alpha=associated", "-depth", "16"])):
+    magick_written(name, fading + arguments, 24, 20, 1)
+magick_fixture("rgba-planes.tif", noisy(11, 7, "RGBA"), ["-interlace", "plane"], read_by_magick=True)
+magick_fixture("tiled-rgba-planes.tif", noisy(40, 35, "RGBA"), tiles + ["-interlace", "plane", "-compress", "lzw"],
                read_by_magick=True)
 
 # --- PNG ----------------------------------------------------------------------------------------

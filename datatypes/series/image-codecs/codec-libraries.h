@@ -44,7 +44,7 @@
   X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)                       \
   X(TIFFGetFieldDefaulted) X(TIFFIsTiled) X(TIFFNumberOfTiles) X(TIFFNumberOfStrips)                     \
   X(TIFFGetStrileOffset) X(TIFFGetStrileByteCount) X(TIFFReadEncodedStrip) X(TIFFReadEncodedTile)         \
-  X(TIFFStripSize64) X(TIFFTileSize64) X(TIFFComputeTile)
+  X(TIFFStripSize64) X(TIFFTileSize64) X(TIFFComputeTile) X(TIFFComputeStrip)
 
 /* A table member: a pointer typed as the library declares the function. */
 #define QEL_LIBRARY_POINTER(function) __typeof__(function)* function;

@@ -1,26 +1,24 @@
-// tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory through
-// the library's RGBA reader, top-left first, but for grey with alpha, which is read here from the
-// decoded strips or tiles: associated alpha is un-premultiplied; unassociated alpha is kept
-// exact (the reader would premultiply it, so its table is made the identity). The
+// tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory: grey,
+// RGB, palette and CMYK at 1 to 16 bits with their alpha from the strips or tiles the library
+// decodes (tiff-samples.cpp), every other layout the library knows (YCbCr, CIE Lab, LogLuv, ...)
+// through its RGBA reader, top-left first: associated alpha is un-premultiplied; unassociated
+// alpha is kept exact (the reader would premultiply it, so its table is made the identity). The
 // pixels are allocated only when the strips the data holds can fill them, and a strip that
 // decodes short fails the whole image. Encoding writes 8-bit RGBA with unassociated alpha, LZW.
 // Open options cap every single allocation and route the library's messages to silent
 // handlers; no callback throws.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "datatypes/series/image-codecs/codec-libraries.h"
 #include "datatypes/series/image-codecs/image-codecs.h"
+#include "datatypes/series/image-codecs/tiff-samples.h"
 #include "runtime/codec-result.h"
 
 namespace qel {
 
 namespace {
-
-constexpr tmsize_t kTiffAllocationCap = tmsize_t{1} << 30;
 
 // The bytes a TIFF is read from or written into.
 struct TiffMemory {
@@ -64,7 +62,15 @@ toff_t seek_memory(thandle_t handle, toff_t offset, int whence) noexcept {
 
 int close_memory(thandle_t) noexcept { return 0; }
 toff_t size_of_memory(thandle_t handle) noexcept { return memory_of(handle).size(); }
-int map_nothing(thandle_t, void**, toff_t*) noexcept { return 0; }
+// Bytes being read are the library's mapped file: it reads strips and tiles in place, with no
+// copy (and its reading of uncompressed tiles through the RGBA reader works only so).
+int map_memory(thandle_t handle, void** base, toff_t* size) noexcept {
+  TiffMemory& memory = memory_of(handle);
+  if (memory.output) return 0;
+  *base = const_cast<uint8_t*>(memory.input.data());
+  *size = memory.input.size();
+  return 1;
+}
 void unmap_nothing(thandle_t, void*, toff_t) noexcept {}
 
 int silent(TIFF*, void*, const char*, const char*, va_list) noexcept { return 1; }
@@ -76,7 +82,7 @@ TIFF* open_memory(TiffMemory& memory, const char* mode) {
   libtiff.TIFFOpenOptionsSetErrorHandlerExtR(options, silent, nullptr);
   libtiff.TIFFOpenOptionsSetWarningHandlerExtR(options, silent, nullptr);
   TIFF* tiff = libtiff.TIFFClientOpenExt("memory", mode, &memory, read_memory, write_memory, seek_memory, close_memory,
-                                 size_of_memory, map_nothing, unmap_nothing, options);
+                                 size_of_memory, map_memory, unmap_nothing, options);
   libtiff.TIFFOpenOptionsFree(options);
   return tiff;
 }
@@ -159,117 +165,9 @@ bool read_rgba(TIFF* tiff, DecodedImage& image) {
   return read;
 }
 
-// --- Grey with alpha ----------------------------------------------------------------------------
-// The RGBA reader drops the alpha of 16-bit grey and misplaces the samples of partial tiles of
-// grey with alpha, so grey with one extra sample, 8 or 16 bits, interleaved, is read here from
-// the strips or tiles the library decodes (its predictors and compressions included).
-
-struct GreyAlpha {
-  uint16_t bits;          // 8 or 16
-  bool white_is_zero;     // the photometric says 0 is white
-  bool alpha;             // the extra sample is alpha (associated or not), else ignored
-  bool associated;        // the grey is premultiplied by the alpha
-  uint16_t orientation;   // 1-4: the first row at the top or bottom, the first column left or right
-};
-
-std::optional<GreyAlpha> grey_alpha_layout(TIFF* tiff) {
-  uint16_t samples = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
-  uint16_t orientation = ORIENTATION_TOPLEFT, extra_count = 0;
-  uint16_t* extra = nullptr;
-  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
-  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
-  if (!libtiff.TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return std::nullopt;
-  const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-  if (!grey || samples != 2 || extra_count != 1 || (bits != 8 && bits != 16) || planar != PLANARCONFIG_CONTIG ||
-      format != SAMPLEFORMAT_UINT || orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_BOTLEFT)
-    return std::nullopt;
-  const bool associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
-  return GreyAlpha{bits, photometric == PHOTOMETRIC_MINISWHITE, associated || extra[0] == EXTRASAMPLE_UNASSALPHA,
-                   associated, orientation};
-}
-
-// Sample i of a decoded block at 8 bits (16-bit samples rounded to the nearest).
-uint32_t sample_at(const GreyAlpha& layout, const uint8_t* block, size_t i) {
-  if (layout.bits == 8) return block[i];
-  uint16_t wide;
-  std::memcpy(&wide, block + 2 * i, 2);
-  return (uint32_t{wide} + 128) / 257;
-}
-
-// A decoded block: its top-left pixel in the file's own order and its width in pixels.
-struct Block {
-  const uint8_t* bytes;
-  uint32_t x, y, across, down;
-};
-
-// Writes the block's pixels that lie within the image, turned to the top-left orientation.
-void put_block(const GreyAlpha& layout, const Block& block, DecodedImage& image) {
-  const int64_t width = image.width, height = image.height;
-  const bool flip_x = layout.orientation == ORIENTATION_TOPRIGHT || layout.orientation == ORIENTATION_BOTRIGHT;
-  const bool flip_y = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT;
-  for (int64_t y = block.y; y < std::min<int64_t>(int64_t{block.y} + block.down, height); ++y) {
-    for (int64_t x = block.x; x < std::min<int64_t>(int64_t{block.x} + block.across, width); ++x) {
-      const size_t i = 2 * static_cast<size_t>((y - block.y) * block.across + (x - block.x));
-      uint32_t grey = sample_at(layout, block.bytes, i);
-      const uint32_t alpha = layout.alpha ? sample_at(layout, block.bytes, i + 1) : 255;
-      if (layout.white_is_zero) grey = 255 - grey;
-      if (layout.associated) grey = unpremultiply_channel(grey, alpha);
-      const int64_t to_x = flip_x ? width - 1 - x : x, to_y = flip_y ? height - 1 - y : y;
-      image.pixels[static_cast<size_t>(to_y * width + to_x)] = alpha << 24 | grey << 16 | grey << 8 | grey;
-    }
-  }
-}
-
-struct FreeBytes {
-  void operator()(uint8_t* bytes) const { std::free(bytes); }
-};
-
-// Decodes every strip or tile and writes its pixels; false when one decodes short.
-bool read_grey_alpha(TIFF* tiff, const GreyAlpha& layout, DecodedImage& image) {
-  const bool tiled = libtiff.TIFFIsTiled(tiff);
-  const uint64_t size = tiled ? libtiff.TIFFTileSize64(tiff) : libtiff.TIFFStripSize64(tiff);
-  if (size == 0 || size > static_cast<uint64_t>(kTiffAllocationCap)) return false;
-  std::unique_ptr<uint8_t, FreeBytes> buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))));
-  if (!buffer) return false;
-  const uint64_t pixel_bytes = layout.bits / 4;  // two samples
-  const auto width = static_cast<uint32_t>(image.width), height = static_cast<uint32_t>(image.height);
-  // Reads one strip or tile whose pixels span `across` x `down`, answering whether it held them.
-  auto decoded = [&](uint32_t index, uint32_t across, uint32_t down) {
-    const tmsize_t got = tiled ? libtiff.TIFFReadEncodedTile(tiff, index, buffer.get(), static_cast<tmsize_t>(size))
-                               : libtiff.TIFFReadEncodedStrip(tiff, index, buffer.get(), static_cast<tmsize_t>(size));
-    return got >= 0 && static_cast<uint64_t>(got) >= uint64_t{across} * down * pixel_bytes;
-  };
-  if (!tiled) {
-    uint32_t rows = height;
-    libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
-    rows = std::clamp<uint32_t>(rows, 1, height);
-    for (uint32_t y = 0, strip = 0; y < height; y += rows, ++strip) {
-      const uint32_t down = std::min(rows, height - y);
-      if (!decoded(strip, width, down)) return false;
-      put_block(layout, {buffer.get(), 0, y, width, down}, image);
-    }
-    return true;
-  }
-  uint32_t across = 0, down = 0;
-  libtiff.TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &across);
-  libtiff.TIFFGetField(tiff, TIFFTAG_TILELENGTH, &down);
-  if (across == 0 || down == 0) return false;
-  for (uint32_t y = 0; y < height; y += down) {
-    for (uint32_t x = 0; x < width; x += across) {
-      if (!decoded(libtiff.TIFFComputeTile(tiff, x, y, 0, 0), across, down)) return false;
-      put_block(layout, {buffer.get(), x, y, across, down}, image);
-    }
-  }
-  return true;
-}
-
 bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image) {
   TiffMemory memory{bytes};
-  TiffCloser closer{open_memory(memory, "rm")};
+  TiffCloser closer{open_memory(memory, "r")};
   if (!closer.tiff) return false;
   uint32_t width = 0, height = 0;
   if (!libtiff.TIFFGetField(closer.tiff, TIFFTAG_IMAGEWIDTH, &width) || !libtiff.TIFFGetField(closer.tiff, TIFFTAG_IMAGELENGTH, &height))
@@ -277,8 +175,8 @@ bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image)
   PixelSink sink = decoded_image_sink(image);
   if (!data_can_fill(closer.tiff, bytes.size(), width, height) || !sink.allocate(sink.context, width, height))
     return false;
-  const std::optional<GreyAlpha> grey_alpha = grey_alpha_layout(closer.tiff);
-  return grey_alpha ? read_grey_alpha(closer.tiff, *grey_alpha, image) : read_rgba(closer.tiff, image);
+  const std::optional<TiffSampleLayout> layout = tiff_sample_layout(closer.tiff);
+  return layout ? tiff_read_samples(closer.tiff, *layout, image) : read_rgba(closer.tiff, image);
 }
 
 bool write_fields(TIFF* tiff, int64_t width, int64_t height) {

@@ -1,0 +1,371 @@
+// tiff-samples.cpp: TIFF pixels read from the strips or tiles libtiff decodes (its compressions
+// and predictors included): each block row's samples are unpacked to one value each, then turned
+// into a pixel word by the photometric's colour rule, the alpha sample and the orientation.
+#include "datatypes/series/image-codecs/tiff-samples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "datatypes/series/image-codecs/codec-libraries.h"
+
+namespace qel {
+
+namespace {
+
+// A pixel's samples past these are not read here (the RGBA reader takes the file).
+constexpr uint16_t kMostSamples = 8;
+// A tile wider than the image and than this, or a block of one plane larger than the image's
+// plane and than the bytes below, is out of proportion to the image: the file is refused before
+// its buffers are allocated.
+constexpr uint32_t kMostTileAcross = 4096;
+constexpr uint64_t kMostBlockBytes = uint64_t{16} << 20;
+
+struct Photometric {
+  uint16_t tag;
+  TiffColour colour;
+  uint16_t colours;  // colour samples a pixel
+};
+constexpr Photometric kPhotometrics[] = {
+    {PHOTOMETRIC_MINISWHITE, TiffColour::grey, 1}, {PHOTOMETRIC_MINISBLACK, TiffColour::grey, 1},
+    {PHOTOMETRIC_RGB, TiffColour::rgb, 3},         {PHOTOMETRIC_PALETTE, TiffColour::palette, 1},
+    {PHOTOMETRIC_SEPARATED, TiffColour::cmyk, 4},
+};
+
+// --- Stored samples ------------------------------------------------------------------------------
+// Unpacking turns `count` stored samples from `row` (rows start on a byte; the library has put
+// samples of 16 bits or more in the host's order) into values of at most 16 bits, each to every
+// `stride`th place of `into`: integers of up to 16 bits as stored, wider ones and floating point
+// (0 to 1, outside it clamped) scaled to 16 bits.
+
+template <typename T>
+T load(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+uint16_t from_unit(double v) { return v > 0 ? (v < 1 ? static_cast<uint16_t>(v * 65535 + 0.5) : 65535) : 0; }  // NaN is 0
+
+double half_value(uint16_t half) {
+  const int exponent = half >> 10 & 0x1F, fraction = half & 0x3FF;
+  const double magnitude = exponent == 0    ? std::ldexp(fraction, -24)
+                           : exponent == 31 ? (fraction ? 0.0 : HUGE_VAL)
+                                            : std::ldexp(fraction | 0x400, exponent - 25);
+  return half & 0x8000 ? -magnitude : magnitude;
+}
+
+void unpack_bits(const uint8_t* row, size_t count, uint16_t bits, uint16_t* into, size_t stride) {
+  const uint32_t mask = (uint32_t{1} << bits) - 1;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t bit = i * bits;
+    into[i * stride] = static_cast<uint16_t>(row[bit >> 3] >> (8 - bits - (bit & 7)) & mask);
+  }
+}
+
+void unpack_bytes(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = row[i];
+}
+
+void unpack_words(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = load<uint16_t>(row + 2 * i);
+}
+
+void unpack_wide(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i)
+    into[i * stride] = static_cast<uint16_t>((uint64_t{load<uint32_t>(row + 4 * i)} * 65535 + 0x7FFFFFFF) / 0xFFFFFFFF);
+}
+
+void unpack_halves(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = from_unit(half_value(load<uint16_t>(row + 2 * i)));
+}
+
+template <typename Float>
+void unpack_floats(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
+  for (size_t i = 0; i < count; ++i) into[i * stride] = from_unit(load<Float>(row + sizeof(Float) * i));
+}
+
+struct StoredKind {
+  uint16_t format;
+  uint16_t bits;
+  uint16_t value_bits;
+  TiffUnpack unpack;
+};
+constexpr StoredKind kStoredKinds[] = {
+    {SAMPLEFORMAT_UINT, 1, 1, unpack_bits},       {SAMPLEFORMAT_UINT, 2, 2, unpack_bits},
+    {SAMPLEFORMAT_UINT, 4, 4, unpack_bits},       {SAMPLEFORMAT_UINT, 8, 8, unpack_bytes},
+    {SAMPLEFORMAT_UINT, 16, 16, unpack_words},    {SAMPLEFORMAT_UINT, 32, 16, unpack_wide},
+    {SAMPLEFORMAT_IEEEFP, 16, 16, unpack_halves}, {SAMPLEFORMAT_IEEEFP, 32, 16, unpack_floats<float>},
+    {SAMPLEFORMAT_IEEEFP, 64, 16, unpack_floats<double>},
+};
+
+// --- Layout --------------------------------------------------------------------------------------
+
+// The alpha as the RGBA reader takes it, so that files it read before read the same: the first
+// extra sample when it is alpha, or unspecified beside three colours or more; four RGB samples
+// with no extra-sample tag carry associated alpha.
+void take_alpha(TiffSampleLayout& layout, uint16_t extra_count, const uint16_t* extra) {
+  const uint16_t first = extra_count > 0 ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
+  const bool unlabelled = extra_count == 0 && layout.colour == TiffColour::rgb && layout.samples == 4;
+  const bool unspecified = extra_count > 0 && first == EXTRASAMPLE_UNSPECIFIED && layout.samples > 3;
+  if (first == EXTRASAMPLE_ASSOCALPHA || first == EXTRASAMPLE_UNASSALPHA || unlabelled || unspecified) {
+    layout.alpha = layout.colours;
+    layout.associated = first != EXTRASAMPLE_UNASSALPHA && layout.colour != TiffColour::palette;  // no index is premultiplied
+  }
+}
+
+// Every value of a sample at 8 bits, rounded to the nearest.
+void make_to_8_bits(TiffSampleLayout& layout) {
+  layout.to_8_bits.resize(layout.most + 1);
+  for (uint32_t v = 0; v <= layout.most; ++v)
+    layout.to_8_bits[v] = static_cast<uint8_t>((v * 255 + layout.most / 2) / layout.most);
+}
+
+// The colour map at 8 bits: its high bytes, or the entries themselves when none passes 255 (a
+// map written at 8 bits, as old writers did).
+bool take_colour_map(TIFF* tiff, TiffSampleLayout& layout) {
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (!libtiff.TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
+  const size_t count = size_t{layout.most} + 1;
+  const uint16_t* channels[] = {red, green, blue};
+  bool eight_bits = true;
+  for (const uint16_t* channel : channels) eight_bits = eight_bits && std::all_of(channel, channel + count, [](uint16_t v) { return v < 256; });
+  for (size_t c = 0; c < 3; ++c) {
+    layout.map[c].resize(count);
+    for (size_t i = 0; i < count; ++i)
+      layout.map[c][i] = static_cast<uint8_t>(eight_bits ? channels[c][i] : channels[c][i] >> 8);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff) {
+  uint16_t samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT, photometric = 0;
+  uint16_t orientation = ORIENTATION_TOPLEFT, inkset = INKSET_CMYK, extra_count = 0;
+  uint16_t* extra = nullptr;
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inkset);
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  if (!libtiff.TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return std::nullopt;
+  const Photometric* kind = std::find_if(std::begin(kPhotometrics), std::end(kPhotometrics),
+                                         [&](const Photometric& p) { return p.tag == photometric; });
+  const StoredKind* stored = std::find_if(std::begin(kStoredKinds), std::end(kStoredKinds),
+                                          [&](const StoredKind& k) { return k.format == format && k.bits == bits; });
+  if (kind == std::end(kPhotometrics) || stored == std::end(kStoredKinds) || orientation < ORIENTATION_TOPLEFT ||
+      orientation > ORIENTATION_BOTLEFT || samples > kMostSamples || samples < kind->colours ||
+      (kind->colour == TiffColour::cmyk && inkset != INKSET_CMYK) ||
+      (kind->colour == TiffColour::palette && (format != SAMPLEFORMAT_UINT || stored->value_bits != bits)))  // whole indexes
+    return std::nullopt;
+  TiffSampleLayout layout{kind->colour,
+                          kind->colours,
+                          bits,
+                          stored->unpack,
+                          static_cast<uint16_t>((uint32_t{1} << stored->value_bits) - 1),
+                          samples,
+                          std::nullopt,
+                          false,
+                          photometric == PHOTOMETRIC_MINISWHITE,
+                          planar == PLANARCONFIG_SEPARATE,
+                          orientation,
+                          {},
+                          {}};
+  take_alpha(layout, extra_count, extra);
+  make_to_8_bits(layout);
+  if (layout.colour == TiffColour::palette && !take_colour_map(tiff, layout)) return std::nullopt;
+  return layout;
+}
+
+namespace {
+
+// --- Samples to pixels ---------------------------------------------------------------------------
+
+constexpr uint32_t rgb_word(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
+
+uint32_t grey_colour(const TiffSampleLayout& layout, const uint16_t* s) {
+  uint32_t grey = layout.to_8_bits[s[0]];
+  if (layout.white_is_zero) grey = 255 - grey;
+  return rgb_word(grey, grey, grey);
+}
+
+uint32_t rgb_colour(const TiffSampleLayout& layout, const uint16_t* s) {
+  return rgb_word(layout.to_8_bits[s[0]], layout.to_8_bits[s[1]], layout.to_8_bits[s[2]]);
+}
+
+uint32_t palette_colour(const TiffSampleLayout& layout, const uint16_t* s) {
+  return rgb_word(layout.map[0][s[0]], layout.map[1][s[0]], layout.map[2][s[0]]);
+}
+
+// Inks on white: a channel keeps what its ink and the black leave of the light.
+uint32_t cmyk_colour(const TiffSampleLayout& layout, const uint16_t* s) {
+  const uint32_t unblack = 255 - layout.to_8_bits[s[3]];
+  auto left = [&](uint16_t ink) { return ((255 - layout.to_8_bits[ink]) * unblack + 127) / 255; };
+  return rgb_word(left(s[0]), left(s[1]), left(s[2]));
+}
+
+using ColourRule = uint32_t (*)(const TiffSampleLayout&, const uint16_t*);
+constexpr ColourRule kColourRules[] = {grey_colour, rgb_colour, palette_colour, cmyk_colour};  // by TiffColour
+
+// A colour value premultiplied by the alpha back to plain, at the values' own depth (grey whose
+// 0 is white is premultiplied as it shows).
+uint16_t unpremultiplied(const TiffSampleLayout& layout, uint32_t value, uint32_t alpha) {
+  if (alpha == 0) return 0;
+  const uint32_t shown = layout.white_is_zero ? layout.most - value : value;
+  const auto plain = static_cast<uint32_t>(std::min<uint64_t>(layout.most, (uint64_t{shown} * layout.most + alpha / 2) / alpha));
+  return static_cast<uint16_t>(layout.white_is_zero ? layout.most - plain : plain);
+}
+
+// A pixel's word: its colour, with its alpha (associated colours back to plain) or opaque.
+uint32_t pixel_word(const TiffSampleLayout& layout, ColourRule colour_of, const uint16_t* samples) {
+  if (!layout.alpha) return 0xFF000000u | colour_of(layout, samples);
+  const uint16_t alpha = samples[*layout.alpha];
+  const uint32_t alpha_byte = uint32_t{layout.to_8_bits[alpha]} << 24;
+  if (!layout.associated) return alpha_byte | colour_of(layout, samples);
+  uint16_t plain[kMostSamples];
+  for (uint16_t c = 0; c < layout.colours; ++c) plain[c] = unpremultiplied(layout, samples[c], alpha);
+  return alpha_byte | colour_of(layout, plain);
+}
+
+// --- Blocks --------------------------------------------------------------------------------------
+
+struct FreeBytes {
+  void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+
+// A strip or tile: its top-left pixel in the file's own order and its size in pixels.
+struct Block {
+  uint32_t x, y, across, down;
+};
+
+// What reading one image's blocks takes: a decoded block of each plane read, and one block row's
+// samples, interleaved.
+struct Reading {
+  TIFF* tiff;
+  const TiffSampleLayout& layout;
+  DecodedImage& image;
+  bool tiled;
+  uint64_t row_bytes = 0;                 // a block row's bytes in one plane
+  uint64_t block_bytes = 0;               // a block's bytes in one plane
+  std::vector<uint16_t> planes_read;      // the samples kept in planes of their own: colours, alpha
+  std::vector<std::unique_ptr<uint8_t, FreeBytes>> blocks;
+  std::vector<uint16_t> row;
+};
+
+uint64_t row_bytes_of(const TiffSampleLayout& layout, uint64_t across) {
+  return (across * (layout.planes ? 1 : layout.samples) * layout.bits + 7) / 8;
+}
+
+// Sizes the reading for blocks `across` pixels wide and takes its memory; false when the blocks
+// are out of proportion to the image or the memory is not there.
+bool prepare(Reading& reading, uint32_t across) {
+  const TiffSampleLayout& layout = reading.layout;
+  TIFF* tiff = reading.tiff;
+  const auto width = static_cast<uint64_t>(reading.image.width), height = static_cast<uint64_t>(reading.image.height);
+  reading.row_bytes = row_bytes_of(layout, across);
+  reading.block_bytes = reading.tiled ? libtiff.TIFFTileSize64(tiff) : libtiff.TIFFStripSize64(tiff);
+  const uint64_t most = std::max(row_bytes_of(layout, width) * height, kMostBlockBytes);
+  if (across == 0 || (across > width && across > kMostTileAcross) || reading.block_bytes == 0 ||
+      reading.block_bytes > std::min<uint64_t>(most, kTiffAllocationCap))
+    return false;
+  if (layout.planes) {
+    for (uint16_t sample = 0; sample < layout.colours; ++sample) reading.planes_read.push_back(sample);
+    if (layout.alpha) reading.planes_read.push_back(*layout.alpha);
+  } else {
+    reading.planes_read.push_back(0);
+  }
+  for (size_t i = 0; i < reading.planes_read.size(); ++i) {
+    reading.blocks.emplace_back(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(reading.block_bytes))));
+    if (!reading.blocks.back()) return false;
+  }
+  reading.row.resize(size_t{across} * layout.samples);
+  return true;
+}
+
+// Decodes the block of each plane read; false when one holds fewer rows than the block spans.
+bool decode(Reading& reading, const Block& block) {
+  for (size_t i = 0; i < reading.planes_read.size(); ++i) {
+    const uint16_t plane = reading.layout.planes ? reading.planes_read[i] : 0;
+    uint8_t* into = reading.blocks[i].get();
+    const auto size = static_cast<tmsize_t>(reading.block_bytes);
+    const tmsize_t got =
+        reading.tiled ? libtiff.TIFFReadEncodedTile(reading.tiff, libtiff.TIFFComputeTile(reading.tiff, block.x, block.y, 0, plane), into, size)
+                      : libtiff.TIFFReadEncodedStrip(reading.tiff, libtiff.TIFFComputeStrip(reading.tiff, block.y, plane), into, size);
+    if (got < 0 || static_cast<uint64_t>(got) < reading.row_bytes * block.down) return false;
+  }
+  return true;
+}
+
+// Unpacks a block row's samples of every plane read.
+void unpack_row(Reading& reading, const Block& block, uint32_t row) {
+  const TiffSampleLayout& layout = reading.layout;
+  const uint64_t offset = row * reading.row_bytes;
+  if (!layout.planes) {
+    layout.unpack(reading.blocks[0].get() + offset, size_t{block.across} * layout.samples, layout.bits, reading.row.data(), 1);
+    return;
+  }
+  for (size_t i = 0; i < reading.planes_read.size(); ++i)
+    layout.unpack(reading.blocks[i].get() + offset, block.across, layout.bits, reading.row.data() + reading.planes_read[i],
+                  layout.samples);
+}
+
+// Writes the block's pixels that lie within the image, turned to the top-left orientation.
+void put_block(Reading& reading, const Block& block) {
+  const TiffSampleLayout& layout = reading.layout;
+  const ColourRule colour_of = kColourRules[static_cast<size_t>(layout.colour)];
+  const int64_t width = reading.image.width, height = reading.image.height;
+  const bool flip_x = layout.orientation == ORIENTATION_TOPRIGHT || layout.orientation == ORIENTATION_BOTRIGHT;
+  const bool flip_y = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT;
+  const int64_t right = std::min<int64_t>(int64_t{block.x} + block.across, width);
+  const int64_t bottom = std::min<int64_t>(int64_t{block.y} + block.down, height);
+  for (int64_t y = block.y; y < bottom; ++y) {
+    unpack_row(reading, block, static_cast<uint32_t>(y - block.y));
+    uint32_t* to_row = reading.image.pixels.data() + (flip_y ? height - 1 - y : y) * width;
+    for (int64_t x = block.x; x < right; ++x)
+      to_row[flip_x ? width - 1 - x : x] =
+          pixel_word(layout, colour_of, reading.row.data() + static_cast<size_t>(x - block.x) * layout.samples);
+  }
+}
+
+bool read_strips(Reading& reading) {
+  const auto width = static_cast<uint32_t>(reading.image.width), height = static_cast<uint32_t>(reading.image.height);
+  uint32_t rows = height;
+  libtiff.TIFFGetFieldDefaulted(reading.tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  rows = std::clamp<uint32_t>(rows, 1, height);
+  if (!prepare(reading, width)) return false;
+  for (uint32_t y = 0; y < height; y += rows) {
+    const Block block{0, y, width, std::min(rows, height - y)};
+    if (!decode(reading, block)) return false;
+    put_block(reading, block);
+  }
+  return true;
+}
+
+bool read_tiles(Reading& reading) {
+  uint32_t across = 0, down = 0;
+  libtiff.TIFFGetField(reading.tiff, TIFFTAG_TILEWIDTH, &across);
+  libtiff.TIFFGetField(reading.tiff, TIFFTAG_TILELENGTH, &down);
+  if (down == 0 || !prepare(reading, across)) return false;
+  for (int64_t y = 0; y < reading.image.height; y += down) {
+    for (int64_t x = 0; x < reading.image.width; x += across) {
+      const Block block{static_cast<uint32_t>(x), static_cast<uint32_t>(y), across, down};
+      if (!decode(reading, block)) return false;
+      put_block(reading, block);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool tiff_read_samples(TIFF* tiff, const TiffSampleLayout& layout, DecodedImage& image) {
+  Reading reading{tiff, layout, image, libtiff.TIFFIsTiled(tiff) != 0, 0, 0, {}, {}, {}};
+  return reading.tiled ? read_tiles(reading) : read_strips(reading);
+}
+
+}  // namespace qel

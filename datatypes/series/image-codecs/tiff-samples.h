@@ -1,0 +1,49 @@
+// tiff-samples.h: a TIFF's pixels read by the codec itself from the strips or tiles libtiff
+// decodes, for grey, RGB, palette and CMYK, integers of 1 to 32 bits a sample or floating point,
+// interleaved or in planes, with an alpha sample (associated or not): the layouts whose alpha,
+// sample kinds or inks the library's RGBA reader drops or refuses.
+#pragma once
+
+#include <tiffio.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "datatypes/series/image-codecs/image-codecs.h"
+
+namespace qel {
+
+// No single block of memory the codec or the library takes for one TIFF is larger.
+constexpr tmsize_t kTiffAllocationCap = tmsize_t{1} << 30;
+
+enum class TiffColour : uint8_t { grey, rgb, palette, cmyk };
+
+// Turns `count` stored samples of a row into values, each to every `stride`th place of `into`.
+using TiffUnpack = void (*)(const uint8_t* row, size_t count, uint16_t bits, uint16_t* into, size_t stride);
+
+struct TiffSampleLayout {
+  TiffColour colour;
+  uint16_t colours;                          // colour samples a pixel: 1, 3 or 4
+  uint16_t bits;                             // a stored sample's
+  TiffUnpack unpack;                         // the stored samples to values
+  uint16_t most;                             // the largest value: 2^bits - 1, at most 65,535
+  uint16_t samples;                          // a pixel's, extra samples included
+  std::optional<uint16_t> alpha;             // the sample that is alpha
+  bool associated;                           // the colours are premultiplied by the alpha
+  bool white_is_zero;                        // grey whose 0 is white
+  bool planes;                               // one plane per sample, else interleaved
+  uint16_t orientation;                      // 1-4: the first row at the top or bottom, the first column left or right
+  std::vector<uint8_t> to_8_bits;            // a value at 8 bits, rounded
+  std::array<std::vector<uint8_t>, 3> map;   // a palette's red, green and blue at 8 bits, by index
+};
+
+// The current directory's layout when the codec reads it itself.
+std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff);
+
+// Decodes every strip or tile of the layout into the image's pixels, top-left first; false when
+// one decodes short or a block is out of proportion to the image.
+bool tiff_read_samples(TIFF* tiff, const TiffSampleLayout& layout, DecodedImage& image);
+
+}  // namespace qel
