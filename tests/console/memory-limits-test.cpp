@@ -93,5 +93,39 @@ TEST(MemoryLimits, ACaptureIntoAStringPeaksNearTwiceItsSize) {
   EXPECT_LT(peak_kb, (2 * kTextMb + 32) * 1024) << "peak " << peak_kb / 1024 << " MB for " << kTextMb << " MB";
 }
 
+// The pixel bytes of an image too large for what is left raise the no-memory error, which `try`
+// catches: 1 GiB of pixels under a limit of 2 GB leaves no room for the 768 MB of /rgb or the
+// 1 GiB of /argb, while /alpha's 256 MB fit.
+TEST(MemoryLimits, PixelBytesOfAHugeImageRaiseACatchableNoMemoryError) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::ChildResult result = run_script(
+      "i: make image! 16384x16384\n"
+      "foreach word [rgb argb alpha] [\n"
+      "  bytes: try [i/:word]\n"
+      "  print [word either error? bytes [bytes/id] [length? bytes]]\n"
+      "]\n",
+      2000000);
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  EXPECT_EQ(result.output, "rgb no-memory\nargb no-memory\nalpha 268435456\n");
+}
+
+// The bytes of /argb, /rgb and /alpha are written into the binary! as it is made: the peak is
+// the image and one copy of its bytes, not two.
+TEST(MemoryLimits, PixelBytesOfAnImageTakeOneCopy) {
+  if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
+  constexpr long kImageMb = 64;
+  cases::ChildResult result = run_script(
+      "i: make image! 4096x4096 b: i/argb\n"
+      "parse read %/proc/self/status [thru \"VmHWM:\" copy peak to \"kB\" to end]\n"
+      "print [length? b trim peak]\n",
+      0);
+  ASSERT_EQ(result.exit_status, 0) << result.errors;
+  long length = 0, peak_kb = 0;
+  ASSERT_EQ(std::sscanf(result.output.c_str(), "%ld %ld", &length, &peak_kb), 2) << result.output;
+  EXPECT_EQ(length, kImageMb << 20);
+  // Start-up's own memory (under 16 MB) comes on top of the image and its bytes.
+  EXPECT_LT(peak_kb, (2 * kImageMb + 32) * 1024) << "peak " << peak_kb / 1024 << " MB for " << kImageMb << " MB";
+}
+
 }  // namespace
 }  // namespace qel
