@@ -260,6 +260,26 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   }
 }
 
+// Scans are bounded by the data as blocks are: 3,000 empty scans over an 8000 x 8000 frame (155
+// KB) are refused once they have visited 64 times the blocks the data could hold, with memory for
+// the coefficients the blocks take (128 bytes each, at most 8 blocks a byte) and no pixels; the
+// same scans over a 64 x 64 frame are cheap and decode.
+TEST(HostileInput, ScansBeyondWhatTheDataCouldHoldAreRefused) {
+  const std::vector<uint8_t> bytes = read_bytes(kImageFixtures / "jpeg-progressive-scan-repeated-3000-times.jpg");
+  ChildDecode report = decode_in_child(bytes);
+  EXPECT_EQ(report.outcome, DecodeOutcome::failed);
+  EXPECT_FALSE(report.pixels_kept);
+  EXPECT_GE(report.peak_rise_kb, 0);
+  EXPECT_LT(report.peak_rise_kb, static_cast<long>(bytes.size()) + 32 * 1024);
+
+  TemporaryFolder folder;
+  const std::filesystem::path small = folder.path() / "small.jpg";
+  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 3000"), 0);
+  DecodedImage image;
+  ASSERT_TRUE(jpeg_decode(read_bytes(small), image));
+  EXPECT_EQ(words_of(image.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
+}
+
 // Valid images whose data writes a small part of them: a small frame on a large screen (11x9 on
 // 37950x5180), runs that end at once on 16384x16384. What the data does not write stays on pages
 // never touched, so decoding costs memory for what it writes alone.
