@@ -68,6 +68,32 @@ TEST_F(ReferenceFixtures, CutFilesAreRefusedOrWhole) {
   }
 }
 
+// A JPEG cut anywhere is refused, as a cut PNG, GIF, BMP or TIFF is: the library would make up
+// what the data lacks. The one cut that loses nothing, a single scan lacking only its end
+// marker, decodes whole; a progressive file lacking it could as well lack its last scans.
+TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
+  int files = 0;
+  for (const Fixture& fixture : fixtures()) {
+    if (!fixture.name.ends_with(".jpg")) continue;
+    ++files;
+    const std::vector<uint8_t> bytes = read_bytes(folder->path() / fixture.name);
+    DecodedImage whole;
+    ASSERT_TRUE(jpeg_decode(bytes, whole)) << fixture.name;
+    for (size_t cut = 0; cut + 2 < bytes.size(); ++cut) {
+      DecodedImage image;
+      EXPECT_FALSE(jpeg_decode({bytes.data(), cut}, image)) << fixture.name << " cut at " << cut;
+      EXPECT_TRUE(image.pixels.empty()) << fixture.name << " cut at " << cut;
+    }
+    DecodedImage unmarked;
+    const bool progressive = fixture.name == "progressive.jpg";
+    EXPECT_EQ(jpeg_decode({bytes.data(), bytes.size() - 2}, unmarked), !progressive) << fixture.name;
+    if (!progressive) {
+      EXPECT_EQ(words_of(unmarked.pixels), words_of(whole.pixels)) << fixture.name;
+    }
+  }
+  EXPECT_EQ(files, 4);
+}
+
 bool sixteen_bit_samples(const std::string& name) { return name.size() >= 8 && name.substr(6, 2) == "16"; }
 
 // The BMPs keep no colour under full transparency: a fully transparent pixel compares as 0.

@@ -15,12 +15,16 @@ typedef struct SilentErrors {
   struct jpeg_error_mgr manager;
   jmp_buf escape;
   int data_ran_out; /* the library asked for bytes past the end and made up the rest */
+  int bits_missing; /* a scan's data ended before the bits its blocks needed */
 } SilentErrors;
 
 static void escape_on_error(j_common_ptr info) { longjmp(((SilentErrors*)info->err)->escape, 1); }
-/* Messages are not shown; the one that says the data ran out is noted. */
+/* Messages are not shown; the two that say the data ended too soon are noted. */
 static void note_the_end(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) ((SilentErrors*)info->err)->data_ran_out = 1;
+  SilentErrors* errors = (SilentErrors*)info->err;
+  if (level >= 0) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF) errors->data_ran_out = 1;
+  if (info->err->msg_code == JWRN_HIT_MARKER) errors->bits_missing = 1;
 }
 
 static void silence(SilentErrors* errors) {
@@ -28,6 +32,7 @@ static void silence(SilentErrors* errors) {
   errors->manager.error_exit = escape_on_error;
   errors->manager.emit_message = note_the_end;
   errors->data_ran_out = 0;
+  errors->bits_missing = 0;
 }
 
 /* An ink value as the colour it leaves: Adobe writes CMYK inverted (0 full ink). */
@@ -100,10 +105,22 @@ static void budget_scans(struct jpeg_decompress_struct* info, ScanBudget* budget
   info->progress = &budget->manager;
 }
 
+/* Whether the data ended before the pixels had it all (the library makes up the rest). Only a
+ * single Huffman scan of every component tells the two apart: there a file cut short runs out of
+ * bits inside the scan, while one whose blocks are all there and which lacks no more than its
+ * end marker decodes whole. Where several scans make the image, or arithmetic coding reads ahead
+ * without a word, nothing tells a missing end marker from missing scans or rows: data that runs
+ * out refuses the file. */
+static int data_cut_short(const struct jpeg_decompress_struct* info, const SilentErrors* errors) {
+  if (!errors->data_ran_out) return 0;
+  const int one_huffman_scan = !info->progressive_mode && !info->arith_code && info->comps_in_scan == info->num_components;
+  return !one_huffman_scan || errors->bits_missing;
+}
+
 /* Grey, YCbCr and RGB come straight out as BGRA; CMYK and YCCK (which the library turns into
  * CMYK) are converted here, row by row through one scratch row. EXIF orientation is ignored.
  * A file with several scans is read whole by the start of decompression, so one whose scans
- * overrun their budget is refused before its pixels are allocated. */
+ * overrun their budget or whose data ends too soon is refused before its pixels are allocated. */
 int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   struct jpeg_decompress_struct info;
   SilentErrors errors;
@@ -125,20 +142,22 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   int ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRA;
   libjpeg.jpeg_start_decompress(&info);
+  if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
   const JDIMENSION width = info.output_width;
   uint32_t* pixels = sink->allocate(sink->context, width, info.output_height);
   if (!pixels) longjmp(errors.escape, 1);
   if (ink && !(scratch = (JSAMPLE*)malloc((size_t)width * 4))) longjmp(errors.escape, 1);
   while (info.output_scanline < info.output_height) {
-    /* Arithmetic-coded data that ends before the last row is refused: past its end the library
-     * would make up every row left. */
-    if (info.arith_code && errors.data_ran_out) longjmp(errors.escape, 1);
+    /* Data found cut short is refused at once: past its end the library would make up every
+     * row left. */
+    if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
     uint32_t* row = pixels + (size_t)info.output_scanline * width;
     JSAMPROW target = ink ? scratch : (JSAMPROW)row;
     libjpeg.jpeg_read_scanlines(&info, &target, 1);
     if (ink) cmyk_row_to_pixels(scratch, row, width, info.saw_Adobe_marker);
   }
   libjpeg.jpeg_finish_decompress(&info);
+  if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
   free(scratch);
   libjpeg.jpeg_destroy_decompress(&info);
   return kCodecDone;
