@@ -306,6 +306,18 @@ TEST(HostileInput, ScansBeyondWhatTheDataCouldHoldAreRefused) {
   EXPECT_EQ(words_of(image.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
 }
 
+// Pixels that name no colour refuse the image, where they would decode as black: a PNG palette
+// index past the PLTE's end (index 5 of 2 entries), a 1-bit BMP with no palette before its pixels
+// and a colour count of 0x7fffffff, a 32-bit BMP whose bit-field masks are all zero.
+TEST(HostileInput, PixelsThatNameNoColourAreRefused) {
+  for (const char* name : {"png-palette-index-past-its-end.png", "bmp-1-bit-without-palette-counting-2147483647-colours.bmp",
+                           "bmp-bitfields-all-zero-masks.bmp"}) {
+    DecodedImage image;
+    EXPECT_EQ(image_decode_bytes(read_bytes(kImageFixtures / name), image), DecodeOutcome::failed) << name;
+    EXPECT_TRUE(image.pixels.empty()) << name;
+  }
+}
+
 // Valid images whose data writes a small part of them: a small frame on a large screen (11x9 on
 // 37950x5180), runs that end at once on 16384x16384. What the data does not write stays on pages
 // never touched, so decoding costs memory for what it writes alone.
