@@ -85,13 +85,13 @@ TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
       EXPECT_TRUE(image.pixels.empty()) << fixture.name << " cut at " << cut;
     }
     DecodedImage unmarked;
-    const bool progressive = fixture.name == "progressive.jpg";
+    const bool progressive = fixture.name.find("progressive") != std::string::npos;
     EXPECT_EQ(jpeg_decode({bytes.data(), bytes.size() - 2}, unmarked), !progressive) << fixture.name;
     if (!progressive) {
       EXPECT_EQ(words_of(unmarked.pixels), words_of(whole.pixels)) << fixture.name;
     }
   }
-  EXPECT_EQ(files, 4);
+  EXPECT_EQ(files, 6);
 }
 
 bool sixteen_bit_samples(const std::string& name) { return name.size() >= 8 && name.substr(6, 2) == "16"; }
