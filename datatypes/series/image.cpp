@@ -521,24 +521,33 @@ Cell image_get_pixel_tuple(const Cell& image, int64_t position) {
   return pixel_tuple(image_get_pixel(image.w2, position));
 }
 
+// The bytes are written straight into the new binary, made at its final size first: one copy of
+// the pixels, and a size the memory cannot take raises the catchable no-memory error.
 Cell* image_to_binary(const Cell& image, PixelBytes selector) {
   constexpr int kBytesPerPixel[] = {1, 3, 4};
   const int64_t n = image.w2 == 0 ? 0 : image_cell_pixels(image);
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(n * kBytesPerPixel[static_cast<int>(selector)]));
-  const uint32_t* pixels = n ? image_pixels(image.w2).data : nullptr;
+  const int64_t size = n * kBytesPerPixel[static_cast<int>(selector)];
+  if (static_cast<uint64_t>(size) > kSeriesMaxBytes) raise_error(error_id("internal", "no-memory"));
+  Cell binary;
+  binary_make_at(binary, size);
+  Cell* result = binary_push(binary);
+  if (n == 0) return result;
+  SeriesBuffer* buffer = series_buffer(binary.w2);
+  uint8_t* out = buffer->head_address();
+  const uint32_t* pixels = image_pixels(image.w2).data;
   for (int64_t i = 0; i < n; ++i) {
     const uint32_t pixel = pixels[i];
     if (selector == PixelBytes::alpha) {
-      bytes.push_back(static_cast<uint8_t>(255 - (pixel >> 24)));
+      *out++ = static_cast<uint8_t>(255 - (pixel >> 24));
     } else if (selector == PixelBytes::rgb) {
-      bytes.insert(bytes.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel)});
-    } else {
-      bytes.insert(bytes.end(), {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
-                                 static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 24)});
+      *out++ = static_cast<uint8_t>(pixel >> 16);
+      *out++ = static_cast<uint8_t>(pixel >> 8);
+      *out++ = static_cast<uint8_t>(pixel);
     }
   }
-  return binary_push_bytes(bytes);
+  if (selector == PixelBytes::argb) std::memcpy(out, pixels, static_cast<size_t>(size));
+  buffer->tail = buffer->head + static_cast<uint32_t>(size);
+  return result;
 }
 
 namespace {

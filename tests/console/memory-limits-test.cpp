@@ -32,6 +32,23 @@ cases::ChildResult run_script(const std::string& text, long limit_kb) {
   return cases::run_child({{"/bin/sh", "-c", limit + "exec \"$0\" \"$1\"", QEL_BINARY, script.path}, "", environment});
 }
 
+// What a script that ends holding a series in `series` shows, run with no limit: the series's
+// length and the program's peak resident size (kB).
+struct LengthAndPeak {
+  long length = 0;
+  long peak_kb = 0;
+};
+LengthAndPeak run_measuring_peak(const std::string& text, const std::string& series) {
+  cases::ChildResult result = run_script(text +
+                                             "parse read %/proc/self/status [thru \"VmHWM:\" copy peak to \"kB\" to end]\n"
+                                             "print [length? " + series + " trim peak]\n",
+                                         0);
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  LengthAndPeak measured;
+  EXPECT_EQ(std::sscanf(result.output.c_str(), "%ld %ld", &measured.length, &measured.peak_kb), 2) << result.output;
+  return measured;
+}
+
 // Under a limit of about 1 GB of address space the program starts and its script makes and drops
 // large series, a block of 300,000 strings and 100 MB of text among them.
 TEST(MemoryLimits, AScriptRunsUnderAnAddressSpaceLimit) {
@@ -80,17 +97,38 @@ TEST(MemoryLimits, EveryLimitRunsOrEndsOutOfMemory) {
 TEST(MemoryLimits, ACaptureIntoAStringPeaksNearTwiceItsSize) {
   if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
   constexpr long kTextMb = 32;
-  cases::ChildResult result = run_script(
-      "o: copy \"\" call/output \"head -c " + std::to_string(kTextMb << 20) + " /dev/zero | tr '\\\\000' a\" o\n"
-      "parse read %/proc/self/status [thru \"VmHWM:\" copy peak to \"kB\" to end]\n"
-      "print [length? o trim peak]\n",
-      0);
-  ASSERT_EQ(result.exit_status, 0) << result.errors;
-  long length = 0, peak_kb = 0;
-  ASSERT_EQ(std::sscanf(result.output.c_str(), "%ld %ld", &length, &peak_kb), 2) << result.output;
-  EXPECT_EQ(length, kTextMb << 20);
+  LengthAndPeak measured = run_measuring_peak(
+      "o: copy \"\" call/output \"head -c " + std::to_string(kTextMb << 20) + " /dev/zero | tr '\\\\000' a\" o\n", "o");
+  EXPECT_EQ(measured.length, kTextMb << 20);
   // Start-up's own memory (under 16 MB) comes on top of the two copies.
-  EXPECT_LT(peak_kb, (2 * kTextMb + 32) * 1024) << "peak " << peak_kb / 1024 << " MB for " << kTextMb << " MB";
+  EXPECT_LT(measured.peak_kb, (2 * kTextMb + 32) * 1024) << "peak " << measured.peak_kb / 1024 << " MB for " << kTextMb << " MB";
+}
+
+// The pixel bytes of an image too large for what is left raise the no-memory error, which `try`
+// catches: 1 GiB of pixels under a limit of 2 GB leaves no room for the 768 MB of /rgb or the
+// 1 GiB of /argb, while /alpha's 256 MB fit.
+TEST(MemoryLimits, PixelBytesOfAHugeImageRaiseACatchableNoMemoryError) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::ChildResult result = run_script(
+      "i: make image! 16384x16384\n"
+      "foreach word [rgb argb alpha] [\n"
+      "  bytes: try [i/:word]\n"
+      "  print [word either error? bytes [bytes/id] [length? bytes]]\n"
+      "]\n",
+      2000000);
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  EXPECT_EQ(result.output, "rgb no-memory\nargb no-memory\nalpha 268435456\n");
+}
+
+// The bytes of /argb, /rgb and /alpha are written into the binary! as it is made: the peak is
+// the image and one copy of its bytes, not two.
+TEST(MemoryLimits, PixelBytesOfAnImageTakeOneCopy) {
+  if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
+  constexpr long kImageMb = 64;
+  LengthAndPeak measured = run_measuring_peak("i: make image! 4096x4096 b: i/argb\n", "b");
+  EXPECT_EQ(measured.length, kImageMb << 20);
+  // Start-up's own memory (under 16 MB) comes on top of the image and its bytes.
+  EXPECT_LT(measured.peak_kb, (2 * kImageMb + 32) * 1024) << "peak " << measured.peak_kb / 1024 << " MB for " << kImageMb << " MB";
 }
 
 }  // namespace

@@ -68,6 +68,32 @@ TEST_F(ReferenceFixtures, CutFilesAreRefusedOrWhole) {
   }
 }
 
+// A JPEG cut anywhere is refused, as a cut PNG, GIF, BMP or TIFF is: the library would make up
+// what the data lacks. The one cut that loses nothing, a single scan lacking only its end
+// marker, decodes whole; a progressive file lacking it could as well lack its last scans.
+TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
+  int files = 0;
+  for (const Fixture& fixture : fixtures()) {
+    if (!fixture.name.ends_with(".jpg")) continue;
+    ++files;
+    const std::vector<uint8_t> bytes = read_bytes(folder->path() / fixture.name);
+    DecodedImage whole;
+    ASSERT_TRUE(jpeg_decode(bytes, whole)) << fixture.name;
+    for (size_t cut = 0; cut + 2 < bytes.size(); ++cut) {
+      DecodedImage image;
+      EXPECT_FALSE(jpeg_decode({bytes.data(), cut}, image)) << fixture.name << " cut at " << cut;
+      EXPECT_TRUE(image.pixels.empty()) << fixture.name << " cut at " << cut;
+    }
+    DecodedImage unmarked;
+    const bool progressive = fixture.name.find("progressive") != std::string::npos;
+    EXPECT_EQ(jpeg_decode({bytes.data(), bytes.size() - 2}, unmarked), !progressive) << fixture.name;
+    if (!progressive) {
+      EXPECT_EQ(words_of(unmarked.pixels), words_of(whole.pixels)) << fixture.name;
+    }
+  }
+  EXPECT_EQ(files, 6);
+}
+
 bool sixteen_bit_samples(const std::string& name) { return name.size() >= 8 && name.substr(6, 2) == "16"; }
 
 // The BMPs keep no colour under full transparency: a fully transparent pixel compares as 0.
@@ -259,6 +285,38 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
     EXPECT_FALSE(report.pixels_kept) << name;
     EXPECT_GE(report.peak_rise_kb, 0) << name;
     EXPECT_LT(report.peak_rise_kb, kRefusalPeakKb) << name;
+  }
+}
+
+// Scans are bounded by the data as blocks are: 3,000 empty scans over an 8000 x 8000 frame (155
+// KB) are refused once they have visited 64 times the blocks the data could hold, with memory for
+// the coefficients the blocks take (128 bytes each, at most 8 blocks a byte) and no pixels; the
+// same scans over a 64 x 64 frame are cheap and decode.
+TEST(HostileInput, ScansBeyondWhatTheDataCouldHoldAreRefused) {
+  const std::vector<uint8_t> bytes = read_bytes(kImageFixtures / "jpeg-progressive-scan-repeated-3000-times.jpg");
+  ChildDecode report = decode_in_child(bytes);
+  EXPECT_EQ(report.outcome, DecodeOutcome::failed);
+  EXPECT_FALSE(report.pixels_kept);
+  EXPECT_GE(report.peak_rise_kb, 0);
+  EXPECT_LT(report.peak_rise_kb, static_cast<long>(bytes.size()) + 32 * 1024);
+
+  TemporaryFolder folder;
+  const std::filesystem::path small = folder.path() / "small.jpg";
+  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 3000"), 0);
+  DecodedImage image;
+  ASSERT_TRUE(jpeg_decode(read_bytes(small), image));
+  EXPECT_EQ(words_of(image.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
+}
+
+// Pixels that name no colour refuse the image, where they would decode as black: a PNG palette
+// index past the PLTE's end (index 5 of 2 entries), a 1-bit BMP with no palette before its pixels
+// and a colour count of 0x7fffffff, a 32-bit BMP whose bit-field masks are all zero.
+TEST(HostileInput, PixelsThatNameNoColourAreRefused) {
+  for (const char* name : {"png-palette-index-past-its-end.png", "bmp-1-bit-without-palette-counting-2147483647-colours.bmp",
+                           "bmp-bitfields-all-zero-masks.bmp"}) {
+    DecodedImage image;
+    EXPECT_EQ(image_decode_bytes(read_bytes(kImageFixtures / name), image), DecodeOutcome::failed) << name;
+    EXPECT_TRUE(image.pixels.empty()) << name;
   }
 }
 

@@ -91,6 +91,9 @@ pil_fixture("baseline.jpg", saved(smooth(61, 37), "JPEG", quality=85))
 pil_fixture("progressive.jpg", saved(smooth(40, 33), "JPEG", quality=80, progressive=True))
 pil_fixture("gray.jpg", saved(smooth(23, 19, "L"), "JPEG"), 1)
 magick_read_fixture("cmyk.jpg", saved(smooth(24, 16).convert("CMYK"), "JPEG", quality=95), 24, 16, 3)
+# Written by ImageMagick: sequential 4:2:2 and progressive 4:4:4.
+magick_fixture("magick-422.jpg", smooth(45, 29), ["-quality", "85", "-sampling-factor", "4:2:2"])
+magick_fixture("magick-progressive-444.jpg", smooth(45, 29), ["-interlace", "JPEG", "-sampling-factor", "4:4:4"])
 
 # --- BMP ----------------------------------------------------------------------------------------
 palette_image = noisy(13, 7, "RGB").quantize(16)
@@ -260,6 +263,9 @@ magick_fixture("tiled-rgba-planes.tif", noisy(40, 35, "RGBA"), tiles + ["-interl
 
 # --- PNG ----------------------------------------------------------------------------------------
 pil_fixture("rgba.png", saved(noisy(13, 9, "RGBA"), "PNG"))
+# A palette with tRNS alpha, interlaced, written by ImageMagick: the codec colours the indexes.
+magick_fixture("magick-palette-alpha.png", noisy(19, 13, "RGBA"), ["-colors", "12", "-type", "PaletteAlpha", "-interlace",
+                                                                  "PNG"])
 
 with open(os.path.join(out, "manifest.txt"), "w") as f:
     f.write("\n".join(manifest) + "\n")

@@ -55,19 +55,24 @@ struct Header {
   size_t pixels = 0;
 };
 
-void set_masks(Header& header, const Bytes& bytes, size_t at, bool with_alpha) {
+// The bit-field masks; false when no colour has one (every pixel would be black).
+bool set_masks(Header& header, const Bytes& bytes, size_t at, bool with_alpha) {
   header.red = Channel::of(bytes.u32(at));
   header.green = Channel::of(bytes.u32(at + 4));
   header.blue = Channel::of(bytes.u32(at + 8));
   header.alpha = Channel::of(with_alpha ? bytes.u32(at + 12) : 0);
   header.masked = true;
+  return header.red.mask != 0 || header.green.mask != 0 || header.blue.mask != 0;
 }
 
+// The palette lies between the headers and the pixels: an image of indexes whose palette is not
+// there (a colour count the bits cannot index beside no palette, say) is refused, not coloured
+// with the bytes that follow.
 bool read_palette(Header& header, const Bytes& bytes, size_t at, size_t entry, uint32_t used) {
   if (header.bits > 8) return true;
   uint32_t most = 1u << header.bits;
   uint32_t count = used == 0 || used > most ? most : used;
-  if (!bytes.has(at, size_t{count} * entry)) return false;
+  if (!bytes.has(at, size_t{count} * entry) || at + size_t{count} * entry > header.pixels) return false;
   for (uint32_t i = 0; i < count; ++i) {
     size_t p = at + i * entry;
     header.palette.push_back(0xFF000000u | uint32_t{bytes.data[p + 2]} << 16 | uint32_t{bytes.data[p + 1]} << 8 | bytes.data[p]);
@@ -113,11 +118,10 @@ bool read_header(const Bytes& bytes, Header& header) {
   if (header.compression == kBitFields || header.compression == kAlphaBitFields) {
     bool alpha = header.compression == kAlphaBitFields || info >= 56;
     if (info == kInfoHeader) {  // the masks follow the header
-      if (!bytes.has(palette, alpha ? 16 : 12)) return false;
-      set_masks(header, bytes, palette, alpha);
+      if (!bytes.has(palette, alpha ? 16 : 12) || !set_masks(header, bytes, palette, alpha)) return false;
       palette += alpha ? 16 : 12;
-    } else {
-      set_masks(header, bytes, kFileHeader + kInfoHeader, alpha);
+    } else if (!set_masks(header, bytes, kFileHeader + kInfoHeader, alpha)) {
+      return false;
     }
   }
   return read_palette(header, bytes, palette, 4, bytes.u32(46));

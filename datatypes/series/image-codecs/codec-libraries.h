@@ -23,7 +23,8 @@
   X(png_set_add_alpha) X(png_set_interlace_handling) X(png_read_update_info) X(png_get_rowbytes)        \
   X(png_read_image) X(png_create_write_struct) X(png_destroy_write_struct) X(png_set_write_fn)          \
   X(png_set_IHDR) X(png_write_info) X(png_write_row) X(png_write_end)                                  \
-  X(png_get_io_chunk_type) X(png_set_keep_unknown_chunks)
+  X(png_get_io_chunk_type) X(png_set_keep_unknown_chunks) X(png_get_color_type) X(png_get_PLTE)            \
+  X(png_get_tRNS) X(png_set_packing)
 
 #define QEL_LIBJPEG_FUNCTIONS(X)                                                                       \
   X(jpeg_std_error) X(jpeg_CreateDecompress) X(jpeg_destroy_decompress) X(jpeg_mem_src)                  \

@@ -15,12 +15,16 @@ typedef struct SilentErrors {
   struct jpeg_error_mgr manager;
   jmp_buf escape;
   int data_ran_out; /* the library asked for bytes past the end and made up the rest */
+  int bits_missing; /* a scan's data ended before the bits its blocks needed */
 } SilentErrors;
 
 static void escape_on_error(j_common_ptr info) { longjmp(((SilentErrors*)info->err)->escape, 1); }
-/* Messages are not shown; the one that says the data ran out is noted. */
+/* Messages are not shown; the two that say the data ended too soon are noted. */
 static void note_the_end(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) ((SilentErrors*)info->err)->data_ran_out = 1;
+  SilentErrors* errors = (SilentErrors*)info->err;
+  if (level >= 0) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF) errors->data_ran_out = 1;
+  if (info->err->msg_code == JWRN_HIT_MARKER) errors->bits_missing = 1;
 }
 
 static void silence(SilentErrors* errors) {
@@ -28,6 +32,7 @@ static void silence(SilentErrors* errors) {
   errors->manager.error_exit = escape_on_error;
   errors->manager.emit_message = note_the_end;
   errors->data_ran_out = 0;
+  errors->bits_missing = 0;
 }
 
 /* An ink value as the colour it leaves: Adobe writes CMYK inverted (0 full ink). */
@@ -47,25 +52,79 @@ static void cmyk_row_to_pixels(const JSAMPLE* cmyk, uint32_t* pixels, JDIMENSION
   }
 }
 
-/* Whether the entropy-coded data could hold the image's blocks: with Huffman codes every block of
- * every component costs at least one bit, so a file holds no more blocks than eight times its
- * bytes. Arithmetic coding can spend almost nothing on a block (one colour over 16384 x 16384
- * takes a hundred bytes), so it has no such bound; it is held to 128 blocks a byte (a sixteenth
- * of a bit a block), which refuses only images nearly of one colour, so that a few bytes cannot
- * ask for a gigabyte of pixels. */
+/* How many blocks the entropy-coded data could hold: with Huffman codes every block of every
+ * component costs at least one bit, so a file holds no more blocks than eight times its bytes.
+ * Arithmetic coding can spend almost nothing on a block (one colour over 16384 x 16384 takes a
+ * hundred bytes), so it has no such bound; it is held to 128 blocks a byte (a sixteenth of a bit
+ * a block), which refuses only images nearly of one colour, so that a few bytes cannot ask for a
+ * gigabyte of pixels. */
+static uint64_t blocks_data_can_hold(const struct jpeg_decompress_struct* info, size_t size) {
+  return (uint64_t)size * (info->arith_code ? 128 : 8);
+}
+
+static uint64_t component_blocks(const jpeg_component_info* component) {
+  return (uint64_t)component->width_in_blocks * component->height_in_blocks;
+}
+
 static int data_can_fill(const struct jpeg_decompress_struct* info, size_t size) {
-  const uint64_t most_per_byte = info->arith_code ? 128 : 8;
   uint64_t blocks = 0;
-  for (int c = 0; c < info->num_components; ++c)
-    blocks += (uint64_t)info->comp_info[c].width_in_blocks * info->comp_info[c].height_in_blocks;
-  return blocks <= (uint64_t)size * most_per_byte;
+  for (int c = 0; c < info->num_components; ++c) blocks += component_blocks(&info->comp_info[c]);
+  return blocks <= blocks_data_can_hold(info, size);
+}
+
+/* Scans are bounded by the data as blocks are. A scan's header is ten bytes, and a scan whose
+ * data is empty (or one end-of-band run) still takes its decoder over every block of its
+ * components, so repeated headers would make the work grow with scans x blocks. Together the
+ * scans may visit the blocks the data could hold 64 times over; real encoders' scripts visit
+ * each block some 5 to 10 times, and their files hold far fewer blocks than the most a byte. */
+enum { kScanPasses = 64 };
+
+typedef struct ScanBudget {
+  struct jpeg_progress_mgr manager;
+  int scan;              /* the scan last counted */
+  uint64_t blocks_left; /* what the scans not yet started may visit */
+} ScanBudget;
+
+/* The progress hook, called before each row of input a scan decodes: a new scan's blocks are
+ * taken from the budget before any of them is decoded, and a scan past it refuses the file. */
+static void count_scan_blocks(j_common_ptr common) {
+  j_decompress_ptr info = (j_decompress_ptr)common;
+  ScanBudget* budget = (ScanBudget*)info->progress;
+  if (info->input_scan_number == budget->scan) return;
+  budget->scan = info->input_scan_number;
+  uint64_t blocks = 0;
+  for (int c = 0; c < info->comps_in_scan; ++c) blocks += component_blocks(info->cur_comp_info[c]);
+  if (blocks > budget->blocks_left) longjmp(((SilentErrors*)info->err)->escape, 1);
+  budget->blocks_left -= blocks;
+}
+
+static void budget_scans(struct jpeg_decompress_struct* info, ScanBudget* budget, size_t size) {
+  budget->manager.progress_monitor = count_scan_blocks;
+  budget->scan = 0;
+  budget->blocks_left = kScanPasses * blocks_data_can_hold(info, size);
+  info->progress = &budget->manager;
+}
+
+/* Whether the data ended before the pixels had it all (the library makes up the rest). Only a
+ * single Huffman scan of every component tells the two apart: there a file cut short runs out of
+ * bits inside the scan, while one whose blocks are all there and which lacks no more than its
+ * end marker decodes whole. Where several scans make the image, or arithmetic coding reads ahead
+ * without a word, nothing tells a missing end marker from missing scans or rows: data that runs
+ * out refuses the file. */
+static int data_cut_short(const struct jpeg_decompress_struct* info, const SilentErrors* errors) {
+  if (!errors->data_ran_out) return 0;
+  const int one_huffman_scan = !info->progressive_mode && !info->arith_code && info->comps_in_scan == info->num_components;
+  return !one_huffman_scan || errors->bits_missing;
 }
 
 /* Grey, YCbCr and RGB come straight out as BGRA; CMYK and YCCK (which the library turns into
- * CMYK) are converted here, row by row through one scratch row. EXIF orientation is ignored. */
+ * CMYK) are converted here, row by row through one scratch row. EXIF orientation is ignored.
+ * A file with several scans is read whole by the start of decompression, so one whose scans
+ * overrun their budget or whose data ends too soon is refused before its pixels are allocated. */
 int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   struct jpeg_decompress_struct info;
   SilentErrors errors;
+  ScanBudget budget;
   JSAMPLE* volatile scratch = NULL;
   info.err = &errors.manager;
   silence(&errors);
@@ -79,23 +138,26 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   libjpeg.jpeg_mem_src(&info, data, (unsigned long)size);
   libjpeg.jpeg_read_header(&info, TRUE);
   if (!data_can_fill(&info, size)) longjmp(errors.escape, 1);
-  uint32_t* pixels = sink->allocate(sink->context, info.image_width, info.image_height);
-  if (!pixels) longjmp(errors.escape, 1);
+  budget_scans(&info, &budget, size);
   int ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRA;
   libjpeg.jpeg_start_decompress(&info);
+  if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
   const JDIMENSION width = info.output_width;
+  uint32_t* pixels = sink->allocate(sink->context, width, info.output_height);
+  if (!pixels) longjmp(errors.escape, 1);
   if (ink && !(scratch = (JSAMPLE*)malloc((size_t)width * 4))) longjmp(errors.escape, 1);
   while (info.output_scanline < info.output_height) {
-    /* Arithmetic-coded data that ends before the last row is refused: past its end the library
-     * would make up every row left. */
-    if (info.arith_code && errors.data_ran_out) longjmp(errors.escape, 1);
+    /* Data found cut short is refused at once: past its end the library would make up every
+     * row left. */
+    if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
     uint32_t* row = pixels + (size_t)info.output_scanline * width;
     JSAMPROW target = ink ? scratch : (JSAMPROW)row;
     libjpeg.jpeg_read_scanlines(&info, &target, 1);
     if (ink) cmyk_row_to_pixels(scratch, row, width, info.saw_Adobe_marker);
   }
   libjpeg.jpeg_finish_decompress(&info);
+  if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
   free(scratch);
   libjpeg.jpeg_destroy_decompress(&info);
   return kCodecDone;

@@ -45,15 +45,47 @@ static void reading_warning(png_structp png, png_const_charp message) {
   if (!(libpng.png_get_io_chunk_type(png) & kPngAncillaryBit)) libpng.png_error(png, message);
 }
 
-/* Palette and tRNS expanded, grey to RGB, 16-bit samples to their high byte, opaque alpha added
- * where the file has none, BGRA in memory; gamma is ignored. */
-static void set_plain_transforms(png_structp png) {
-  libpng.png_set_expand(png);
-  libpng.png_set_strip_16(png);
-  libpng.png_set_gray_to_rgb(png);
-  libpng.png_set_bgr(png);
-  libpng.png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+/* Grey to RGB, tRNS expanded, 16-bit samples to their high byte, opaque alpha added where the
+ * file has none, BGRA in memory; gamma is ignored. Palette images come out as one index a byte
+ * instead, which colours_from_palette turns into pixels. */
+static void set_plain_transforms(png_structp png, int indexed) {
+  if (indexed) {
+    libpng.png_set_packing(png);
+  } else {
+    libpng.png_set_expand(png);
+    libpng.png_set_strip_16(png);
+    libpng.png_set_gray_to_rgb(png);
+    libpng.png_set_bgr(png);
+    libpng.png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
   libpng.png_set_interlace_handling(png);
+}
+
+/* The indexes, one a byte at the start of each row of pixels, turned into the palette's colours
+ * with the tRNS alpha, from each row's end so no index is overwritten before it is read. An
+ * index past the palette's end names no colour (libpng would make it black): 0 then. */
+static int colours_from_palette(png_structp png, png_infop info, uint32_t* pixels, png_uint_32 width,
+                                png_uint_32 height) {
+  png_colorp palette = NULL;
+  int entries = 0;
+  png_bytep alpha = NULL;
+  int alphas = 0;
+  libpng.png_get_PLTE(png, info, &palette, &entries);
+  if (!libpng.png_get_tRNS(png, info, &alpha, &alphas, NULL)) alphas = 0;
+  uint32_t colours[256];
+  for (int i = 0; i < entries; ++i)
+    colours[i] = (uint32_t)(i < alphas ? alpha[i] : 0xFF) << 24 | (uint32_t)palette[i].red << 16 |
+                 (uint32_t)palette[i].green << 8 | palette[i].blue;
+  for (png_uint_32 y = 0; y < height; ++y) {
+    uint32_t* row = pixels + (size_t)y * width;
+    const uint8_t* indexes = (const uint8_t*)row;
+    for (png_uint_32 x = width; x-- > 0;) {
+      const uint8_t index = indexes[x];
+      if (index >= entries) return 0;
+      row[x] = colours[index];
+    }
+  }
+  return 1;
 }
 
 int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
@@ -79,13 +111,15 @@ int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   png_uint_32 width = libpng.png_get_image_width(png, info), height = libpng.png_get_image_height(png, info);
   uint32_t* pixels = sink->allocate(sink->context, width, height);
   if (!pixels) libpng.png_error(png, "size refused");
-  set_plain_transforms(png);
+  const int indexed = libpng.png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  set_plain_transforms(png, indexed);
   libpng.png_read_update_info(png, info);
-  if (libpng.png_get_rowbytes(png, info) != (size_t)width * 4) libpng.png_error(png, "unexpected row layout");
+  if (libpng.png_get_rowbytes(png, info) != (size_t)width * (indexed ? 1 : 4)) libpng.png_error(png, "unexpected row layout");
   rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
   if (!rows) libpng.png_error(png, "no memory");
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = (png_bytep)(pixels + (size_t)y * width);
   libpng.png_read_image(png, rows);
+  if (indexed && !colours_from_palette(png, info, pixels, width, height)) libpng.png_error(png, "index past the palette");
   free(rows);
   libpng.png_destroy_read_struct(&png, &info, NULL);
   return kCodecDone;
