@@ -1,12 +1,13 @@
 // memory-limits-test.cpp: the program under a limit on its address space (ulimit -v): it starts
 // and runs a script, or says what it could not reserve; and the peak memory of a capture of a
-// command's output into a string!.
+// command's output into a string! and of an HTTP body read as a binary!.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/console/console-run.h"
 #include "tests/sanitizers.h"
+#include "tools/case-driver/http-fixture.h"
 
 namespace qel {
 namespace {
@@ -75,6 +76,12 @@ TEST(MemoryLimits, EveryLimitRunsOrEndsOutOfMemory) {
   }
 }
 
+// The script's output read as its two numbers: a length and the peak resident size (kB).
+void read_length_and_peak(const cases::ChildResult& result, long& length, long& peak_kb) {
+  ASSERT_EQ(result.exit_status, 0) << result.errors;
+  ASSERT_EQ(std::sscanf(result.output.c_str(), "%ld %ld", &length, &peak_kb), 2) << result.output;
+}
+
 // Text captured from a command goes into the string! as it is decoded: the program's peak stays
 // near twice the text (the bytes read and the string made of them), not four times.
 TEST(MemoryLimits, ACaptureIntoAStringPeaksNearTwiceItsSize) {
@@ -85,12 +92,38 @@ TEST(MemoryLimits, ACaptureIntoAStringPeaksNearTwiceItsSize) {
       "parse read %/proc/self/status [thru \"VmHWM:\" copy peak to \"kB\" to end]\n"
       "print [length? o trim peak]\n",
       0);
-  ASSERT_EQ(result.exit_status, 0) << result.errors;
   long length = 0, peak_kb = 0;
-  ASSERT_EQ(std::sscanf(result.output.c_str(), "%ld %ld", &length, &peak_kb), 2) << result.output;
+  read_length_and_peak(result, length, peak_kb);
   EXPECT_EQ(length, kTextMb << 20);
   // Start-up's own memory (under 16 MB) comes on top of the two copies.
   EXPECT_LT(peak_kb, (2 * kTextMb + 32) * 1024) << "peak " << peak_kb / 1024 << " MB for " << kTextMb << " MB";
+}
+
+// A body read as bytes goes straight into the binary! read/binary gives back: with its length
+// announced the peak stays near the body once, not the body received and then copied; a body of
+// unannounced length grows one buffer, never past twice its size.
+TEST(MemoryLimits, AnHttpBodyReadAsBytesIsHeldOnce) {
+  if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
+  cases::bypass_proxy_for_fixture();
+  cases::HttpFixture server;
+  ASSERT_NE(server.port(), 0);
+  constexpr long kBodyMb = 96;
+  struct Row {
+    std::string path;
+    long most_mb;  // start-up's own memory (under 16 MB) and some slack come on top
+  };
+  const std::string size = std::to_string(kBodyMb << 20);
+  for (const Row& row : {Row{"/bytes/" + size, kBodyMb + kBodyMb / 4}, Row{"/chunked/" + size, 2 * kBodyMb}}) {
+    cases::ChildResult result = run_script(
+        "b: read/binary " + server.url(row.path) + "\n"
+        "parse read %/proc/self/status [thru \"VmHWM:\" copy peak to \"kB\" to end]\n"
+        "print [length? b trim peak]\n",
+        0);
+    long length = 0, peak_kb = 0;
+    read_length_and_peak(result, length, peak_kb);
+    EXPECT_EQ(length, kBodyMb << 20) << row.path;
+    EXPECT_LT(peak_kb, (row.most_mb + 32) * 1024) << row.path << ": peak " << peak_kb / 1024 << " MB";
+  }
 }
 
 }  // namespace
