@@ -129,9 +129,9 @@ HttpCall build_call(const HttpRequest& request) {
 }
 
 // [status headers body]
-Cell info_block(const HttpResponse& response, const HttpRequest& request) {
+Cell info_block(const HttpResponse& response, const Cell& body_value) {
+  GcRoot<Cell> body(body_value);
   GcRoot<Cell> headers(http_headers_to_map(response.header_text));
-  GcRoot<Cell> body(value_from_bytes(response.body, request.binary, request.lines));
   GcRoot<Cell> block;
   block_make_at(*block, 3);
   integer_make_in(*block, response.status);
@@ -148,12 +148,21 @@ Cell http_request(const HttpRequest& request) {
   HttpCall call = build_call(request);
   HttpResponse response;
   HttpFailure failure;
+  // Bytes asked for as they are go straight into the binary! given back: a large body is held
+  // once, never copied whole.
+  GcRoot<Cell> binary;
+  const bool straight = request.binary && !request.lines;
+  if (straight) {
+    binary_make_at(*binary, 0);
+    response.body.series = binary->w2;
+  }
   if (!http_transfer(call, response, failure)) raise_failure(request.url, failure);
-  if (request.info) return info_block(response, request);
+  GcRoot<Cell> body(straight ? *binary : value_from_bytes(response.body.bytes(), request.binary, request.lines));
+  if (request.info) return info_block(response, *body);
   // An error page is no resource: it must not come back as if it were the one asked for.
   if (!is_success(response.status))
     raise_error(error_id("access", "cannot-open"), request.url, make_cell(Type::integer, 0, static_cast<uint32_t>(response.status)));
-  return value_from_bytes(response.body, request.binary, request.lines);
+  return *body;
 }
 
 }  // namespace qel

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
+#include "runtime/exits.h"
 #include "runtime/interrupt.h"
 #include "runtime/shared-library.h"
+#include "runtime/value-stack.h"
 
 namespace qel {
 
@@ -139,30 +142,43 @@ struct Receiver {
   bool too_large = false;
 };
 
-// Room for the whole body at its first bytes when the response announces its length, so a
-// large body is not copied again each time the buffer would grow.
-void reserve_announced(Receiver& receiver) {
+// Room for the first bytes: for the whole body when the response announces its length, so a
+// large body is not copied again each time its buffer would grow.
+size_t first_room(const Receiver& receiver, size_t bytes) {
   curl_off_t announced = -1;
-  if (curl<decltype(curl_easy_getinfo)>(kEasyGetinfo)(receiver.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) return;
-  if (announced > 0 && static_cast<uint64_t>(announced) <= receiver.cap)
-    receiver.response.body.reserve(static_cast<size_t>(announced));
+  if (curl<decltype(curl_easy_getinfo)>(kEasyGetinfo)(receiver.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK) return bytes;
+  if (announced > 0 && static_cast<uint64_t>(announced) <= receiver.cap) return std::max(bytes, static_cast<size_t>(announced));
+  return bytes;
 }
 
-// Body bytes; answering less than was given aborts the exchange.
+// Where the next bytes go, or null when no room can be had. A byte series grows under an error
+// trap of its own: no error may leave through the library's frames.
+uint8_t* body_room(Receiver& receiver, size_t bytes) {
+  FileBytes& body = receiver.response.body;
+  size_t room = body.size == 0 ? first_room(receiver, bytes) : bytes;
+  uint8_t* into = nullptr;
+  try {
+    if (!body.series) return body.room(room);
+    if (trap_errors([&] { into = body.room(room); }).taken) stack_drop(1);
+  } catch (...) {
+    return nullptr;
+  }
+  return into;
+}
+
+// Body bytes; answering less than was given aborts the exchange (no memory: a write error).
 size_t receive_body(char* data, size_t size, size_t count, void* user) {
   Receiver& receiver = *static_cast<Receiver*>(user);
   size_t bytes = size * count;
-  std::vector<uint8_t>& body = receiver.response.body;
-  if (body.size() + bytes > receiver.cap) {
+  FileBytes& body = receiver.response.body;
+  if (body.size + bytes > receiver.cap) {
     receiver.too_large = true;
     return 0;
   }
-  try {
-    if (body.capacity() == 0) reserve_announced(receiver);
-    body.insert(body.end(), data, data + bytes);
-  } catch (...) {
-    return 0;  // no memory: the exchange fails as a write error
-  }
+  uint8_t* into = body_room(receiver, bytes);
+  if (!into) return 0;
+  std::memcpy(into, data, bytes);
+  body.took(bytes);
   return bytes;
 }
 
@@ -313,7 +329,8 @@ bool http_transfer(const HttpCall& call, HttpResponse& response, HttpFailure& fa
   set_options(handle.get(), call, headers.get(), receiver, error_text);
   CURLcode code = run_exchange(handle.get(), failure.halted);
   if (failure.halted) {
-    response = HttpResponse{};  // nothing of a halted exchange is kept
+    response.body.take_back();  // nothing of a halted exchange is kept
+    response.header_text.clear();
     return false;
   }
   if (receiver.too_large) {

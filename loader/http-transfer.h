@@ -32,8 +32,10 @@ struct HttpCall {
 
 struct HttpResponse {
   int32_t status = 0;
-  std::string header_text;    // the final response's header lines, as the server sent them
-  std::vector<uint8_t> body;
+  std::string header_text;  // the final response's header lines, as the server sent them
+  // The body's bytes: sized from the announced length, else grown by doubling; with
+  // `body.series` set, straight onto that byte series (a binary! with no second copy).
+  FileBytes body;
 };
 
 // Why an exchange failed: `reason` names the network library's error in lower case with "-"

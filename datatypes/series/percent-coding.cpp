@@ -49,9 +49,19 @@ struct Decoded {
   std::vector<uint8_t> ill_formed;
 };
 
-// The characters that end a url's path segment, query or fragment, and "%" itself: decoded, an
-// escape of one would name another resource than the url written.
-constexpr bool delimits_url_part(uint8_t byte) { return byte == '/' || byte == '?' || byte == '#' || byte == '%'; }
+// The reserved characters of a locator and "%" itself: a url keeps the escape of each, since
+// decoded it would say something else than the url written (an escaped "/" is part of a segment,
+// a bare one ends it; an escaped "&" is data in a query, a bare one divides it).
+constexpr bool escape_kept_in_url(uint8_t byte) {
+  return byte == '%' || std::string_view(":/?#[]@!$&'()*+,;=").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+// A character whose escape a url keeps but that no url token holds bare ("%", "(", ")", "[",
+// "]", ";"): a url holds it as its escape, so it molds and loads back as it is.
+bool held_as_escape(uint32_t c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return c < 128 && escape_kept_in_url(byte) && !percent_keeps(PercentTable::url_mold, byte);
+}
 
 void push_escape(std::vector<uint32_t>& code_points, uint8_t byte) {
   const HexText digits = byte_to_hex_text(byte);
@@ -59,9 +69,9 @@ void push_escape(std::vector<uint32_t>& code_points, uint8_t byte) {
   for (char digit : digits.view()) code_points.push_back(static_cast<uint8_t>(digit));
 }
 
-// `url`: the escapes of the characters that delimit a url's parts stay escaped (in upper case,
-// so that one url has one text), and a "%" that starts no escape decoded here is written as one
-// (%25), so that every "%" a url holds starts the escape of a delimiter.
+// `url`: the escapes of the reserved characters and of "%" stay escaped (in upper case, so that
+// one url has one text), and a character held as an escape (a "%" that starts no escape decoded
+// here among them) is written as its escape.
 template <class Unit>
 Decoded decode_units(std::span<const Unit> text, bool url) {
   Decoded decoded;
@@ -70,7 +80,7 @@ Decoded decode_units(std::span<const Unit> text, bool url) {
   const Unit* end = at + text.size();
   while (at < end) {
     std::optional<uint8_t> lead = percent_decode_escape(at, end);
-    if (url && lead && delimits_url_part(*lead)) {
+    if (url && lead && escape_kept_in_url(*lead)) {
       push_escape(decoded.code_points, *lead);
       at += 3;
       continue;
@@ -101,7 +111,7 @@ Decoded decode_units(std::span<const Unit> text, bool url) {
       }
     }
     // a "%" of no escape stays, in a url as the escape of itself
-    if (url && *at == '%') push_escape(decoded.code_points, '%');
+    if (url && held_as_escape(static_cast<uint32_t>(*at))) push_escape(decoded.code_points, static_cast<uint8_t>(*at));
     else decoded.code_points.push_back(static_cast<uint32_t>(*at));
     ++at;
   }
@@ -153,7 +163,7 @@ std::string percent_encode_url(const Cell& url) {
   std::string out;
   for (size_t i = 0; i < utf8.size(); ++i) {
     std::optional<uint8_t> escaped = percent_decode_escape(bytes + i, bytes + utf8.size());
-    if (escaped && delimits_url_part(*escaped))
+    if (escaped && escape_kept_in_url(*escaped))
       out.push_back('%');
     else
       encode_byte(bytes[i], PercentTable::url_mold, out);
@@ -199,7 +209,7 @@ Cell percent_escape_url_delimiters(const Cell& text) {
   std::vector<uint32_t> code_points;
   visit_units(string_text(text), [&](auto units) {
     for (const uint32_t c : units) {
-      if (c != '/' && c < 128 && delimits_url_part(static_cast<uint8_t>(c)))
+      if (c == '?' || c == '#' || held_as_escape(c))
         push_escape(code_points, static_cast<uint8_t>(c));
       else
         code_points.push_back(c);

@@ -33,8 +33,8 @@ void percent_encode_utf8(std::string_view utf8, PercentTable table, std::string&
 // url-encode-string: a text value from its index, as UTF-8 and escaped.
 std::string percent_encode_text(const Cell& text, PercentTable table);
 
-// A url! as it goes out (its mold, its request line): the escapes of its delimiters as they
-// stand, every other byte by the url_mold table (any other "%" as %25).
+// A url! as it goes out (its mold, its request line): the escapes of the reserved characters and
+// of "%" as they stand, every other byte by the url_mold table (any other "%" as %25).
 std::string percent_encode_url(const Cell& url);
 
 // percent-decode-escape: the byte when the units at `at` are "%" and two hexadecimal digits
@@ -51,9 +51,10 @@ std::optional<std::vector<uint32_t>> percent_decode(UnitText text);
 
 // url-decode-string on a value: the text from its index decoded into a new text of `type`
 // (script access invalid-utf8 for an ill-formed escaped sequence, with its bytes). A url! keeps
-// the escapes of "/", "?", "#" and "%" (in upper case): decoded, they would name another resource
-// than the one written; a "%" that starts no escape decoded becomes %25, so every "%" a url!
-// holds starts the escape of a delimiter.
+// the escapes of the reserved characters (: / ? # [ ] @ ! $ & ' ( ) * + , ; =) and of "%", in
+// upper case: decoded, they would say something else than the url written. The characters among
+// them that no url token holds bare ("(", ")", "[", "]", ";", and a "%" that starts no escape
+// decoded) become their escapes, so a url! molds as the text it holds and loads back equal.
 Cell percent_decode_text(const Cell& text, Type type);
 
 // percent-decode-in-place: the same decoding (a url! as above) written back over the value's text
@@ -61,8 +62,9 @@ Cell percent_decode_text(const Cell& text, Type type);
 // changing nothing, for an ill-formed escaped sequence.
 bool percent_decode_in_place(const Cell& text);
 
-// A new url! of decoded text (a file's): its "%", "?" and "#" escaped, which a url! holds only as
-// escapes; "/" stays the separator it is in both.
+// A new url! of decoded text (a file's): its "?" and "#" escaped, which would start a query or a
+// fragment, and the characters a url! holds only as escapes ("%", "(", ")", "[", "]", ";"); "/"
+// stays the separator it is in both, the other reserved characters stand as they are.
 Cell percent_escape_url_delimiters(const Cell& text);
 
 }  // namespace qel

@@ -1,6 +1,6 @@
 // text-type-loaders.cpp: file!, url!, email!, ref! and tag! literals, through the text decoding
 // strings use; unquoted files and urls are percent-decoded once loaded, a url but for the escapes
-// of its delimiters.
+// of its reserved characters.
 #include <cstring>
 
 #include "datatypes/series/percent-coding.h"
@@ -19,7 +19,7 @@ bool holds_percent(const uint8_t* text, const uint8_t* end) {
 }
 
 // Loads the text as `type` without caret escapes, percent-decoded when it holds "%" (a url keeps
-// the escapes of the characters that delimit its parts: percent_decode_in_place). An escape run
+// the escapes of its reserved characters: percent_decode_in_place). An escape run
 // that spells ill-formed UTF-8 is invalid `type`.
 LexStatus load_percent_text(LexerState& state, const uint8_t* start, const uint8_t* text, const uint8_t* end,
                             uint32_t flags, Type type, bool load) {

@@ -1,12 +1,13 @@
 // memory-limits-test.cpp: the program under a limit on its address space (ulimit -v): it starts
 // and runs a script, or says what it could not reserve; and the peak memory of a capture of a
-// command's output into a string!.
+// command's output into a string! and of an HTTP body read as a binary!.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/console/console-run.h"
 #include "tests/sanitizers.h"
+#include "tools/case-driver/http-fixture.h"
 
 namespace qel {
 namespace {
@@ -129,6 +130,27 @@ TEST(MemoryLimits, PixelBytesOfAnImageTakeOneCopy) {
   EXPECT_EQ(measured.length, kImageMb << 20);
   // Start-up's own memory (under 16 MB) comes on top of the image and its bytes.
   EXPECT_LT(measured.peak_kb, (2 * kImageMb + 32) * 1024) << "peak " << measured.peak_kb / 1024 << " MB for " << kImageMb << " MB";
+}
+
+// A body read as bytes goes straight into the binary! read/binary gives back: with its length
+// announced the peak stays near the body once, not the body received and then copied; a body of
+// unannounced length grows one buffer, never past twice its size.
+TEST(MemoryLimits, AnHttpBodyReadAsBytesIsHeldOnce) {
+  if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
+  cases::bypass_proxy_for_fixture();
+  cases::HttpFixture server;
+  ASSERT_NE(server.port(), 0);
+  constexpr long kBodyMb = 96;
+  struct Row {
+    std::string path;
+    long most_mb;  // start-up's own memory (under 16 MB) and some slack come on top
+  };
+  const std::string size = std::to_string(kBodyMb << 20);
+  for (const Row& row : {Row{"/bytes/" + size, kBodyMb + kBodyMb / 4}, Row{"/chunked/" + size, 2 * kBodyMb}}) {
+    LengthAndPeak measured = run_measuring_peak("b: read/binary " + server.url(row.path) + "\n", "b");
+    EXPECT_EQ(measured.length, kBodyMb << 20) << row.path;
+    EXPECT_LT(measured.peak_kb, (row.most_mb + 32) * 1024) << row.path << ": peak " << measured.peak_kb / 1024 << " MB";
+  }
 }
 
 }  // namespace
