@@ -192,11 +192,15 @@ int day_selected(GtkState& state, const WidgetEvent& event, const Cell& face) {
 }
 
 // The clipboard's text goes in at the caret; another kind, none or a failed read inserts nothing.
+// A field is a single-line edit: it takes the text up to the first line break.
 int paste(GtkState& state, const WidgetEvent& event, const Cell&) {
   GcRoot<Cell> content(services().clipboard_read());
   if (cell_type(*content) != Type::string) return 1;
-  const std::string text = facet_text(*content);
-  if (FaceView* view = state.views.find(event.view)) state.module->insert_text(*view, text);
+  std::string text = facet_text(*content);
+  FaceView* view = state.views.find(event.view);
+  if (!view) return 1;
+  if (view->kind == ViewKind::field) text.erase(std::min(text.find_first_of("\r\n"), text.size()));
+  state.module->insert_text(*view, text);
   return 1;
 }
 

@@ -13,7 +13,8 @@
 //   shown (the others hidden), `change` and selected; a tab chosen from code goes the same way;
 //   a page's place: its panel's offset and size;
 // - a calendar's day: data the date, `change`;
-// - paste into a field or area: the clipboard's text (nothing for another kind) at the caret;
+// - paste into a field or area: the clipboard's text (nothing for another kind) at the caret, a
+//   field's up to its first line break;
 // - the rate timer: `time`.
 #pragma once
 

@@ -3,6 +3,7 @@
 
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
+#include "gui/backend/event.h"
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/services.h"
@@ -15,6 +16,7 @@ Cell dispatch_event(const Cell& event) {
   const Cell awake = system_field({"view", "awake"});
   if (cell_type(awake) != Type::function) return make_cell(Type::none);
   GcRoot<Cell> handed(event), result(make_cell(Type::none));
+  HeldEvent held(event);
   // A try/all frame: a break, return or throw aimed past awake ends here as an error.
   const Caught caught = trap_errors([&] { *result = call_function_with(awake, {&*handed, 1}); }, kFrameTryAll);
   if (caught.taken == kThrowError) {

@@ -7,7 +7,8 @@
 namespace qel {
 
 // Calls system/view/awake with the event and answers its result (none when awake gives no
-// value or is not a function). An error, or any other exit, that escapes awake is printed and the
+// value or is not a function). The event is held meanwhile: its fields stay as they were to the
+// end. An error, or any other exit, that escapes awake is printed and the
 // event yields none: nothing raised while an event is handled reaches the event loop; only
 // Ctrl+C's halt goes on.
 Cell dispatch_event(const Cell& event);

@@ -4,10 +4,12 @@
 // event is made, holding ids and numbers, no cells. Snapshots live in a ring; an id is a slot and
 // the slot's generation, so an event kept after its slot was reused reads none for these fields,
 // never another event's. The face and window are view ids the active back end turns into faces
-// at the read, none once the view went.
+// at the read, none once the view went. A pinned snapshot stays whole however many events are
+// made meanwhile: the event being handled keeps its fields to the end of its actors.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qel {
@@ -36,7 +38,26 @@ inline constexpr uint32_t kEventSnapshotRing = 256;
 // Keeps the snapshot; answers its id (never 0).
 uint32_t snapshot_keep(const EventSnapshot& snapshot);
 
-// The snapshot of the id; null once its slot was reused (or for an id no snapshot had).
+// The snapshot of the id; null once its slot was reused while it was not pinned (or for an id no
+// snapshot had).
 const EventSnapshot* snapshot_find(uint32_t id);
+
+// Keeps the snapshot of the id findable while it lives: when a newer snapshot takes its slot, the
+// pinned one is set aside in the pin. Pins nest, last in, first out.
+class SnapshotPin {
+ public:
+  explicit SnapshotPin(uint32_t id);
+  ~SnapshotPin();
+  SnapshotPin(const SnapshotPin&) = delete;
+  SnapshotPin& operator=(const SnapshotPin&) = delete;
+
+ private:
+  friend uint32_t snapshot_keep(const EventSnapshot& snapshot);
+  friend const EventSnapshot* snapshot_find(uint32_t id);
+
+  uint32_t id_;
+  std::optional<EventSnapshot> aside_;  // the snapshot once its slot was reused
+  SnapshotPin* outer_;
+};
 
 }  // namespace qel

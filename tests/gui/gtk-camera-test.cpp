@@ -63,6 +63,8 @@ print [mold to-image c]
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// Without a camera the face keeps its data, and the warning goes to standard error, not into the
+// script's output.
 TEST(GtkCamera, NoCameraLeavesDataAlone) {
   const cases::ChildResult result = run_gtk_script(R"qel(
 c: make face! [type: 'camera size: 160x120 data: [kept] selected: 1]
@@ -71,7 +73,8 @@ show-probe
 print mold c/data
 )qel",
                                                    {{"QEL_FAKE_CAMERA", "0"}});
-  EXPECT_EQ(result.output, "No video capture hardware\n[kept]\n");
+  EXPECT_EQ(result.output, "[kept]\n");
+  EXPECT_EQ(result.errors, "No video capture hardware\n");
 }
 
 // The window goes while a grab waits (the test camera's first frame takes a frame's time).

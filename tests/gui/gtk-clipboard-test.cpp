@@ -48,6 +48,31 @@ foreach text [#{610D0A62} #{610D62}] [
             "true\n#{4772C3BCC39F650A78}\n\"a^/b\"\n\"a^/b\"\n");
 }
 
+// Ctrl+V of two lines: a field, a single-line edit, takes the text up to the first line break; an
+// area takes it all. The middle button's paste of the primary selection (GTK's own) ends there too.
+TEST(GtkClipboard, AFieldPastesTheFirstLine) {
+  EXPECT_EQ(output_of(R"qel(
+f: make face! [type: 'field offset: 0x100 size: 120x24 text: "ab"]
+a: make face! [type: 'area offset: 130x100 size: 150x80 text: "ab"]
+append w/pane reduce [f a]
+show-probe
+write-clipboard "one^/two^M^/three"
+foreach face reduce [f a] [
+	w/selected: face face/selected: 2x1
+	settle 0.05
+	xdotool "key ctrl+v"
+	pump-until [face/text <> "ab"]
+	print mold face/text
+]
+f/text: "" settle 0.05
+call/wait "printf 'x\ny' | xclip -selection primary -i"
+xdotool "search --name ^^Probe$ mousemove --window %1 20 110 click 2"
+pump-until [not empty? f/text]
+print mold f/text
+)qel"),
+            "\"aoneb\"\n\"aone^/two^/threeb\"\n\"x\"\n");
+}
+
 TEST(GtkClipboard, FilesAsUris) {
   EXPECT_EQ(output_of(R"qel(
 write/binary %in to binary! "# a comment^M^/file:///data/x%20y^M^/http://example.org/z^M^/"

@@ -2,6 +2,8 @@
 // record them: xdotool types and clicks on the tests' X server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/gui/gtk-display.h"
 
 namespace qel::testing {
@@ -117,6 +119,36 @@ TEST(GtkButtons, KeptEventsReadTheirOwnFields) {
                       "print mold reduce [first-press/face first-press/offset first-press/type first-press/flags]"),
             "(7, 9) Probe none true\n(30, 30) Probe none true\n(7, 9) (30, 30)\ntrue false true\n"
             "[none none down [down]]\n");
+}
+
+// An event's fields stay what they were for the whole actor, whatever it does: a wheel actor that
+// moves a panel of 2,000 faces (which paint again at once: 2,000 drawing events, far more than the
+// ring of snapshots holds) reads the same picked, offset and face after the move; a key actor that
+// closes its window still reads the face and the window the key came to. The panel runs in the
+// normal copy only: under the collector's torture mode 300 faces take more than a minute (the
+// in-process event-hold test holds an event over a ring of events under torture too).
+TEST(GtkButtons, AnActorReadsTheSameFieldsToItsEnd) {
+  if (!std::getenv("QEL_GC_TORTURE"))
+    EXPECT_EQ(output_of(R"qel(
+faces: copy [] loop 2000 [append faces [base 4x4]]
+seen: none
+win: layout compose/deep [title "Wheel" p: panel 50 [(faces)]]
+win/actors: make object! [
+	on-wheel: func [f e] [
+		seen: reduce [e/picked e/offset e/face/type]
+		p/offset: p/offset + 0x1
+		append seen reduce [e/picked e/offset e/face/type]
+	]
+]
+view/no-wait win
+xdotool "search --sync --onlyvisible --name ^^Wheel$ mousemove --window %1 30 30 click 5"
+pump-until [block? seen]
+print mold seen
+)qel"),
+              "[-1.0 (20, 20) panel -1.0 (20, 20) panel]\n");
+  EXPECT_EQ(output_of("b/actors: make object! [on-key: func [f e] [unview/only w print [same? e/face b same? e/window w e/key]]]\n"
+                      "xdotool {key q} pump-until [none? w/state]"),
+            "true true q\n");
 }
 
 // Errors and throws in actors are printed, and the input after them is handled as ever.

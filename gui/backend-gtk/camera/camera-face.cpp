@@ -1,7 +1,6 @@
 // camera-face.cpp: the camera face on GTK (camera-face.h).
 #include "gui/backend-gtk/camera/camera-face.h"
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -14,10 +13,10 @@
 #include "evaluator/system-values.h"
 #include "gui/backend-gtk/gtk-state.h"
 #include "gui/draw/cairo-library.h"
-#include "runtime/console-output.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
+#include "runtime/os.h"
 #include "runtime/symbols.h"
 
 namespace qel {
@@ -29,7 +28,7 @@ constexpr auto kGrabPoll = std::chrono::milliseconds(10);
 
 uint32_t generations = 0;  // every stream's own, so that posts of one gone are told apart
 
-void print_line(const std::string& line) { print_values_line(std::array{item_text(line.c_str())}); }
+void print_line(const std::string& line) { write_standard_error(line + "\n"); }
 
 // The face's options' `ratio`, when it holds a float, becomes the aspect.
 void tell_ratio(const Cell& face, double ratio) {

@@ -41,7 +41,7 @@ struct CameraDevice {
   int32_t test_number = 0;
 };
 
-// The lines the camera prints (the print hook's way, as a face's errors print).
+// The lines the camera writes: warnings, which go to standard error (never into a script's output).
 using PrintLine = std::function<void(const std::string& line)>;
 
 // The cameras there are. With QEL_FAKE_CAMERA=n set, n test cameras "Qel Test Camera 1" ... n and

@@ -1,7 +1,8 @@
 // text-widgets.cpp: field (GtkEntry; a password shows U+25CF for each character; no-border has
 // no frame), area (GtkTextView in a GtkScrolledWindow whose bars come and go with the text) and
 // text (GtkLabel in a GtkEventBox, so that it takes the pointer). A paste into a field or area is
-// the core's: GTK's own is stopped, and the core inserts what the clipboard holds.
+// the core's: GTK's own is stopped, and the core inserts what the clipboard holds (a field, a
+// single-line edit, its first line).
 #include <pango/pango.h>
 
 #include <algorithm>
@@ -74,6 +75,8 @@ GtkWidget* create_field(FaceView& view, const ViewSpec& spec) {
   gtk_entry_set_visibility(GTK_ENTRY(entry), (spec.face_flags & kFacePassword) == 0);
   gtk_entry_set_has_frame(GTK_ENTRY(entry), (spec.face_flags & kFaceNoBorder) == 0);
   gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+  // what GTK pastes itself (the primary selection by the middle button) ends at a line break too
+  g_object_set(entry, "truncate-multiline", TRUE, nullptr);
   g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), nullptr);
   g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(on_entry_selection), nullptr);
   g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(on_entry_selection), nullptr);
