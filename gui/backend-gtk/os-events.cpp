@@ -4,7 +4,6 @@
 #include "gui/backend/event-dispatch.h"
 #include "gui/backend/event.h"
 #include "runtime/gc-root.h"
-#include "runtime/symbols.h"
 
 namespace qel {
 
@@ -16,9 +15,7 @@ int make_event(GtkState& state, uint32_t type, uint32_t view, uint32_t flags, Ev
   const int32_t depth = state.loop.depth();
   GcRoot<Cell> answer(dispatch_event(os_event_make(type, snapshot_keep(snapshot), flags)));
   if (state.loop.depth() < depth) state.loop.post_quit();
-  const bool stop = cell_type(*answer) == Type::word &&
-                    symbol_canonical(answer->w2) == symbol_canonical(symbol_intern_cstring("stop"));
-  return stop ? 0 : 1;
+  return answers_stop(*answer) ? 0 : 1;
 }
 
 }  // namespace qel

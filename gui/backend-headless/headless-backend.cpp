@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "datatypes/scalars/coordinates.h"
@@ -129,7 +130,8 @@ class HeadlessBackend final : public Backend {
   void update_view(const Cell& face) override { take_changes(face); }
 
   void update_views(const Cell& faces) override {
-    for (int64_t at = faces.w1; at < block_total_cells(faces); ++at) take_changes(*block_cell_at(faces, at));
+    GcRoot<Cell> batch(faces);
+    for (int64_t at = batch->w1; at < block_total_cells(*batch); ++at) take_changes(*block_cell_at(*batch, at));
   }
 
   void update_facet(const FacetChange&) override {}
@@ -147,7 +149,11 @@ class HeadlessBackend final : public Backend {
 
   void refresh_window(const Cell&) override {}
   void redraw(const Cell&) override {}
-  void show_window(const Cell&) override {}
+
+  // A window shown has the keyboard focus on its selected face from now on.
+  void show_window(const Cell& handle) override {
+    if (cell_type(handle) == Type::handle && views_.contains(handle_value(handle))) follow_focus(handle_value(handle));
+  }
   void draw_face(const Cell& face, const Cell& commands, uint32_t) override { draw_into_face_paint(face, commands); }
 
   // A shown base or rich-text face is painted as on a display (the paint needs only cairo and
@@ -255,15 +261,71 @@ class HeadlessBackend final : public Backend {
 
   // Takes the face's changes and clears them: a font given to the face since its view was made
   // gets its native font, so that its own changes reach the face as a made-with font's do; a new
-  // rate sets the view's timer.
+  // rate sets the view's timer; a shown window's new selected face takes the focus.
   void take_changes(const Cell& face) {
     Cell* bits = state_slot(face, 1);
     if (!bits) return;
     const uint32_t changes = cell_type(*bits) == Type::integer ? static_cast<uint32_t>(integer_value(*bits)) : 0;
     integer_make_at(*bits, 0);
     if (changes & kFontChanged) give_font_a_handle(object_field(face, "font"));
+    const uint32_t view = view_of(face);
+    if ((changes & kRateChanged) && view) set_timer(view, face);
+    if ((changes & kSelectedChanged) && focused_.contains(view)) follow_focus(view);
+  }
+
+  // The id of the face's view; 0 when it has none.
+  uint32_t view_of(const Cell& face) const {
     const Cell* handle = state_slot(face, 0);
-    if ((changes & kRateChanged) && handle && cell_type(*handle) == Type::handle) set_timer(handle_value(*handle), face);
+    if (!handle || cell_type(*handle) != Type::handle || handle_class(*handle) != HandleClass::window) return 0;
+    return views_.contains(handle_value(*handle)) ? handle_value(*handle) : 0;
+  }
+
+  // --- the keyboard focus. A shown window's focused face is its selected face: set-focus and Tab
+  // set it, and so does a press the loop takes (a user's click) on a focusable face. A field or
+  // area that gains the focus raises `focus`, one that loses it `unfocus`, the loser's first, as
+  // a display's focus moves.
+
+  // The window's focus goes to its selected face, if it is not there already.
+  void follow_focus(uint32_t window) {
+    const uint32_t wanted = view_of(object_field(face_of_view()(window), "selected"));
+    const uint32_t before = std::exchange(focused_[window], wanted);
+    if (before == wanted) return;
+    raise_focus_change(kEventUnfocusType, before, window);
+    // the unfocus's actor may have moved the focus on or closed the window
+    if (const auto now = focused_.find(window); now != focused_.end() && now->second == wanted)
+      raise_focus_change(kEventFocusType, wanted, window);
+  }
+
+  void raise_focus_change(uint32_t type, uint32_t view, uint32_t window) {
+    if (!views_.contains(view) || !raises_focus_events(face_of_view()(view))) return;
+    EventSnapshot snapshot;
+    snapshot.face_view = view;
+    snapshot.window_view = window;
+    handle_event(os_event_make(type, snapshot_keep(snapshot), 0));
+  }
+
+  // A press the loop takes is a user's: unless awake stopped it, a focusable face pressed in a
+  // shown window becomes the window's selected face and takes the focus, as a display gives it
+  // to the widget clicked.
+  void focus_on_press(const Cell& event, const Cell& answer) {
+    if (event.w1 != kEventDownType || answers_stop(answer)) return;
+    GcRoot<Cell> face(event_face(event));
+    if (!holds_face_flag(object_field(*face, "flags"), kFaceFocusable)) return;
+    const uint32_t window = window_view_of(*face);
+    if (!focused_.contains(window)) return;
+    if (Cell* selected = object_field_cell(face_of_view()(window), "selected")) *selected = *face;
+    follow_focus(window);
+  }
+
+  // The view of the window the face sits in; 0 when none. A shown face sits in shown parents, so
+  // the climb takes at most as many steps as there are views.
+  uint32_t window_view_of(const Cell& face) const {
+    Cell at = face;
+    for (size_t step = 0; step <= views_.size() && view_of(at); ++step) {
+      if (face_is_type(at, "window")) return view_of(at);
+      at = object_field(at, "parent");
+    }
+    return 0;
   }
 
   // --- rate timers: they tick by the wall clock while the loop runs (wait, do-events/no-wait)
@@ -327,6 +389,7 @@ class HeadlessBackend final : public Backend {
 
   void forget_view(uint32_t view) {
     timers_.erase(view);
+    focused_.erase(view);
     const auto found = views_.find(view);
     if (found == views_.end()) return;
     extref_free(found->second);
@@ -353,16 +416,17 @@ class HeadlessBackend final : public Backend {
       if (cell_type(queue) != Type::block || block_length(queue) <= 0) return false;
       *event = take_first(queue);
     }
-    handle_event(*event);
+    GcRoot<Cell> answer(handle_event(*event));
+    focus_on_press(*event, *answer);
     return true;
   }
 
-  // awake with the event, and its record: [awake type face answer].
-  void handle_event(const Cell& event) {
+  // awake with the event, and its record: [awake type face answer]. Answers awake's answer.
+  Cell handle_event(const Cell& event) {
     GcRoot<Cell> handed(event);
     GcRoot<Cell> answer(dispatch_event(*handed));
     const Cell log = headless_field("log");
-    if (cell_type(log) != Type::block) return;
+    if (cell_type(log) != Type::block) return *answer;
     GcRoot<Cell> face(log_summary(event_face(*handed), face_of_view()));
     Cell record;
     block_make_at(record, 4);
@@ -371,6 +435,7 @@ class HeadlessBackend final : public Backend {
     *block_append_fresh_slot(record) = *face;
     *block_append_fresh_slot(record) = *answer;
     append_to_log(record);
+    return *answer;
   }
 
   // A run without a display may draw or dispatch for hours: the log keeps the newest records,
@@ -393,6 +458,7 @@ class HeadlessBackend final : public Backend {
 
   std::unordered_map<uint32_t, uint32_t> views_;  // view id -> extref index of its face
   std::map<uint32_t, Timer> timers_;              // by view id: the order ticks due together come in
+  std::unordered_map<uint32_t, uint32_t> focused_;  // shown window's view -> its focused face's view (0: none)
   uint32_t next_view_ = 1;
   uint32_t next_font_ = 1;
   int32_t running_loops_ = 0;

@@ -7,6 +7,7 @@
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/services.h"
+#include "runtime/symbols.h"
 #include "runtime/throw.h"
 #include "runtime/value-stack.h"
 
@@ -25,6 +26,10 @@ Cell dispatch_event(const Cell& event) {
     services().print(*error);
   }
   return cell_type(*result) == Type::unset ? make_cell(Type::none) : *result;
+}
+
+bool answers_stop(const Cell& answer) {
+  return cell_type(answer) == Type::word && symbol_canonical(answer.w2) == symbol_canonical(symbol_intern_cstring("stop"));
 }
 
 }  // namespace qel

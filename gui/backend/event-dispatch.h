@@ -13,4 +13,8 @@ namespace qel {
 // Ctrl+C's halt goes on.
 Cell dispatch_event(const Cell& event);
 
+// Whether awake's answer is the word `stop`: the input is kept from what the display would do
+// with it.
+bool answers_stop(const Cell& answer);
+
 }  // namespace qel

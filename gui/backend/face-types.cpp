@@ -2,6 +2,7 @@
 #include "gui/backend/face-types.h"
 
 #include "datatypes/series/block-core.h"
+#include "evaluator/object.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
 #include "runtime/symbols.h"
@@ -37,6 +38,13 @@ uint32_t flag_bit(const Cell& word) {
   raise_error(error_id("script", "invalid-arg"), word);
 }
 
+bool is_flag(const Cell& word, uint32_t bit) {
+  if (!is_any_word(cell_type(word))) return false;
+  for (const FaceFlag& flag : kFaceFlags)
+    if (flag.bit == bit) return names(word, flag.word);
+  return false;
+}
+
 }  // namespace
 
 bool is_view_face_type(const Cell& word) {
@@ -46,12 +54,26 @@ bool is_view_face_type(const Cell& word) {
   return false;
 }
 
+bool face_is_type(const Cell& face, const char* type) {
+  const Cell word = object_field(face, "type");
+  return cell_type(word) == Type::word && names(word, type);
+}
+
+bool raises_focus_events(const Cell& face) { return face_is_type(face, "field") || face_is_type(face, "area"); }
+
 uint32_t face_flag_bits(const Cell& facet) {
   if (cell_type(facet) == Type::none) return 0;
   if (cell_type(facet) != Type::block) return flag_bit(facet);
   uint32_t bits = 0;
   for (int64_t at = facet.w1; at < block_total_cells(facet); ++at) bits |= flag_bit(*block_cell_at(facet, at));
   return bits;
+}
+
+bool holds_face_flag(const Cell& facet, uint32_t bit) {
+  if (cell_type(facet) != Type::block) return is_flag(facet, bit);
+  for (int64_t at = facet.w1; at < block_total_cells(facet); ++at)
+    if (is_flag(*block_cell_at(facet, at), bit)) return true;
+  return false;
 }
 
 }  // namespace qel

@@ -28,8 +28,19 @@ inline constexpr uint32_t kFaceNoBorder = 0x80000000;
 // Whether the word names a face type that has a native view (window, button, field ...).
 bool is_view_face_type(const Cell& word);
 
+// Whether the face's type is the word named (compared as words are, letter case aside).
+bool face_is_type(const Cell& face, const char* type);
+
+// Whether the face raises `focus` and `unfocus` as it gains and loses the keyboard focus: a field
+// or an area.
+bool raises_focus_events(const Cell& face);
+
 // The bits of a flags facet: a word or a block of words (none and an empty block give 0); an
 // unknown word is script invalid-arg naming it.
 uint32_t face_flag_bits(const Cell& facet);
+
+// Whether a flags facet holds the flag (a bit of the table above); words it does not know are
+// passed over, not refused.
+bool holds_face_flag(const Cell& facet, uint32_t bit);
 
 }  // namespace qel
