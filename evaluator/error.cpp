@@ -287,6 +287,34 @@ uint32_t argument_named(const Cell& word) {
   return 0;
 }
 
+// Whether every field the part names holds a value (neither none nor unset).
+bool names_set_fields(const Report& report, const Cell& parts) {
+  for (uint32_t i = parts.w1; i < series_buffer_length(parts.w2); ++i) {
+    const uint32_t named = argument_named(series_buffer(parts.w2)->head_cell()[i]);
+    const Type type = named ? cell_type(report.args[named - 1]) : Type::none;
+    if (named && (type == Type::none || type == Type::unset)) return false;
+  }
+  return true;
+}
+
+// A message block's parts, separated by one space: texts as they are, field words by their
+// field; a nested block is an optional part, written only when every field it names is set.
+void append_message_parts(Cell& output, const Report& report, const Cell& parts, bool& first) {
+  for (uint32_t i = parts.w1; i < series_buffer_length(parts.w2); ++i) {
+    const Cell part = series_buffer(parts.w2)->head_cell()[i];
+    if (cell_type(part) == Type::block) {
+      if (names_set_fields(report, part)) append_message_parts(output, report, part, first);
+      continue;
+    }
+    if (!first) series_append_ascii(output.w2, " ");
+    first = false;
+    if (const uint32_t named = argument_named(part))
+      append_value(output, report.args[named - 1], !report.syntax, kArgumentLimit, kEllipsis);
+    else
+      append_value(output, part, false, kNoLimit);
+  }
+}
+
 // Step 4: the message; fields formed for syntax errors, molded for every other category. A
 // message of another shape reports internal invalid-error instead.
 void append_message(Cell& output, const Report& report) {
@@ -297,14 +325,8 @@ void append_message(Cell& output, const Report& report) {
   } else if (field && cell_type(report.args[field - 1]) == Type::string) {
     append_value(output, report.args[field - 1], false, kNoLimit);
   } else if (cell_type(message) == Type::block) {
-    for (uint32_t i = message.w1; i < series_buffer_length(message.w2); ++i) {
-      const Cell part = series_buffer(message.w2)->head_cell()[i];
-      if (i > message.w1) series_append_ascii(output.w2, " ");
-      if (const uint32_t named = argument_named(part))
-        append_value(output, report.args[named - 1], !report.syntax, kArgumentLimit, kEllipsis);
-      else
-        append_value(output, part, false, kNoLimit);
-    }
+    bool first = true;
+    append_message_parts(output, report, message, first);
   } else {
     Report fallback = report;
     invalid_error_report(fallback);

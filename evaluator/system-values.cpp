@@ -76,10 +76,16 @@ Cell catalog_message_value(std::string_view message) {
     return part.field ? word_of(part.text) : text_of(part.text);
   }
   GcRoot<Cell> block;
+  GcRoot<Cell> group;  // the optional part being read, a nested block
   block_make_at(*block, 4);
-  while (reader.next(part)) {
+  for (int open = 0; reader.next(part);) {
     GcRoot<Cell> piece(part.field ? word_of(part.text, part.get ? Type::get_word : Type::word) : text_of(part.text));
-    block_append_copy(*block, *piece);
+    if (part.group && part.group != open) {
+      block_make_at(*group, 2);
+      block_append_copy(*block, *group);
+      open = part.group;
+    }
+    block_append_copy(part.group ? *group : *block, *piece);
   }
   return *block;
 }

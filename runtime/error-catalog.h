@@ -22,7 +22,9 @@ struct ErrorId {
 
 // One id of a category and its message, written as the language reads it: a string ("text"),
 // the word of an error field whose value is the message (arg1), or a block of strings and
-// field words ([:arg1 "text" arg2]); field words are arg1, arg2 and arg3, plain or get-words.
+// field words ([:arg1 "text" arg2]); field words are arg1, arg2 and arg3, plain or get-words. A
+// nested block in a message block is an optional part, shown only when every field it names is
+// set ([:arg1 ["status:" :arg2]]).
 struct ErrorEntry {
   std::string_view id;
   std::string_view message;
@@ -161,7 +163,7 @@ inline constexpr ErrorEntry math_ids[] = {
     {"positive",    R"("positive number required")"},
 };
 inline constexpr ErrorEntry access_ids[] = {
-    {"cannot-open",    R"(["cannot open:" :arg1])"},
+    {"cannot-open",    R"(["cannot open:" :arg1 ["status:" :arg2]])"},
     {"cannot-close",   R"(["cannot close:" :arg1])"},
     {"invalid-utf8",   R"(["invalid UTF-8 encoding:" :arg1])"},
     {"not-open",       R"(["port is not open:" :arg1])"},
@@ -222,6 +224,7 @@ struct MessagePart {
   std::string_view text;  // the text, or the field word's spelling (a get-word without its colon)
   int field = 0;          // 1 to 3 for a field word, 0 for a text
   bool get = false;       // the field word is written as a get-word
+  int group = 0;          // inside the message's n-th nested block (an optional part), else 0
 };
 
 // Reads the pieces of a catalog message in order; a text message is a single text piece.
@@ -238,31 +241,52 @@ class MessageReader {
 
   constexpr MessageShape shape() const { return shape_; }
 
-  // Takes the next piece; false at the end, and false with well_formed() false on a bad piece.
+  // Takes the next piece; false at the end, and false with well_formed() false on a bad piece. A
+  // block's pieces may stand in one level of nested blocks, each an optional part.
   constexpr bool next(MessagePart& part) {
-    while (!rest_.empty() && rest_.front() == ' ') rest_.remove_prefix(1);
-    if (rest_.empty()) return false;
+    if (!enter_or_leave_groups()) return fail();
+    if (rest_.empty()) return in_group_ ? fail() : false;
+    const int group = in_group_ ? groups_ : 0;
     if (rest_.front() == '"') {
       const size_t close = rest_.find('"', 1);
       if (close == std::string_view::npos) return fail();
-      part = {rest_.substr(1, close - 1), 0};
+      part = {rest_.substr(1, close - 1), 0, false, group};
       rest_.remove_prefix(close + 1);
       return true;
     }
-    size_t end = rest_.find(' ');
+    size_t end = rest_.find_first_of(shape_ == MessageShape::block ? " ]" : " ");
     if (end == std::string_view::npos) end = rest_.size();
     std::string_view word = rest_.substr(0, end);
     rest_.remove_prefix(end);
     const bool get = !word.empty() && word.front() == ':';
     if (get) word.remove_prefix(1);
     if (word != "arg1" && word != "arg2" && word != "arg3") return fail();
-    part = {word, word.back() - '0', get};
+    part = {word, word.back() - '0', get, group};
     return true;
   }
 
   constexpr bool well_formed() const { return well_formed_; }
 
  private:
+  // Passes blanks and the brackets of nested blocks; false for a bracket out of place.
+  constexpr bool enter_or_leave_groups() {
+    for (;;) {
+      while (!rest_.empty() && rest_.front() == ' ') rest_.remove_prefix(1);
+      if (rest_.empty() || shape_ != MessageShape::block) return true;
+      if (rest_.front() == '[') {
+        if (in_group_) return false;
+        in_group_ = true;
+        ++groups_;
+      } else if (rest_.front() == ']') {
+        if (!in_group_) return false;
+        in_group_ = false;
+      } else {
+        return true;
+      }
+      rest_.remove_prefix(1);
+    }
+  }
+
   constexpr bool fail() {
     well_formed_ = false;
     rest_ = {};
@@ -272,6 +296,8 @@ class MessageReader {
   std::string_view rest_;
   MessageShape shape_ = MessageShape::text;
   bool well_formed_ = true;
+  bool in_group_ = false;
+  int groups_ = 0;
 };
 
 // Whether every message of the catalog reads as texts and field words only.
