@@ -179,6 +179,32 @@ print on-screen
             "0.0.255.0\n");
 }
 
+// A tab panel at its default size shows its pages' content whole (the layout counts the room the
+// frame and the tab strip take, as GTK's start measured it) and every tab: its strip looks as the
+// strip of a wide tab panel with the same titles does, no tab scrolled away behind arrows.
+TEST(GtkPaint, ATabPanelAtItsDefaultSizeShowsItsPagesAndTabs) {
+  const cases::ChildResult result = run_gtk_script(R"qel(
+pages: ["Tab1" [base 40x20 255.0.0] "A longer second" [text "page two"]]
+win: layout [title "Tabs" field 50 focus return tp: tab-panel pages return wide: tab-panel 400x100 pages]
+view/no-wait win
+xdotool "search --sync --onlyvisible --name ^^Tabs$"
+red: func [image /local n] [n: 0 foreach pixel image [if pixel = 255.0.0.0 [n: n + 1]] n]
+pump-until [1600 = red to-image win]
+strip-differs: func [image /local n at] [
+	n: 0
+	repeat y 22 [repeat x tp/size/x - 8 [
+		at: as-pair x + 1 y
+		if (pick image to-pair tp/offset + at) <> (pick image to-pair wide/offset + at) [n: n + 1]
+	]]
+	n
+]
+image: to-image win
+print [red image strip-differs image]
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "1600 0\n");
+}
+
 // Without a draw block the drawing actors draw with draw-face into the paint; redraw paints
 // again; outside the face's paint (from the script, from a timer's actor) draw-face draws
 // nothing and raises nothing.
