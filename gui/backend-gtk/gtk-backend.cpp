@@ -131,7 +131,10 @@ void write_look(GtkState& state) {
                        {look.text.r, look.text.g, look.text.b},
                        {look.window.r, look.window.g, look.window.b},
                        {look.panel.r, look.panel.g, look.panel.b},
-                       {logical(look.calendar_width), logical(look.calendar_height)}});
+                       {logical(look.calendar_width), logical(look.calendar_height)},
+                       {logical(look.tab_page_insets[0]), logical(look.tab_page_insets[1]),
+                        logical(look.tab_page_insets[2]), logical(look.tab_page_insets[3])},
+                       {logical(look.tab_room), logical(look.tab_strip_room)}});
 }
 
 const CoreCalls kCoreCalls = {

@@ -256,6 +256,10 @@ struct SystemLook {
   Rgb text{0, 0, 0}, window{255, 255, 255}, panel{240, 240, 240};
   int32_t scroller = 17;     // a scroll bar's breadth, pixels
   int32_t calendar_width = 0, calendar_height = 0;  // the least a calendar shows every label in, pixels
+  // A tab panel's room around its pages (left, right, top, bottom: its frame and the tab strip), and
+  // the width a tab takes beside its title and the strip beside its tabs, pixels.
+  int32_t tab_page_insets[4] = {0, 0, 0, 0};
+  int32_t tab_room = 0, tab_strip_room = 0;
   bool high_contrast = false;  // a HighContrast theme: no dark mode
   int32_t caret_blink_ms = -1;  // a caret's on (or off) time; -1: the caret does not blink
 };

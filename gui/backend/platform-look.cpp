@@ -66,6 +66,15 @@ void write_platform_look(const PlatformLook& look) {
     Cell calendar;
     put_in_map({"view", "metrics", "misc"}, "calendar", *pair_make_at(calendar, look.calendar[0], look.calendar[1]));
   }
+  if (look.tab_page_insets[2] > 0) {
+    Cell insets;
+    block_make_at(insets, 2);
+    pair_make_at(*block_append_fresh_slot(insets), look.tab_page_insets[0], look.tab_page_insets[1]);
+    pair_make_at(*block_append_fresh_slot(insets), look.tab_page_insets[2], look.tab_page_insets[3]);
+    put_in_map({"view", "metrics", "paddings"}, "tab-panel", insets);
+    Cell strip;
+    put_in_map({"view", "metrics", "misc"}, "tab-strip", *pair_make_at(strip, look.tab_strip[0], look.tab_strip[1]));
+  }
   put_in_map({"view", "metrics", "colors"}, "text", tuple_of(look.text));
   put_in_map({"view", "metrics", "colors"}, "window", tuple_of(look.window));
   put_in_map({"view", "metrics", "colors"}, "panel", tuple_of(look.panel));

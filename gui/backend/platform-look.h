@@ -1,5 +1,6 @@
 // platform-look.h: what every back end's start writes into system/view (the platform's version,
-// the system font, the DPI, the scroll bar, the system colours and a calendar's least size), and
+// the system font, the DPI, the scroll bar, the system colours, a calendar's least size and a tab
+// panel's room), and
 // the block of screens fetch-all-screens answers.
 #pragma once
 
@@ -27,6 +28,11 @@ struct PlatformLook {
   // The least size a calendar shows every label in, logical pixels; 0 x 0 when the back end has
   // no such measure (its calendars take the style's size).
   std::array<int32_t, 2> calendar{0, 0};
+  // A tab panel's room around its pages (left, right, top, bottom) and the width a tab takes beside
+  // its title and the strip beside its tabs, logical pixels; all 0 when the back end has no such
+  // measure (the layout's own metrics stand).
+  std::array<int32_t, 4> tab_page_insets{0, 0, 0, 0};
+  std::array<int32_t, 2> tab_strip{0, 0};
 };
 
 // Writes the platform's version, build and product (the kernel's major.minor.0, its patch, 1)

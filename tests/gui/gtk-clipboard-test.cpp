@@ -57,9 +57,10 @@ a: make face! [type: 'area offset: 130x100 size: 150x80 text: "ab"]
 append w/pane reduce [f a]
 show-probe
 write-clipboard "one^/two^M^/three"
-foreach face reduce [f a] [
-	w/selected: face face/selected: 2x1
-	settle 0.05
+; the field selects all its text as it takes the focus (then the caret goes between a and b)
+foreach [face focused] reduce [f [f/selected = 1x2] a [true]] [
+	w/selected: face pump-until focused
+	face/selected: 2x1 settle 0.05
 	xdotool "key ctrl+v"
 	pump-until [face/text <> "ab"]
 	print mold face/text

@@ -4,6 +4,8 @@
 // the page a tab panel shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sstream>
 
 #include "tests/gui/gtk-display.h"
@@ -177,6 +179,35 @@ print on-screen
             "3 [false false true] [select 3 change 3] 0.0.255.0\n"
             "1 [false false true] [select 1] 0.0.255.0\n"
             "0.0.255.0\n");
+}
+
+// A tab panel at its default size shows its pages' content whole (the layout counts the room the
+// frame and the tab strip take, as GTK's start measured it: every corner of the first page's base
+// is painted) and every tab: its strip looks as the strip of a wide tab panel with the same titles
+// does, no tab scrolled away behind arrows. The strip's pixels are compared in the normal copy
+// only: under the collector's torture mode picking them one by one outlasts the run's minute.
+TEST(GtkPaint, ATabPanelAtItsDefaultSizeShowsItsPagesAndTabs) {
+  const bool tortured = std::getenv("QEL_GC_TORTURE") != nullptr;
+  const cases::ChildResult result = run_gtk_script(std::string("strip?: ") + (tortured ? "false" : "true") + R"qel(
+pages: ["Tab1" [base 40x20 255.0.0] "A longer second" [text "page two"]]
+win: layout [title "Tabs" field 50 focus return tp: tab-panel pages return wide: tab-panel 400x100 pages]
+view/no-wait win
+xdotool "search --sync --onlyvisible --name ^^Tabs$"
+corner: to-pair tp/offset + tp/pane/1/offset + tp/pane/1/pane/1/offset
+corners: does [collect [foreach at [1x1 40x1 1x20 40x20] [keep pick to-image win corner + at]]]
+pump-until [[255.0.0.0] = unique corners]
+strip-differs: func [image /local n at] [
+	n: 0
+	repeat y 22 [repeat x tp/size/x - 8 [
+		at: as-pair x + 1 y
+		if (pick image to-pair tp/offset + at) <> (pick image to-pair wide/offset + at) [n: n + 1]
+	]]
+	n
+]
+print [mold unique corners either strip? [strip-differs to-image win] [0]]
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "[255.0.0.0] 0\n");
 }
 
 // Without a draw block the drawing actors draw with draw-face into the paint; redraw paints

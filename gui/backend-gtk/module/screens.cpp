@@ -94,6 +94,7 @@ SystemLook look() {
   look.panel = theme_colour(context, "theme_bg_color", look.panel);
   gtk_widget_destroy(window);
   calendar_least_size(look.calendar_width, look.calendar_height);
+  tab_panel_room(look);
   return look;
 }
 

@@ -1,6 +1,7 @@
 // tab-panel.cpp: tab-panel (GtkNotebook): a tab for each title, and in page n the layout of the
 // n-th panel of the face's pane. A switch is asked of the core first (its answer 0 keeps the
-// tab), then reported; each page's allocation is reported as its panel's place.
+// tab), then reported; each page's allocation is reported as its panel's place. What a tab panel
+// takes beside its pages and titles is measured with the desktop's look, for the layout's sizes.
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -54,9 +55,15 @@ GtkWidget* page_at(GtkNotebook* notebook, gint index) {
   return gtk_notebook_get_nth_page(notebook, index);
 }
 
-GtkWidget* create_tab_panel(FaceView& view, const ViewSpec&) {
+// A notebook as a tab panel has it: tabs scroll when they do not fit.
+GtkWidget* tab_notebook() {
   GtkWidget* notebook = gtk_notebook_new();
   gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
+  return notebook;
+}
+
+GtkWidget* create_tab_panel(FaceView& view, const ViewSpec&) {
+  GtkWidget* notebook = tab_notebook();
   g_signal_connect(notebook, "switch-page", G_CALLBACK(on_switching), nullptr);
   g_signal_connect_after(notebook, "switch-page", G_CALLBACK(on_switched), nullptr);
   view.control = notebook;
@@ -88,6 +95,58 @@ constexpr WidgetFamily kTabPanel{.create = create_tab_panel, .set_items = tab_ti
 }  // namespace
 
 const WidgetFamily& tab_panel_family() { return kTabPanel; }
+
+namespace {
+
+// A notebook of its own with `tabs` empty pages under untitled tabs, for measures (no page of it
+// reports its place).
+GtkWidget* measured_notebook(GtkWidget* notebook, gint tabs) {
+  g_object_ref_sink(notebook);
+  for (gint k = 0; k < tabs; ++k) {
+    GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_show(page);
+    gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, gtk_label_new(""));
+  }
+  gtk_widget_show(notebook);  // a hidden widget asks for nothing
+  return notebook;
+}
+
+void forget_notebook(GtkWidget* notebook) {
+  gtk_widget_destroy(notebook);
+  g_object_unref(notebook);
+}
+
+// The least width of a notebook whose tabs never scroll: its tabs and the strip around them.
+gint strip_width(gint tabs) {
+  GtkWidget* notebook = measured_notebook(gtk_notebook_new(), tabs);
+  gint width = 0;
+  gtk_widget_get_preferred_width(notebook, &width, nullptr);
+  forget_notebook(notebook);
+  return width;
+}
+
+}  // namespace
+
+void tab_panel_room(SystemLook& look) {
+  install_widget_css();
+  constexpr GtkAllocation kArea{0, 0, 200, 100};
+  GtkWidget* notebook = measured_notebook(tab_notebook(), 1);
+  gint asked = 0;  // GTK allocates only what was asked for first
+  gtk_widget_get_preferred_width(notebook, &asked, nullptr);
+  gtk_widget_get_preferred_height(notebook, &asked, nullptr);
+  GtkAllocation area = kArea;
+  gtk_widget_size_allocate(notebook, &area);
+  GtkAllocation page;
+  gtk_widget_get_allocation(gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), 0), &page);
+  forget_notebook(notebook);
+  look.tab_page_insets[0] = page.x - kArea.x;
+  look.tab_page_insets[1] = kArea.width - page.width - look.tab_page_insets[0];
+  look.tab_page_insets[2] = page.y - kArea.y;
+  look.tab_page_insets[3] = kArea.height - page.height - look.tab_page_insets[2];
+  const gint one = strip_width(1);
+  look.tab_room = strip_width(2) - one;
+  look.tab_strip_room = one - look.tab_room;
+}
 
 void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page) {
   WriteGuard guard;  // adding the first page switches to it

@@ -43,6 +43,8 @@ const WidgetFamily& tab_panel_family();             // tab-panel.cpp
 const WidgetFamily& calendar_family();              // calendar.cpp
 // The least size a calendar shows every label whole in, in the theme and the desktop's font.
 void calendar_least_size(int32_t& width, int32_t& height);
+// What a tab panel takes beside its pages and its titles, in the theme and the desktop's font.
+void tab_panel_room(SystemLook& look);
 const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
 
 // A button's label: it wraps, as a multi-line button's does (buttons.cpp).
