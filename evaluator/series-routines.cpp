@@ -14,6 +14,7 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-split.h"
 #include "datatypes/series/string.h"
+#include "evaluator/interpreter.h"
 #include "evaluator/reduce-native.h"
 #include "evaluator/routine.h"
 #include "runtime/action-entries.h"
@@ -191,12 +192,25 @@ Cell action_result(Act act, const Cell& value) {
   return result;
 }
 
-// The value of the reduce native called on the value, with /into `into` when given.
-Cell reduced(const Cell& value, const Cell* into = nullptr) {
-  const Cell result = into ? call_native(native_reduce, 1, std::array{value}, {Refinement{0, true, {into, 1}}})
-                           : call_native(native_reduce, 1, std::array{value});
+// The block's values, reduced into a new block.
+Cell reduced_block(const Cell& block) {
+  throw_if_exit(reduce_block_to_new(block));
+  const Cell result = *stack_last_value();
   stack_drop(1);
   return result;
+}
+
+// What rejoin starts from: a copy of a series, any other value formed into a new string.
+Cell join_start(const Cell& first) {
+  const Type type = cell_type(first);
+  GcRoot<Cell> start;
+  if (any_block_type(type) || is_text_type(type) || type == Type::binary)
+    series_copy_into(first, nullptr, *start);
+  else if (series_type(type))
+    *start = action_result(Act::Copy, first);
+  else
+    string_form_onto((*start = string_value(new_text_series(16, 1))).w2, first, false, 0);
+  return *start;
 }
 
 // A result whose type has no append (ref!) is refused as append itself refuses it, by its name.
@@ -213,13 +227,12 @@ void refuse_unappendable(const Cell& result) {
 RoutineResult rejoin_block(Arguments arguments) {
   const Cell block = *arguments[0].cell;
   if (join_as_they_stand(block)) return {};
-  GcRoot<Cell> values(reduced(block));
+  GcRoot<Cell> values(reduced_block(block));
   if (block_length(*values) == 0) {
     set_result(*values);
     return {};
   }
-  const Cell first = *block_cell_at(*values, 0);
-  GcRoot<Cell> result(action_result(series_type(cell_type(first)) ? Act::Copy : Act::Form, first));
+  GcRoot<Cell> result(join_start(*block_cell_at(*values, 0)));
   if (appendable_text(cell_type(*result))) {
     append_each(*result, cells_from_index(*values).subspan(1));
   } else {
@@ -241,16 +254,19 @@ RoutineResult repend_value(Arguments arguments) {
   GcRoot<Cell> series(*arguments[0].cell);
   GcRoot<Cell> value(*arguments[1].cell);
   const bool only = cell_truthy(value_stack.base[kRependOnlySlot]);
-  GcRoot<Cell> tail(action_result(Act::Tail, *series));
+  GcRoot<Cell> tail(*series);
+  tail->w1 = static_cast<uint32_t>(series_total_length(*series));
   if (only || !any_block_type(cell_type(*series))) {
-    GcRoot<Cell> values(reduced(*value));
+    const Cell values = call_native(native_reduce, 1, std::array{*value});
+    stack_drop(1);
     constexpr size_t kOnly = refinement_position(Act::Insert, "only");
-    call_action(Act::Insert, std::array{*tail, *values}, {Refinement{kOnly}});
+    call_action(Act::Insert, std::array{*tail, values}, {Refinement{kOnly}});
     stack_drop(1);
   } else {
-    reduced(*value, &*tail);
+    throw_if_exit(reduce_value_into(*value, *tail));
   }
-  set_result(action_result(Act::Head, *series));
+  series->w1 = 0;
+  set_result(*series);
   return {};
 }
 
