@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the library's hot paths as whole processes in qel and Python 3 (bench/hot-paths/: `split`
 # of 200,000 lines, a word count of them, `clean-path` and `split-path` of 100,000 paths, each
-# program reading its input with its own line reader) and prints one table: median seconds,
-# qel's ratio, peak resident memory.
+# program reading its input with its own line reader; then the same `split` and word count over
+# 9 MB of 200,000 lines against Python reading them as a Python user does, `for line in
+# open(...)`, and 100,000 paths built with `rejoin` and `to file!`, cleaned and split) and prints
+# one table: median seconds, qel's ratio, peak resident memory.
 #
 #   bash bench/hot-paths.sh [runs]
 #
@@ -26,8 +28,8 @@ cd "$scratch"
 
 status=0
 name_peers "$python"
-python_table_head 12
-for workload in split word-count clean-path split-path; do
-  python_table_row "$workload" 12 "$workload.qel" "$workload.py"
+python_table_head 16
+for workload in split word-count clean-path split-path split-lines word-count-lines build-paths; do
+  python_table_row "$workload" 16 "$workload.qel" "$workload.py"
 done
 exit "$status"

@@ -104,6 +104,10 @@ Status reduce_block_into(const Cell& block, Cell& out) {
   });
 }
 
+Status reduce_block_to_new(const Cell& block) { return reduce_block_new(block); }
+
+Status reduce_value_into(const Cell& value, Cell& out) { return reduce_into_out(value, out); }
+
 Status native_reduce(const int32_t* refinements) {
   const Cell value = value_stack.base[0];
   const Type type = cell_type(value);

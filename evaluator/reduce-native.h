@@ -13,6 +13,13 @@ namespace qel {
 // what went in). `out` must stay reachable (a value-stack cell or a rooted one).
 Status reduce_block_into(const Cell& block, Cell& out);
 
+// The values of the block's expressions in a new block, pushed (reduce of a block).
+Status reduce_block_to_new(const Cell& block);
+
+// reduce/into: the value's values (a block's expressions, or any other value as one expression)
+// inserted into `out` at its index, whose owner hears of the change; `out` moves past them.
+Status reduce_value_into(const Cell& value, Cell& out);
+
 // reduce value /into out
 Status native_reduce(const int32_t* refinements);
 

@@ -1,4 +1,4 @@
-// series-routines.cpp: split's pieces, replace/all over text, rejoin's appends to a text and the
+// series-routines.cpp: split's pieces, replace/all over text, rejoin and repend whole, and the
 // path functions' text work; each routine takes its arguments from the frame and leaves its
 // result in the frame's result cell.
 #include "evaluator/series-routines.h"
@@ -14,8 +14,14 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-split.h"
 #include "datatypes/series/string.h"
+#include "evaluator/interpreter.h"
+#include "evaluator/reduce-native.h"
 #include "evaluator/routine.h"
+#include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
+#include "runtime/contexts.h"
+#include "runtime/datatype-registry.h"
+#include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
@@ -27,6 +33,9 @@ namespace {
 using Arguments = std::span<const RoutineArgument>;
 
 void set_result(const Cell& value) { *value_stack.base = value; }
+
+// repend's frame: series, value, then the /only flag.
+constexpr size_t kRependOnlySlot = 2;
 
 // An empty delimiter would match everywhere without moving on: none, for split to refuse. The
 // routine takes its arguments' cells as they stand; split has checked them, a call by another
@@ -139,17 +148,6 @@ void append_each(Cell& result, std::span<const Cell> values) {
   result.w1 = 0;
 }
 
-// rejoin's appends of the reduced values after the first to the text made from it: true; none,
-// changing nothing, where the accumulator is not a text that string! appends to.
-RoutineResult join_onto_text(Arguments arguments) {
-  Cell& result = *arguments[0].cell;
-  const Cell& values = *arguments[1].cell;
-  const bool text = appendable_text(cell_type(result)) && cell_type(values) == Type::block;
-  if (text) append_each(result, cells_from_index(values));
-  set_result(text ? make_cell(Type::logic, 1) : make_cell(Type::none));
-  return {};
-}
-
 // Values that a block's evaluation gives back as they stand: a block of nothing else reduces to
 // its own values.
 constexpr Type kSelfEvaluating[] = {
@@ -168,20 +166,107 @@ constexpr std::array<bool, 256> kSelfEvaluatingSet = [] {
 bool self_evaluating(Type type) { return kSelfEvaluatingSet[type_index(type)]; }
 
 // rejoin of a block whose values all evaluate to themselves, a text first: the copy of the first
-// with the others appended, without the reduced block. None for any other block.
-RoutineResult join_self_evaluating(Arguments arguments) {
-  const Cell& block = *arguments[0].cell;
-  const std::span<const Cell> values = cell_type(block) == Type::block ? cells_from_index(block) : std::span<const Cell>{};
+// with the others appended, without reducing the block. False, doing nothing, for another block.
+bool join_as_they_stand(const Cell& block) {
+  const std::span<const Cell> values = cells_from_index(block);
   const bool plain = !values.empty() && appendable_text(cell_type(values.front())) &&
                      std::all_of(values.begin(), values.end(), [](const Cell& value) { return self_evaluating(cell_type(value)); });
-  if (!plain) {
-    set_result(make_cell(Type::none));
-    return {};
-  }
+  if (!plain) return false;
   GcRoot<Cell> result;
   series_copy_into(values.front(), nullptr, *result);
   append_each(*result, cells_from_index(block).subspan(1));
   set_result(*result);
+  return true;
+}
+
+// The types of series!, as the language defines the typeset.
+bool series_type(Type type) {
+  return any_block_type(type) || is_text_type(type) || type == Type::binary || type == Type::image ||
+         type == Type::vector;
+}
+
+// The result of an action called on the value alone.
+Cell action_result(Act act, const Cell& value) {
+  const Cell result = call_action(act, std::array{value});
+  stack_drop(1);
+  return result;
+}
+
+// The block's values, reduced into a new block.
+Cell reduced_block(const Cell& block) {
+  throw_if_exit(reduce_block_to_new(block));
+  const Cell result = *stack_last_value();
+  stack_drop(1);
+  return result;
+}
+
+// What rejoin starts from: a copy of a series, any other value formed into a new string.
+Cell join_start(const Cell& first) {
+  const Type type = cell_type(first);
+  GcRoot<Cell> start;
+  if (any_block_type(type) || is_text_type(type) || type == Type::binary)
+    series_copy_into(first, nullptr, *start);
+  else if (series_type(type))
+    *start = action_result(Act::Copy, first);
+  else
+    string_form_onto((*start = string_value(new_text_series(16, 1))).w2, first, false, 0);
+  return *start;
+}
+
+// A result whose type has no append (ref!) is refused as append itself refuses it, by its name.
+void refuse_unappendable(const Cell& result) {
+  const Type type = cell_type(result);
+  if (action_table[type_index(type)][slot_index(Act::Append)]) return;
+  raise_error(error_id("script", "expect-arg"), word_from_c_string("append"), datatype_cell(type),
+              word_from_c_string("series"));
+}
+
+// rejoin [block]: the block reduced; an empty result is that empty block. Otherwise the first
+// value starts the result (a series copied, anything else formed into a string) and every other
+// value is appended to it as append appends it: to a text in one pass, its room made once.
+RoutineResult rejoin_block(Arguments arguments) {
+  const Cell block = *arguments[0].cell;
+  if (join_as_they_stand(block)) return {};
+  GcRoot<Cell> values(reduced_block(block));
+  if (block_length(*values) == 0) {
+    set_result(*values);
+    return {};
+  }
+  GcRoot<Cell> result(join_start(*block_cell_at(*values, 0)));
+  if (appendable_text(cell_type(*result))) {
+    append_each(*result, cells_from_index(*values).subspan(1));
+  } else {
+    if (block_total_cells(*values) > 1) refuse_unappendable(*result);
+    // Each append may run code (a port's actor), so each value is read from the block anew.
+    for (int64_t i = 1; i < block_total_cells(*values); ++i) {
+      call_action(Act::Append, std::array{*result, *block_cell_at(*values, i)});
+      stack_drop(1);
+    }
+  }
+  set_result(*result);
+  return {};
+}
+
+// repend [series value /only]: the value reduced and appended at the series' tail: as one value
+// with /only or into a series that holds no values; otherwise reduced straight into it. The
+// series at its head.
+RoutineResult repend_value(Arguments arguments) {
+  GcRoot<Cell> series(*arguments[0].cell);
+  GcRoot<Cell> value(*arguments[1].cell);
+  const bool only = cell_truthy(value_stack.base[kRependOnlySlot]);
+  GcRoot<Cell> tail(*series);
+  tail->w1 = static_cast<uint32_t>(series_total_length(*series));
+  if (only || !any_block_type(cell_type(*series))) {
+    const Cell values = call_native(native_reduce, 1, std::array{*value});
+    stack_drop(1);
+    constexpr size_t kOnly = refinement_position(Act::Insert, "only");
+    call_action(Act::Insert, std::array{*tail, values}, {Refinement{kOnly}});
+    stack_drop(1);
+  } else {
+    throw_if_exit(reduce_value_into(*value, *tail));
+  }
+  series->w1 = 0;
+  set_result(*series);
   return {};
 }
 
@@ -203,8 +288,8 @@ RoutineResult split_path_text(Arguments arguments) {
 constexpr NamedRoutine kSeriesRoutines[] = {
     {"split-text", split_text},
     {"replace-all-text", replace_all_text},
-    {"join-onto-text", join_onto_text},
-    {"join-self-evaluating", join_self_evaluating},
+    {"rejoin", rejoin_block},
+    {"repend", repend_value},
     {"clean-path-text", clean_path_text},
     {"split-path-text", split_path_text},
 };

@@ -414,7 +414,7 @@ void memory_cycle_done() {
   memory.allocated_since_cycle = memory.big_since_cycle = 0;
   memory.outside_budget = std::max(memory.outside_total, kMinCollectionBudget);
   memory.outside_since_cycle = 0;
-  page_pool_age();
+  page_pool_age(page_pool_cap(memory.live_after_cycle));
   array_pool_age();
 }
 

@@ -62,7 +62,7 @@ void frame_build(size_t k) {
   NodeId first = first_id(k);
   for (NodeId id = first; id < first + kNodeFrameIds; ++id) node_slots[id] = kFreeNodeSlot;
   NodeFrame& frame = frames[k];
-  frame = NodeFrame{0, frame_cycle, 0, 0, 0, 0, {}};
+  frame = NodeFrame{0, frame_cycle, 0, 0, 0, 0, 0, {}};
   for (uint64_t& word : frame.free_map) word = ~uint64_t{0};
   frame.free_map[kNodeMapWords - 1] = (uint64_t{1} << kLastWordIds) - 1;
   memory_os_add(kFrameBytes);
@@ -168,9 +168,10 @@ void node_frames_release_empty(uint32_t cycle) {
   for (size_t k = 0; k < frames.size(); ++k) {
     NodeFrame& frame = frames[k];
     if (frame.released) continue;
-    if (frame.in_use == 0) {  // every id died: the pages go back, the ids wait for a remake
+    frame.empty_for = frame.in_use == 0 ? frame.empty_for + 1 : 0;
+    if (frame.empty_for >= kNodeFrameEmptyCollections) {  // the pages go back, the ids wait for a remake
       discard_frame_pages(k);
-      frame = NodeFrame{0, 0, 0, 0, 1, 0, {}};
+      frame = NodeFrame{0, 0, 0, 0, 1, 0, 0, {}};
       memory_os_add(-static_cast<int64_t>(kFrameBytes));
       continue;
     }

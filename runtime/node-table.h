@@ -26,6 +26,11 @@ constexpr bool node_slot_is_free(uintptr_t slot) { return slot & 1; }
 
 inline constexpr uint32_t kNodeMapWords = (kNodeFrameIds + 63) / 64;
 
+// A frame whose ids have all died keeps its pages for the ids the program asks for next (a
+// program making garbage at a steady pace empties and refills the same frames at every cycle);
+// once it has ended this many collections in a row empty, its pages go back.
+inline constexpr uint32_t kNodeFrameEmptyCollections = 8;
+
 // The side header of a node frame: the ids (frame k holds k x 10,000 + 1 to (k + 1) x 10,000).
 struct NodeFrame {
   uint32_t in_use;       // ids handed out, less those handed out from the open node window
@@ -34,6 +39,7 @@ struct NodeFrame {
   uint32_t history;      // one bit per collection, newest in bit 0: 1 when in_use did not change
   uint32_t released;     // 1 while its pages are given back; the ids wait for a remake
   uint32_t cursor;       // the words of the free map below this one hold no free id
+  uint32_t empty_for;    // collections in a row that ended with every id free
   uint64_t free_map[kNodeMapWords];  // bit b of word w set: id first + 64 w + b is free
 };
 

@@ -10,7 +10,6 @@ namespace qel {
 namespace {
 
 constexpr size_t kPageBytes = 4096;
-constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 // Read-write zeroed pages, or null.
 void* map_pages(size_t size) {
@@ -24,12 +23,12 @@ void* map_pages(size_t size) {
 // is exactly the rounded size, freed as any other mapping.
 void* map_huge_aligned(size_t size, HugePages huge_pages) {
   const size_t rounded = (size + kPageBytes - 1) / kPageBytes * kPageBytes;
-  auto* raw = static_cast<uint8_t*>(map_pages(rounded + kHugePageBytes));
+  auto* raw = static_cast<uint8_t*>(map_pages(rounded + kHugePageSize));
   if (!raw) return nullptr;
   const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
-  auto* start = raw + ((kHugePageBytes - at % kHugePageBytes) % kHugePageBytes);
+  auto* start = raw + ((kHugePageSize - at % kHugePageSize) % kHugePageSize);
   if (start > raw) munmap(raw, static_cast<size_t>(start - raw));
-  uint8_t* end = raw + rounded + kHugePageBytes;
+  uint8_t* end = raw + rounded + kHugePageSize;
   if (end > start + rounded) munmap(start + rounded, static_cast<size_t>(end - (start + rounded)));
   // Advice only: without huge pages it still works.
   if (huge_pages == HugePages::advise) madvise(start, rounded, MADV_HUGEPAGE);
@@ -40,7 +39,7 @@ void* map_huge_aligned(size_t size, HugePages huge_pages) {
 
 void* os_virtual_alloc(size_t size, HugePages huge_pages) {
   if (size == 0) return nullptr;
-  if (size >= kHugePageBytes && size <= SIZE_MAX / 2) return map_huge_aligned(size, huge_pages);
+  if (size >= kHugePageSize && size <= SIZE_MAX / 2) return map_huge_aligned(size, huge_pages);
   return map_pages(size);
 }
 
@@ -62,8 +61,8 @@ void os_virtual_discard(void* address, size_t size) { madvise(address, size, MAD
 
 void os_prefer_huge_pages(void* address, size_t size) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(address);
-  const uintptr_t first = (at + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  const uintptr_t end = (at + size) / kHugePageBytes * kHugePageBytes;
+  const uintptr_t first = (at + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  const uintptr_t end = (at + size) / kHugePageSize * kHugePageSize;
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 

@@ -5,6 +5,10 @@
 
 namespace qel {
 
+// A huge page: mappings of this size or more start on its boundary, so what gives pages back can
+// keep to whole huge pages.
+inline constexpr size_t kHugePageSize = size_t{2} << 20;
+
 // Whether a mapping of 2 MiB or more is advised for huge pages (it starts on a huge-page boundary
 // either way). A huge page is resident whole from its first write, so memory that fills slowly
 // and may stay mostly empty (the first series frames) takes small pages.

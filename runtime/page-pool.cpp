@@ -1,4 +1,5 @@
-// page-pool.cpp: freed frame and big-series mappings kept for reuse, in the order they were kept.
+// page-pool.cpp: freed frame and big-series mappings kept resident for reuse, in the order they
+// were kept.
 #include "runtime/page-pool.h"
 
 #include "runtime/heap-array.h"
@@ -11,7 +12,7 @@ namespace {
 struct KeptMapping {
   uint8_t* start;
   uint64_t size;
-  uint64_t old;  // 1 once a collection has ended since it was kept
+  uint32_t idle;  // collections ended since it was kept
 };
 
 HeapArray<KeptMapping> kept;  // oldest first
@@ -24,12 +25,19 @@ void drop(size_t at) {
   kept.erase(at);
 }
 
+// Whether a kept mapping can give `size` bytes: mappings of a huge page or more start on a
+// huge-page boundary and may be backed by huge pages, so their excess must be whole huge pages.
+bool fits(const KeptMapping& mapping, uint64_t size) {
+  if (mapping.size < size) return false;
+  return mapping.size == size || mapping.size < kHugePageSize || size % kHugePageSize == 0;
+}
+
 }  // namespace
 
 void* page_pool_take(uint64_t size) {
   size_t best = kept.size();
   for (size_t i = 0; i < kept.size(); ++i)
-    if (kept[i].size >= size && (best == kept.size() || kept[i].size < kept[best].size)) best = i;
+    if (fits(kept[i], size) && (best == kept.size() || kept[i].size < kept[best].size)) best = i;
   if (best == kept.size()) return nullptr;
   KeptMapping mapping = kept[best];
   kept_bytes -= mapping.size;
@@ -44,16 +52,15 @@ void page_pool_keep(void* start, uint64_t size, uint64_t cap) {
     return;
   }
   while (kept_bytes + size > cap) drop(0);
-  os_pages_discard(start, size);
   kept.push_back(KeptMapping{static_cast<uint8_t*>(start), size, 0});
   kept_bytes += size;
 }
 
-void page_pool_age() {
+void page_pool_age(uint64_t cap) {
   for (size_t i = kept.size(); i-- > 0;) {
-    if (kept[i].old) drop(i);
+    if (++kept[i].idle >= kPagePoolIdleCollections) drop(i);
   }
-  for (KeptMapping& mapping : kept) mapping.old = 1;
+  while (kept_bytes > cap) drop(0);
 }
 
 void page_pool_release_all() {

@@ -1,35 +1,43 @@
-// page-pool.h: the pages of series frames and big series freed at a collection, kept mapped for
-// the next cycle's frames and big series instead of being unmapped and mapped again.
+// page-pool.h: the pages of series frames and big series freed at a collection, kept mapped and
+// resident for the next cycles' frames and big series.
 //
-// A kept mapping's pages are given back to the OS at once (they read zero when touched again):
-// pages given up only lazily stayed counted in the process's resident memory until the OS wanted
-// them, which raised its peak by the pool's size. The mapping stays, so a reuse takes no mapping
-// call and keeps its huge-page alignment. Invariant: the pool's bytes stay within its cap, and
-// a mapping kept at one collection and not reused by the end of the next one is unmapped then.
-// Pooled bytes are not counted as taken from the OS.
+// A program that makes garbage at a steady pace frees a few frames at every collection and wants
+// as many again before the next one. Pages given back at once (a discard, then a fault per page
+// when the mapping was taken again, each page cleared, a huge page split or compacted) cost such a
+// program more kernel time than its own work. Kept pages stay resident, so the pool counts in the
+// process's memory: it holds at most a share of the live data, and a mapping goes back to the
+// kernel only once it has stayed unused over several collections or the pool passes its cap.
+// Mappings go back whole, and one is cut only at a huge-page boundary (or where it has no huge
+// pages), so no huge page is ever given back in pieces. Taken pages hold what they held: series
+// memory is never assumed zero. Pooled bytes are not counted as taken from the OS.
 #pragma once
 
 #include <cstdint>
 
 namespace qel {
 
-// The pool holds at least this much when the live data is small, and a quarter of the live data
-// when that is more.
-inline constexpr uint64_t kPagePoolFloor = uint64_t{16} << 20;
+// The pool holds at least this much when the live data is small (the garbage one collection
+// frees), and a quarter of the live data when that is more.
+inline constexpr uint64_t kPagePoolFloor = uint64_t{8} << 20;
 constexpr uint64_t page_pool_cap(uint64_t live_bytes) {
   return live_bytes / 4 > kPagePoolFloor ? live_bytes / 4 : kPagePoolFloor;
 }
 
-// A kept mapping of exactly `size` bytes (page multiple), or null: the smallest one large enough,
-// its excess unmapped.
+// A kept mapping unused by this many collections in a row is unmapped.
+inline constexpr uint32_t kPagePoolIdleCollections = 3;
+
+// A kept mapping of exactly `size` bytes (page multiple), or null: the smallest one large enough
+// whose excess can go without cutting a huge page, the excess unmapped.
 void* page_pool_take(uint64_t size);
 
 // Keeps a mapping of `size` bytes made by os_pages_get, dropping the oldest kept mappings to stay
 // within `cap`; one larger than the cap is unmapped at once.
 void page_pool_keep(void* start, uint64_t size, uint64_t cap);
 
-// At the end of a collection: unmaps what was kept before it, which no allocation reused.
-void page_pool_age();
+// At the end of a collection: unmaps what no allocation reused over the last
+// kPagePoolIdleCollections collections, then the oldest mappings while the pool holds more than
+// `cap` (the live data may have shrunk).
+void page_pool_age(uint64_t cap);
 
 // Unmaps every kept mapping (at exit and restart).
 void page_pool_release_all();

@@ -112,6 +112,23 @@ def rejoin_lines():
     return lines
 
 
+def repend_lines():
+    """Blocks, parens, texts and binaries, at an index, with blocks of values and expressions, single
+    values, words and parens appended, with and without /only."""
+    lines = []
+    for _ in range(ROUNDS):
+        series = rng.choice(["copy [a]", "next copy [a b]", "copy quote (p)", "copy \"s\"", "copy %d/", "copy #{00}",
+                             "copy <t>", "next copy \"\u00e9x\""])
+        values = [join_value() for _ in range(rng.randrange(4))]
+        if rng.random() < 0.3:
+            values.insert(rng.randrange(len(values) + 1), rng.choice(["w", "(1 + 2)", "first [x]"]))
+        value = rng.choice([f"[{' '.join(values)}]", f"[{' '.join(values)}]", join_value(), "'w", "quote (1 + 2)"])
+        call = rng.choice(["repend", "repend/only"])
+        run = f"w: 7 s: {series} r: CALL s {value} reduce [r s]"
+        lines.append(f"agree [{run.replace('CALL', call)}] [{run.replace('CALL', 'loop-' + call)}]")
+    return lines
+
+
 # Path texts: segments of names, dots and nothing (doubled slashes), wide characters and "%".
 SEGMENTS = ["a", "bc", ".", "..", "...", "", "\u00e9", "\u263a", "%41", "x y"]
 
@@ -145,7 +162,7 @@ def path_lines():
 
 def main():
     qel = sys.argv[1]
-    lines = split_lines() + replace_lines() + rejoin_lines() + path_lines()
+    lines = split_lines() + replace_lines() + rejoin_lines() + repend_lines() + path_lines()
     # the loops are loaded on the first line, which prints only its own comparison
     script = [f"do to file! {qel_string(os.path.abspath(LOOPS))} {lines[0]}"] + lines[1:]
     results = run_lines(qel, script)

@@ -279,7 +279,7 @@ TEST_F(Collector, GrownAwayAndUnreachedHeapBuffersAreReleased) {
   EXPECT_FALSE(node_is_in_use(dropped));
 }
 
-TEST_F(Compaction, ANodeFrameWhoseIdsAllDiedIsReleasedAndItsIdsReused) {
+TEST_F(Compaction, ANodeFrameWhoseIdsAllDiedKeepsItsPagesForAFewCollectionsThenIsReleased) {
   GcRoot<NodeId> root(new_cell_series(1));
   while (node_frames().size() < 2) new_byte_series(1);
   for (int i = 0; i < 100; ++i) new_byte_series(1);  // garbage with ids of the second frame
@@ -289,9 +289,12 @@ TEST_F(Compaction, ANodeFrameWhoseIdsAllDiedIsReleasedAndItsIdsReused) {
     for (const SeriesFrame& frame : memory.frames) bytes += frame.size();
     return bytes;
   };
-  uint64_t os_total = memory.os_total, frames_before = frame_bytes();
+  const uint64_t os_total = memory.os_total, frames_before = frame_bytes();
   collect_now();
   ASSERT_EQ(node_frames().size(), 2u);
+  EXPECT_FALSE(node_frames()[1].released);  // kept for the next ids: no discard, no fault back
+  EXPECT_EQ(memory.os_total, os_total - (frames_before - frame_bytes()));
+  for (uint32_t i = 1; i < kNodeFrameEmptyCollections; ++i) collect_now();
   EXPECT_TRUE(node_frames()[1].released);
   EXPECT_EQ(memory.os_total, os_total - kNodeFrameIds * sizeof(uintptr_t) - (frames_before - frame_bytes()));
   NodeId node = 0;

@@ -1,4 +1,5 @@
-// The page pool: freed frame and big-series mappings kept for the next cycle, within a cap.
+// The page pool: freed frame and big-series mappings kept resident for the next cycles, within a
+// cap, given back whole once unused over several collections.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -30,22 +31,43 @@ size_t resident_pages(void* start, uint64_t size) {
   return static_cast<size_t>(std::count_if(states.begin(), states.end(), [](unsigned char s) { return s & 1; }));
 }
 
-// A kept mapping leaves the process's resident memory at once (its peak would otherwise count
-// the pool), and comes back zeroed and writable.
-TEST_F(PagePool, AKeptMappingIsTakenAgainWritableAndCut) {
+// A kept mapping stays resident with what it held (taking it again costs no page faults), and
+// comes back writable, its excess unmapped at a huge-page boundary.
+TEST_F(PagePool, AKeptMappingStaysResidentAndIsTakenAgainCut) {
   auto* pages = static_cast<uint8_t*>(os_pages_get(3 * kMiB));
   std::memset(pages, 5, 3 * kMiB);
   ASSERT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
   page_pool_keep(pages, 3 * kMiB, kPagePoolFloor);
-  EXPECT_EQ(resident_pages(pages, 3 * kMiB), 0u);
+  EXPECT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
   EXPECT_EQ(page_pool_bytes(), 3 * kMiB);
   EXPECT_EQ(page_pool_take(4 * kMiB), nullptr);  // none large enough
-  EXPECT_EQ(page_pool_take(kMiB), pages);        // the rest is unmapped
+  EXPECT_EQ(page_pool_take(2 * kMiB), pages);    // the rest is unmapped
   EXPECT_EQ(page_pool_bytes(), 0u);
-  EXPECT_EQ(pages[0], 0);
-  std::memset(pages, 7, kMiB);
-  EXPECT_EQ(pages[kMiB - 1], 7);
-  os_pages_release(pages, kMiB);
+  EXPECT_EQ(pages[0], 5);
+  std::memset(pages, 7, 2 * kMiB);
+  EXPECT_EQ(pages[2 * kMiB - 1], 7);
+  os_pages_release(pages, 2 * kMiB);
+}
+
+// A mapping of a huge page or more is cut only at a huge-page boundary; a smaller one anywhere.
+TEST_F(PagePool, NoHugePageIsCut) {
+  struct Case {
+    uint64_t kept, asked;
+    bool taken;
+  };
+  const Case cases[] = {
+      {4 * kMiB, kMiB, false},           {4 * kMiB, 3 * kMiB, false},      {4 * kMiB, 2 * kMiB, true},
+      {2 * kMiB, 2 * kMiB - kPageSize, false}, {2 * kMiB, 2 * kMiB, true}, {kMiB + kMiB / 2, kMiB, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kept << " kept, " << c.asked << " asked");
+    void* pages = os_pages_get(c.kept);
+    page_pool_keep(pages, c.kept, kPagePoolFloor);
+    void* taken = page_pool_take(c.asked);
+    EXPECT_EQ(taken, c.taken ? pages : nullptr);
+    if (taken) os_pages_release(taken, c.asked);
+    page_pool_release_all();
+  }
 }
 
 TEST_F(PagePool, TheSmallestLargeEnoughMappingIsTaken) {
@@ -70,15 +92,26 @@ TEST_F(PagePool, TheCapDropsTheOldestAndRefusesWhatCannotFit) {
   EXPECT_EQ(page_pool_mappings(), 0u);
 }
 
-TEST_F(PagePool, AMappingUnusedForAWholeCycleIsUnmapped) {
+TEST_F(PagePool, AMappingUnusedOverSeveralCollectionsIsUnmapped) {
   page_pool_keep(os_pages_get(kMiB), kMiB, kPagePoolFloor);
-  page_pool_age();
-  EXPECT_EQ(page_pool_bytes(), kMiB);  // kept at this collection: waits for the next
+  for (uint32_t i = 1; i < kPagePoolIdleCollections; ++i) page_pool_age(kPagePoolFloor);
+  EXPECT_EQ(page_pool_bytes(), kMiB);  // unused so far, but not for long enough
   page_pool_keep(os_pages_get(2 * kMiB), 2 * kMiB, kPagePoolFloor);
-  page_pool_age();
+  page_pool_age(kPagePoolFloor);
   EXPECT_EQ(page_pool_bytes(), 2 * kMiB);  // the older one went
-  page_pool_age();
+  for (uint32_t i = 1; i < kPagePoolIdleCollections; ++i) page_pool_age(kPagePoolFloor);
   EXPECT_EQ(page_pool_mappings(), 0u);
+}
+
+TEST_F(PagePool, AgeingKeepsThePoolWithinACapThatShrank) {
+  void* older = os_pages_get(2 * kMiB);
+  void* newer = os_pages_get(2 * kMiB);
+  page_pool_keep(older, 2 * kMiB, kPagePoolFloor);
+  page_pool_keep(newer, 2 * kMiB, kPagePoolFloor);
+  page_pool_age(3 * kMiB);
+  EXPECT_EQ(page_pool_mappings(), 1u);
+  EXPECT_EQ(page_pool_take(2 * kMiB), newer);
+  os_pages_release(newer, 2 * kMiB);
 }
 
 TEST(PagePoolCap, AFloorThenAQuarterOfTheLiveData) {
@@ -123,8 +156,15 @@ uint64_t pooled_after_big_garbage() {
   return page_pool_bytes();
 }
 
-TEST_F(PagePoolInMemory, FreedPagesAreUnmappedByTheCollectionAfterTheNext) {
-  ASSERT_GT(pooled_after_big_garbage(), 0u);
+TEST_F(PagePoolInMemory, FreedPagesStayResidentUntilUnusedOverSeveralCollections) {
+  SeriesBuffer* garbage = series_buffer(new_byte_series(3000000));
+  const uint64_t size = page_round_up(3000000 + kBufferHeaderBytes);
+  std::memset(garbage->head_address(), 1, 3000000);  // every page written
+  collect_now();
+  ASSERT_EQ(page_pool_bytes(), size);
+  EXPECT_EQ(resident_pages(garbage, size), size / kPageSize);
+  for (uint32_t i = 2; i < kPagePoolIdleCollections; ++i) collect_now();
+  EXPECT_EQ(page_pool_bytes(), size);
   collect_now();
   EXPECT_EQ(page_pool_bytes(), 0u);
 }
