@@ -106,19 +106,19 @@ TEST(MemoryLimits, ACaptureIntoAStringPeaksNearTwiceItsSize) {
 }
 
 // The pixel bytes of an image too large for what is left raise the no-memory error, which `try`
-// catches: 1 GiB of pixels under a limit of 2 GB leaves no room for the 768 MB of /rgb or the
-// 1 GiB of /argb, while /alpha's 256 MB fit.
+// catches: 256 MB of pixels under a limit of 650 MB (the program reserves some 250 MB under it)
+// leave no room for the 192 MB of /rgb or the 256 MB of /argb, while /alpha's 64 MB fit.
 TEST(MemoryLimits, PixelBytesOfAHugeImageRaiseACatchableNoMemoryError) {
   if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
   cases::ChildResult result = run_script(
-      "i: make image! 16384x16384\n"
+      "i: make image! 8192x8192\n"
       "foreach word [rgb argb alpha] [\n"
       "  bytes: try [i/:word]\n"
       "  print [word either error? bytes [bytes/id] [length? bytes]]\n"
       "]\n",
-      2000000);
+      650000);
   EXPECT_EQ(result.exit_status, 0) << result.errors;
-  EXPECT_EQ(result.output, "rgb no-memory\nargb no-memory\nalpha 268435456\n");
+  EXPECT_EQ(result.output, "rgb no-memory\nargb no-memory\nalpha 67108864\n");
 }
 
 // The bytes of /argb, /rgb and /alpha are written into the binary! as it is made: the peak is
