@@ -1,6 +1,6 @@
 // tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory: grey,
-// RGB, palette and CMYK at 1 to 16 bits with their alpha from the strips or tiles the library
-// decodes (tiff-samples.cpp), every other layout the library knows (YCbCr, CIE Lab, LogLuv, ...)
+// RGB, palette and CMYK, integer or floating-point samples, with their alpha from the strips or
+// tiles the library decodes (tiff-samples.cpp), every other layout it knows (YCbCr, CIE Lab, ...)
 // through its RGBA reader, top-left first: associated alpha is un-premultiplied; unassociated
 // alpha is kept exact (the reader would premultiply it, so its table is made the identity). The
 // pixels are allocated only when the strips the data holds can fill them, and a strip that

@@ -110,7 +110,8 @@ void take_alpha(TiffSampleLayout& layout, uint16_t extra_count, const uint16_t* 
   const uint16_t first = extra_count > 0 ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
   const bool unlabelled = extra_count == 0 && layout.colour == TiffColour::rgb && layout.samples == 4;
   const bool unspecified = extra_count > 0 && first == EXTRASAMPLE_UNSPECIFIED && layout.samples > 3;
-  if (first == EXTRASAMPLE_ASSOCALPHA || first == EXTRASAMPLE_UNASSALPHA || unlabelled || unspecified) {
+  const bool labelled = first == EXTRASAMPLE_ASSOCALPHA || first == EXTRASAMPLE_UNASSALPHA;
+  if (layout.samples > layout.colours && (labelled || unlabelled || unspecified)) {  // a sample past the colours
     layout.alpha = layout.colours;
     layout.associated = first != EXTRASAMPLE_UNASSALPHA && layout.colour != TiffColour::palette;  // no index is premultiplied
   }
