@@ -146,6 +146,7 @@ void register_console_routines() {
 
 void text_front_end_launch() {
   stdout_print_hook_install();
+  console_output_end_run_on_closed_pipe(true);  // `qel script | head -1` ends as a pipeline expects
   if (line_editing_available()) line_editing_install();
   console_watch_terminal_signals();
   refresh_console_size();

@@ -2,6 +2,7 @@
 // exit statuses, and the rules of reading, cutting and finding headers.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -210,6 +211,30 @@ TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
     EXPECT_EQ(result.exit_status, row.status) << row.inner;
     EXPECT_EQ(without_error_details(result.output), row.output) << row.inner;
     EXPECT_EQ(without_error_details(result.errors), row.errors) << row.inner;
+  }
+}
+
+// Printing into a pipe whose reader has gone ends the run at the first write that finds it so,
+// quietly and killed by SIGPIPE, as a program in a shell pipeline ends (`qel s.qel | head -1`):
+// print and prin, in a script and at the text console.
+TEST(Scripts, PrintingIntoAClosedPipeEndsTheRunAsAPipelineExpects) {
+  const std::string endless_print = "repeat i 100000000 [print i]";
+  const std::string endless_prin = "repeat i 100000000 [prin i prin lf]";
+  struct Row {
+    std::string script;  // none: the text console, given the line
+    std::string line;
+  } rows[] = {{"Qel [] " + endless_print, ""}, {"Qel [] " + endless_prin, ""}, {"", endless_print + "\n"}};
+  for (const Row& row : rows) {
+    cases::TemporaryDirectory home;
+    Script script(row.script);
+    cases::LiveChild qel({{QEL_BINARY, row.script.empty() ? "--cli" : script.path},
+                          cases::console_test_environment(80, home)});
+    qel.type(row.line);
+    ASSERT_TRUE(qel.await("1\n")) << qel.output();  // the banner and the echoed line hold no "1\n"
+    qel.stop_reading_output();
+    EXPECT_EQ(qel.finish(), 128 + SIGPIPE) << row.script << row.line;
+    EXPECT_EQ(qel.ending_signal(), SIGPIPE) << row.script << row.line;
+    EXPECT_EQ(qel.errors(), "") << row.script << row.line;
   }
 }
 
