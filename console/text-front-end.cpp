@@ -25,7 +25,6 @@
 #include "runtime/console-output.h"
 #include "runtime/gc-root.h"
 #include "runtime/interrupt.h"
-#include "runtime/os.h"
 #include "runtime/stdout-print-hook.h"
 #include "runtime/value-stack.h"
 
@@ -108,19 +107,10 @@ RoutineResult console_title(Arguments arguments) {
 // console-interrupted?: whether Ctrl+C halted what ran since it was last asked.
 RoutineResult console_interrupted(Arguments) { return {interrupt_halted() ? 1 : 0, 0}; }
 
-// console-error-line text: the text and a line end on standard error, after what standard output
-// holds so far, so that a terminal shows both in the order they came.
-RoutineResult console_error_line(Arguments arguments) {
-  console_flush();
-  write_standard_error(string_to_utf8(*arguments[0].cell) + "\n");
-  return {};
-}
-
 constexpr NamedRoutine kConsoleRoutines[] = {
     {"read-answer", read_answer},
     {"console-title", console_title},
     {"console-interrupted?", console_interrupted},
-    {"console-error-line", console_error_line},
 };
 
 }  // namespace
