@@ -36,12 +36,14 @@
 #include "runtime/call-trace.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
+#include "runtime/console-output.h"
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
 #include "runtime/exits.h"
 #include "runtime/gc-root.h"
 #include "runtime/os-environment.h"
+#include "runtime/os.h"
 #include "runtime/ownership.h"
 #include "runtime/quit.h"
 #include "runtime/runtime-symbols.h"
@@ -328,6 +330,14 @@ RoutineResult write_stdout(Arguments arguments) {
   return {};
 }
 
+// write-error-line text: the text and a line end on standard error, after what standard output
+// holds so far, so that a terminal shows both in the order they came.
+RoutineResult write_error_line(Arguments arguments) {
+  console_flush();
+  write_standard_error(string_to_utf8(*arguments[0].cell) + "\n");
+  return {};
+}
+
 // --- The maker ----------------------------------------------------------------------------------
 
 // Whether every parameter of the spec takes any-type! first: nothing to check or unbox, so the
@@ -386,6 +396,7 @@ constexpr NamedRoutine kLibraryRoutines[] = {
     {"read-clipboard", read_clipboard},
     {"write-clipboard", write_clipboard},
     {"write-stdout", write_stdout},
+    {"write-error-line", write_error_line},
     {"make-null-handle", make_null_handle},
     {"monotonic-time", monotonic_time},
     {"make-routine", make_routine},

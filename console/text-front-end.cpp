@@ -25,7 +25,6 @@
 #include "runtime/console-output.h"
 #include "runtime/gc-root.h"
 #include "runtime/interrupt.h"
-#include "runtime/os.h"
 #include "runtime/stdout-print-hook.h"
 #include "runtime/value-stack.h"
 
@@ -108,19 +107,10 @@ RoutineResult console_title(Arguments arguments) {
 // console-interrupted?: whether Ctrl+C halted what ran since it was last asked.
 RoutineResult console_interrupted(Arguments) { return {interrupt_halted() ? 1 : 0, 0}; }
 
-// console-error-line text: the text and a line end on standard error, after what standard output
-// holds so far, so that a terminal shows both in the order they came.
-RoutineResult console_error_line(Arguments arguments) {
-  console_flush();
-  write_standard_error(string_to_utf8(*arguments[0].cell) + "\n");
-  return {};
-}
-
 constexpr NamedRoutine kConsoleRoutines[] = {
     {"read-answer", read_answer},
     {"console-title", console_title},
     {"console-interrupted?", console_interrupted},
-    {"console-error-line", console_error_line},
 };
 
 }  // namespace
@@ -146,6 +136,7 @@ void register_console_routines() {
 
 void text_front_end_launch() {
   stdout_print_hook_install();
+  console_output_end_run_on_closed_pipe(true);  // `qel script | head -1` ends as a pipeline expects
   if (line_editing_available()) line_editing_install();
   console_watch_terminal_signals();
   refresh_console_size();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@ constexpr size_t kStagingSize = 1024;
 // Invariant: staging[0, pending) holds bytes not yet written to target.fd, in order.
 struct Output {
   ConsoleTarget target{STDOUT_FILENO, false};
+  bool end_run_on_closed_pipe = false;
   ScreenState screen;
   size_t pending = 0;
   uint8_t staging[kStagingSize];
@@ -39,13 +41,19 @@ StagedOutput take_staged() {
   return staged;
 }
 
+// Writes bytes to the target. A failure is dropped, output has nowhere else to go; but a reader
+// gone from the pipe ends the run when that was asked for.
+void write_to_target(const uint8_t* bytes, size_t length) {
+  if (os_write_all(out.target.fd, bytes, length) == EPIPE && out.end_run_on_closed_pipe) quit_on_closed_output();
+}
+
 // Appends bytes to the staging buffer; a run too long for it goes out directly, after what is staged.
 void stage(const uint8_t* bytes, size_t length) {
   if (length == 0) return;  // bytes may then be null
   if (length > kStagingSize - out.pending) {
     console_flush();
     if (length >= kStagingSize) {
-      os_write_all(out.target.fd, bytes, length);  // failures dropped: output has nowhere else to go
+      write_to_target(bytes, length);
       return;
     }
   }
@@ -307,8 +315,10 @@ void console_output_init() {
 
 void console_flush() {
   const StagedOutput staged = take_staged();
-  os_write_all(staged.fd, staged.bytes, staged.length);
+  write_to_target(staged.bytes, staged.length);
 }
+
+void console_output_end_run_on_closed_pipe(bool end) { out.end_run_on_closed_pipe = end; }
 
 void console_flush_if_terminal() {
   if (out.target.terminal) console_flush();

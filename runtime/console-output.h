@@ -33,6 +33,12 @@ struct ConsoleTarget {
   bool terminal;
 };
 
+// Whether a write that finds the target's reader gone (a pipe closed at its other end) ends the
+// run, as a program in a shell pipeline ends (the text console and a script run from it), or is
+// dropped, as is any other failed write (the default; the GUI console's window outlives whoever
+// read its standard output).
+void console_output_end_run_on_closed_pipe(bool end);
+
 // Flushes what is staged for the current target, then writes to another (tests, benchmarks).
 // Answers the previous target.
 ConsoleTarget console_output_set_target(ConsoleTarget target);

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -196,6 +198,18 @@ void quit_return(int64_t status) {
 void quit_from_signal(int status) {
   leave_console(true);
   ::_exit(process_exit_status(status));
+}
+
+void quit_on_closed_output() {
+  console_restore_terminal();
+  // the process ignores SIGPIPE so that other writes fail as errors: its default comes back here
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+  std::raise(SIGPIPE);
+  ::_exit(128 + SIGPIPE);  // the shell's figure for it, should the signal not end the process
 }
 
 [[gnu::noinline]] void fatal_no_match_switch() {

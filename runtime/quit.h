@@ -44,6 +44,11 @@ uint32_t code_offset(uintptr_t code_address);
 // history among it).
 [[noreturn]] void quit_from_signal(int status);
 
+// Ends the process as a program in a shell pipeline ends once its reader has gone (`yes | head
+// -1`): quietly, killed by SIGPIPE. The terminal's echo comes back when a hidden read had turned
+// it off; the staged output, which has nowhere to go, is dropped.
+[[noreturn]] void quit_on_closed_output();
+
 // Ends the process when a branch over a closed set of values meets none of them.
 [[noreturn]] void fatal_no_match_switch();  // 101, at the caller
 [[noreturn]] void fatal_no_match_case();    // 100, at the caller

@@ -2,6 +2,7 @@
 // exit statuses, and the rules of reading, cutting and finding headers.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -143,7 +144,8 @@ TEST(Scripts, AFailingReactionIsReportedEachTime) {
 }
 
 // A failure the preprocessor reports ends a script run on its own where it happens, reported once
-// (its Where line included) and with a failed run's status; try does not keep it going. The
+// (its Where line included) on standard error, as every script error, and with a failed run's
+// status; standard output keeps what the script printed; try does not keep it going. The
 // directives are made at run time unless the row says otherwise: the script's own preprocessing
 // would meet them before the script runs.
 TEST(Scripts, APreprocessorFailureEndsTheScriptReportedOnce) {
@@ -159,22 +161,26 @@ TEST(Scripts, APreprocessorFailureEndsTheScriptReportedOnce) {
   struct Row {
     std::string code;
     std::string output;
+    std::string errors;
   } rows[] = {
-      {"expand-directives load/all {#if true 5 x}", "in\n" + syntax + "#if true 5\n"},
-      {"expand-directives load {#trace bad}", "in\n" + syntax + "#trace bad\n"},
-      {"expand-directives load {#process maybe}", "in\n" + syntax + "#process maybe\n"},
-      {"try [expand-directives load {#macro m: func [1] [0]}]",
-       "in\n*** Macro Error: invalid specification\n*** Where: m: func [1]\n"},
-      {"expand-directives load {#macro m: func [] [] m}", "in\n*** Macro Error: no value returned by m macro\n"},
-      {"expand-directives load {#do [1 / 0]}", "in\n*** Preprocessor Error in #do\n" + divide + "#do\n"},
-      {"expand-directives load {#if (1 / 0) [x]}", "in\n*** Preprocessor Error in #if\n" + divide + "#if\n"},
-      {"#if true", syntax + "#if true print\n"},  // the script's own preprocessing
+      {"expand-directives load/all {#if true 5 x}", "in\n", syntax + "#if true 5\n"},
+      {"expand-directives load {#trace bad}", "in\n", syntax + "#trace bad\n"},
+      {"expand-directives load {#process maybe}", "in\n", syntax + "#process maybe\n"},
+      {"try [expand-directives load {#macro m: func [1] [0]}]", "in\n",
+       "*** Macro Error: invalid specification\n*** Where: m: func [1]\n"},
+      {"expand-directives load {#macro m: func [] [] m}", "in\n", "*** Macro Error: no value returned by m macro\n"},
+      {"expand-directives load {#do [1 / 0]}", "in\n", "*** Preprocessor Error in #do\n" + divide + "#do\n"},
+      {"expand-directives load {#if (1 / 0) [x]}", "in\n", "*** Preprocessor Error in #if\n" + divide + "#if\n"},
+      {"#if true", "", syntax + "#if true print\n"},  // the script's own preprocessing
+      {"#if undefined-zz [1]", "", "*** Preprocessor Error in #if\n*** Script Error: undefined-zz has no value\n"
+                                   "*** Where: #if\n"},
   };
   for (const Row& row : rows) {
     Script script("Qel [] print \"in\" " + row.code + " print \"not reached\"");
     ChildResult result = run_qel({script.path}, "");
     EXPECT_EQ(result.exit_status, 1) << row.code;
-    EXPECT_EQ(without_near_and_stack(result.output), row.output) << row.code;
+    EXPECT_EQ(result.output, row.output) << row.code;
+    EXPECT_EQ(without_near_and_stack(result.errors), row.errors) << row.code;
   }
 }
 
@@ -200,7 +206,7 @@ TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
     const char* output;
     const char* errors;
   } rows[] = {
-      {"Qel [] #if true", 1, "*** Preprocessor Error: Syntax error\n", ""},
+      {"Qel [] #if true", 1, "", "*** Preprocessor Error: Syntax error\n"},
       {"Qel [] print \"inner\" quit/return 3", 3, "inner\n", ""},
   };
   for (const Row& row : rows) {
@@ -210,6 +216,30 @@ TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
     EXPECT_EQ(result.exit_status, row.status) << row.inner;
     EXPECT_EQ(without_error_details(result.output), row.output) << row.inner;
     EXPECT_EQ(without_error_details(result.errors), row.errors) << row.inner;
+  }
+}
+
+// Printing into a pipe whose reader has gone ends the run at the first write that finds it so,
+// quietly and killed by SIGPIPE, as a program in a shell pipeline ends (`qel s.qel | head -1`):
+// print and prin, in a script and at the text console.
+TEST(Scripts, PrintingIntoAClosedPipeEndsTheRunAsAPipelineExpects) {
+  const std::string endless_print = "repeat i 100000000 [print i]";
+  const std::string endless_prin = "repeat i 100000000 [prin i prin lf]";
+  struct Row {
+    std::string script;  // none: the text console, given the line
+    std::string line;
+  } rows[] = {{"Qel [] " + endless_print, ""}, {"Qel [] " + endless_prin, ""}, {"", endless_print + "\n"}};
+  for (const Row& row : rows) {
+    cases::TemporaryDirectory home;
+    Script script(row.script);
+    cases::LiveChild qel({{QEL_BINARY, row.script.empty() ? "--cli" : script.path},
+                          cases::console_test_environment(80, home)});
+    qel.type(row.line);
+    ASSERT_TRUE(qel.await("1\n")) << qel.output();  // the banner and the echoed line hold no "1\n"
+    qel.stop_reading_output();
+    EXPECT_EQ(qel.finish(), 128 + SIGPIPE) << row.script << row.line;
+    EXPECT_EQ(qel.ending_signal(), SIGPIPE) << row.script << row.line;
+    EXPECT_EQ(qel.errors(), "") << row.script << row.line;
   }
 }
 

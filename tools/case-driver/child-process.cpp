@@ -208,6 +208,10 @@ void LiveChild::close_input() {
   close_if_open(input_);
 }
 
+void LiveChild::stop_reading_output() {
+  if (input_ != output_fd_) close_if_open(output_fd_);
+}
+
 void LiveChild::send_signal(int number) {
   if (pid_ > 0) ::kill(pid_, number);
 }
@@ -265,6 +269,7 @@ int LiveChild::finish(std::chrono::milliseconds limit) {
   ended_ = true;
   while ((output_fd_ >= 0 || errors_fd_ >= 0) && read_some(std::chrono::milliseconds(100))) {
   }
+  if (WIFSIGNALED(status)) ending_signal_ = WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -63,9 +63,14 @@ class LiveChild {
   void send_signal(int number);
   // Ends the input: the pipe is closed; on a terminal ^D is typed.
   void close_input();
+  // Closes the reading end of standard output, as a reader that has what it wanted goes (`head
+  // -1`): the child's next write into that pipe finds no reader. On pipes only.
+  void stop_reading_output();
   // Waits for the end, reading all it wrote: the exit status, 128 + the signal that ended it, or
   // -1 when the limit passed first.
   int finish(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The signal that ended the child, once finish saw it end; 0 when it exited.
+  int ending_signal() const { return ending_signal_; }
   // Everything read so far (on a terminal, with its echo and its CR LF line ends).
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
@@ -84,6 +89,7 @@ class LiveChild {
   std::string errors_;
   size_t mark_ = 0;
   bool echoed_at_end_ = false;  // the terminal's echo when the child was found gone
+  int ending_signal_ = 0;
 };
 
 // A fresh empty directory under the temporary folder, removed with everything in it when the
