@@ -57,13 +57,14 @@ xdotool {search --sync --name ^^Probe$ windowfocus --sync} pump-until [find log 
 }
 
 // The reactions on a field's text run again as it loses the focus; a field or area gone, or in a
-// window closing, raises nothing more.
+// window closing, raises nothing more. (The window itself may lose the focus meanwhile on a loaded
+// machine without a window manager: only the events of the steps are compared.)
 TEST(GtkFocus, UnfocusChecksTheTextAndWindowsGoingRaiseNothing) {
   const cases::ChildResult result = run_gtk_script(std::string(kFocusProbe) + R"qel(
 n: 0 t: make face! [type: 'text offset: 120x0 size: 60x24] append w/pane t
 react [n: n + 1 t/text: form f1/text]
 n0: n set-focus f2 print n - n0
-remove find w/pane f2 set-focus a settle 0.1 shown
+remove find w/pane f2 set-focus a print mold copy/part log 3 clear log
 unview/only w settle 0.2 shown
 )qel");
   EXPECT_EQ(result.errors, "");
