@@ -122,6 +122,8 @@ enum class WidgetSignal : uint8_t {
   day_selected,   // a calendar's day: year, month (1-12), day
   paste,          // a field or area is asked to paste: the core inserts what the clipboard holds
   timer,          // the face's rate timer ticked
+  focused,        // a field or area took the keyboard focus
+  unfocused,      // a field or area lost it
 };
 
 // The ways a scroll bar is asked to move.

@@ -45,10 +45,15 @@ int32_t selected_index(const Cell& face) {
   return cell_type(selected) == Type::integer ? integer_value(selected) : 0;
 }
 
-// A button's click: its window's selected face first becomes the button.
-int clicked(GtkState& state, const WidgetEvent& event, const Cell& face) {
+// The face becomes its window's selected face: the one with the keyboard focus.
+void select_in_window(GtkState& state, const WidgetEvent& event, const Cell& face) {
   if (const FaceView* view = state.views.find(event.view))
     if (const FaceView* window = state.views.find(view->window)) write_facet(view_face(*window), "selected", face);
+}
+
+// A button's click: its window's selected face first becomes the button.
+int clicked(GtkState& state, const WidgetEvent& event, const Cell& face) {
+  select_in_window(state, event, face);
   return raise(state, kEventClickType, event.view);
 }
 
@@ -206,13 +211,23 @@ int paste(GtkState& state, const WidgetEvent& event, const Cell&) {
 
 int ticked(GtkState& state, const WidgetEvent& event, const Cell&) { return raise(state, kEventTimeType, event.view); }
 
+// A field or area that takes the focus by a click, a key or set-focus becomes its window's
+// selected face (so the focus comes back to it with the window's, and set-focus moves it on from
+// there), then `focus`.
+int focused(GtkState& state, const WidgetEvent& event, const Cell& face) {
+  select_in_window(state, event, face);
+  return raise(state, kEventFocusType, event.view);
+}
+
+int unfocused(GtkState& state, const WidgetEvent& event, const Cell&) { return raise(state, kEventUnfocusType, event.view); }
+
 using SignalHandler = int (*)(GtkState&, const WidgetEvent&, const Cell&);
 
 // By WidgetSignal, in its order.
 constexpr SignalHandler kHandlers[] = {clicked,       toggled,       text_changed, text_selected, item_selected,
                                        value_changed, scrolled,      tab_switching, tab_switched, page_placed,
-                                       day_selected,  paste,         ticked};
-static_assert(std::size(kHandlers) == static_cast<size_t>(WidgetSignal::timer) + 1);
+                                       day_selected,  paste,         ticked,        focused,       unfocused};
+static_assert(std::size(kHandlers) == static_cast<size_t>(WidgetSignal::unfocused) + 1);
 
 }  // namespace
 

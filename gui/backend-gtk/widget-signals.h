@@ -15,7 +15,9 @@
 // - a calendar's day: data the date, `change`;
 // - paste into a field or area: the clipboard's text (nothing for another kind) at the caret, a
 //   field's up to its first line break;
-// - the rate timer: `time`.
+// - the rate timer: `time`;
+// - a field or area taking the keyboard focus: it becomes its window's selected face, `focus`;
+//   losing it: `unfocus`.
 #pragma once
 
 #include "gui/backend-gtk/gtk-state.h"

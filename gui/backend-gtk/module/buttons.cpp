@@ -66,9 +66,16 @@ GtkWidget* one_line_label(const std::string& text) {
   return label;
 }
 
+// Enter on a focused button is its click already (the view's enter handler makes it one), so GTK
+// does not activate the button on it a second time; Space clicks it, as a native button's does.
+gboolean keep_enter(GtkWidget*, GdkEventKey* event, gpointer) noexcept {
+  return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter;
+}
+
 GtkWidget* create_button(FaceView& view, const ViewSpec& spec) {
   GtkWidget* button = gtk_button_new();
   g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), nullptr);
+  g_signal_connect(button, "key-press-event", G_CALLBACK(keep_enter), nullptr);
   return finish(view, button, wrapping_label(shown_label(spec.title), 0.5f));
 }
 

@@ -2,7 +2,7 @@
 // no frame), area (GtkTextView in a GtkScrolledWindow whose bars come and go with the text) and
 // text (GtkLabel in a GtkEventBox, so that it takes the pointer). A paste into a field or area is
 // the core's: GTK's own is stopped, and the core inserts what the clipboard holds (a field, a
-// single-line edit, its first line).
+// single-line edit, its first line). A field or area reports the keyboard focus coming and going.
 #include <pango/pango.h>
 
 #include <algorithm>
@@ -49,6 +49,24 @@ void report_selection(GtkWidget* widget, int32_t start, int32_t end) {
   report(widget, event);
 }
 
+// The keyboard focus came or went: reported for a widget its own face view holds, in a window
+// that is still a face's. A widget being destroyed (its view let go first) or one in a window
+// being destroyed loses the focus after its face let it go, and reports nothing.
+gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer) noexcept {
+  const FaceView* view = face_view_of(widget);
+  if (view && view->control == widget && face_view_of(gtk_widget_get_toplevel(widget))) {
+    WidgetEvent change;
+    change.signal = event->in ? WidgetSignal::focused : WidgetSignal::unfocused;
+    report(widget, change);
+  }
+  return FALSE;
+}
+
+void report_focus_changes(GtkWidget* widget) {
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), nullptr);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), nullptr);
+}
+
 void on_paste(GtkWidget* widget, gpointer) noexcept {
   g_signal_stop_emission_by_name(widget, "paste-clipboard");
   WidgetEvent event;
@@ -81,6 +99,7 @@ GtkWidget* create_field(FaceView& view, const ViewSpec& spec) {
   g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(on_entry_selection), nullptr);
   g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(on_entry_selection), nullptr);
   g_signal_connect(entry, "paste-clipboard", G_CALLBACK(on_paste), nullptr);
+  report_focus_changes(entry);
   view.control = entry;
   return entry;
 }
@@ -147,6 +166,7 @@ GtkWidget* create_area(FaceView& view, const ViewSpec& spec) {
   g_signal_connect(buffer, "changed", G_CALLBACK(on_buffer_changed), text_view);
   g_signal_connect(buffer, "mark-set", G_CALLBACK(on_mark_set), text_view);
   g_signal_connect(text_view, "paste-clipboard", G_CALLBACK(on_paste), nullptr);
+  report_focus_changes(text_view);
   view.control = text_view;
   return scrolled;
 }
