@@ -21,6 +21,9 @@ namespace qel {
 namespace {
 
 constexpr size_t kStreamStep = 65536;
+// What a drained read holds at most: large enough that a read costs little per byte, small
+// enough to stay in the cache while its bytes are taken on.
+constexpr uint64_t kDrainStep = 1 << 20;
 
 // One read (pread at an offset when given), retried on EINTR; -1 on failure. A stream is
 // waited on first, in a wait Ctrl+C ends: its writer may take its time.
@@ -38,9 +41,10 @@ ReadStatus read_regular(int fd, uint64_t size, ByteRange range, uint64_t cap, Fi
   uint64_t wanted = range.length ? std::min(*range.length, available) : available;
   if (wanted > cap) return ReadStatus::too_large;
   out.size = 0;
-  uint8_t* into = out.room(static_cast<size_t>(wanted));
+  const uint64_t step = out.drain ? kDrainStep : wanted;
   for (uint64_t done = 0; done < wanted;) {
-    ssize_t got = read_some(fd, into + done, wanted - done, range.offset + done);
+    size_t count = static_cast<size_t>(std::min(step, wanted - done));
+    ssize_t got = read_some(fd, out.room(count), count, range.offset + done);
     if (got < 0) return ReadStatus::cannot_open;
     if (got == 0) break;  // the file shrank: what was read counts
     done += static_cast<uint64_t>(got);
@@ -60,17 +64,18 @@ ReadStatus read_stream(int fd, ByteRange range, uint64_t cap, FileBytes& out) {
   }
   uint64_t limit = range.length.value_or(UINT64_MAX);
   out.size = 0;
-  while (out.size < limit) {
-    if (out.size == cap) {  // full: one byte more says whether the stream holds more
+  for (uint64_t taken = 0; taken < limit;) {  // counted here: a drained read holds one step
+    if (taken == cap) {  // full: one byte more says whether the stream holds more
       ssize_t got = read_some(fd, dropped, 1, std::nullopt);
       if (got < 0) return ReadStatus::cannot_open;
       return got > 0 ? ReadStatus::too_large : ReadStatus::ok;
     }
-    size_t step = static_cast<size_t>(std::min<uint64_t>({kStreamStep, limit - out.size, cap - out.size}));
+    size_t step = static_cast<size_t>(std::min<uint64_t>({kStreamStep, limit - taken, cap - taken}));
     ssize_t got = read_some(fd, out.room(step), step, std::nullopt);
     if (got < 0) return ReadStatus::cannot_open;
     if (got == 0) break;
     out.took(static_cast<size_t>(got));
+    taken += static_cast<uint64_t>(got);
   }
   return ReadStatus::ok;
 }
@@ -78,6 +83,10 @@ ReadStatus read_stream(int fd, ByteRange range, uint64_t cap, FileBytes& out) {
 }  // namespace
 
 uint8_t* FileBytes::room(size_t more) {
+  if (drain && size) {
+    drain(bytes());
+    size = 0;
+  }
   if (series) {
     SeriesBuffer* buffer = series_buffer(series);
     if (buffer->tail + more > buffer->capacity) {
@@ -111,9 +120,14 @@ ReadStatus read_file_bytes(const char* path, ByteRange range, uint64_t cap, File
   FileDescriptor file = open_file(path, O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (!file.is_open() || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return ReadStatus::cannot_open;
-  if (S_ISREG(info.st_mode) && info.st_size > 0)
-    return read_regular(file.get(), static_cast<uint64_t>(info.st_size), range, cap, out);
-  return read_stream(file.get(), range, cap, out);
+  ReadStatus status = S_ISREG(info.st_mode) && info.st_size > 0
+                          ? read_regular(file.get(), static_cast<uint64_t>(info.st_size), range, cap, out)
+                          : read_stream(file.get(), range, cap, out);
+  if (status == ReadStatus::ok && out.drain && out.size) {
+    out.drain(out.bytes());
+    out.size = 0;
+  }
+  return status;
 }
 
 std::optional<uint64_t> regular_file_size(const char* path) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,6 +24,9 @@ struct FileBytes {
   size_t size = 0;
   size_t capacity = 0;
   NodeId series = 0;
+  // When set, the bytes are handed on a step at a time instead of held whole (a file read as
+  // lines): each room passes what was taken to it first, and read_file_bytes the rest at the end.
+  std::function<void(std::span<const uint8_t>)> drain;
   std::span<const uint8_t> bytes() const { return {data.get(), size}; }
   // Room for at least `more` bytes past what was taken (doubling when it must grow, else
   // exactly): where they go.
@@ -45,8 +49,8 @@ struct ByteRange {
 };
 
 // Reads the range of the file at the path into out. A regular file takes one allocation of the
-// bytes it holds there and keeps the count actually read (it may shrink meanwhile); anything else
-// is read in one pass of 64 KB steps, its offset read and dropped. More than `cap` bytes wanted
+// bytes it holds there (with `drain`, one step of them) and keeps the count actually read (it may
+// shrink meanwhile); anything else is read in one pass of 64 KB steps, its offset read and dropped. More than `cap` bytes wanted
 // is too_large, found before they are allocated.
 ReadStatus read_file_bytes(const char* path, ByteRange range, uint64_t cap, FileBytes& out);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "datatypes/series/binary.h"
+#include "datatypes/series/block-core.h"
 #include "datatypes/series/text-from-bytes.h"
 #include "datatypes/series/url.h"
 #include "loader/dir-listing.h"
@@ -38,10 +39,22 @@ Cell file_read_dispatch(const Cell& file, const ReadRefinements& refinements) {
     binary_make_at(*binary, 0);
     bytes.series = binary->w2;
   }
+  // Lines are split as the bytes come, so the file is never held whole beside its lines.
+  GcRoot<Cell> lines;
+  std::optional<LineSplitter> splitter;
+  if (refinements.lines && !refinements.binary) {
+    block_make_at(*lines, 0);
+    splitter.emplace(*lines);
+    bytes.drain = [&splitter](std::span<const uint8_t> piece) { splitter->feed(piece); };
+  }
   switch (read_file_bytes(path.c_str(), range, file_read_cap, bytes)) {
     case ReadStatus::ok: break;
     case ReadStatus::cannot_open: raise_error(error_id("access", "cannot-open"), file);
     case ReadStatus::too_large: raise_error(error_id("internal", "limit-hit"), file);
+  }
+  if (splitter) {
+    splitter->finish();
+    return *lines;
   }
   return straight ? *binary : value_from_bytes(bytes.bytes(), refinements.binary, refinements.lines);
 }

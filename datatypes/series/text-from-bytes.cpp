@@ -33,19 +33,52 @@ Cell load_text(std::span<const uint8_t> bytes, bool fold_line_ends) {
 
 Cell string_from_utf8_bytes(std::span<const uint8_t> bytes) { return load_text(bytes, true); }
 
+void LineSplitter::take_line(std::span<const uint8_t> line) {
+  GcRoot<Cell> text(load_text(line, false));
+  block_append_copy(block_, *text);
+}
+
+void LineSplitter::feed(std::span<const uint8_t> bytes) {
+  if (after_return_ && !bytes.empty()) {
+    after_return_ = false;
+    if (bytes.front() == kLineFeed) bytes = bytes.subspan(1);
+  }
+  for (;;) {
+    auto end = std::find_if(bytes.begin(), bytes.end(), is_line_end_byte);
+    if (end == bytes.end()) break;
+    std::span<const uint8_t> line = bytes.first(static_cast<size_t>(end - bytes.begin()));
+    const uint8_t ending = *end;
+    if (carried_.empty()) {
+      take_line(line);
+    } else {
+      carried_.insert(carried_.end(), line.begin(), line.end());
+      take_line(carried_);
+      carried_.clear();
+    }
+    // The end taken is CR LF, LF or a lone CR, as the text read folds each of them to one LF.
+    bytes = bytes.subspan(line.size() + 1);
+    if (ending == kReturn) {
+      if (bytes.empty()) {
+        after_return_ = true;
+        return;
+      }
+      if (bytes.front() == kLineFeed) bytes = bytes.subspan(1);
+    }
+  }
+  carried_.insert(carried_.end(), bytes.begin(), bytes.end());
+}
+
+void LineSplitter::finish() {
+  if (!carried_.empty()) take_line(carried_);
+  carried_.clear();
+}
+
 Cell bytes_to_lines(std::span<const uint8_t> bytes) {
   GcRoot<Cell> block;
   block_make_at(*block, static_cast<int64_t>(std::count_if(bytes.begin(), bytes.end(), is_line_end_byte)) + 1);
-  while (!bytes.empty()) {
-    size_t length = static_cast<size_t>(std::find_if(bytes.begin(), bytes.end(), is_line_end_byte) - bytes.begin());
-    // The end taken is CR LF, LF or a lone CR, as the text read folds each of them to one LF.
-    size_t ending = length == bytes.size() ? 0
-                    : bytes[length] == kReturn && length + 1 < bytes.size() && bytes[length + 1] == kLineFeed ? 2
-                                                                                                              : 1;
-    GcRoot<Cell> line(load_text(bytes.first(length), false));
-    block_append_copy(*block, *line);
-    bytes = bytes.subspan(length + ending);
-  }
+  LineSplitter lines(*block);
+  lines.feed(bytes);
+  lines.finish();
   return *block;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "runtime/cell.h"
 
@@ -18,6 +19,23 @@ Cell string_from_utf8_bytes(std::span<const uint8_t> bytes);
 // LF: at each CR LF, LF or lone CR; bytes after the last line end form a last line; ending with
 // a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does.
 Cell bytes_to_lines(std::span<const uint8_t> bytes);
+
+// The lines of bytes that come in pieces (a file read a step at a time), split as bytes_to_lines
+// splits them whole: a line cut by the end of a piece is carried into the next, a CR ending one
+// piece pairs with a LF starting the next. The block is the caller's (rooted) and takes each
+// line as it ends; finish takes the last line when the bytes do not end with a line end.
+class LineSplitter {
+ public:
+  explicit LineSplitter(Cell& block) : block_(block) {}
+  void feed(std::span<const uint8_t> bytes);
+  void finish();
+
+ private:
+  void take_line(std::span<const uint8_t> line);
+  Cell& block_;
+  std::vector<uint8_t> carried_;  // the start of a line a later piece ends
+  bool after_return_ = false;     // the last line ended with CR: a LF next is part of that end
+};
 
 // What a read answers for bytes: a binary! of them, else with `lines` their lines, else their
 // text (binary wins over lines).

@@ -3,6 +3,7 @@
 // command's output into a string! and of an HTTP body read as a binary!.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/console/console-run.h"
@@ -103,6 +104,25 @@ TEST(MemoryLimits, ACaptureIntoAStringPeaksNearTwiceItsSize) {
   EXPECT_EQ(measured.length, kTextMb << 20);
   // Start-up's own memory (under 16 MB) comes on top of the two copies.
   EXPECT_LT(measured.peak_kb, (2 * kTextMb + 32) * 1024) << "peak " << measured.peak_kb / 1024 << " MB for " << kTextMb << " MB";
+}
+
+// A file read as lines is split as it is read: its lines are held, not its bytes beside them.
+// 64 MB of 1,000-byte lines took the bytes whole first, a peak of both.
+TEST(MemoryLimits, AFileReadAsLinesIsNotHeldWholeBesideItsLines) {
+  if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
+  constexpr long kFileMb = 64;
+  cases::TemporaryDirectory folder;
+  const std::string path = folder.path() + "/lines.txt";
+  const std::string line = std::string(999, 'x') + "\n";
+  {
+    std::ofstream file(path, std::ios::binary);
+    for (long n = 0; n < (kFileMb << 20) / 1000; ++n) file << line;
+  }
+  LengthAndPeak measured = run_measuring_peak("b: read/lines %" + path + "\n", "b");
+  EXPECT_EQ(measured.length, (kFileMb << 20) / 1000);
+  // The lines take the file's bytes and some 5 MB of their own (a quarter allowed); start-up's
+  // own memory (under 16 MB) comes on top. Holding the bytes too peaked at 138 MB.
+  EXPECT_LT(measured.peak_kb, (kFileMb + kFileMb / 4 + 32) * 1024) << "peak " << measured.peak_kb / 1024 << " MB for " << kFileMb << " MB";
 }
 
 // The pixel bytes of an image too large for what is left raise the no-memory error, which `try`

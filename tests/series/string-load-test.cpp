@@ -2,6 +2,9 @@
 // the strict loader, and the conversions back.
 #include <gtest/gtest.h>
 
+#include "datatypes/series/block-core.h"
+#include "datatypes/series/text-from-bytes.h"
+#include "runtime/gc-root.h"
 #include "runtime/value-stack.h"
 #include "tests/series/string-fixture.h"
 
@@ -130,6 +133,42 @@ TEST_F(StringLoad, ConversionsBack) {
   Cell beyond = code_point_value({0x110000}, 4);
   expect_invalid_char([&] { string_to_utf8(beyond); }, 0x110000);
   expect_invalid_char([&] { string_to_utf16(beyond); }, 0x110000);
+}
+
+// What a block of lines holds, one UTF-8 text a line.
+std::vector<std::string> lines_of(const Cell& block) {
+  std::vector<std::string> lines;
+  for (int64_t n = 0; n < block_length(block); ++n) lines.push_back(utf8_of(*block_cell_at(block, n)));
+  return lines;
+}
+
+// A file read as lines comes a step at a time: cut anywhere, even inside a CR LF or a character
+// of several bytes, or fed a byte at a time, its lines are those of the bytes read whole.
+TEST_F(StringLoad, LinesFedInPiecesAreTheLinesOfTheWhole) {
+  const std::string texts[] = {"a\r\nb\rc\n\nd", "", "\n", "x\r", "\r\r\n\n", "caf\xC3\xA9\r\n\xF0\x9F\x98\x80z", "one line"};
+  for (const std::string& text : texts) {
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    GcRoot<Cell> whole(bytes_to_lines(bytes));
+    const std::vector<std::string> expected = lines_of(*whole);
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+      GcRoot<Cell> block;
+      block_make_at(*block, 0);
+      LineSplitter lines(*block);
+      lines.feed(bytes.first(cut));
+      lines.feed({});
+      lines.feed(bytes.subspan(cut));
+      lines.finish();
+      EXPECT_EQ(lines_of(*block), expected) << text << " cut at " << cut;
+    }
+    GcRoot<Cell> block;
+    block_make_at(*block, 0);
+    LineSplitter lines(*block);
+    for (size_t n = 0; n < bytes.size(); ++n) lines.feed(bytes.subspan(n, 1));
+    lines.finish();
+    EXPECT_EQ(lines_of(*block), expected) << text << " a byte at a time";
+  }
+  GcRoot<Cell> sample(bytes_to_lines({reinterpret_cast<const uint8_t*>("a\r\nb\rc\n\nd"), 9}));
+  EXPECT_EQ(lines_of(*sample), std::vector<std::string>({"a", "b", "c", "", "d"}));
 }
 
 }  // namespace
