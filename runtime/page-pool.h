@@ -16,9 +16,11 @@
 
 namespace qel {
 
-// The pool holds at least this much when the live data is small (the garbage one collection
-// frees), and a quarter of the live data when that is more.
-inline constexpr uint64_t kPagePoolFloor = uint64_t{8} << 20;
+// The pool holds at least this much when the live data is small (a largest frame, what a
+// program making garbage at a steady pace frees and wants again), and a quarter of the live data
+// when that is more. A larger floor showed as peak memory of small programs, their kept pages on
+// top of their live data.
+inline constexpr uint64_t kPagePoolFloor = uint64_t{2} << 20;
 constexpr uint64_t page_pool_cap(uint64_t live_bytes) {
   return live_bytes / 4 > kPagePoolFloor ? live_bytes / 4 : kPagePoolFloor;
 }

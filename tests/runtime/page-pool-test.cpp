@@ -17,6 +17,8 @@ namespace qel {
 namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
+// A cap that holds every mapping the pool's own tests keep.
+constexpr uint64_t kRoomyCap = 8 * kMiB;
 
 // The pool alone, on pages of its own; emptied after each test.
 class PagePool : public ::testing::Test {
@@ -37,7 +39,7 @@ TEST_F(PagePool, AKeptMappingStaysResidentAndIsTakenAgainCut) {
   auto* pages = static_cast<uint8_t*>(os_pages_get(3 * kMiB));
   std::memset(pages, 5, 3 * kMiB);
   ASSERT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
-  page_pool_keep(pages, 3 * kMiB, kPagePoolFloor);
+  page_pool_keep(pages, 3 * kMiB, kRoomyCap);
   EXPECT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
   EXPECT_EQ(page_pool_bytes(), 3 * kMiB);
   EXPECT_EQ(page_pool_take(4 * kMiB), nullptr);  // none large enough
@@ -62,7 +64,7 @@ TEST_F(PagePool, NoHugePageIsCut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kept << " kept, " << c.asked << " asked");
     void* pages = os_pages_get(c.kept);
-    page_pool_keep(pages, c.kept, kPagePoolFloor);
+    page_pool_keep(pages, c.kept, kRoomyCap);
     void* taken = page_pool_take(c.asked);
     EXPECT_EQ(taken, c.taken ? pages : nullptr);
     if (taken) os_pages_release(taken, c.asked);
@@ -73,8 +75,8 @@ TEST_F(PagePool, NoHugePageIsCut) {
 TEST_F(PagePool, TheSmallestLargeEnoughMappingIsTaken) {
   void* large = os_pages_get(4 * kMiB);
   void* small = os_pages_get(2 * kMiB);
-  page_pool_keep(large, 4 * kMiB, kPagePoolFloor);
-  page_pool_keep(small, 2 * kMiB, kPagePoolFloor);
+  page_pool_keep(large, 4 * kMiB, kRoomyCap);
+  page_pool_keep(small, 2 * kMiB, kRoomyCap);
   EXPECT_EQ(page_pool_take(2 * kMiB), small);
   EXPECT_EQ(page_pool_mappings(), 1u);
   os_pages_release(small, 2 * kMiB);
@@ -93,21 +95,21 @@ TEST_F(PagePool, TheCapDropsTheOldestAndRefusesWhatCannotFit) {
 }
 
 TEST_F(PagePool, AMappingUnusedOverSeveralCollectionsIsUnmapped) {
-  page_pool_keep(os_pages_get(kMiB), kMiB, kPagePoolFloor);
-  for (uint32_t i = 1; i < kPagePoolIdleCollections; ++i) page_pool_age(kPagePoolFloor);
+  page_pool_keep(os_pages_get(kMiB), kMiB, kRoomyCap);
+  for (uint32_t i = 1; i < kPagePoolIdleCollections; ++i) page_pool_age(kRoomyCap);
   EXPECT_EQ(page_pool_bytes(), kMiB);  // unused so far, but not for long enough
-  page_pool_keep(os_pages_get(2 * kMiB), 2 * kMiB, kPagePoolFloor);
-  page_pool_age(kPagePoolFloor);
+  page_pool_keep(os_pages_get(2 * kMiB), 2 * kMiB, kRoomyCap);
+  page_pool_age(kRoomyCap);
   EXPECT_EQ(page_pool_bytes(), 2 * kMiB);  // the older one went
-  for (uint32_t i = 1; i < kPagePoolIdleCollections; ++i) page_pool_age(kPagePoolFloor);
+  for (uint32_t i = 1; i < kPagePoolIdleCollections; ++i) page_pool_age(kRoomyCap);
   EXPECT_EQ(page_pool_mappings(), 0u);
 }
 
 TEST_F(PagePool, AgeingKeepsThePoolWithinACapThatShrank) {
   void* older = os_pages_get(2 * kMiB);
   void* newer = os_pages_get(2 * kMiB);
-  page_pool_keep(older, 2 * kMiB, kPagePoolFloor);
-  page_pool_keep(newer, 2 * kMiB, kPagePoolFloor);
+  page_pool_keep(older, 2 * kMiB, kRoomyCap);
+  page_pool_keep(newer, 2 * kMiB, kRoomyCap);
   page_pool_age(3 * kMiB);
   EXPECT_EQ(page_pool_mappings(), 1u);
   EXPECT_EQ(page_pool_take(2 * kMiB), newer);
@@ -122,11 +124,17 @@ TEST(PagePoolCap, AFloorThenAQuarterOfTheLiveData) {
 
 using PagePoolInMemory = FrameLayoutTest;
 
+// Live data whose quarter, the pool's cap, holds a big series of 3,000,000 bytes.
+constexpr int64_t kLiveBytes = 16000000;
+
 TEST_F(PagePoolInMemory, ABigSeriesFreedAtACollectionLendsItsPagesToTheNext) {
+  GcRoot<NodeId> live(new_byte_series(kLiveBytes));
+  collect_now();  // the cap follows the live data of the collection before
   SeriesBuffer* first = series_buffer(new_byte_series(3000000));
+  const uint64_t size = page_round_up(3000000 + kBufferHeaderBytes);
   uint64_t os_total = memory.os_total;
   collect_now();
-  EXPECT_EQ(page_pool_bytes(), page_round_up(3000000 + kBufferHeaderBytes));
+  EXPECT_EQ(page_pool_bytes(), size);
   EXPECT_LT(memory.os_total, os_total);  // kept pages are not counted as taken
   NodeId second = new_byte_series(3000000);
   EXPECT_EQ(series_buffer(second), first);
@@ -139,8 +147,8 @@ TEST_F(PagePoolInMemory, AnEmptiedFrameLendsItsPagesToTheNextFrame) {
   std::vector<uint8_t*> areas;
   for (const SeriesFrame& frame : memory.frames) areas.push_back(frame.area);
   collect_now();
-  ASSERT_EQ(memory.frames.size(), 1u);  // the last frame stays, the other two are kept
-  ASSERT_EQ(page_pool_mappings(), 2u);
+  ASSERT_EQ(memory.frames.size(), 1u);  // the last frame stays, the others are kept as the cap allows
+  ASSERT_GE(page_pool_mappings(), 1u);
   const uint64_t pooled = page_pool_bytes();
   uint8_t* stays = memory.frames[0].area;
   while (memory.frames.size() < 2) new_byte_series(300000);
@@ -149,14 +157,17 @@ TEST_F(PagePoolInMemory, AnEmptiedFrameLendsItsPagesToTheNextFrame) {
   EXPECT_EQ(page_pool_bytes(), pooled - fresh.size());
 }
 
-// Makes a big series of garbage and collects: answers the bytes the pool then keeps.
+// Makes a large series of garbage (in a frame of its own, within the pool's floor) and collects:
+// answers the bytes the pool then keeps.
 uint64_t pooled_after_big_garbage() {
-  new_byte_series(3000000);
+  new_byte_series(1500000);
   collect_now();
   return page_pool_bytes();
 }
 
 TEST_F(PagePoolInMemory, FreedPagesStayResidentUntilUnusedOverSeveralCollections) {
+  GcRoot<NodeId> live(new_byte_series(kLiveBytes));
+  collect_now();  // the cap follows the live data of the collection before
   SeriesBuffer* garbage = series_buffer(new_byte_series(3000000));
   const uint64_t size = page_round_up(3000000 + kBufferHeaderBytes);
   std::memset(garbage->head_address(), 1, 3000000);  // every page written
