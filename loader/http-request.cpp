@@ -157,12 +157,12 @@ Cell http_request(const HttpRequest& request) {
     response.body.series = binary->w2;
   }
   if (!http_transfer(call, response, failure)) raise_failure(request.url, failure);
-  GcRoot<Cell> body(straight ? *binary : value_from_bytes(response.body.bytes(), request.binary, request.lines));
-  if (request.info) return info_block(response, *body);
-  // An error page is no resource: it must not come back as if it were the one asked for.
-  if (!is_success(response.status))
+  // An error page is no resource: it must not come back as if it were the one asked for, nor be
+  // read as text first (bytes that are no UTF-8 would hide the status behind another error).
+  if (!request.info && !is_success(response.status))
     raise_error(error_id("access", "cannot-open"), request.url, make_cell(Type::integer, 0, static_cast<uint32_t>(response.status)));
-  return *body;
+  GcRoot<Cell> body(straight ? *binary : value_from_bytes(response.body.bytes(), request.binary, request.lines));
+  return request.info ? info_block(response, *body) : *body;
 }
 
 }  // namespace qel
