@@ -12,7 +12,7 @@
 namespace qel {
 namespace {
 
-using Entry = int (*)(const uint8_t*, size_t);
+using Entry = int (*)(const uint8_t*, size_t, int64_t);
 
 // Every file the runs start from: the fixtures made for the run and the PngSuite.
 std::vector<std::vector<uint8_t>> corpus(const TemporaryFolder& folder) {
@@ -58,7 +58,7 @@ TEST(ImageFuzz, DecodersTakeAnyBytes) {
   const Entry entries[] = {fuzz_png_decode, fuzz_jpeg_decode, fuzz_gif_decode, fuzz_tiff_decode, fuzz_bmp_decode,
                            fuzz_image_decode};
   for (const auto& file : files) {
-    for (Entry entry : entries) EXPECT_EQ(entry(file.data(), file.size()), 0);
+    for (Entry entry : entries) EXPECT_EQ(entry(file.data(), file.size(), kImageMaxPixels), 0);
     EXPECT_TRUE(sound(file));
   }
   std::mt19937 random(20261211);
@@ -67,7 +67,7 @@ TEST(ImageFuzz, DecodersTakeAnyBytes) {
   while (std::chrono::steady_clock::now() < stop) {
     std::vector<uint8_t> bytes = mutated(files[random() % files.size()], random);
     ASSERT_TRUE(sound(bytes)) << "run " << runs;
-    for (Entry entry : entries) entry(bytes.data(), bytes.size());
+    for (Entry entry : entries) entry(bytes.data(), bytes.size(), kImageMaxPixels);
     ++runs;
   }
   EXPECT_GT(runs, 0);

@@ -220,7 +220,7 @@ bool write_gif(GifFileType* gif, const Palette& palette, int64_t width, int64_t 
 
 bool gif_decode(std::span<const uint8_t> bytes, DecodedImage& image) {
   if (!image_codec_missing_library(ImageFormat::gif) && decode_first_frame(bytes, image)) return true;
-  image = DecodedImage{};
+  image.drop();
   return false;
 }
 

@@ -23,10 +23,18 @@ struct DecodedImage {
   int64_t width = 0;
   int64_t height = 0;
   PixelWords pixels;
+  int64_t most_pixels = kImageMaxPixels;  // the sink refuses more: the codecs' limit or a caller's cap
+
+  // Drops what a failed decoding kept; the cap stays.
+  void drop() {
+    width = height = 0;
+    pixels = PixelWords();
+  }
 };
 
-// A sink that checks the size limits and allocates the decoded image's pixels, zeroed (transparent
-// black) on pages untouched until written, so a decoder may leave pixels its data never reaches.
+// A sink that checks the size limits (and the image's cap) and allocates the decoded image's
+// pixels, zeroed (transparent black) on pages untouched until written, so a decoder may leave
+// pixels its data never reaches.
 PixelSink decoded_image_sink(DecodedImage& image);
 
 using ImageDecoder = bool (*)(std::span<const uint8_t> bytes, DecodedImage& image);
@@ -58,12 +66,13 @@ enum class DecodeOutcome : uint8_t { decoded, unknown, failed };
 DecodeOutcome image_decode_bytes(std::span<const uint8_t> bytes, DecodedImage& image);
 
 // Fuzzing entries of the shape a libFuzzer driver calls (any input, answers 0), one per decoder
-// and one for the sniffing dispatch.
-int fuzz_png_decode(const uint8_t* data, size_t size);
-int fuzz_jpeg_decode(const uint8_t* data, size_t size);
-int fuzz_gif_decode(const uint8_t* data, size_t size);
-int fuzz_tiff_decode(const uint8_t* data, size_t size);
-int fuzz_bmp_decode(const uint8_t* data, size_t size);
-int fuzz_image_decode(const uint8_t* data, size_t size);
+// and one for the sniffing dispatch; an image declaring more than `most_pixels` is refused, so a
+// harness may keep every input cheap under its checkers.
+int fuzz_png_decode(const uint8_t* data, size_t size, int64_t most_pixels);
+int fuzz_jpeg_decode(const uint8_t* data, size_t size, int64_t most_pixels);
+int fuzz_gif_decode(const uint8_t* data, size_t size, int64_t most_pixels);
+int fuzz_tiff_decode(const uint8_t* data, size_t size, int64_t most_pixels);
+int fuzz_bmp_decode(const uint8_t* data, size_t size, int64_t most_pixels);
+int fuzz_image_decode(const uint8_t* data, size_t size, int64_t most_pixels);
 
 }  // namespace qel

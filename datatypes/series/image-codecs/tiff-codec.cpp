@@ -210,7 +210,7 @@ bool write_rows(TIFF* tiff, const uint32_t* pixels, int64_t width, int64_t heigh
 
 bool tiff_decode(std::span<const uint8_t> bytes, DecodedImage& image) {
   if (!image_codec_missing_library(ImageFormat::tiff) && decode_first_directory(bytes, image)) return true;
-  image = DecodedImage{};
+  image.drop();
   return false;
 }
 
