@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "runtime/array-pool.h"
+
 namespace qel {
 
 namespace {
@@ -54,11 +56,17 @@ constexpr Codec kCodecs[] = {
     {jpeg_decode, jpeg_encode}, {tiff_decode, tiff_encode},
 };
 
+// Decodes, then leaves nothing kept: the pixels go to the array pool, which is emptied as two
+// collections empty it. A fuzzer takes memory kept across inputs for a leak and scans the whole
+// heap for it after each such input, which costs more than the decoding.
 template <ImageDecoder Decode>
 int fuzz_entry(const uint8_t* data, size_t size, int64_t most_pixels) {
   DecodedImage image;
   image.most_pixels = most_pixels;
   Decode({data, size}, image);
+  image.drop();
+  array_pool_age();
+  array_pool_age();
   return 0;
 }
 
