@@ -1,5 +1,5 @@
 // image-codecs.cpp: the size-checking pixel sink, the codec tables, the sniffing dispatch, the
-// C codecs' C++ faces and the fuzzing entries.
+// C codecs' C++ faces and the fuzzing entry.
 #include "datatypes/series/image-codecs/image-codecs.h"
 
 #include <algorithm>
@@ -56,24 +56,6 @@ constexpr Codec kCodecs[] = {
     {jpeg_decode, jpeg_encode}, {tiff_decode, tiff_encode},
 };
 
-// Decodes, then leaves nothing kept: the pixels go to the array pool, which is emptied as two
-// collections empty it. A fuzzer takes memory kept across inputs for a leak and scans the whole
-// heap for it after each such input, which costs more than the decoding.
-template <ImageDecoder Decode>
-int fuzz_entry(const uint8_t* data, size_t size, int64_t most_pixels) {
-  DecodedImage image;
-  image.most_pixels = most_pixels;
-  Decode({data, size}, image);
-  image.drop();
-  array_pool_age();
-  array_pool_age();
-  return 0;
-}
-
-bool decode_any(std::span<const uint8_t> bytes, DecodedImage& image) {
-  return image_decode_bytes(bytes, image) == DecodeOutcome::decoded;
-}
-
 }  // namespace
 
 PixelSink decoded_image_sink(DecodedImage& image) {
@@ -99,23 +81,18 @@ DecodeOutcome image_decode_bytes(std::span<const uint8_t> bytes, DecodedImage& i
   return image_decoder(*format)(bytes, image) ? DecodeOutcome::decoded : DecodeOutcome::failed;
 }
 
-int fuzz_png_decode(const uint8_t* data, size_t size, int64_t most_pixels) {
-  return fuzz_entry<png_decode>(data, size, most_pixels);
-}
-int fuzz_jpeg_decode(const uint8_t* data, size_t size, int64_t most_pixels) {
-  return fuzz_entry<jpeg_decode>(data, size, most_pixels);
-}
-int fuzz_gif_decode(const uint8_t* data, size_t size, int64_t most_pixels) {
-  return fuzz_entry<gif_decode>(data, size, most_pixels);
-}
-int fuzz_tiff_decode(const uint8_t* data, size_t size, int64_t most_pixels) {
-  return fuzz_entry<tiff_decode>(data, size, most_pixels);
-}
-int fuzz_bmp_decode(const uint8_t* data, size_t size, int64_t most_pixels) {
-  return fuzz_entry<bmp_decode>(data, size, most_pixels);
-}
-int fuzz_image_decode(const uint8_t* data, size_t size, int64_t most_pixels) {
-  return fuzz_entry<decode_any>(data, size, most_pixels);
+// Decodes, then leaves nothing kept: the pixels go to the array pool, which is emptied as two
+// collections empty it. A fuzzer takes memory kept across inputs for a leak and scans the whole
+// heap for it after each such input, which costs more than the decoding.
+int fuzz_decode(std::optional<ImageFormat> format, const uint8_t* data, size_t size, int64_t most_pixels) {
+  DecodedImage image;
+  image.most_pixels = most_pixels;
+  if (format) image_decoder(*format)({data, size}, image);
+  else image_decode_bytes({data, size}, image);
+  image.drop();
+  array_pool_age();
+  array_pool_age();
+  return 0;
 }
 
 }  // namespace qel

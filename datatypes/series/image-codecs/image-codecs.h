@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -65,14 +66,9 @@ enum class DecodeOutcome : uint8_t { decoded, unknown, failed };
 // Sniffs the bytes and runs their format's decoder.
 DecodeOutcome image_decode_bytes(std::span<const uint8_t> bytes, DecodedImage& image);
 
-// Fuzzing entries of the shape a libFuzzer driver calls (any input, answers 0), one per decoder
-// and one for the sniffing dispatch; an image declaring more than `most_pixels` is refused, so a
-// harness may keep every input cheap under its checkers.
-int fuzz_png_decode(const uint8_t* data, size_t size, int64_t most_pixels);
-int fuzz_jpeg_decode(const uint8_t* data, size_t size, int64_t most_pixels);
-int fuzz_gif_decode(const uint8_t* data, size_t size, int64_t most_pixels);
-int fuzz_tiff_decode(const uint8_t* data, size_t size, int64_t most_pixels);
-int fuzz_bmp_decode(const uint8_t* data, size_t size, int64_t most_pixels);
-int fuzz_image_decode(const uint8_t* data, size_t size, int64_t most_pixels);
+// The fuzzing entry, of the shape a libFuzzer driver calls (any input, answers 0): the decoder of
+// `format`, or the sniffing dispatch when there is none. An image declaring more than
+// `most_pixels` is refused, so a harness may keep every input cheap under its checkers.
+int fuzz_decode(std::optional<ImageFormat> format, const uint8_t* data, size_t size, int64_t most_pixels);
 
 }  // namespace qel
