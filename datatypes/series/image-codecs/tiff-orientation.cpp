@@ -23,10 +23,16 @@ constexpr Turn kTurns[] = {
     {true, false, true},    // 8: left-bottom, a quarter turn counter-clockwise
 };
 
+const Turn& turn_of(uint16_t orientation) {
+  return kTurns[orientation <= ORIENTATION_LEFTBOT ? orientation : ORIENTATION_TOPLEFT];
+}
+
 }  // namespace
 
+bool tiff_turns_rows(uint16_t orientation) { return turn_of(orientation).rows_are_columns; }
+
 TiffPlacement tiff_placement(uint16_t orientation, int64_t width, int64_t height) {
-  const Turn& turn = kTurns[orientation <= ORIENTATION_LEFTBOT ? orientation : ORIENTATION_TOPLEFT];
+  const Turn& turn = turn_of(orientation);
   const int64_t turned_width = turn.rows_are_columns ? height : width;
   const int64_t turned_height = turn.rows_are_columns ? width : height;
   int64_t origin = 0, along_x = 1, along_y = turned_width;  // steps along the turned image's axes

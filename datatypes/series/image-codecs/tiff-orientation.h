@@ -10,8 +10,8 @@
 namespace qel {
 
 // Orientations 5 to 8 store the image's columns as rows: turned, it is as wide as the raster is
-// high.
-constexpr bool tiff_turns_rows(uint16_t orientation) { return orientation >= ORIENTATION_LEFTTOP; }
+// high. (An orientation outside 1 to 8 is read as 1.)
+bool tiff_turns_rows(uint16_t orientation);
 
 // The index in the turned image of the stored pixel (x, y): origin + x * step_x + y * step_y.
 struct TiffPlacement {
