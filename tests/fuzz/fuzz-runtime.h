@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace qel::fuzz {
 
+// The most pixels an image target lets an input declare, far below the codecs' own limit (2^28):
+// under the address checker an image that large costs up to a second in its allocation alone,
+// while every seed and the layouts that reach the decoders' code are small.
+inline constexpr int64_t kMostPixels = int64_t{1} << 20;
+
 // Qel code, loaded once, that each input runs: the input is the binary! held by the global word
 // `fuzz-bytes`. What the code raises is trapped (a refusal is a decoder's ordinary answer); a
 // crash, a sanitizer report or a hang is what the fuzzer looks for.

@@ -37,15 +37,26 @@ class ReferenceFixtures : public ::testing::Test {
     while (manifest >> fixture.name >> fixture.tolerance) all.push_back(fixture);
     return all;
   }
+  static std::vector<std::string> refused() {
+    std::vector<std::string> all;
+    std::ifstream list(folder->path() / "refused.txt");
+    for (std::string name; list >> name;) all.push_back(name);
+    return all;
+  }
 };
 
+// Every kind of image each decoder takes (make-fixtures.py lists them by format) against a second
+// reader's pixels.
 TEST_F(ReferenceFixtures, EveryFormatDecodesToTheReferencePixels) {
   std::vector<Fixture> all = fixtures();
   ASSERT_GE(all.size(), 26u);
   for (const Fixture& fixture : all) {
     std::vector<uint8_t> reference = read_bytes(folder->path() / (fixture.name + ".rgba"));
     DecodedImage image;
-    ASSERT_EQ(image_decode_bytes(read_bytes(folder->path() / fixture.name), image), DecodeOutcome::decoded) << fixture.name;
+    if (image_decode_bytes(read_bytes(folder->path() / fixture.name), image) != DecodeOutcome::decoded) {
+      ADD_FAILURE() << fixture.name << " refused";
+      continue;
+    }
     uint32_t width, height;
     std::memcpy(&width, reference.data(), 4);
     std::memcpy(&height, reference.data() + 4, 4);
@@ -53,6 +64,18 @@ TEST_F(ReferenceFixtures, EveryFormatDecodesToTheReferencePixels) {
     EXPECT_EQ(image.height, height) << fixture.name;
     std::vector<uint8_t> expected(reference.begin() + 8, reference.end());
     EXPECT_EQ(rgba_difference(rgba_bytes(image.pixels), expected, fixture.tolerance), "") << fixture.name;
+  }
+}
+
+// Files whose pixels name no colour (palettes whose colour map is missing, short or cut off),
+// which a reader could only make up.
+TEST_F(ReferenceFixtures, FilesWhosePixelsNameNoColourAreRefused) {
+  const std::vector<std::string> all = refused();
+  ASSERT_FALSE(all.empty());
+  for (const std::string& name : all) {
+    DecodedImage image;
+    EXPECT_EQ(image_decode_bytes(read_bytes(folder->path() / name), image), DecodeOutcome::failed) << name;
+    EXPECT_TRUE(image.pixels.empty()) << name;
   }
 }
 
@@ -69,8 +92,9 @@ TEST_F(ReferenceFixtures, CutFilesAreRefusedOrWhole) {
 }
 
 // A JPEG cut anywhere is refused, as a cut PNG, GIF, BMP or TIFF is: the library would make up
-// what the data lacks. The one cut that loses nothing, a single scan lacking only its end
-// marker, decodes whole; a progressive file lacking it could as well lack its last scans.
+// what the data lacks. The one cut that loses nothing, a single Huffman scan lacking only its end
+// marker, decodes whole; a progressive file lacking it could as well lack its last scans, and
+// arithmetic coding reads ahead without a word.
 TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
   int files = 0;
   for (const Fixture& fixture : fixtures()) {
@@ -85,13 +109,14 @@ TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
       EXPECT_TRUE(image.pixels.empty()) << fixture.name << " cut at " << cut;
     }
     DecodedImage unmarked;
-    const bool progressive = fixture.name.find("progressive") != std::string::npos;
-    EXPECT_EQ(jpeg_decode({bytes.data(), bytes.size() - 2}, unmarked), !progressive) << fixture.name;
-    if (!progressive) {
+    const bool one_huffman_scan =
+        fixture.name.find("progressive") == std::string::npos && fixture.name.find("arithmetic") == std::string::npos;
+    EXPECT_EQ(jpeg_decode({bytes.data(), bytes.size() - 2}, unmarked), one_huffman_scan) << fixture.name;
+    if (one_huffman_scan) {
       EXPECT_EQ(words_of(unmarked.pixels), words_of(whole.pixels)) << fixture.name;
     }
   }
-  EXPECT_EQ(files, 6);
+  EXPECT_EQ(files, 10);
 }
 
 bool sixteen_bit_samples(const std::string& name) { return name.size() >= 8 && name.substr(6, 2) == "16"; }
@@ -335,17 +360,17 @@ TEST(HostileInput, WhatTheDataDoesNotWriteCostsNoMemory) {
   }
 }
 
-// A complaint about an ancillary chunk ignores the chunk; one about a critical chunk refuses the
-// image.
-TEST(PngChunks, AncillaryComplaintsAreWarningsCriticalOnesErrors) {
-  for (const char* name : {"png-icc-profile-length-disagrees.png", "png-trns-beside-an-alpha-channel.png"}) {
+// A complaint about an ancillary chunk ignores the chunk, and one about data past the last row
+// ignores that data: the pixels are whole (a red pixel and a half-transparent blue one), as
+// both peers read them. Critical complaints while the rows are read refuse the image (the
+// PngSuite's corrupt files, the cut fixtures).
+TEST(PngChunks, ComplaintsThatLeaveThePixelsWholeAreWarnings) {
+  for (const char* name : {"png-icc-profile-length-disagrees.png", "png-trns-beside-an-alpha-channel.png",
+                           "png-idat-longer-than-the-image.png"}) {
     DecodedImage image;
     ASSERT_TRUE(png_decode(read_bytes(kImageFixtures / name), image)) << name;
     EXPECT_EQ(words_of(image.pixels), (std::vector<uint32_t>{0xFFFF0000u, 0x800000FFu})) << name;
   }
-  DecodedImage longer;
-  EXPECT_FALSE(png_decode(read_bytes(kImageFixtures / "png-idat-longer-than-the-image.png"), longer));
-  EXPECT_TRUE(longer.pixels.empty());
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 namespace qel {
 namespace {
 
-using Entry = int (*)(const uint8_t*, size_t);
-
 // Every file the runs start from: the fixtures made for the run and the PngSuite.
 std::vector<std::vector<uint8_t>> corpus(const TemporaryFolder& folder) {
   std::vector<std::vector<uint8_t>> files;
@@ -55,10 +53,11 @@ TEST(ImageFuzz, DecodersTakeAnyBytes) {
   TemporaryFolder folder;
   ASSERT_EQ(run_python("make-fixtures.py", folder.path().string()), 0);
   const std::vector<std::vector<uint8_t>> files = corpus(folder);
-  const Entry entries[] = {fuzz_png_decode, fuzz_jpeg_decode, fuzz_gif_decode, fuzz_tiff_decode, fuzz_bmp_decode,
-                           fuzz_image_decode};
+  // Every decoder, and the sniffing dispatch.
+  const std::optional<ImageFormat> entries[] = {ImageFormat::png, ImageFormat::jpeg, ImageFormat::gif,
+                                                ImageFormat::tiff, ImageFormat::bmp,  std::nullopt};
   for (const auto& file : files) {
-    for (Entry entry : entries) EXPECT_EQ(entry(file.data(), file.size()), 0);
+    for (auto entry : entries) EXPECT_EQ(fuzz_decode(entry, file.data(), file.size(), kImageMaxPixels), 0);
     EXPECT_TRUE(sound(file));
   }
   std::mt19937 random(20261211);
@@ -67,7 +66,7 @@ TEST(ImageFuzz, DecodersTakeAnyBytes) {
   while (std::chrono::steady_clock::now() < stop) {
     std::vector<uint8_t> bytes = mutated(files[random() % files.size()], random);
     ASSERT_TRUE(sound(bytes)) << "run " << runs;
-    for (Entry entry : entries) entry(bytes.data(), bytes.size());
+    for (auto entry : entries) fuzz_decode(entry, bytes.data(), bytes.size(), kImageMaxPixels);
     ++runs;
   }
   EXPECT_GT(runs, 0);

@@ -244,7 +244,7 @@ bool bmp_decode(std::span<const uint8_t> data, DecodedImage& image) {
   if (!pixels) return false;
   bool runs = header.compression == kRle8 || header.compression == kRle4;
   if (runs ? decode_runs(bytes, header, pixels) : decode_uncompressed(bytes, header, pixels)) return true;
-  image = DecodedImage{};
+  image.drop();
   return false;
 }
 

@@ -21,7 +21,7 @@
   X(png_set_chunk_malloc_max) X(png_set_read_fn) X(png_read_info) X(png_get_image_width)                \
   X(png_get_image_height) X(png_set_expand) X(png_set_strip_16) X(png_set_gray_to_rgb) X(png_set_bgr)  \
   X(png_set_add_alpha) X(png_set_interlace_handling) X(png_read_update_info) X(png_get_rowbytes)        \
-  X(png_read_image) X(png_create_write_struct) X(png_destroy_write_struct) X(png_set_write_fn)          \
+  X(png_read_row) X(png_create_write_struct) X(png_destroy_write_struct) X(png_set_write_fn)            \
   X(png_set_IHDR) X(png_write_info) X(png_write_row) X(png_write_end)                                  \
   X(png_get_io_chunk_type) X(png_set_keep_unknown_chunks) X(png_get_color_type) X(png_get_PLTE)            \
   X(png_get_tRNS) X(png_set_packing)

@@ -1,8 +1,8 @@
 // gif-codec.cpp: GIF through giflib. Decoding reads up to the first image descriptor: its
 // graphic control extension gives the transparent index (alpha 0 over its palette colour), an
 // interlaced image is put back in row order, the image lies on the logical screen (pixels it
-// does not cover are transparent black). The screen is allocated only once an image is there
-// whose size the data left can fill. Encoding writes an exact palette for at most 255 colours,
+// does not cover are transparent black), or is the whole picture when the screen has no area.
+// The screen is allocated only once an image is there whose size the data left can fill. Encoding writes an exact palette for at most 255 colours,
 // else the library's quantiser; alpha below 128 becomes one transparent index.
 #include <algorithm>
 #include <cstring>
@@ -76,11 +76,18 @@ int64_t most_pixels_left(const MemoryReader& reader) {
   return bits / code_width * kMostPixelsPerCode;
 }
 
-// The logical screen, transparent black as allocated: the first image may cover only part of it,
-// and the pages it does not touch take no memory.
-bool allocate_screen(const GifFileType* gif, DecodedImage& image) {
-  PixelSink sink = decoded_image_sink(image);
-  return sink.allocate(sink.context, gif->SWidth, gif->SHeight) != nullptr;
+// What the first image lies on: the logical screen, transparent black as allocated (the image may
+// cover only part of it, and the pages it does not touch take no memory), or the image's own size
+// when the screen has no area (0x0, as some writers leave it), the image at its corner.
+struct Canvas {
+  int64_t width, height;
+  int64_t left, top;  // where the image lies
+};
+
+Canvas canvas_of(const GifFileType* gif) {
+  const GifImageDesc& desc = gif->Image;
+  if (gif->SWidth > 0 && gif->SHeight > 0) return {gif->SWidth, gif->SHeight, desc.Left, desc.Top};
+  return {desc.Width, desc.Height, 0, 0};
 }
 
 bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, DecodedImage& image) {
@@ -88,18 +95,21 @@ bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, D
   const GifImageDesc& desc = gif->Image;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return false;
-  if (int64_t{desc.Width} * desc.Height > most_pixels_left(reader) || !allocate_screen(gif, image)) return false;
+  const Canvas canvas = canvas_of(gif);
+  PixelSink sink = decoded_image_sink(image);
+  if (int64_t{desc.Width} * desc.Height > most_pixels_left(reader) || !sink.allocate(sink.context, canvas.width, canvas.height))
+    return false;
   std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
   for (int64_t y : row_order(desc.Height, desc.Interlace)) {
     if (giflib.DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return false;
-    const int64_t row = desc.Top + y;
+    const int64_t row = canvas.top + y;
     for (int64_t x = 0; x < desc.Width; ++x) {
       const int index = line[static_cast<size_t>(x)];
       if (index >= map->ColorCount) return false;
-      if (row >= image.height || desc.Left + x >= image.width) continue;
+      if (row >= image.height || canvas.left + x >= image.width) continue;
       const GifColorType colour = map->Colors[index];
       const uint32_t alpha = index == transparent ? 0 : 0xFF000000u;
-      image.pixels[static_cast<size_t>(row * image.width + desc.Left + x)] =
+      image.pixels[static_cast<size_t>(row * image.width + canvas.left + x)] =
           alpha | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
     }
   }
@@ -220,7 +230,7 @@ bool write_gif(GifFileType* gif, const Palette& palette, int64_t width, int64_t 
 
 bool gif_decode(std::span<const uint8_t> bytes, DecodedImage& image) {
   if (!image_codec_missing_library(ImageFormat::gif) && decode_first_frame(bytes, image)) return true;
-  image = DecodedImage{};
+  image.drop();
   return false;
 }
 

@@ -1,17 +1,25 @@
 // image-codecs.cpp: the size-checking pixel sink, the codec tables, the sniffing dispatch, the
-// C codecs' C++ faces and the fuzzing entries.
+// C codecs' C++ faces and the fuzzing entry.
 #include "datatypes/series/image-codecs/image-codecs.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "runtime/array-pool.h"
 
 namespace qel {
 
 namespace {
 
+int decoded_size_fits(void* context, int64_t width, int64_t height) {
+  const auto& image = *static_cast<const DecodedImage*>(context);
+  return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide &&
+         width * height <= std::min(kImageMaxPixels, image.most_pixels);
+}
+
 uint32_t* allocate_decoded(void* context, int64_t width, int64_t height) {
-  if (width <= 0 || height <= 0 || width > kImageMaxSide || height > kImageMaxSide || width * height > kImageMaxPixels)
-    return nullptr;
   auto& image = *static_cast<DecodedImage*>(context);
+  if (!decoded_size_fits(context, width, height)) return nullptr;
   if (!image.pixels.allocate(static_cast<size_t>(width * height))) return nullptr;
   image.width = width;
   image.height = height;
@@ -23,7 +31,7 @@ bool run_c_decoder(ImageFormat format, int (*decode)(const uint8_t*, size_t, Pix
                    DecodedImage& image) {
   PixelSink sink = decoded_image_sink(image);
   if (!image_codec_missing_library(format) && decode(bytes.data(), bytes.size(), &sink) == kCodecDone) return true;
-  image = DecodedImage{};
+  image.drop();
   return false;
 }
 
@@ -48,20 +56,11 @@ constexpr Codec kCodecs[] = {
     {jpeg_decode, jpeg_encode}, {tiff_decode, tiff_encode},
 };
 
-template <ImageDecoder Decode>
-int fuzz_entry(const uint8_t* data, size_t size) {
-  DecodedImage image;
-  Decode({data, size}, image);
-  return 0;
-}
-
-bool decode_any(std::span<const uint8_t> bytes, DecodedImage& image) {
-  return image_decode_bytes(bytes, image) == DecodeOutcome::decoded;
-}
-
 }  // namespace
 
-PixelSink decoded_image_sink(DecodedImage& image) { return PixelSink{allocate_decoded, &image}; }
+PixelSink decoded_image_sink(DecodedImage& image) {
+  return PixelSink{allocate_decoded, decoded_size_fits, &image};
+}
 
 bool png_decode(std::span<const uint8_t> bytes, DecodedImage& image) { return run_c_decoder(ImageFormat::png, png_decode_pixels, bytes, image); }
 bool jpeg_decode(std::span<const uint8_t> bytes, DecodedImage& image) { return run_c_decoder(ImageFormat::jpeg, jpeg_decode_pixels, bytes, image); }
@@ -82,11 +81,18 @@ DecodeOutcome image_decode_bytes(std::span<const uint8_t> bytes, DecodedImage& i
   return image_decoder(*format)(bytes, image) ? DecodeOutcome::decoded : DecodeOutcome::failed;
 }
 
-int fuzz_png_decode(const uint8_t* data, size_t size) { return fuzz_entry<png_decode>(data, size); }
-int fuzz_jpeg_decode(const uint8_t* data, size_t size) { return fuzz_entry<jpeg_decode>(data, size); }
-int fuzz_gif_decode(const uint8_t* data, size_t size) { return fuzz_entry<gif_decode>(data, size); }
-int fuzz_tiff_decode(const uint8_t* data, size_t size) { return fuzz_entry<tiff_decode>(data, size); }
-int fuzz_bmp_decode(const uint8_t* data, size_t size) { return fuzz_entry<bmp_decode>(data, size); }
-int fuzz_image_decode(const uint8_t* data, size_t size) { return fuzz_entry<decode_any>(data, size); }
+// Decodes, then leaves nothing kept: the pixels go to the array pool, which is emptied as two
+// collections empty it. A fuzzer takes memory kept across inputs for a leak and scans the whole
+// heap for it after each such input, which costs more than the decoding.
+int fuzz_decode(std::optional<ImageFormat> format, const uint8_t* data, size_t size, int64_t most_pixels) {
+  DecodedImage image;
+  image.most_pixels = most_pixels;
+  if (format) image_decoder(*format)({data, size}, image);
+  else image_decode_bytes({data, size}, image);
+  image.drop();
+  array_pool_age();
+  array_pool_age();
+  return 0;
+}
 
 }  // namespace qel

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,10 +24,18 @@ struct DecodedImage {
   int64_t width = 0;
   int64_t height = 0;
   PixelWords pixels;
+  int64_t most_pixels = kImageMaxPixels;  // the sink refuses more: the codecs' limit or a caller's cap
+
+  // Drops what a failed decoding kept; the cap stays.
+  void drop() {
+    width = height = 0;
+    pixels = PixelWords();
+  }
 };
 
-// A sink that checks the size limits and allocates the decoded image's pixels, zeroed (transparent
-// black) on pages untouched until written, so a decoder may leave pixels its data never reaches.
+// A sink that checks the size limits (and the image's cap) and allocates the decoded image's
+// pixels, zeroed (transparent black) on pages untouched until written, so a decoder may leave
+// pixels its data never reaches.
 PixelSink decoded_image_sink(DecodedImage& image);
 
 using ImageDecoder = bool (*)(std::span<const uint8_t> bytes, DecodedImage& image);
@@ -57,13 +66,9 @@ enum class DecodeOutcome : uint8_t { decoded, unknown, failed };
 // Sniffs the bytes and runs their format's decoder.
 DecodeOutcome image_decode_bytes(std::span<const uint8_t> bytes, DecodedImage& image);
 
-// Fuzzing entries of the shape a libFuzzer driver calls (any input, answers 0), one per decoder
-// and one for the sniffing dispatch.
-int fuzz_png_decode(const uint8_t* data, size_t size);
-int fuzz_jpeg_decode(const uint8_t* data, size_t size);
-int fuzz_gif_decode(const uint8_t* data, size_t size);
-int fuzz_tiff_decode(const uint8_t* data, size_t size);
-int fuzz_bmp_decode(const uint8_t* data, size_t size);
-int fuzz_image_decode(const uint8_t* data, size_t size);
+// The fuzzing entry, of the shape a libFuzzer driver calls (any input, answers 0): the decoder of
+// `format`, or the sniffing dispatch when there is none. An image declaring more than
+// `most_pixels` is refused, so a harness may keep every input cheap under its checkers.
+int fuzz_decode(std::optional<ImageFormat> format, const uint8_t* data, size_t size, int64_t most_pixels);
 
 }  // namespace qel

@@ -119,8 +119,9 @@ static int data_cut_short(const struct jpeg_decompress_struct* info, const Silen
 
 /* Grey, YCbCr and RGB come straight out as BGRA; CMYK and YCCK (which the library turns into
  * CMYK) are converted here, row by row through one scratch row. EXIF orientation is ignored.
- * A file with several scans is read whole by the start of decompression, so one whose scans
- * overrun their budget or whose data ends too soon is refused before its pixels are allocated. */
+ * A size the sink refuses is refused before any scan is read. A file with several scans is read
+ * whole by the start of decompression, so one whose scans overrun their budget or whose data
+ * ends too soon is refused before its pixels are allocated. */
 int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   struct jpeg_decompress_struct info;
   SilentErrors errors;
@@ -137,7 +138,8 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   info.mem->max_memory_to_use = kJpegWorkingMemory;
   libjpeg.jpeg_mem_src(&info, data, (unsigned long)size);
   libjpeg.jpeg_read_header(&info, TRUE);
-  if (!data_can_fill(&info, size)) longjmp(errors.escape, 1);
+  if (!data_can_fill(&info, size) || !sink->fits(sink->context, info.image_width, info.image_height))
+    longjmp(errors.escape, 1);
   budget_scans(&info, &budget, size);
   int ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRA;

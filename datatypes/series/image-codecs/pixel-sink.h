@@ -2,9 +2,10 @@
  * translation units that call libraries reporting errors by longjmp and by the C++ side.
  *
  * A decoder reads the declared size first and asks the sink for the pixel array; the sink checks
- * the size limits and allocates (it never throws: a refusal is a null answer). Pixels are plain
- * words A<<24|R<<16|G<<8|B, rows top-down, stride 4 x width. An encoder hands back bytes it
- * allocated with malloc, which the caller frees. */
+ * the size limits and allocates (it never throws: a refusal is a null answer). A decoder with
+ * costly work to do before it can allocate (JPEG's scans) asks first whether the size fits.
+ * Pixels are plain words A<<24|R<<16|G<<8|B, rows top-down, stride 4 x width. An encoder hands
+ * back bytes it allocated with malloc, which the caller frees. */
 #ifndef QEL_IMAGE_PIXEL_SINK_H
 #define QEL_IMAGE_PIXEL_SINK_H
 
@@ -17,6 +18,7 @@ extern "C" {
 
 typedef struct PixelSink {
   uint32_t* (*allocate)(void* context, int64_t width, int64_t height); /* null: refused */
+  int (*fits)(void* context, int64_t width, int64_t height);           /* 0: allocate would refuse */
   void* context;
 } PixelSink;
 

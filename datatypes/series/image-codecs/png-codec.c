@@ -13,6 +13,7 @@ typedef struct MemoryReader {
   const uint8_t* data;
   size_t size;
   size_t at;
+  int last_row; /* the last row of the last pass is being read */
 } MemoryReader;
 
 static void read_from_memory(png_structp png, png_bytep into, size_t n) {
@@ -40,15 +41,29 @@ enum { kPngAncillaryBit = 0x20000000 };
 
 /* Reading, a complaint about an ancillary chunk (a colour profile libpng finds wrong, say) is a
  * warning and the chunk is ignored; one while a critical chunk is read is an error, so the
- * image is whole or refused. */
+ * image is whole or refused. Once the last row is read, complaints about what follows it (more
+ * compressed data than the rows take, bytes past the end of the deflate stream) are warnings:
+ * the pixels are all there, and a last row the data leaves short is still an error. */
 static void reading_warning(png_structp png, png_const_charp message) {
-  if (!(libpng.png_get_io_chunk_type(png) & kPngAncillaryBit)) libpng.png_error(png, message);
+  const MemoryReader* reader = (const MemoryReader*)libpng.png_get_io_ptr(png);
+  if (!(libpng.png_get_io_chunk_type(png) & kPngAncillaryBit) && !reader->last_row) libpng.png_error(png, message);
+}
+
+/* Reads every row of every pass (with interlace handling each pass visits every row), noting
+ * the last. */
+static void read_rows(png_structp png, MemoryReader* reader, int passes, uint32_t* pixels, png_uint_32 width,
+                      png_uint_32 height) {
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) {
+      reader->last_row = pass == passes - 1 && y == height - 1;
+      libpng.png_read_row(png, (png_bytep)(pixels + (size_t)y * width), NULL);
+    }
 }
 
 /* Grey to RGB, tRNS expanded, 16-bit samples to their high byte, opaque alpha added where the
  * file has none, BGRA in memory; gamma is ignored. Palette images come out as one index a byte
- * instead, which colours_from_palette turns into pixels. */
-static void set_plain_transforms(png_structp png, int indexed) {
+ * instead, which colours_from_palette turns into pixels. Answers the number of passes. */
+static int set_plain_transforms(png_structp png, int indexed) {
   if (indexed) {
     libpng.png_set_packing(png);
   } else {
@@ -58,7 +73,7 @@ static void set_plain_transforms(png_structp png, int indexed) {
     libpng.png_set_bgr(png);
     libpng.png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
-  libpng.png_set_interlace_handling(png);
+  return libpng.png_set_interlace_handling(png);
 }
 
 /* The indexes, one a byte at the start of each row of pixels, turned into the palette's colours
@@ -89,13 +104,11 @@ static int colours_from_palette(png_structp png, png_infop info, uint32_t* pixel
 }
 
 int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
-  MemoryReader reader = {data, size, 0};
+  MemoryReader reader = {data, size, 0, 0};
   png_structp png = libpng.png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, silent_error, reading_warning);
   if (!png) return kCodecFailed;
   png_infop info = libpng.png_create_info_struct(png);
-  png_bytep* volatile rows = NULL;
   if (!info || setjmp(*escape_buffer(png))) {
-    free(rows);
     libpng.png_destroy_read_struct(&png, info ? &info : NULL, NULL);
     return kCodecFailed;
   }
@@ -112,15 +125,11 @@ int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   uint32_t* pixels = sink->allocate(sink->context, width, height);
   if (!pixels) libpng.png_error(png, "size refused");
   const int indexed = libpng.png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-  set_plain_transforms(png, indexed);
+  const int passes = set_plain_transforms(png, indexed);
   libpng.png_read_update_info(png, info);
   if (libpng.png_get_rowbytes(png, info) != (size_t)width * (indexed ? 1 : 4)) libpng.png_error(png, "unexpected row layout");
-  rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
-  if (!rows) libpng.png_error(png, "no memory");
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = (png_bytep)(pixels + (size_t)y * width);
-  libpng.png_read_image(png, rows);
+  read_rows(png, &reader, passes, pixels, width, height);
   if (indexed && !colours_from_palette(png, info, pixels, width, height)) libpng.png_error(png, "index past the palette");
-  free(rows);
   libpng.png_destroy_read_struct(&png, &info, NULL);
   return kCodecDone;
 }

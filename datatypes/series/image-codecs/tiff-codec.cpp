@@ -1,10 +1,12 @@
 // tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory: grey,
 // RGB, palette and CMYK, integer or floating-point samples, with their alpha from the strips or
 // tiles the library decodes (tiff-samples.cpp), every other layout it knows (YCbCr, CIE Lab, ...)
-// through its RGBA reader, top-left first: associated alpha is un-premultiplied; unassociated
-// alpha is kept exact (the reader would premultiply it, so its table is made the identity). The
-// pixels are allocated only when the strips the data holds can fill them, and a strip that
-// decodes short fails the whole image. Encoding writes 8-bit RGBA with unassociated alpha, LZW.
+// of unsigned samples through its RGBA reader, top-left first: associated alpha is
+// un-premultiplied; unassociated alpha is kept exact (the reader would premultiply it, so its
+// table is made the identity). Either way the image is turned as its orientation says. The pixels
+// are allocated only when the strips the data holds can fill them, and a strip that decodes short
+// fails the whole image; a palette whose colour map the library could not take is refused.
+// Encoding writes 8-bit RGBA with unassociated alpha, LZW.
 // Open options cap every single allocation and route the library's messages to silent
 // handlers; no callback throws.
 #include <algorithm>
@@ -13,6 +15,8 @@
 
 #include "datatypes/series/image-codecs/codec-libraries.h"
 #include "datatypes/series/image-codecs/image-codecs.h"
+#include "datatypes/series/image-codecs/tiff-directory.h"
+#include "datatypes/series/image-codecs/tiff-orientation.h"
 #include "datatypes/series/image-codecs/tiff-samples.h"
 #include "runtime/codec-result.h"
 
@@ -147,22 +151,59 @@ bool data_can_fill(TIFF* tiff, uint64_t data_size, uint32_t width, uint32_t heig
   return stored_bytes(tiff, data_size, enough) >= enough;
 }
 
-bool read_rgba(TIFF* tiff, DecodedImage& image) {
+// The reader's words of a raster width x height, in the requested orientation.
+bool read_rgba_words(TIFFRGBAImage& reader, uint16_t orientation, uint32_t* words, int64_t width, int64_t height) {
+  reader.req_orientation = orientation;
+  return libtiff.TIFFRGBAImageGet(&reader, words, static_cast<uint32_t>(width), static_cast<uint32_t>(height)) != 0;
+}
+
+// The reader mirrors a raster (orientations 2-4) but turns none: one of 5-8 is read as stored (its
+// own orientation asked for) into a scratch array and placed turned.
+bool read_rgba_turned(TIFFRGBAImage& reader, uint16_t orientation, DecodedImage& image) {
+  if (!tiff_turns_rows(orientation))
+    return read_rgba_words(reader, ORIENTATION_TOPLEFT, image.pixels.data(), image.width, image.height);
+  const int64_t width = image.height, height = image.width;  // the raster as stored
+  PixelWords stored;
+  if (!stored.allocate_for_overwrite(static_cast<size_t>(width * height)) ||
+      !read_rgba_words(reader, orientation, stored.data(), width, height))
+    return false;
+  const TiffPlacement placement = tiff_placement(orientation, width, height);
+  for (int64_t y = 0; y < height; ++y)
+    for (int64_t x = 0; x < width; ++x)
+      image.pixels[static_cast<size_t>(placement.at(x, y))] = stored[static_cast<size_t>(y * width + x)];
+  return true;
+}
+
+bool read_rgba(TIFF* tiff, uint16_t orientation, DecodedImage& image) {
   char message[1024];
   TIFFRGBAImage reader;
   constexpr int kStopOnError = 1;  // a strip that decodes short is no image
   if (!libtiff.TIFFRGBAImageOK(tiff, message) || !libtiff.TIFFRGBAImageBegin(&reader, tiff, kStopOnError, message))
     return false;
-  reader.req_orientation = ORIENTATION_TOPLEFT;
   if (reader.UaToAa)
     for (uint32_t a = 0; a < 256; ++a)
       for (uint32_t v = 0; v < 256; ++v) reader.UaToAa[a << 8 | v] = static_cast<uint8_t>(v);
   const bool associated = reader.alpha == EXTRASAMPLE_ASSOCALPHA;
-  bool read = libtiff.TIFFRGBAImageGet(&reader, image.pixels.data(), static_cast<uint32_t>(image.width),
-                               static_cast<uint32_t>(image.height)) != 0;
+  const bool read = read_rgba_turned(reader, orientation, image);
   libtiff.TIFFRGBAImageEnd(&reader);
   if (read) to_plain_pixels(image.pixels, associated);
   return read;
+}
+
+// Whether the RGBA reader reads the samples right: it takes every integer as unsigned.
+bool unsigned_samples(TIFF* tiff) {
+  uint16_t format = SAMPLEFORMAT_UINT;
+  libtiff.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+  return format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
+}
+
+// Whether the directory keeps the palette its file declares: the library reads one of 8 bits or
+// more whose colour map is missing, of the wrong length or past the file's end as grey (or RGB),
+// where every index names no colour.
+bool palette_kept(TIFF* tiff, std::span<const uint8_t> bytes) {
+  uint16_t photometric = 0;
+  return tiff_stored_photometric(bytes) != PHOTOMETRIC_PALETTE ||
+         (libtiff.TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_PALETTE);
 }
 
 bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image) {
@@ -170,13 +211,18 @@ bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image)
   TiffCloser closer{open_memory(memory, "r")};
   if (!closer.tiff) return false;
   uint32_t width = 0, height = 0;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
   if (!libtiff.TIFFGetField(closer.tiff, TIFFTAG_IMAGEWIDTH, &width) || !libtiff.TIFFGetField(closer.tiff, TIFFTAG_IMAGELENGTH, &height))
     return false;
+  libtiff.TIFFGetFieldDefaulted(closer.tiff, TIFFTAG_ORIENTATION, &orientation);
+  const bool turned = tiff_turns_rows(orientation);
   PixelSink sink = decoded_image_sink(image);
-  if (!data_can_fill(closer.tiff, bytes.size(), width, height) || !sink.allocate(sink.context, width, height))
+  if (!palette_kept(closer.tiff, bytes) || !data_can_fill(closer.tiff, bytes.size(), width, height) ||
+      !sink.allocate(sink.context, turned ? height : width, turned ? width : height))
     return false;
   const std::optional<TiffSampleLayout> layout = tiff_sample_layout(closer.tiff);
-  return layout ? tiff_read_samples(closer.tiff, *layout, image) : read_rgba(closer.tiff, image);
+  if (layout) return tiff_read_samples(closer.tiff, *layout, image);
+  return unsigned_samples(closer.tiff) && read_rgba(closer.tiff, orientation, image);
 }
 
 bool write_fields(TIFF* tiff, int64_t width, int64_t height) {
@@ -210,7 +256,7 @@ bool write_rows(TIFF* tiff, const uint32_t* pixels, int64_t width, int64_t heigh
 
 bool tiff_decode(std::span<const uint8_t> bytes, DecodedImage& image) {
   if (!image_codec_missing_library(ImageFormat::tiff) && decode_first_directory(bytes, image)) return true;
-  image = DecodedImage{};
+  image.drop();
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "datatypes/series/image-codecs/codec-libraries.h"
+#include "datatypes/series/image-codecs/tiff-orientation.h"
 
 namespace qel {
 
@@ -38,7 +39,8 @@ constexpr Photometric kPhotometrics[] = {
 // Unpacking turns `count` stored samples from `row` (rows start on a byte; the library has put
 // samples of 16 bits or more in the host's order) into values of at most 16 bits, each to every
 // `stride`th place of `into`: integers of up to 16 bits as stored, wider ones and floating point
-// (0 to 1, outside it clamped) scaled to 16 bits.
+// (0 to 1, outside it clamped) scaled to 16 bits. A signed integer has its top bit flipped
+// (`Flip`), which maps the signed values in order onto the unsigned ones: the least to 0.
 
 template <typename T>
 T load(const uint8_t* at) {
@@ -65,17 +67,21 @@ void unpack_bits(const uint8_t* row, size_t count, uint16_t bits, uint16_t* into
   }
 }
 
+template <uint8_t Flip>
 void unpack_bytes(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
-  for (size_t i = 0; i < count; ++i) into[i * stride] = row[i];
+  for (size_t i = 0; i < count; ++i) into[i * stride] = row[i] ^ Flip;
 }
 
+template <uint16_t Flip>
 void unpack_words(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
-  for (size_t i = 0; i < count; ++i) into[i * stride] = load<uint16_t>(row + 2 * i);
+  for (size_t i = 0; i < count; ++i) into[i * stride] = load<uint16_t>(row + 2 * i) ^ Flip;
 }
 
+template <uint32_t Flip>
 void unpack_wide(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
   for (size_t i = 0; i < count; ++i)
-    into[i * stride] = static_cast<uint16_t>((uint64_t{load<uint32_t>(row + 4 * i)} * 65535 + 0x7FFFFFFF) / 0xFFFFFFFF);
+    into[i * stride] =
+        static_cast<uint16_t>((uint64_t{load<uint32_t>(row + 4 * i) ^ Flip} * 65535 + 0x7FFFFFFF) / 0xFFFFFFFF);
 }
 
 void unpack_halves(const uint8_t* row, size_t count, uint16_t, uint16_t* into, size_t stride) {
@@ -93,11 +99,15 @@ struct StoredKind {
   uint16_t value_bits;
   TiffUnpack unpack;
 };
+// Signed samples narrower than a byte are not read (nor by the RGBA reader, which would take them
+// unsigned): the file is refused.
 constexpr StoredKind kStoredKinds[] = {
-    {SAMPLEFORMAT_UINT, 1, 1, unpack_bits},       {SAMPLEFORMAT_UINT, 2, 2, unpack_bits},
-    {SAMPLEFORMAT_UINT, 4, 4, unpack_bits},       {SAMPLEFORMAT_UINT, 8, 8, unpack_bytes},
-    {SAMPLEFORMAT_UINT, 16, 16, unpack_words},    {SAMPLEFORMAT_UINT, 32, 16, unpack_wide},
-    {SAMPLEFORMAT_IEEEFP, 16, 16, unpack_halves}, {SAMPLEFORMAT_IEEEFP, 32, 16, unpack_floats<float>},
+    {SAMPLEFORMAT_UINT, 1, 1, unpack_bits},         {SAMPLEFORMAT_UINT, 2, 2, unpack_bits},
+    {SAMPLEFORMAT_UINT, 4, 4, unpack_bits},         {SAMPLEFORMAT_UINT, 8, 8, unpack_bytes<0>},
+    {SAMPLEFORMAT_UINT, 16, 16, unpack_words<0>},   {SAMPLEFORMAT_UINT, 32, 16, unpack_wide<0>},
+    {SAMPLEFORMAT_INT, 8, 8, unpack_bytes<0x80>},   {SAMPLEFORMAT_INT, 16, 16, unpack_words<0x8000>},
+    {SAMPLEFORMAT_INT, 32, 16, unpack_wide<0x80000000>},
+    {SAMPLEFORMAT_IEEEFP, 16, 16, unpack_halves},   {SAMPLEFORMAT_IEEEFP, 32, 16, unpack_floats<float>},
     {SAMPLEFORMAT_IEEEFP, 64, 16, unpack_floats<double>},
 };
 
@@ -159,8 +169,8 @@ std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff) {
                                          [&](const Photometric& p) { return p.tag == photometric; });
   const StoredKind* stored = std::find_if(std::begin(kStoredKinds), std::end(kStoredKinds),
                                           [&](const StoredKind& k) { return k.format == format && k.bits == bits; });
-  if (kind == std::end(kPhotometrics) || stored == std::end(kStoredKinds) || orientation < ORIENTATION_TOPLEFT ||
-      orientation > ORIENTATION_BOTLEFT || samples > kMostSamples || samples < kind->colours ||
+  if (kind == std::end(kPhotometrics) || stored == std::end(kStoredKinds) || samples > kMostSamples ||
+      samples < kind->colours ||
       (kind->colour == TiffColour::cmyk && inkset != INKSET_CMYK) ||
       (kind->colour == TiffColour::palette && (format != SAMPLEFORMAT_UINT || stored->value_bits != bits)))  // whole indexes
     return std::nullopt;
@@ -251,6 +261,8 @@ struct Reading {
   const TiffSampleLayout& layout;
   DecodedImage& image;
   bool tiled;
+  int64_t width, height;                  // the raster as stored, before its turn
+  TiffPlacement placement;                // where a stored pixel lands in the image
   uint64_t row_bytes = 0;                 // a block row's bytes in one plane
   uint64_t block_bytes = 0;               // a block's bytes in one plane
   std::vector<uint16_t> planes_read;      // the samples kept in planes of their own: colours, alpha
@@ -267,7 +279,7 @@ uint64_t row_bytes_of(const TiffSampleLayout& layout, uint64_t across) {
 bool prepare(Reading& reading, uint32_t across) {
   const TiffSampleLayout& layout = reading.layout;
   TIFF* tiff = reading.tiff;
-  const auto width = static_cast<uint64_t>(reading.image.width), height = static_cast<uint64_t>(reading.image.height);
+  const auto width = static_cast<uint64_t>(reading.width), height = static_cast<uint64_t>(reading.height);
   reading.row_bytes = row_bytes_of(layout, across);
   reading.block_bytes = reading.tiled ? libtiff.TIFFTileSize64(tiff) : libtiff.TIFFStripSize64(tiff);
   const uint64_t most = std::max(row_bytes_of(layout, width) * height, kMostBlockBytes);
@@ -315,26 +327,23 @@ void unpack_row(Reading& reading, const Block& block, uint32_t row) {
                   layout.samples);
 }
 
-// Writes the block's pixels that lie within the image, turned to the top-left orientation.
+// Writes the block's pixels that lie within the raster, turned as the orientation says.
 void put_block(Reading& reading, const Block& block) {
   const TiffSampleLayout& layout = reading.layout;
   const ColourRule colour_of = kColourRules[static_cast<size_t>(layout.colour)];
-  const int64_t width = reading.image.width, height = reading.image.height;
-  const bool flip_x = layout.orientation == ORIENTATION_TOPRIGHT || layout.orientation == ORIENTATION_BOTRIGHT;
-  const bool flip_y = layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT;
-  const int64_t right = std::min<int64_t>(int64_t{block.x} + block.across, width);
-  const int64_t bottom = std::min<int64_t>(int64_t{block.y} + block.down, height);
+  const int64_t right = std::min<int64_t>(int64_t{block.x} + block.across, reading.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{block.y} + block.down, reading.height);
+  uint32_t* pixels = reading.image.pixels.data();
   for (int64_t y = block.y; y < bottom; ++y) {
     unpack_row(reading, block, static_cast<uint32_t>(y - block.y));
-    uint32_t* to_row = reading.image.pixels.data() + (flip_y ? height - 1 - y : y) * width;
     for (int64_t x = block.x; x < right; ++x)
-      to_row[flip_x ? width - 1 - x : x] =
+      pixels[reading.placement.at(x, y)] =
           pixel_word(layout, colour_of, reading.row.data() + static_cast<size_t>(x - block.x) * layout.samples);
   }
 }
 
 bool read_strips(Reading& reading) {
-  const auto width = static_cast<uint32_t>(reading.image.width), height = static_cast<uint32_t>(reading.image.height);
+  const auto width = static_cast<uint32_t>(reading.width), height = static_cast<uint32_t>(reading.height);
   uint32_t rows = height;
   libtiff.TIFFGetFieldDefaulted(reading.tiff, TIFFTAG_ROWSPERSTRIP, &rows);
   rows = std::clamp<uint32_t>(rows, 1, height);
@@ -352,8 +361,8 @@ bool read_tiles(Reading& reading) {
   libtiff.TIFFGetField(reading.tiff, TIFFTAG_TILEWIDTH, &across);
   libtiff.TIFFGetField(reading.tiff, TIFFTAG_TILELENGTH, &down);
   if (down == 0 || !prepare(reading, across)) return false;
-  for (int64_t y = 0; y < reading.image.height; y += down) {
-    for (int64_t x = 0; x < reading.image.width; x += across) {
+  for (int64_t y = 0; y < reading.height; y += down) {
+    for (int64_t x = 0; x < reading.width; x += across) {
       const Block block{static_cast<uint32_t>(x), static_cast<uint32_t>(y), across, down};
       if (!decode(reading, block)) return false;
       put_block(reading, block);
@@ -365,7 +374,10 @@ bool read_tiles(Reading& reading) {
 }  // namespace
 
 bool tiff_read_samples(TIFF* tiff, const TiffSampleLayout& layout, DecodedImage& image) {
-  Reading reading{tiff, layout, image, libtiff.TIFFIsTiled(tiff) != 0, 0, 0, {}, {}, {}};
+  const bool turned = tiff_turns_rows(layout.orientation);
+  const int64_t width = turned ? image.height : image.width, height = turned ? image.width : image.height;
+  Reading reading{tiff, layout, image, libtiff.TIFFIsTiled(tiff) != 0, width, height,
+                  tiff_placement(layout.orientation, width, height), 0, 0, {}, {}, {}};
   return reading.tiled ? read_tiles(reading) : read_strips(reading);
 }
 

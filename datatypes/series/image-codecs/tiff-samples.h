@@ -1,7 +1,8 @@
 // tiff-samples.h: a TIFF's pixels read by the codec itself from the strips or tiles libtiff
-// decodes, for grey, RGB, palette and CMYK, integers of 1 to 32 bits a sample or floating point,
-// interleaved or in planes, with an alpha sample (associated or not): the layouts whose alpha,
-// sample kinds or inks the library's RGBA reader drops or refuses.
+// decodes, for grey, RGB, palette and CMYK, unsigned integers of 1 to 32 bits a sample, signed ones
+// of 8, 16 or 32, or floating point, interleaved or in planes, with an alpha sample (associated or
+// not), in any orientation: the layouts whose alpha, sample kinds, inks or turn the library's RGBA
+// reader drops, misreads or refuses.
 #pragma once
 
 #include <tiffio.h>
@@ -34,7 +35,7 @@ struct TiffSampleLayout {
   bool associated;                           // the colours are premultiplied by the alpha
   bool white_is_zero;                        // grey whose 0 is white
   bool planes;                               // one plane per sample, else interleaved
-  uint16_t orientation;                      // 1-4: the first row at the top or bottom, the first column left or right
+  uint16_t orientation;                      // 1-8 (tiff-orientation.h)
   std::vector<uint8_t> to_8_bits;            // a value at 8 bits, rounded
   std::array<std::vector<uint8_t>, 3> map;   // a palette's red, green and blue at 8 bits, by index
 };
@@ -42,8 +43,9 @@ struct TiffSampleLayout {
 // The current directory's layout when the codec reads it itself.
 std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff);
 
-// Decodes every strip or tile of the layout into the image's pixels, top-left first; false when
-// one decodes short or a block is out of proportion to the image.
+// Decodes every strip or tile of the layout into the image's pixels, turned as the orientation
+// says (the image is allocated turned: as wide as the raster is high for 5 to 8); false when one
+// decodes short or a block is out of proportion to the image.
 bool tiff_read_samples(TIFF* tiff, const TiffSampleLayout& layout, DecodedImage& image);
 
 }  // namespace qel

@@ -3,5 +3,5 @@
 #include "tests/fuzz/fuzz-runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return qel::fuzz_gif_decode(data, size);
+  return qel::fuzz_decode(qel::ImageFormat::gif, data, size, qel::fuzz::kMostPixels);
 }
