@@ -154,14 +154,14 @@ Cell http_request(const HttpRequest& request) {
   const bool straight = request.binary && !request.lines;
   if (straight) {
     binary_make_at(*binary, 0);
-    response.body.series = binary->w2;
+    response.body.emplace<SeriesTailBytes>(binary->w2);
   }
   if (!http_transfer(call, response, failure)) raise_failure(request.url, failure);
   // An error page is no resource: it must not come back as if it were the one asked for, nor be
   // read as text first (bytes that are no UTF-8 would hide the status behind another error).
   if (!request.info && !is_success(response.status))
     raise_error(error_id("access", "cannot-open"), request.url, make_cell(Type::integer, 0, static_cast<uint32_t>(response.status)));
-  GcRoot<Cell> body(straight ? *binary : value_from_bytes(response.body.bytes(), request.binary, request.lines));
+  GcRoot<Cell> body(straight ? *binary : value_from_bytes(std::get<HeldBytes>(response.body).bytes(), request.binary, request.lines));
   return request.info ? info_block(response, *body) : *body;
 }
 

@@ -151,14 +151,13 @@ size_t first_room(const Receiver& receiver, size_t bytes) {
   return bytes;
 }
 
-// Where the next bytes go, or null when no room can be had. A byte series grows under an error
-// trap of its own: no error may leave through the library's frames.
-uint8_t* body_room(Receiver& receiver, size_t bytes) {
-  FileBytes& body = receiver.response.body;
-  size_t room = body.size == 0 ? first_room(receiver, bytes) : bytes;
+// Where the next bytes go, or null when no room can be had. Growth runs under an error trap of its
+// own (a series raises the language's no-memory error) and a catch (a held buffer's bad_alloc): no
+// error may leave through the library's frames.
+uint8_t* body_room(Receiver& receiver, KeptBytes& body, size_t bytes) {
+  size_t room = body.taken() == 0 ? first_room(receiver, bytes) : bytes;
   uint8_t* into = nullptr;
   try {
-    if (!body.series) return body.room(room);
     if (trap_errors([&] { into = body.room(room); }).taken) stack_drop(1);
   } catch (...) {
     return nullptr;
@@ -170,12 +169,12 @@ uint8_t* body_room(Receiver& receiver, size_t bytes) {
 size_t receive_body(char* data, size_t size, size_t count, void* user) {
   Receiver& receiver = *static_cast<Receiver*>(user);
   size_t bytes = size * count;
-  FileBytes& body = receiver.response.body;
-  if (body.size + bytes > receiver.cap) {
+  KeptBytes& body = kept_bytes(receiver.response.body);
+  if (body.taken() + bytes > receiver.cap) {
     receiver.too_large = true;
     return 0;
   }
-  uint8_t* into = body_room(receiver, bytes);
+  uint8_t* into = body_room(receiver, body, bytes);
   if (!into) return 0;
   std::memcpy(into, data, bytes);
   body.took(bytes);
@@ -329,7 +328,7 @@ bool http_transfer(const HttpCall& call, HttpResponse& response, HttpFailure& fa
   set_options(handle.get(), call, headers.get(), receiver, error_text);
   CURLcode code = run_exchange(handle.get(), failure.halted);
   if (failure.halted) {
-    response.body.take_back();  // nothing of a halted exchange is kept
+    kept_bytes(response.body).take_back();  // nothing of a halted exchange is kept
     response.header_text.clear();
     return false;
   }

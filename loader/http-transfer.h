@@ -33,9 +33,9 @@ struct HttpCall {
 struct HttpResponse {
   int32_t status = 0;
   std::string header_text;  // the final response's header lines, as the server sent them
-  // The body's bytes: sized from the announced length, else grown by doubling; with
-  // `body.series` set, straight onto that byte series (a binary! with no second copy).
-  FileBytes body;
+  // The body's bytes: sized from the announced length, else grown by doubling; held, or straight
+  // at a binary!'s tail (with no second copy).
+  CollectedBytes body;
 };
 
 // Why an exchange failed: `reason` names the network library's error in lower case with "-"
