@@ -134,12 +134,18 @@ bool global_init() {
 
 // --- Receiving -----------------------------------------------------------------------------------
 
+// Where the final response's header block stands: a status line opens one (each redirect and
+// interim response has its own), an empty line ends it.
+enum class HeaderBlock : uint8_t { none, open, ended };
+
 // What the callbacks fill while the exchange runs.
 struct Receiver {
   HttpResponse& response;
   uint64_t cap;
   CURL* handle;
-  bool too_large = false;
+  HeaderBlock header_block = HeaderBlock::none;
+  bool too_large = false;  // the body passed the cap
+  bool no_room = false;    // no memory for more of the body
 };
 
 // Room for the first bytes: for the whole body when the response announces its length, so a
@@ -165,7 +171,7 @@ uint8_t* body_room(Receiver& receiver, KeptBytes& body, size_t bytes) {
   return into;
 }
 
-// Body bytes; answering less than was given aborts the exchange (no memory: a write error).
+// Body bytes; answering less than was given aborts the exchange.
 size_t receive_body(char* data, size_t size, size_t count, void* user) {
   Receiver& receiver = *static_cast<Receiver*>(user);
   size_t bytes = size * count;
@@ -175,7 +181,10 @@ size_t receive_body(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   uint8_t* into = body_room(receiver, body, bytes);
-  if (!into) return 0;
+  if (!into) {
+    receiver.no_room = true;
+    return 0;
+  }
   std::memcpy(into, data, bytes);
   body.took(bytes);
   return bytes;
@@ -188,8 +197,13 @@ size_t receive_header(char* data, size_t size, size_t count, void* user) {
   size_t bytes = size * count;
   std::string_view line(data, bytes);
   try {
-    if (line.starts_with("HTTP/")) receiver.response.header_text.clear();
-    else receiver.response.header_text.append(line);
+    if (line.starts_with("HTTP/")) {
+      receiver.response.header_text.clear();
+      receiver.header_block = HeaderBlock::open;
+    } else {
+      receiver.response.header_text.append(line);
+      if (line == "\r\n" || line == "\n") receiver.header_block = HeaderBlock::ended;
+    }
   } catch (...) {
     return 0;
   }
@@ -299,6 +313,26 @@ void fail_with(HttpFailure& failure, CURLcode code, const char* error_text) {
                                          : "the HTTP library libcurl.so.4 could not be loaded";
 }
 
+// The code newer versions of the library end with on a response part past its limits; older
+// ones say they ran out of memory for a header line past theirs.
+constexpr int kCurlTooLarge = 100;
+
+// Failures the library names by their symptom, named by their cause: no memory for more of the
+// body (the library reads that as a refused write), and a header line past the library's limit
+// while the final response's header block is open. Whether the failure was one of them.
+bool fail_by_cause(HttpFailure& failure, const Receiver& receiver, CURLcode code) {
+  if (receiver.no_room) {
+    failure.reason = "body-too-large";
+    failure.text = "body larger than memory allows";
+    return true;
+  }
+  const bool header_limit = code == CURLE_OUT_OF_MEMORY || static_cast<int>(code) == kCurlTooLarge;
+  if (!header_limit || receiver.header_block != HeaderBlock::open) return false;
+  failure.reason = "header-too-large";
+  failure.text = "header too large";
+  return true;
+}
+
 }  // namespace
 
 std::string http_failure_reason(int code) {
@@ -337,7 +371,7 @@ bool http_transfer(const HttpCall& call, HttpResponse& response, HttpFailure& fa
     return false;
   }
   if (code != CURLE_OK) {
-    fail_with(failure, code, error_text);
+    if (!fail_by_cause(failure, receiver, code)) fail_with(failure, code, error_text);
     return false;
   }
   long status = 0;
