@@ -533,7 +533,7 @@ TEST(GuiConsole, AFailingStandardOutputIsNoFailureOfTheWindow) {
   for (const std::string redirect : {"> /dev/full", ">&-"}) {
     ConsoleRun console;
     const std::string written = console.cache() + "/written.txt";
-    const std::string script = console.script("Qel [] repeat i 400 [print i] write %" + written + " \"\" quit");
+    const std::string script = console.script("Qel [] print append/dup copy \"\" \"x\" 3000 write %" + written + " \"\" quit");
     const cases::ChildResult result = cases::run_child(
         {{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, QEL_BINARY, "--gui", script}, "", gtk_environment(), kStartLimit});
     EXPECT_EQ(result.exit_status, 0) << redirect << "\n" << result.errors;
