@@ -21,6 +21,7 @@
 #include "datatypes/series/url.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
+#include "evaluator/output-failure.h"
 #include "evaluator/preprocessor-scan.h"
 #include "evaluator/print-natives.h"
 #include "evaluator/routine.h"
@@ -63,7 +64,12 @@ void set_result(const Cell& value) { *value_stack.base = value; }
 
 // --- The process and words ------------------------------------------------------------------
 
-RoutineResult quit_return_routine(Arguments arguments) { quit_return(arguments[0].integer); }
+// A run that ends well has written what it printed: when the output failed, it ends with that
+// error instead (raised where the script or the console can report it).
+RoutineResult quit_return_routine(Arguments arguments) {
+  if (arguments[0].integer == 0) flush_output_or_raise();
+  quit_return(arguments[0].integer);
+}
 
 // The word's slot written without the owner's on-change*; a word of a function that is not
 // running has no slot to write, so it is refused as `set` refuses it.

@@ -153,14 +153,6 @@ std::vector<char*> script_arguments() {
   return kept;
 }
 
-// An argument as a string!: a byte that is no UTF-8 becomes the char a file! keeps such a byte
-// in, so a script named by a name that is no UTF-8 still opens.
-Cell argument_text(std::string_view text) {
-  Cell string = file_from_os_name(text);
-  set_value_type_byte(string, Type::string);
-  return string;
-}
-
 // boot-arguments: [boot args command-line]: the program as a file!, a block of the other
 // arguments exactly as given (the host's options left out), and those arguments as one line of
 // text.
@@ -171,10 +163,10 @@ RoutineResult boot_arguments(std::span<const RoutineArgument>) {
   block_make_at(*arguments, static_cast<int64_t>(given.size()));
   GcRoot<Cell> boot(file_from_os_name(executable_path()));
   for (char* text : given) {
-    GcRoot<Cell> argument(argument_text(text));
+    GcRoot<Cell> argument(string_from_os_name(text));
     block_append_copy(*arguments, *argument);
   }
-  GcRoot<Cell> line(argument_text(command_line_text(given)));
+  GcRoot<Cell> line(string_from_os_name(command_line_text(given)));
   block_append_copy(*block, *boot);
   block_append_copy(*block, *arguments);
   block_append_copy(*block, *line);

@@ -19,6 +19,7 @@
 #include "datatypes/series/text-from-bytes.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
+#include "evaluator/output-failure.h"
 #include "evaluator/print-natives.h"
 #include "evaluator/routine.h"
 #include "runtime/console-input.h"
@@ -64,6 +65,7 @@ void note_line_after_read(const std::string& question, bool line_ended) {
 // on a terminal read through the line editor, whose Up and Down browse the history block; from a
 // pipe echoed when echo is asked. The size follows a resize seen since the last question.
 RoutineResult read_answer(Arguments arguments) {
+  flush_output_or_raise();  // a question after output that failed would go unseen
   if (console_resized()) refresh_console_size();
   const std::string question = string_to_utf8(*arguments[0].cell);
   const bool hide = arguments[1].integer != 0;
@@ -107,10 +109,17 @@ RoutineResult console_title(Arguments arguments) {
 // console-interrupted?: whether Ctrl+C halted what ran since it was last asked.
 RoutineResult console_interrupted(Arguments) { return {interrupt_halted() ? 1 : 0, 0}; }
 
+// flush-output: what was printed goes out now, or the output's failure is raised.
+RoutineResult flush_output(Arguments) {
+  flush_output_or_raise();
+  return {};
+}
+
 constexpr NamedRoutine kConsoleRoutines[] = {
     {"read-answer", read_answer},
     {"console-title", console_title},
     {"console-interrupted?", console_interrupted},
+    {"flush-output", flush_output},
 };
 
 }  // namespace
@@ -136,7 +145,8 @@ void register_console_routines() {
 
 void text_front_end_launch() {
   stdout_print_hook_install();
-  console_output_end_run_on_closed_pipe(true);  // `qel script | head -1` ends as a pipeline expects
+  // `qel script | head -1` ends as a pipeline expects; `qel script > /dev/full` fails
+  console_output_answer_for_failures(true);
   if (line_editing_available()) line_editing_install();
   console_watch_terminal_signals();
   refresh_console_size();

@@ -6,7 +6,7 @@
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/map.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/text-from-bytes.h"
+#include "datatypes/series/url.h"
 #include "evaluator/eval-support.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
@@ -41,7 +41,7 @@ Status native_set_env(const int32_t*) {
 
 Status native_get_env(const int32_t*) {
   const std::optional<std::string> value = os_get_env(name_of(value_stack.base[0]));
-  stack_set_result_only(value ? string_from_os_text(*value) : make_cell(Type::none));
+  stack_set_result_only(value ? string_from_os_name(*value) : make_cell(Type::none));
   return {};
 }
 
@@ -49,9 +49,8 @@ Status native_list_env(const int32_t*) {
   const auto variables = os_environment_list();
   const Cell pairs = *block_push_new(static_cast<int64_t>(2 * variables.size()));
   for (const auto& [name, value] : variables) {
-    // One variable outside UTF-8 must not keep the others from being listed.
     for (const std::string& text : {name, value}) {
-      GcRoot<Cell> item(string_from_os_text(text));
+      GcRoot<Cell> item(string_from_os_name(text));
       block_append_copy(pairs, *item);
     }
   }

@@ -1,6 +1,8 @@
 // environment-natives.h: set-env, get-env and list-env over the process environment.
 //
-// Names and values are UTF-8 both ways, unchanged; a name is a word's spelling or a text.
+// Names and values are OS bytes both ways, unchanged: read as UTF-8, each byte that is no UTF-8
+// as the name byte U+DC80-U+DCFF a file! keeps it in, which goes back out as that byte (as for
+// arguments and file names). A name is a word's spelling or a text.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "datatypes/series/block-core.h"
 #include "evaluator/interpreter.h"
+#include "evaluator/output-failure.h"
 #include "evaluator/reduce-native.h"
 #include "runtime/action-entries.h"
 #include "runtime/print-hooks.h"
@@ -80,6 +81,7 @@ Status print_value(const Cell& value, bool line) {
   print_hooks_run(*stack_last_value(), line);
   value_stack.top = top;
   last_line_flag = line;
+  raise_if_output_failed();
   return {};
 }
 

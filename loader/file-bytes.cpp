@@ -36,12 +36,11 @@ ssize_t read_some(int fd, uint8_t* into, size_t count, std::optional<uint64_t> o
 }
 
 // A regular file: its bytes in range, one allocation of what the size promises.
-ReadStatus read_regular(int fd, uint64_t size, ByteRange range, uint64_t cap, FileBytes& out) {
+ReadStatus read_regular(int fd, uint64_t size, ByteRange range, uint64_t cap, ByteSink& out) {
   uint64_t available = size > range.offset ? size - range.offset : 0;
   uint64_t wanted = range.length ? std::min(*range.length, available) : available;
   if (wanted > cap) return ReadStatus::too_large;
-  out.size = 0;
-  const uint64_t step = out.drain ? kDrainStep : wanted;
+  const uint64_t step = std::min(out.largest_room(), wanted);
   for (uint64_t done = 0; done < wanted;) {
     size_t count = static_cast<size_t>(std::min(step, wanted - done));
     ssize_t got = read_some(fd, out.room(count), count, range.offset + done);
@@ -54,7 +53,7 @@ ReadStatus read_regular(int fd, uint64_t size, ByteRange range, uint64_t cap, Fi
 }
 
 // Anything else: one pass, the offset read and dropped, ending at the length or the end.
-ReadStatus read_stream(int fd, ByteRange range, uint64_t cap, FileBytes& out) {
+ReadStatus read_stream(int fd, ByteRange range, uint64_t cap, ByteSink& out) {
   uint8_t dropped[kStreamStep];
   for (uint64_t skipped = 0; skipped < range.offset;) {
     ssize_t got = read_some(fd, dropped, std::min<uint64_t>(kStreamStep, range.offset - skipped), std::nullopt);
@@ -63,8 +62,7 @@ ReadStatus read_stream(int fd, ByteRange range, uint64_t cap, FileBytes& out) {
     skipped += static_cast<uint64_t>(got);
   }
   uint64_t limit = range.length.value_or(UINT64_MAX);
-  out.size = 0;
-  for (uint64_t taken = 0; taken < limit;) {  // counted here: a drained read holds one step
+  for (uint64_t taken = 0; taken < limit;) {
     if (taken == cap) {  // full: one byte more says whether the stream holds more
       ssize_t got = read_some(fd, dropped, 1, std::nullopt);
       if (got < 0) return ReadStatus::cannot_open;
@@ -82,52 +80,62 @@ ReadStatus read_stream(int fd, ByteRange range, uint64_t cap, FileBytes& out) {
 
 }  // namespace
 
-uint8_t* FileBytes::room(size_t more) {
-  if (drain && size) {
-    drain(bytes());
-    size = 0;
-  }
-  if (series) {
-    SeriesBuffer* buffer = series_buffer(series);
-    if (buffer->tail + more > buffer->capacity) {
-      // The first room is made to measure (a regular file's size); later ones double.
-      int64_t needed = int64_t{buffer->tail - buffer->head} + static_cast<int64_t>(more);
-      buffer = grow_series_copy(series, size ? std::max<int64_t>(int64_t{2} * buffer->capacity, needed) : needed);
-    }
-    return buffer->tail_address();
-  }
-  if (size + more > capacity) {
-    size_t larger = std::max(capacity * 2, size + more);
+uint8_t* HeldBytes::room(size_t more) {
+  if (taken_ + more > capacity_) {
+    size_t larger = std::max(capacity_ * 2, static_cast<size_t>(taken_) + more);
     auto moved = std::make_unique_for_overwrite<uint8_t[]>(larger);
-    if (size) std::memcpy(moved.get(), data.get(), size);
-    data = std::move(moved);
-    capacity = larger;
+    if (taken_) std::memcpy(moved.get(), data_.get(), taken_);
+    data_ = std::move(moved);
+    capacity_ = larger;
   }
-  return data.get() + size;
+  return data_.get() + taken_;
 }
 
-void FileBytes::took(size_t got) {
-  size += got;
-  if (series) series_buffer(series)->tail += static_cast<uint32_t>(got);
+uint8_t* SeriesTailBytes::room(size_t more) {
+  SeriesBuffer* buffer = series_buffer(series_);
+  if (buffer->tail + more > buffer->capacity) {
+    // The first room is made to measure (a regular file's size); later ones double.
+    int64_t needed = int64_t{buffer->tail - buffer->head} + static_cast<int64_t>(more);
+    buffer = grow_series_copy(series_, taken_ ? std::max<int64_t>(int64_t{2} * buffer->capacity, needed) : needed);
+  }
+  return buffer->tail_address();
 }
 
-void FileBytes::take_back() {
-  if (series) series_buffer(series)->tail -= static_cast<uint32_t>(size);
-  size = 0;
+void SeriesTailBytes::took(size_t got) {
+  taken_ += got;
+  series_buffer(series_)->tail += static_cast<uint32_t>(got);
 }
 
-ReadStatus read_file_bytes(const char* path, ByteRange range, uint64_t cap, FileBytes& out) {
+void SeriesTailBytes::take_back() {
+  series_buffer(series_)->tail -= static_cast<uint32_t>(taken_);
+  taken_ = 0;
+}
+
+uint8_t* DrainedBytes::room(size_t more) {
+  finish();
+  return step_.room(more);
+}
+
+void DrainedBytes::took(size_t got) {
+  taken_ += got;
+  step_.took(got);
+}
+
+uint64_t DrainedBytes::largest_room() const { return kDrainStep; }
+
+void DrainedBytes::finish() {
+  if (step_.bytes().empty()) return;
+  drain_(step_.bytes());
+  step_.take_back();
+}
+
+ReadStatus read_file_bytes(const char* path, ByteRange range, uint64_t cap, ByteSink& out) {
   FileDescriptor file = open_file(path, O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (!file.is_open() || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return ReadStatus::cannot_open;
-  ReadStatus status = S_ISREG(info.st_mode) && info.st_size > 0
-                          ? read_regular(file.get(), static_cast<uint64_t>(info.st_size), range, cap, out)
-                          : read_stream(file.get(), range, cap, out);
-  if (status == ReadStatus::ok && out.drain && out.size) {
-    out.drain(out.bytes());
-    out.size = 0;
-  }
-  return status;
+  return S_ISREG(info.st_mode) && info.st_size > 0
+             ? read_regular(file.get(), static_cast<uint64_t>(info.st_size), range, cap, out)
+             : read_stream(file.get(), range, cap, out);
 }
 
 std::optional<uint64_t> regular_file_size(const char* path) {

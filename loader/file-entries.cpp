@@ -65,7 +65,7 @@ bool os_make_dir(const Cell& file) { return ::mkdir(file_to_os_path(file).c_str(
 bool os_file_exists(const Cell& file) {
   std::string path = file_to_os_path(file);
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 || ::lstat(path.c_str(), &info) == 0;
+  return ::stat(path.c_str(), &info) == 0;
 }
 
 Cell current_dir_file() {

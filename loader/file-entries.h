@@ -22,7 +22,8 @@ bool os_rename(const Cell& file, const Cell& new_name);
 // its parent does not.
 bool os_make_dir(const Cell& file);
 
-// os-file-exists?: whether an entry is there, a link that leads nowhere included.
+// os-file-exists?: whether an entry is there, links followed: a link that leads nowhere (or only
+// round to itself) names nothing that can be opened, and is no entry here.
 bool os_file_exists(const Cell& file);
 
 // The process's current directory as a file! ending in "/"; none when it cannot be found.

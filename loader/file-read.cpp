@@ -3,7 +3,6 @@
 #include "loader/file-read.h"
 
 #include <optional>
-#include <string>
 
 #include "datatypes/series/binary.h"
 #include "datatypes/series/block-core.h"
@@ -26,37 +25,49 @@ ByteRange read_range(const ReadRefinements& refinements) {
   return range;
 }
 
+// Reads the file's bytes in range into the sink, or raises why they cannot be had.
+void read_or_raise(const Cell& file, ByteRange range, ByteSink& sink) {
+  switch (read_file_bytes(file_to_os_path(file).c_str(), range, file_read_cap, sink)) {
+    case ReadStatus::ok: return;
+    case ReadStatus::cannot_open: raise_error(error_id("access", "cannot-open"), file);
+    case ReadStatus::too_large: raise_error(error_id("internal", "limit-hit"), file);
+  }
+}
+
+// The bytes read into the binary! given back, with no second copy.
+Cell read_binary(const Cell& file, ByteRange range) {
+  GcRoot<Cell> binary;
+  binary_make_at(*binary, 0);
+  SeriesTailBytes sink(binary->w2);
+  read_or_raise(file, range, sink);
+  return *binary;
+}
+
+// The lines, split as the bytes come: the file is never held whole beside its lines.
+Cell read_lines(const Cell& file, ByteRange range) {
+  GcRoot<Cell> lines;
+  block_make_at(*lines, 0);
+  LineSplitter splitter(*lines);
+  DrainedBytes sink([&splitter](std::span<const uint8_t> piece) { splitter.feed(piece); });
+  read_or_raise(file, range, sink);
+  sink.finish();
+  splitter.finish();
+  return *lines;
+}
+
+Cell read_text(const Cell& file, ByteRange range) {
+  HeldBytes sink;
+  read_or_raise(file, range, sink);
+  return string_from_utf8_bytes(sink.bytes());
+}
+
 }  // namespace
 
 Cell file_read_dispatch(const Cell& file, const ReadRefinements& refinements) {
   if (dir_name(file)) return os_read_dir(file);
   ByteRange range = read_range(refinements);
-  std::string path = file_to_os_path(file);
-  FileBytes bytes;
-  GcRoot<Cell> binary;
-  bool straight = refinements.binary && !refinements.lines;  // read into the binary! itself
-  if (straight) {
-    binary_make_at(*binary, 0);
-    bytes.series = binary->w2;
-  }
-  // Lines are split as the bytes come, so the file is never held whole beside its lines.
-  GcRoot<Cell> lines;
-  std::optional<LineSplitter> splitter;
-  if (refinements.lines && !refinements.binary) {
-    block_make_at(*lines, 0);
-    splitter.emplace(*lines);
-    bytes.drain = [&splitter](std::span<const uint8_t> piece) { splitter->feed(piece); };
-  }
-  switch (read_file_bytes(path.c_str(), range, file_read_cap, bytes)) {
-    case ReadStatus::ok: break;
-    case ReadStatus::cannot_open: raise_error(error_id("access", "cannot-open"), file);
-    case ReadStatus::too_large: raise_error(error_id("internal", "limit-hit"), file);
-  }
-  if (splitter) {
-    splitter->finish();
-    return *lines;
-  }
-  return straight ? *binary : value_from_bytes(bytes.bytes(), refinements.binary, refinements.lines);
+  if (refinements.binary) return read_binary(file, range);
+  return refinements.lines ? read_lines(file, range) : read_text(file, range);
 }
 
 }  // namespace qel

@@ -7,18 +7,16 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include "datatypes/series/binary.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-convert.h"
-#include "datatypes/series/text-from-bytes.h"
 #include "datatypes/series/url.h"
+#include "evaluator/output-failure.h"
 #include "loader/file-open.h"
 #include "loader/refinement-integers.h"
 #include "runtime/action-entries.h"
-#include "runtime/console-output.h"
 #include "runtime/error-raise.h"
 #include "runtime/gc-root.h"
 #include "runtime/os.h"
@@ -86,8 +84,7 @@ WriteOutcome write_file(const Cell& file, std::string_view bytes, const WriteRef
 // opened, else access cannot-write with the OS's reason.
 [[noreturn]] void raise_write_failure(const Cell& destination, const WriteOutcome& outcome) {
   if (outcome.at_open) raise_error(error_id("access", "cannot-open"), destination);
-  GcRoot<Cell> reason(string_from_os_text(std::strerror(outcome.reason)));
-  raise_error(error_id("access", "cannot-write"), destination, *reason);
+  raise_cannot_write(destination, outcome.reason);
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ void file_write_dispatch(const Cell& file, const Cell& data, const WriteRefineme
   std::string bytes = write_bytes(data, refinements, length.value_or(-1));
   WriteOutcome outcome;
   if (cell_type(file) == Type::none) {
-    console_flush();  // what print staged goes out before these bytes
+    flush_output_or_raise();  // what print staged goes out before these bytes
     outcome.reason = os_write_all(STDOUT_FILENO, bytes.data(), bytes.size());
   } else {
     outcome = write_file(file, bytes, refinements, offset);

@@ -21,6 +21,7 @@
 #include "runtime/interrupt.h"
 #include "runtime/symbols.h"
 #include "runtime/text/string-core.h"
+#include "runtime/text/utf8-decode.h"
 
 namespace qel {
 
@@ -142,6 +143,15 @@ Cell info_block(const HttpResponse& response, const Cell& body_value) {
 
 bool is_success(int32_t status) { return status >= 200 && status <= 299; }
 
+// The held body as the read asks for it. An error page that is no text comes back as its bytes:
+// its status is what /info was asked for, and must not be hidden behind a decoding error.
+Cell body_value(const HttpRequest& request, const HttpResponse& response) {
+  std::span<const uint8_t> bytes = std::get<HeldBytes>(response.body).bytes();
+  const uint8_t* end = bytes.data() + bytes.size();
+  const bool page_of_bytes = !is_success(response.status) && utf8_first_ill_formed(bytes.data(), end) != end;
+  return value_from_bytes(bytes, request.binary || page_of_bytes, request.lines);
+}
+
 }  // namespace
 
 Cell http_request(const HttpRequest& request) {
@@ -154,14 +164,14 @@ Cell http_request(const HttpRequest& request) {
   const bool straight = request.binary && !request.lines;
   if (straight) {
     binary_make_at(*binary, 0);
-    response.body.series = binary->w2;
+    response.body.emplace<SeriesTailBytes>(binary->w2);
   }
   if (!http_transfer(call, response, failure)) raise_failure(request.url, failure);
   // An error page is no resource: it must not come back as if it were the one asked for, nor be
   // read as text first (bytes that are no UTF-8 would hide the status behind another error).
   if (!request.info && !is_success(response.status))
     raise_error(error_id("access", "cannot-open"), request.url, make_cell(Type::integer, 0, static_cast<uint32_t>(response.status)));
-  GcRoot<Cell> body(straight ? *binary : value_from_bytes(response.body.bytes(), request.binary, request.lines));
+  GcRoot<Cell> body(straight ? *binary : body_value(request, response));
   return request.info ? info_block(response, *body) : *body;
 }
 

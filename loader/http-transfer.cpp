@@ -134,12 +134,18 @@ bool global_init() {
 
 // --- Receiving -----------------------------------------------------------------------------------
 
+// Where the final response's header block stands: a status line opens one (each redirect and
+// interim response has its own), an empty line ends it.
+enum class HeaderBlock : uint8_t { none, open, ended };
+
 // What the callbacks fill while the exchange runs.
 struct Receiver {
   HttpResponse& response;
   uint64_t cap;
   CURL* handle;
-  bool too_large = false;
+  HeaderBlock header_block = HeaderBlock::none;
+  bool too_large = false;  // the body passed the cap
+  bool no_room = false;    // no memory for more of the body
 };
 
 // Room for the first bytes: for the whole body when the response announces its length, so a
@@ -151,14 +157,13 @@ size_t first_room(const Receiver& receiver, size_t bytes) {
   return bytes;
 }
 
-// Where the next bytes go, or null when no room can be had. A byte series grows under an error
-// trap of its own: no error may leave through the library's frames.
-uint8_t* body_room(Receiver& receiver, size_t bytes) {
-  FileBytes& body = receiver.response.body;
-  size_t room = body.size == 0 ? first_room(receiver, bytes) : bytes;
+// Where the next bytes go, or null when no room can be had. Growth runs under an error trap of its
+// own (a series raises the language's no-memory error) and a catch (a held buffer's bad_alloc): no
+// error may leave through the library's frames.
+uint8_t* body_room(Receiver& receiver, KeptBytes& body, size_t bytes) {
+  size_t room = body.taken() == 0 ? first_room(receiver, bytes) : bytes;
   uint8_t* into = nullptr;
   try {
-    if (!body.series) return body.room(room);
     if (trap_errors([&] { into = body.room(room); }).taken) stack_drop(1);
   } catch (...) {
     return nullptr;
@@ -166,17 +171,20 @@ uint8_t* body_room(Receiver& receiver, size_t bytes) {
   return into;
 }
 
-// Body bytes; answering less than was given aborts the exchange (no memory: a write error).
+// Body bytes; answering less than was given aborts the exchange.
 size_t receive_body(char* data, size_t size, size_t count, void* user) {
   Receiver& receiver = *static_cast<Receiver*>(user);
   size_t bytes = size * count;
-  FileBytes& body = receiver.response.body;
-  if (body.size + bytes > receiver.cap) {
+  KeptBytes& body = kept_bytes(receiver.response.body);
+  if (body.taken() + bytes > receiver.cap) {
     receiver.too_large = true;
     return 0;
   }
-  uint8_t* into = body_room(receiver, bytes);
-  if (!into) return 0;
+  uint8_t* into = body_room(receiver, body, bytes);
+  if (!into) {
+    receiver.no_room = true;
+    return 0;
+  }
   std::memcpy(into, data, bytes);
   body.took(bytes);
   return bytes;
@@ -189,8 +197,13 @@ size_t receive_header(char* data, size_t size, size_t count, void* user) {
   size_t bytes = size * count;
   std::string_view line(data, bytes);
   try {
-    if (line.starts_with("HTTP/")) receiver.response.header_text.clear();
-    else receiver.response.header_text.append(line);
+    if (line.starts_with("HTTP/")) {
+      receiver.response.header_text.clear();
+      receiver.header_block = HeaderBlock::open;
+    } else {
+      receiver.response.header_text.append(line);
+      if (line == "\r\n" || line == "\n") receiver.header_block = HeaderBlock::ended;
+    }
   } catch (...) {
     return 0;
   }
@@ -300,6 +313,26 @@ void fail_with(HttpFailure& failure, CURLcode code, const char* error_text) {
                                          : "the HTTP library libcurl.so.4 could not be loaded";
 }
 
+// The code newer versions of the library end with on a response part past its limits; older
+// ones say they ran out of memory for a header line past theirs.
+constexpr int kCurlTooLarge = 100;
+
+// Failures the library names by their symptom, named by their cause: no memory for more of the
+// body (the library reads that as a refused write), and a header line past the library's limit
+// while the final response's header block is open. Whether the failure was one of them.
+bool fail_by_cause(HttpFailure& failure, const Receiver& receiver, CURLcode code) {
+  if (receiver.no_room) {
+    failure.reason = "body-too-large";
+    failure.text = "body larger than memory allows";
+    return true;
+  }
+  const bool header_limit = code == CURLE_OUT_OF_MEMORY || static_cast<int>(code) == kCurlTooLarge;
+  if (!header_limit || receiver.header_block != HeaderBlock::open) return false;
+  failure.reason = "header-too-large";
+  failure.text = "header too large";
+  return true;
+}
+
 }  // namespace
 
 std::string http_failure_reason(int code) {
@@ -329,7 +362,7 @@ bool http_transfer(const HttpCall& call, HttpResponse& response, HttpFailure& fa
   set_options(handle.get(), call, headers.get(), receiver, error_text);
   CURLcode code = run_exchange(handle.get(), failure.halted);
   if (failure.halted) {
-    response.body.take_back();  // nothing of a halted exchange is kept
+    kept_bytes(response.body).take_back();  // nothing of a halted exchange is kept
     response.header_text.clear();
     return false;
   }
@@ -338,7 +371,7 @@ bool http_transfer(const HttpCall& call, HttpResponse& response, HttpFailure& fa
     return false;
   }
   if (code != CURLE_OK) {
-    fail_with(failure, code, error_text);
+    if (!fail_by_cause(failure, receiver, code)) fail_with(failure, code, error_text);
     return false;
   }
   long status = 0;

@@ -33,14 +33,16 @@ struct HttpCall {
 struct HttpResponse {
   int32_t status = 0;
   std::string header_text;  // the final response's header lines, as the server sent them
-  // The body's bytes: sized from the announced length, else grown by doubling; with
-  // `body.series` set, straight onto that byte series (a binary! with no second copy).
-  FileBytes body;
+  // The body's bytes: sized from the announced length, else grown by doubling; held, or straight
+  // at a binary!'s tail (with no second copy).
+  CollectedBytes body;
 };
 
 // Why an exchange failed: `reason` names the network library's error in lower case with "-"
-// ("couldnt-connect", "peer-failed-verification"), or is "timeout"; `text` is its message;
-// `too_large` is set when the body passed body_cap; `halted` when Ctrl+C's halt ended it.
+// ("couldnt-connect", "peer-failed-verification"), or is "timeout", or "header-too-large" (a
+// header line longer than the library takes) or "body-too-large" (no memory for more of the
+// body); `text` is its message; `too_large` is set when the body passed body_cap; `halted` when
+// Ctrl+C's halt ended it.
 struct HttpFailure {
   std::string reason;
   std::string text;

@@ -89,10 +89,10 @@ std::string system_name(std::string_view os_release) {
 Cell os_info_version() {
   utsname names{};
   ::uname(&names);
-  FileBytes os_release;
+  HeldBytes os_release;
   std::string_view release_text;
   if (read_file_bytes("/etc/os-release", {0, kMostOsReleaseBytes}, kMostOsReleaseBytes, os_release) == ReadStatus::ok)
-    release_text = {reinterpret_cast<const char*>(os_release.data.get()), os_release.size};
+    release_text = {reinterpret_cast<const char*>(os_release.bytes().data()), os_release.bytes().size()};
   std::array<int32_t, 3> version = kernel_version(names.release);
   GcRoot<Cell> object(object_make_empty(4));
   add_field(*object, "name", string_from_os_text(system_name(release_text)));

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "runtime/os.h"
 #include "runtime/print-hooks.h"
@@ -26,7 +27,8 @@ constexpr size_t kStagingSize = 1024;
 // Invariant: staging[0, pending) holds bytes not yet written to target.fd, in order.
 struct Output {
   ConsoleTarget target{STDOUT_FILENO, false};
-  bool end_run_on_closed_pipe = false;
+  bool answer_for_failures = false;
+  int failure = 0;  // the reason of the first failed write not yet taken
   ScreenState screen;
   size_t pending = 0;
   uint8_t staging[kStagingSize];
@@ -41,10 +43,14 @@ StagedOutput take_staged() {
   return staged;
 }
 
-// Writes bytes to the target. A failure is dropped, output has nowhere else to go; but a reader
-// gone from the pipe ends the run when that was asked for.
+// Writes bytes to the target. When the run answers for its output a reader gone from the pipe
+// ends it and any other failure is kept for the next print to raise; else a failure is dropped,
+// output having nowhere else to go.
 void write_to_target(const uint8_t* bytes, size_t length) {
-  if (os_write_all(out.target.fd, bytes, length) == EPIPE && out.end_run_on_closed_pipe) quit_on_closed_output();
+  const int reason = os_write_all(out.target.fd, bytes, length);
+  if (!reason || !out.answer_for_failures) return;
+  if (reason == EPIPE) quit_on_closed_output();
+  if (!out.failure) out.failure = reason;
 }
 
 // Appends bytes to the staging buffer; a run too long for it goes out directly, after what is staged.
@@ -318,7 +324,9 @@ void console_flush() {
   write_to_target(staged.bytes, staged.length);
 }
 
-void console_output_end_run_on_closed_pipe(bool end) { out.end_run_on_closed_pipe = end; }
+void console_output_answer_for_failures(bool answer) { out.answer_for_failures = answer; }
+
+int console_output_take_failure() { return std::exchange(out.failure, 0); }
 
 void console_flush_if_terminal() {
   if (out.target.terminal) console_flush();

@@ -33,11 +33,16 @@ struct ConsoleTarget {
   bool terminal;
 };
 
-// Whether a write that finds the target's reader gone (a pipe closed at its other end) ends the
-// run, as a program in a shell pipeline ends (the text console and a script run from it), or is
-// dropped, as is any other failed write (the default; the GUI console's window outlives whoever
-// read its standard output).
-void console_output_end_run_on_closed_pipe(bool end);
+// Whether the run answers for its standard output (the text console and a script run from it):
+// a write that finds the reader gone (a pipe closed at its other end) then ends the run, as a
+// program in a shell pipeline ends, and any other failed write (a full disk, a closed output) is
+// kept for console_output_take_failure, so that the print after it fails. Otherwise (the default;
+// the GUI console's window outlives whoever read its standard output) a failed write is dropped.
+void console_output_answer_for_failures(bool answer);
+
+// Why a write of the output failed (an errno value) since this was last asked, and forgets it;
+// 0 when none did. The bytes of a failed write are lost.
+int console_output_take_failure();
 
 // Flushes what is staged for the current target, then writes to another (tests, benchmarks).
 // Answers the previous target.

@@ -35,7 +35,7 @@ char* copy_argument(const char* argument) {
 void open_missing_standard_handles() {
   for (int fd : {kStandardInput, kStandardOutput, kStandardError}) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened = open("/dev/null", O_RDWR);
+    int opened = open("/dev/null", O_RDONLY);
     if (opened != -1 && opened != fd) close(opened);  // only after a lower one failed
   }
 }

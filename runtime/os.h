@@ -11,9 +11,11 @@ inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;
 
-// Opens the null device on each standard handle the process was started without. It runs first
-// in the process, before anything opens a descriptor (the interrupt pipe that the signal handlers
-// use among them), which would otherwise take a closed handle's number and get what is printed.
+// Opens the null device for reading on each standard handle the process was started without. It
+// runs first in the process, before anything opens a descriptor (the interrupt pipe that the
+// signal handlers use among them), which would otherwise take a closed handle's number and get
+// what is printed. Reads find the end at once; writes fail (EBADF) as on the closed handle, so
+// printing into a closed output is no success.
 void open_missing_standard_handles();
 
 // Copies every argument's bytes, as they are, into its own runtime-heap block and stores the

@@ -107,6 +107,12 @@ Cell file_from_os_name(std::string_view name) {
   return *file;
 }
 
+Cell string_from_os_name(std::string_view name) {
+  Cell string = file_from_os_name(name);
+  set_value_type_byte(string, Type::string);
+  return string;
+}
+
 Cell files_from_os_names(const std::vector<std::string>& names) {
   GcRoot<Cell> block;
   block_make_at(*block, static_cast<int64_t>(names.size()));

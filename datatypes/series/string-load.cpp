@@ -75,8 +75,8 @@ void raise_invalid_utf8(std::span<const uint8_t> shown) {
   raise_error(error_id("access", "invalid-utf8"), make_cell(Type::binary, 0, node));
 }
 
-NodeId string_load_utf8(std::span<const uint8_t> bytes, NodeId target, size_t* remainder, bool crlf) {
-  Utf8Scan scan = utf8_scan(bytes, crlf);
+NodeId string_load_utf8(std::span<const uint8_t> bytes, NodeId target, size_t* remainder, bool crlf, bool keep_bom) {
+  Utf8Scan scan = utf8_scan(bytes, crlf, keep_bom);
   check_well_formed(bytes, scan);
   NodeId node = load_scanned(bytes, scan, target, crlf);
   if (remainder) *remainder = scan.remainder;

@@ -22,11 +22,13 @@ enum class TextEncoding : uint8_t { utf8, utf16le };
 [[noreturn]] void raise_invalid_utf8(std::span<const uint8_t> shown);
 
 // Loads UTF-8 into the target's buffer (a node), or into a new one when the target is 0, and
-// answers the node. A leading EF BB BF is skipped; with crlf a CR before a LF is dropped and any
-// other CR becomes LF. A sequence cut short by the end stops the load: its bytes are stored in
-// remainder (when given). An ill-formed sequence raises invalid-utf8 with the (up to four)
-// bytes that start it.
-NodeId string_load_utf8(std::span<const uint8_t> bytes, NodeId target, size_t* remainder, bool crlf);
+// answers the node. A leading EF BB BF is skipped unless keep_bom (bytes that do not start the
+// input, such as a line after the first); with crlf a CR before a LF is dropped and any other CR
+// becomes LF. A sequence cut short by the end stops the load: its bytes are stored in remainder
+// (when given). An ill-formed sequence raises invalid-utf8 with the (up to four) bytes that
+// start it.
+NodeId string_load_utf8(std::span<const uint8_t> bytes, NodeId target, size_t* remainder, bool crlf,
+                        bool keep_bom = false);
 
 // Loads UTF-16LE (count 16-bit units at any alignment) the same way. Surrogate pairs join; a
 // surrogate without its partner is kept as its own code point; with drop_cr every U+000D goes.

@@ -22,19 +22,21 @@ constexpr uint8_t kReturn = 0x0D;
 
 bool is_line_end_byte(uint8_t byte) { return byte == kLineFeed || byte == kReturn; }
 
-Cell load_text(std::span<const uint8_t> bytes, bool fold_line_ends) {
+Cell load_text(std::span<const uint8_t> bytes, bool fold_line_ends, bool keep_bom) {
   size_t remainder = 0;
-  NodeId node = string_load_utf8(bytes, 0, &remainder, fold_line_ends);
+  NodeId node = string_load_utf8(bytes, 0, &remainder, fold_line_ends, keep_bom);
   if (remainder) raise_invalid_utf8(bytes.last(remainder));
   return string_value(node);
 }
 
 }  // namespace
 
-Cell string_from_utf8_bytes(std::span<const uint8_t> bytes) { return load_text(bytes, true); }
+Cell string_from_utf8_bytes(std::span<const uint8_t> bytes) { return load_text(bytes, true, false); }
 
 void LineSplitter::take_line(std::span<const uint8_t> line) {
-  GcRoot<Cell> text(load_text(line, false));
+  // Only the first line starts the input: a byte-order mark starting a later one is its text.
+  GcRoot<Cell> text(load_text(line, false, taken_first_));
+  taken_first_ = true;
   block_append_copy(block_, *text);
 }
 

@@ -17,7 +17,8 @@ Cell string_from_utf8_bytes(std::span<const uint8_t> bytes);
 
 // bytes-to-lines: a new block! of the lines as strings, split where string_from_utf8_bytes puts a
 // LF: at each CR LF, LF or lone CR; bytes after the last line end form a last line; ending with
-// a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does.
+// a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does; a
+// byte-order mark is skipped only where it starts the bytes, as the text read skips it.
 Cell bytes_to_lines(std::span<const uint8_t> bytes);
 
 // The lines of bytes that come in pieces (a file read a step at a time), split as bytes_to_lines
@@ -35,6 +36,7 @@ class LineSplitter {
   Cell& block_;
   std::vector<uint8_t> carried_;  // the start of a line a later piece ends
   bool after_return_ = false;     // the last line ended with CR: a LF next is part of that end
+  bool taken_first_ = false;      // a line was taken: the input's leading byte-order mark is past
 };
 
 // What a read answers for bytes: a binary! of them, else with `lines` their lines, else their

@@ -61,6 +61,9 @@ std::string file_to_os_path(const Cell& file);
 // An OS name (a listing entry, a directory, a script's name) as a new file!: its well-formed
 // UTF-8 decoded, every other byte as U+DC00 + byte.
 Cell file_from_os_name(std::string_view name);
+// The same as a string! (an argument, an environment variable): string_to_os_name gives the
+// bytes back.
+Cell string_from_os_name(std::string_view name);
 // A new block! of such file! values, one per name, in order.
 Cell files_from_os_names(const std::vector<std::string>& names);
 // file-push: a copy of the value on the value stack.

@@ -42,7 +42,7 @@ void redirect_output(StreamRedirect& redirect, const Cell* value) {
     case Type::binary:
       // At its tail a binary! takes the bytes as they come, with no copy between.
       if (binary_at_tail(*value)) {
-        redirect.captured.bytes.series = value->w2;
+        redirect.captured.bytes.emplace<SeriesTailBytes>(value->w2);
         redirect.captured.cap = std::min<uint64_t>(redirect.captured.cap, kSeriesByteCeiling - series_total_length(*value));
       }
       [[fallthrough]];
@@ -70,7 +70,7 @@ void deliver(const Cell* target, StreamRedirect& redirect, const CallRequest& re
   if (!target || redirect.kind != StreamKind::memory) return;
   Capture& capture = redirect.captured;
   if (capture.overflowed) {
-    capture.bytes.take_back();
+    kept_bytes(capture.bytes).take_back();
     raise_capture_cap(request, refinement, capture.cap);
   }
   insert_captured_output(*target, capture);
@@ -98,8 +98,9 @@ int32_t call_command(const CallRequest& request) {
 }
 
 void insert_captured_output(const Cell& target, const Capture& capture) {
-  std::span<const uint8_t> bytes = capture.bytes.bytes();
-  if (capture.bytes.series || bytes.empty()) return;  // read straight into the target, or nothing came
+  const HeldBytes* held = std::get_if<HeldBytes>(&capture.bytes);
+  if (!held || held->bytes().empty()) return;  // read straight into the target, or nothing came
+  std::span<const uint8_t> bytes = held->bytes();
   if (cell_type(target) == Type::binary) binary_insert_bytes(target, series_clamped_index(target), bytes);
   else string_append_utf8_replacing(target.w2, bytes);
 }

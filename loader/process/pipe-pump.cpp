@@ -30,11 +30,12 @@ void feed(FileDescriptor& end, std::string_view input, size_t& sent) {
 // Reads what the pipe holds now; closes the end at its end (or on a failure).
 void drain(FileDescriptor& end, Capture& capture) {
   static uint8_t dropped[kReadStep];
+  KeptBytes& sink = kept_bytes(capture.bytes);
   for (;;) {
-    size_t room = static_cast<size_t>(std::min<uint64_t>(kReadStep, capture.cap - std::min<uint64_t>(capture.cap, capture.bytes.size)));
-    uint8_t* into = room ? capture.bytes.room(room) : dropped;
+    size_t room = static_cast<size_t>(std::min<uint64_t>(kReadStep, capture.cap - std::min<uint64_t>(capture.cap, sink.taken())));
+    uint8_t* into = room ? sink.room(room) : dropped;
     ssize_t got = ::read(end.get(), into, room ? room : kReadStep);
-    if (got > 0 && room) capture.bytes.took(static_cast<size_t>(got));
+    if (got > 0 && room) sink.took(static_cast<size_t>(got));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && interrupted_or_busy()) return;
     if (got <= 0) {

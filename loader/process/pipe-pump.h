@@ -14,9 +14,9 @@ namespace qel {
 extern uint64_t process_capture_cap;
 
 // What came through an output pipe: at most `cap` bytes; more is read and dropped, and marked.
-// A binary! target's series may be set in `bytes` to take them straight at its tail.
+// The bytes are held, or go straight at a binary! target's tail.
 struct Capture {
-  FileBytes bytes;
+  CollectedBytes bytes;
   uint64_t cap = process_capture_cap;
   bool overflowed = false;
 };

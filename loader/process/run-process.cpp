@@ -93,8 +93,8 @@ int32_t os_run_process(ProcessRequest& request) {
     return exit_status(pid);
   // Halted: the targets get nothing of what came, and the child is left to run as a call that
   // does not wait leaves it, reaped once it ends.
-  request.output.captured.bytes.take_back();
-  request.error.captured.bytes.take_back();
+  kept_bytes(request.output.captured.bytes).take_back();
+  kept_bytes(request.error.captured.bytes).take_back();
   keep_unwaited_child(pid);
   halt_if_interrupted();
   return -1;

@@ -1,6 +1,7 @@
 // memory-limits-test.cpp: the program under a limit on its address space (ulimit -v): it starts
 // and runs a script, or says what it could not reserve; and the peak memory of a capture of a
-// command's output into a string! and of an HTTP body read as a binary!.
+// command's output into a string! and of an HTTP body read as a binary!, and an HTTP body that
+// never ends.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -171,6 +172,25 @@ TEST(MemoryLimits, AnHttpBodyReadAsBytesIsHeldOnce) {
     EXPECT_EQ(measured.length, kBodyMb << 20) << row.path;
     EXPECT_LT(measured.peak_kb, (row.most_mb + 32) * 1024) << row.path << ": peak " << measured.peak_kb / 1024 << " MB";
   }
+}
+
+// A body that never ends is read until memory runs out (here under a limit of 120 MB, so soon), as
+// text and as bytes: the error names the url and that cause, not a write the client refused.
+TEST(MemoryLimits, AnEndlessHttpBodyEndsNamingTheMemoryItRanOutOf) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::bypass_proxy_for_fixture();
+  cases::HttpFixture server;
+  ASSERT_NE(server.port(), 0);
+  const std::string url = server.url("/endless");
+  cases::ChildResult result = run_script(
+      "foreach read-it [[read " + url + "] [read/binary " + url + "]] [\n"
+      "  e: try read-it\n"
+      "  print mold reduce [e/id e/arg1 e/arg2 e/arg3]\n"
+      "]\n",
+      120000);
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  const std::string line = "[no-connect " + url + " body-too-large \"body larger than memory allows\"]\n";
+  EXPECT_EQ(result.output, line + line);
 }
 
 }  // namespace

@@ -243,6 +243,44 @@ TEST(Scripts, PrintingIntoAClosedPipeEndsTheRunAsAPipelineExpects) {
   }
 }
 
+// Printing into a standard output that fails, full or closed, raises the error write-stdout
+// raises: uncaught, it ends a script with the error on standard error and status 1 before its
+// next step (the file written after the prints is never made), whether the print fails on the
+// way, at the script's end or at its quit; a console, which has no one left to talk to, ends at
+// its first question.
+TEST(Scripts, PrintingIntoAFailingOutputFailsTheRun) {
+  const std::string full = "exec \"$0\" \"$@\" > /dev/full", closed = "exec \"$0\" \"$@\" >&-";
+  const std::string no_space = "*** Access Error: cannot write: none reason: \"No space left on device\"\n";
+  const std::string no_output = "*** Access Error: cannot write: none reason: \"Bad file descriptor\"\n";
+  const std::string many_lines = "Qel [] repeat i 100000 [print i] write %written.txt \"\"";
+  const std::string commands = "print 1\nwrite %written.txt \"\"\n";
+  struct Row {
+    std::string shell;   // how the shell starts qel, its output redirected
+    std::string script;  // none: the text console, given the commands
+    std::string errors;  // how standard error starts
+  } rows[] = {
+      {full, many_lines, no_space},
+      {closed, many_lines, no_output},
+      {full, "Qel [] print 1", no_space},
+      {full, "Qel [] print 1 quit write %written.txt \"\"", no_space},
+      {full, "Qel [] prin 1 write-stdout 2 write %written.txt \"\"", no_space},
+      {full, "", no_space},
+      {closed, "", no_output},
+  };
+  for (const Row& row : rows) {
+    Script script(row.script);
+    cases::TemporaryDirectory home;
+    cases::ChildRun run{{"/bin/sh", "-c", row.shell, QEL_BINARY, row.script.empty() ? "--cli" : script.path},
+                        row.script.empty() ? commands : "",
+                        cases::console_test_environment(80, home)};
+    run.working_directory = script.folder.path();
+    ChildResult result = cases::run_child(run);
+    EXPECT_EQ(result.exit_status, 1) << row.shell << " " << row.script;
+    EXPECT_TRUE(result.errors.starts_with(row.errors)) << row.shell << " " << row.script << "\n" << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(script.folder.path() + "/written.txt")) << row.shell << " " << row.script;
+  }
+}
+
 TEST(Scripts, AFileThatCannotBeReadFails) {
   TemporaryDirectory folder;
   for (const std::string& path : {std::string("nope.qel"), folder.path() + "/"}) {

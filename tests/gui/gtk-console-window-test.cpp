@@ -527,6 +527,20 @@ TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
   EXPECT_EQ(quiet.output, "");
 }
 
+// The GUI console's output also goes to standard output, which may fail (full, closed) while the
+// window shows everything: the script runs on to its end and the run ends well.
+TEST(GuiConsole, AFailingStandardOutputIsNoFailureOfTheWindow) {
+  for (const std::string redirect : {"> /dev/full", ">&-"}) {
+    ConsoleRun console;
+    const std::string written = console.cache() + "/written.txt";
+    const std::string script = console.script("Qel [] print append/dup copy \"\" \"x\" 3000 write %" + written + " \"\" quit");
+    const cases::ChildResult result = cases::run_child(
+        {{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, QEL_BINARY, "--gui", script}, "", gtk_environment(), kStartLimit});
+    EXPECT_EQ(result.exit_status, 0) << redirect << "\n" << result.errors;
+    EXPECT_TRUE(std::filesystem::exists(written)) << redirect;
+  }
+}
+
 // The settings dialog in the desktop's font, small or large: the "Buffer Lines:" label's text
 // stays 5 pixels clear of the field that overlaps its face, and a colour field holds the widest
 // colour inside the entry's frame and padding (8 pixels); where the fonts leave room, the label

@@ -181,7 +181,11 @@ TEST_F(FileLayerTest, DirectoryAndExistenceServices) {
   EXPECT_FALSE(os_make_dir(file("n")));        // exists already
   EXPECT_FALSE(os_make_dir(file("no/deeper")));  // parent missing
   ASSERT_EQ(::symlink("missing", (folder_.path() + "/dangling").c_str()), 0);
-  EXPECT_TRUE(os_file_exists(file("dangling")));
+  ASSERT_EQ(::symlink("self", (folder_.path() + "/self").c_str()), 0);
+  ASSERT_EQ(::symlink("n", (folder_.path() + "/to-n").c_str()), 0);
+  EXPECT_FALSE(os_file_exists(file("dangling")));  // as test -e: links are followed
+  EXPECT_FALSE(os_file_exists(file("self")));
+  EXPECT_TRUE(os_file_exists(file("to-n/")));
   EXPECT_TRUE(os_file_exists(file("n/")));
   EXPECT_FALSE(os_file_exists(file("absent")));
   put("n/f", "x");

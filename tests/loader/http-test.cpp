@@ -80,7 +80,7 @@ TEST_F(HttpTransferTest, ASelfSignedCertificateIsRefused) {
   EXPECT_FALSE(get("https://127.0.0.1:" + std::to_string(server.port()) + "/text", response, failure));
   EXPECT_EQ(failure.reason, "peer-failed-verification");
   EXPECT_FALSE(failure.text.empty());
-  EXPECT_EQ(response.body.size, 0u);
+  EXPECT_EQ(kept_bytes(response.body).taken(), 0u);
 }
 
 // A large body arrives whole and in order; one past the cap stops the exchange.
@@ -92,9 +92,9 @@ TEST_F(HttpTransferTest, LargeBodiesReadWholeUpToTheCap) {
   HttpResponse response;
   HttpFailure failure;
   ASSERT_TRUE(get(server.url("/bytes/" + std::to_string(kSize)), response, failure)) << failure.text;
-  ASSERT_EQ(response.body.size, kSize);
+  ASSERT_EQ(kept_bytes(response.body).taken(), kSize);
   bool in_order = true;
-  for (size_t i = 0; i < kSize && in_order; i += 4093) in_order = response.body.bytes()[i] == static_cast<uint8_t>(i % 256);
+  for (size_t i = 0; i < kSize && in_order; i += 4093) in_order = std::get<HeldBytes>(response.body).bytes()[i] == static_cast<uint8_t>(i % 256);
   EXPECT_TRUE(in_order);
   EXPECT_EQ(response.status, 200);
 
@@ -104,7 +104,7 @@ TEST_F(HttpTransferTest, LargeBodiesReadWholeUpToTheCap) {
   EXPECT_TRUE(failure.too_large);
   HttpResponse fits;
   EXPECT_TRUE(get(server.url("/bytes/1000"), fits, failure));
-  EXPECT_EQ(fits.body.size, 1000u);
+  EXPECT_EQ(kept_bytes(fits.body).taken(), 1000u);
 }
 
 // Reasons name the library's error in the language's spelling; a timeout is its own word.

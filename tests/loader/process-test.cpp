@@ -75,7 +75,7 @@ class ProcessTest : public StringTest {
     ProcessRequest request = waited(std::move(command));
     request.output.kind = StreamKind::memory;
     EXPECT_EQ(os_run_process(request), 0);
-    std::span<const uint8_t> bytes = request.output.captured.bytes.bytes();
+    std::span<const uint8_t> bytes = std::get<HeldBytes>(request.output.captured.bytes).bytes();
     return {bytes.begin(), bytes.end()};
   }
   cases::TemporaryDirectory folder_;
@@ -110,7 +110,7 @@ TEST_F(ProcessTest, WhatAChildInherits) {
   request.output.kind = StreamKind::memory;
   request.error.kind = StreamKind::memory;
   ASSERT_EQ(os_run_process(request), 0);
-  std::span<const uint8_t> bytes = request.output.captured.bytes.bytes();
+  std::span<const uint8_t> bytes = std::get<HeldBytes>(request.output.captured.bytes).bytes();
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0\n1\n2\n3\n");
 }
 
@@ -123,8 +123,8 @@ TEST_F(ProcessTest, LargeStreamsWithoutDeadlock) {
   request.output.kind = StreamKind::memory;
   request.error.kind = StreamKind::memory;
   ASSERT_EQ(os_run_process(request), 0);
-  EXPECT_EQ(request.output.captured.bytes.size, input.size());
-  EXPECT_EQ(request.error.captured.bytes.size, input.size());
+  EXPECT_EQ(kept_bytes(request.output.captured.bytes).taken(), input.size());
+  EXPECT_EQ(kept_bytes(request.error.captured.bytes).taken(), input.size());
   ProcessRequest closes_early = waited("head -c 1");
   closes_early.input = {StreamKind::memory, {}, input, {}};
   EXPECT_EQ(os_run_process(closes_early), 0);
@@ -161,7 +161,7 @@ TEST_F(ProcessTest, CapturesPastTheCap) {
   request.output.kind = StreamKind::memory;
   EXPECT_EQ(os_run_process(request), 0);
   EXPECT_TRUE(request.output.captured.overflowed);
-  EXPECT_EQ(request.output.captured.bytes.size, 1000u);
+  EXPECT_EQ(kept_bytes(request.output.captured.bytes).taken(), 1000u);
   Cell target;
   binary_make_at(target, 0);
   GcRoot<Cell> rooted(target);
