@@ -75,6 +75,16 @@ size_t first_frame_with_room(uint64_t need) {
   return at;
 }
 
+// The size of the next frame made for a buffer of `need` bytes.
+uint64_t frame_size_for(uint64_t need) { return need >= memory.next_frame_size ? kMaxFrameSize : memory.next_frame_size; }
+
+// Whether a new frame leaves the pages the heap holds (taken and pooled) within the most it has
+// held, with room for one frame more (one may be made before the safe point that collects), so
+// that the collection it defers costs no peak.
+bool frame_within_high_water(uint64_t need) {
+  return memory.os_total + page_pool_bytes() + 2 * frame_size_for(need) <= memory.held_high_water;
+}
+
 // The frame for a buffer of `need` bytes when the current one has no room: the first with room
 // (unless it is nearly full), else a new one, which may also ask for a collection.
 [[gnu::noinline]] SeriesFrame& frame_for(uint64_t need) {
@@ -84,8 +94,12 @@ size_t first_frame_with_room(uint64_t need) {
     return memory.frames[found];
   }
   // A collection per new frame would be quadratic while the live data grows: ask only once the
-  // allocation since the last one passed its share of the live size (memory_cycle_done).
-  if (!memory.live_count_deferred && memory.allocated_since_cycle >= memory.frame_request) collector_request();
+  // allocation since the last one passed its share of the live size (memory_cycle_done), and
+  // then only for a frame that takes the heap past what it has held. Up to the budget (the live
+  // size), garbage that fills pages the heap already held raises no peak, and each collection it
+  // saves would have marked all the live data again.
+  if (!memory.live_count_deferred && memory.allocated_since_cycle >= memory.frame_request && !frame_within_high_water(need))
+    collector_request();
   return series_frame_new(need);
 }
 
@@ -218,7 +232,7 @@ void memory_init() {
   memory.next_frame_size = kInitialFrameSize;
   memory.bigs.clear();
   memory.heap_held.clear();
-  memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = memory.frame_request = 0;
+  memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = memory.frame_request = memory.held_high_water = 0;
   memory.budget = kMinCollectionBudget;
   memory.live_count_deferred = false;
   memory.outside_total = memory.outside_since_cycle = 0;
@@ -247,7 +261,10 @@ void memory_release_all() {
   memory.os_total = 0;
 }
 
-void memory_os_add(int64_t bytes) { memory.os_total += static_cast<uint64_t>(bytes); }
+void memory_os_add(int64_t bytes) {
+  memory.os_total += static_cast<uint64_t>(bytes);
+  memory.held_high_water = std::max(memory.held_high_water, memory.os_total + page_pool_bytes());
+}
 
 void raise_no_memory() { raise_error(error_id("internal", "no-memory")); }
 
@@ -306,8 +323,7 @@ SeriesBuffer* heap_buffer_alloc(int64_t units, int64_t unit, int32_t head_offset
 }
 
 SeriesFrame& series_frame_new(uint64_t need) {
-  if (need >= memory.next_frame_size) memory.next_frame_size = kMaxFrameSize;
-  uint64_t size = memory.next_frame_size;
+  const uint64_t size = memory.next_frame_size = frame_size_for(need);
   SeriesFrame& frame = collector_torture() ? series_frame_carve(size) : series_frame_map(size);
   if (memory.next_frame_size < kMaxFrameSize) memory.next_frame_size *= 2;
   return frame;

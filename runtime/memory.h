@@ -86,6 +86,7 @@ struct MemoryRecord {
   uint64_t big_since_cycle;
   uint64_t live_after_cycle;           // bytes in use after the last collection
   uint64_t frame_request;              // allocated bytes past which a new frame asks for a collection
+  uint64_t held_high_water;            // most bytes of series pages held at once, taken and pooled
   uint64_t budget;                     // max(live after the last collection, 8 MB)
   bool live_count_deferred;            // a new frame asks for no collection (see below)
   // Memory outside series that values own (image pixel arrays): it never moves and the collector

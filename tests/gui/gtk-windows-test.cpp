@@ -1,6 +1,6 @@
 // gtk-windows-test.cpp: window faces on GTK: where they are mapped, their moves, resizes and close
 // requests as events, drags by a window manager, nested event loops, a panel's colour on the
-// screen, and the faces that cannot be made.
+// screen, faces that come to a shown window, and the faces that cannot be made.
 #include <gtest/gtest.h>
 
 #include "tests/gui/gtk-display.h"
@@ -124,6 +124,55 @@ do-events
   ASSERT_TRUE(script.child().await("ready"));
   EXPECT_EQ(await_pixel(490 + 30, 300 + 30, 0xFF0000), 0xFF0000u);
   EXPECT_NE(screen_pixel(490 + 60, 300 + 30), 0xFF0000u);
+}
+
+// A window's widgets are realized when it is shown; what comes to a shown window is realized and
+// painted at once: a face appended to its pane, a panel's new pane, a hidden panel shown, a tab
+// panel and the page chosen in it, a menu bar (the content moves down under it). Each is looked
+// for on the screen.
+TEST(GtkWindows, FacesThatComeToAShownWindowPaintAtOnce) {
+  EXPECT_EQ(output_of(R"qel(
+on-screen: func [at] [pick to-image system/view/screens/1 to-pair at + 490x300]
+w/size: 400x260
+b/color: 0.128.0
+p: make face! [type: 'panel offset: 10x70 size: 80x60 color: 200.200.200 pane: reduce [
+	make face! [type: 'base offset: 5x5 size: 20x20 color: 0.255.0]]]
+hidden: make face! [type: 'panel offset: 10x150 size: 80x60 color: 200.200.200 visible?: false pane: reduce [
+	make face! [type: 'base offset: 10x10 size: 30x30 color: 255.0.255]]]
+append w/pane reduce [p hidden]
+show-probe
+pump-until [(on-screen 20x80) = 0.255.0.0]
+append w/pane make face! [type: 'base offset: 110x10 size: 30x30 color: 255.0.0]
+show w
+pump-until [(on-screen 125x25) = 255.0.0.0]
+print ["appended" on-screen 125x25]
+p/pane: reduce [make face! [type: 'base offset: 10x10 size: 30x30 color: 0.0.255]]
+show p
+pump-until [(on-screen 35x95) = 0.0.255.0]
+print ["pane" on-screen 35x95 on-screen 16x76]
+hidden/visible?: true
+show hidden
+pump-until [(on-screen 35x175) = 255.0.255.0]
+print ["shown" on-screen 35x175]
+tp: make face! [type: 'tab-panel selected: 1 offset: 110x70 size: 180x120 data: ["A" "B"] pane: reduce [
+	make face! [type: 'panel pane: reduce [make face! [type: 'base offset: 10x10 size: 30x30 color: 255.255.0]]]
+	make face! [type: 'panel pane: reduce [make face! [type: 'base offset: 10x10 size: 30x30 color: 0.255.255]]]]]
+append w/pane tp
+show w
+; the middle of the selected page's base, once the page is placed
+page-base: does [all [at: tp/pane/(tp/selected)/offset tp/offset + at + 25x25]]
+pump-until [all [page-base (on-screen page-base) = 255.255.0.0]]
+tp/selected: 2
+pump-until [all [page-base (on-screen page-base) = 0.255.255.0]]
+print ["tab panel" on-screen page-base]
+w/menu: ["File" ["New" new]]
+pump-until [(on-screen 50x2) <> 0.128.0.0]
+screen: to-image system/view/screens/1
+bar: 0 until [bar: bar + 1 any [bar > 100 0.128.0.0 = pick screen as-pair 540 300 + bar]]
+print ["menu bar" bar > 10 bar < 100 on-screen as-pair 50 bar + 55]
+)qel"),
+            "appended 255.0.0.0\npane 0.0.255.0 200.200.200.0\nshown 255.0.255.0\ntab panel 0.255.255.0\n"
+            "menu bar true true 0.128.0.0\n");
 }
 
 // A new window paints once, also when it maps with its button under the pointer and the focus

@@ -10,6 +10,7 @@
 #include "runtime/gc-root.h"
 #include "runtime/node-table.h"
 #include "runtime/memory-pages.h"
+#include "runtime/page-pool.h"
 
 namespace qel {
 namespace {
@@ -230,7 +231,9 @@ TEST_F(MemoryFrames, TheNextCollectionWaitsForTheShareOfTheAllocationExpectedToD
   for (const bool kept : {false, true}) {
     SCOPED_TRACE(kept ? "kept" : "dead");
     collect_now();
-    GcRoot<NodeId> root(new_byte_series(32000000));
+    // The dead data on the runtime heap: frames it took would be room for the garbage after it
+    // (above), which this rule leaves aside.
+    GcRoot<NodeId> root(kept ? new_byte_series(32000000) : new_heap_series(32000000, 1, 0));
     if (!kept) root.set(0);
     collect_now();
     // Frames of 2 MB come while the allocation passes from an eighth of the live size to 7/32.
@@ -240,6 +243,25 @@ TEST_F(MemoryFrames, TheNextCollectionWaitsForTheShareOfTheAllocationExpectedToD
       new_byte_series(500000);
     EXPECT_EQ(collector_requested(), !kept);
   }
+}
+
+// Past its share of the live size, garbage fills pages the heap held already (taken and pooled,
+// below the most it held) before a new frame asks for the next collection: 16 MB live, 8 MB of
+// garbage once, then 6 MB again ask for none, where an eighth of the live size did. The pages
+// held never pass the most held before, and the collection still comes within the budget. Each
+// one saved would have marked all the live data again.
+TEST_F(MemoryFrames, GarbageFillsPagesTheHeapHeldBeforeACollectionIsAsked) {
+  GcRoot<NodeId> live(new_byte_series(16000000));
+  collect_now();
+  for (int n = 0; n < 16; ++n) new_byte_series(500000);
+  collect_now();
+  const uint64_t high_water = memory.held_high_water;
+  while (memory_allocated_since_cycle() < 6000000) new_byte_series(500000);
+  EXPECT_FALSE(collector_requested());
+  EXPECT_LE(memory.os_total + page_pool_bytes(), high_water);
+  while (!collector_requested()) new_byte_series(500000);
+  EXPECT_LE(memory_allocated_since_cycle(), memory.budget + 500000);
+  EXPECT_EQ(memory.held_high_water, high_water);
 }
 
 TEST_F(MemoryFrames, AFrameWithLittleRoomLeftIsNotFilled) {

@@ -1,5 +1,9 @@
 // cursors.cpp: the pointer's shape over a view: set on every GDK window of the view's widgets (not
 // on those of a child face's view, which has its own), again whenever one of them is realized.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "gui/backend-gtk/module/module.h"
 
 namespace qel::gtk_module {
@@ -29,10 +33,37 @@ void show_on(GdkWindow* window, const FaceView& view, GdkCursor* cursor) {
   g_list_free(children);
 }
 
+// The widget and the widgets inside it that belong to its view (a child face's do not).
+void gather_own(GtkWidget* widget, const FaceView& view, std::vector<GtkWidget*>& own) {
+  own.push_back(widget);
+  if (!GTK_IS_CONTAINER(widget)) return;
+  std::pair<const FaceView*, std::vector<GtkWidget*>*> walk{&view, &own};
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto& [view, own] = *static_cast<std::pair<const FaceView*, std::vector<GtkWidget*>*>*>(data);
+        if (face_view_of(child) == view) gather_own(child, *view, *own);
+      },
+      &walk);
+}
+
 void show_cursor(GtkWidget* widget) {
   const FaceView* view = face_view_of(widget);
   GdkWindow* window = gtk_widget_get_window(widget);
-  if (view && window) show_on(window, *view, static_cast<GdkCursor*>(g_object_get_data(G_OBJECT(widget), kCursorKey)));
+  if (!view || !window) return;
+  auto* cursor = static_cast<GdkCursor*>(g_object_get_data(G_OBJECT(widget), kCursorKey));
+  if (gtk_widget_get_has_window(widget)) return show_on(window, *view, cursor);
+  // A widget without a window of its own (a button, a field) has its input windows beside its
+  // siblings' among the children of the window it draws in: only its own widgets' are entered, so
+  // that the realize of each of a thousand buttons does not walk the others'.
+  std::vector<GtkWidget*> own;
+  gather_own(widget, *view, own);
+  for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
+    auto* window_inside = static_cast<GdkWindow*>(child->data);  // GDK's own list: no cast to check
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(window_inside, &owner);
+    if (std::find(own.begin(), own.end(), owner) != own.end()) show_on(window_inside, *view, cursor);
+  }
 }
 
 void on_realize(GtkWidget* widget, gpointer) noexcept { show_cursor(widget); }

@@ -356,7 +356,7 @@ FaceView* face_view_of(GtkWidget* widget) {
 }
 
 GdkWindow* view_gdk_window(const FaceView& view) {
-  return gtk_widget_get_window(GTK_WIDGET(view.content ? view.content : view.widget));
+  return gtk_widget_get_window(realized(GTK_WIDGET(view.content ? view.content : view.widget)));
 }
 
 void install_event_hook() { gdk_event_handler_set(handle_event, nullptr, nullptr); }

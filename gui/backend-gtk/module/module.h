@@ -38,7 +38,8 @@ void hang_face_view(GtkWidget* widget, FaceView* view);
 void unhang_face_view(GtkWidget* widget);
 // The face view hung on the widget or on its nearest ancestor that has one; null when none.
 FaceView* face_view_of(GtkWidget* widget);
-// The GDK window a view's coordinates are relative to (its content's), null before it is realized.
+// The GDK window a view's coordinates are relative to (its content's), the view realized for it
+// first; null for a view whose widget is gone.
 GdkWindow* view_gdk_window(const FaceView& view);
 
 // --- input (event-hook.cpp, post-input.cpp, halt-key.cpp)
@@ -80,6 +81,10 @@ void focus(FaceView& view);
 void refresh_window(FaceView& window);
 // Paints the window's pending updates (its children's too) now, and sends them to the server.
 void paint_pending(GdkWindow* window);
+// The widget, realized now if it was not (with its ancestors): a window is realized when it is
+// shown, its whole tree at once, and sooner only where something needs its GDK windows. Null
+// stays null.
+GtkWidget* realized(GtkWidget* widget);
 
 // The height a window's box gives to what sits above its content (the menu bar).
 int height_above_content(const FaceView& view);

@@ -42,8 +42,8 @@ void paint_container(GtkWidget* container, cairo_t* cr) {
 }
 
 bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) {
-  GtkWidget* widget = GTK_WIDGET(view.widget);
-  if (!widget || !gtk_widget_get_realized(widget)) return false;
+  GtkWidget* widget = realized(GTK_WIDGET(view.widget));
+  if (!widget) return false;
   lay_out_pending(widget);
   width = gtk_widget_get_allocated_width(widget);
   height = gtk_widget_get_allocated_height(widget);

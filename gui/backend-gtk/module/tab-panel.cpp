@@ -30,15 +30,17 @@ void on_switched(GtkNotebook* notebook, GtkWidget*, guint page, gpointer) noexce
   report(GTK_WIDGET(notebook), event);
 }
 
-// A page's rectangle in the tab panel, for its panel's offset and size.
+// A page's rectangle in the tab panel, for its panel's offset and size. The page's allocation
+// counts from the window the notebook draws in (it has none of its own), as the notebook's does;
+// the first allocation comes before the window's widgets are realized, so no window is asked.
 void on_page_allocated(GtkWidget* page, GdkRectangle* allocation, gpointer notebook) noexcept {
-  gint x = 0, y = 0;
-  gtk_widget_translate_coordinates(page, GTK_WIDGET(notebook), 0, 0, &x, &y);
+  GtkAllocation origin{};
+  if (!gtk_widget_get_has_window(GTK_WIDGET(notebook))) gtk_widget_get_allocation(GTK_WIDGET(notebook), &origin);
   WidgetEvent event;
   event.signal = WidgetSignal::page_placed;
   event.index = page_index(GTK_NOTEBOOK(notebook), page);
-  event.x = x;
-  event.y = y;
+  event.x = allocation->x - origin.x;
+  event.y = allocation->y - origin.y;
   event.width = allocation->width;
   event.height = allocation->height;
   report(GTK_WIDGET(notebook), event);

@@ -118,6 +118,11 @@ void let_see_through(GtkWidget* window, const ViewSpec& spec) {
   gtk_widget_set_app_paintable(window, TRUE);
 }
 
+// The window manager's buttons the face's flags leave out: a hint that window managers may follow.
+void remove_functions(GtkWidget* window, gpointer removed) noexcept {
+  gdk_window_set_functions(gtk_widget_get_window(window), GdkWMFunction(GDK_FUNC_ALL | GPOINTER_TO_UINT(removed)));
+}
+
 bool create_window(FaceView& view, const ViewSpec& spec) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   let_see_through(window, spec);
@@ -147,11 +152,13 @@ bool create_window(FaceView& view, const ViewSpec& spec) {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), nullptr);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), nullptr);
-  gtk_widget_realize(content);  // and the window: input can be queued for it before it shows
-  // The window manager's buttons: a hint that window managers may follow.
+  // Nothing is realized yet: the window's widgets are realized when it is shown, once the styles
+  // of its whole tree were computed in one pass, or sooner where something needs their GDK
+  // windows (`realized`). Realized now, each child put into it would be realized on its own,
+  // computing the styles of all its siblings again: a thousand buttons took a quarter of a run.
   const guint removed = (spec.face_flags & kFaceNoMin ? GDK_FUNC_MINIMIZE : 0) | (spec.face_flags & kFaceNoMax ? GDK_FUNC_MAXIMIZE : 0) |
                         (spec.face_flags & kFaceNoButtons ? GDK_FUNC_CLOSE : 0);
-  if (removed) gdk_window_set_functions(gtk_widget_get_window(window), GdkWMFunction(GDK_FUNC_ALL | removed));
+  if (removed) g_signal_connect_after(window, "realize", G_CALLBACK(remove_functions), GUINT_TO_POINTER(removed));
   view.frame_x = spec.x;
   view.frame_y = spec.y;
   view.content_w = spec.width;
@@ -264,6 +271,11 @@ void paint_pending(GdkWindow* window) {
   gdk_window_process_updates(window, TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
   gdk_display_flush(gdk_window_get_display(window));
+}
+
+GtkWidget* realized(GtkWidget* widget) {
+  if (widget && !gtk_widget_get_realized(widget)) gtk_widget_realize(widget);
+  return widget;
 }
 
 void refresh_window(FaceView& window) {
