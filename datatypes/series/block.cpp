@@ -185,13 +185,13 @@ int64_t last_record_start(int64_t index, int64_t top, int64_t step) {
 // positions a walk from `from` would try. Backward it answers the nearest cell before its start
 // on the walk's own step, so the start lies one step past the walk's first position.
 Match find_in_table(NodeId table, const Cell& value, const FindOptions& options, int64_t from, int64_t step,
-                    int64_t last_cell) {
+                    int64_t first_cell, int64_t last_cell) {
   const int32_t op = options.case_ ? kCompareStrictEqual : options.same ? kCompareSame : kCompareFind;
   const bool backward = options.last || options.reverse;
   const int64_t start = backward ? from + step : from;
   const int64_t found = hashtable_find_cell(table, value, static_cast<uint32_t>(start), static_cast<uint32_t>(step), op,
                                             false, backward);
-  if (found < 0 || found > last_cell) return {};
+  if (found < first_cell || found > last_cell) return {};
   return {found, 1, last_cell + 1};
 }
 
@@ -202,17 +202,18 @@ bool table_search(const Cell& value, const Matcher& matcher, const FindOptions& 
 }
 
 // The search of find and select: forward over the cells from the index or the /part range (as
-// copy/part selects it), backward from the range's end (/last) or from before the index
-// (/reverse), by /skip steps; /match tries the first position only.
+// copy/part selects it), backward from the range's end to its start (/last; without /part to the
+// head) or from before the index to the head (/reverse), by /skip steps; /match tries the first
+// position only.
 Match find_in_block(const Cell& series, const Cell& value, const FindOptions& options) {
   int64_t total = block_total_cells(series);
   if (total == 0) return {};
   int64_t index = series_clamped_index(series);
-  int64_t last_cell = total - 1;  // the last cell searched
+  int64_t first_cell = 0, last_cell = total - 1;  // the cells a match may start at and reach
   if (options.part) {
     const SeriesRange range = series_part_range(series, *options.part);
     if (range.count < 1) return {};
-    if (!options.reverse) index = range.start;
+    if (!options.reverse) first_cell = index = range.start;
     last_cell = range.start + range.count - 1;
   }
   if (index >= total && !options.reverse) return {};
@@ -225,8 +226,8 @@ Match find_in_block(const Cell& series, const Cell& value, const FindOptions& op
                  : options.reverse ? last_record_start(index, index - length, step)
                                    : index;
   if (NodeId table = hash_table_of(series); table && table_search(value, matcher, options))
-    return find_in_table(table, value, options, from, step, last_cell);
-  int64_t to = backward ? 0 : last_cell - length + 1;  // the last start tried, inclusive
+    return find_in_table(table, value, options, from, step, first_cell, last_cell);
+  int64_t to = backward ? first_cell : last_cell - length + 1;  // the last start tried, inclusive
   const Cell* cells = block_cell_at(series, 0);
   for (int64_t p = from; backward ? p >= to : p <= to; p += backward ? -step : step) {
     if (matcher.at(cells, p)) return {p, length, last_cell + 1};

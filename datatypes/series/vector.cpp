@@ -488,19 +488,19 @@ void vector_change(Cell& series, Cell& value, int32_t part, bool, int32_t dup) {
 
 // The position of the element equal to the value (with /case strictly) that find's walk meets
 // first: forward over the elements from the index or the /part range (as copy/part selects it),
-// backward from the range's end (/last) or from before the index (/reverse), on the index's
-// /skip steps; /match tries the first only. -1: none. `end` is set to the end of the elements
-// searched.
+// backward from the range's end to its start (/last; without /part to the head) or from before
+// the index to the head (/reverse), on the index's /skip steps; /match tries the first only. -1:
+// none. `end` is set to the end of the elements searched.
 int64_t vector_search(const Cell& series, const Cell& value, const Cell* part, bool case_, const Cell* skip, bool last,
                       bool reverse, bool match, int64_t& end) {
   const int64_t total = series_total_length(series);
   if (total == 0) return -1;
-  int64_t index = series_clamped_index(series);
+  int64_t index = series_clamped_index(series), first = 0;
   end = total;
   if (part) {
     const SeriesRange range = series_part_range(series, *part);
     if (range.count < 1) return -1;
-    if (!reverse) index = range.start;
+    if (!reverse) first = index = range.start;
     end = range.start + range.count;
   }
   if (index >= total && !reverse) return -1;
@@ -512,7 +512,7 @@ int64_t vector_search(const Cell& series, const Cell& value, const Cell* part, b
   const int64_t from = backward ? index + (top >= index ? (top - index) / step : -((index - top + step - 1) / step)) * step
                                 : index;
   const int32_t op = case_ ? kCompareStrictEqual : kCompareFind;
-  for (int64_t p = from; backward ? p >= 0 : p <= last_element; p += backward ? -step : step) {
+  for (int64_t p = from; backward ? p >= first : p <= last_element; p += backward ? -step : step) {
     if (compare_values(vector_element(series, p), value, op)) return p;
     if (match) break;
   }

@@ -68,6 +68,8 @@ const Row kRows[] = {
      "reduce [append append copy p/1 sort copy p/2 p/3 append sort copy p/2 p/3]", "block string binary vector"},
     {"find", "collect [foreach e head m [keep/only norm find/part s e N]]",
      "collect [foreach e head m [keep/only all [find p/2 e find head m e]]]", "block string binary vector"},
+    {"find/last", "collect [foreach e head m [keep/only norm find/last/part s e N]]",
+     "collect [foreach e head m [keep/only all [find p/2 e find head m e]]]", "block string binary vector"},
     {"select", "collect [foreach e head m [keep/only select/part s e N]]",
      "collect [foreach e head m [keep/only select p/2 e]]", "block string binary vector"},
     {"move", "move/part s t N reduce [norm head s norm t]", "reduce [append copy p/1 p/3 p/2]",
