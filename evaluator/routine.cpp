@@ -167,26 +167,22 @@ uint32_t cell_arguments(const Cell& routine, std::span<RoutineArgument> argument
 }
 
 // Any other routine's arguments: each checked against the first word of its type block in the
-// spec and passed by that word.
+// spec and passed by that word; a refinement, which has no type block, passes the cell of its
+// flag in its place among them.
 uint32_t checked_arguments(const Cell& routine, std::span<RoutineArgument> arguments) {
   const ArgDescription& description = arg_description(routine);
   const Cell spec = function_spec_block(routine);
-  // Each parameter's word in the spec and its slot in the frame.
-  struct Parameter {
-    uint32_t spec_index;
-    uint32_t slot;
-  };
-  std::array<Parameter, kMostRoutineArguments> at;
+  // Each parameter's word in the spec; its place among them is its slot in the frame.
+  std::array<uint32_t, kMostRoutineArguments> spec_index;
   uint32_t parameters = 0;
-  for (uint32_t i = 0, slot = 0; i < series_buffer_length(spec.w2) && slot < description.slot_count; ++i) {
+  for (uint32_t i = 0; i < series_buffer_length(spec.w2) && parameters < description.slot_count; ++i) {
     const Type type = cell_type(*block_cell_at(spec, i));
     if (type != Type::word && type != Type::get_word && type != Type::lit_word && type != Type::refinement) continue;
-    if (slot >= kMostRoutineArguments) raise_error(error_id("internal", "limit-hit"), routine);
-    if (type != Type::refinement) at[parameters++] = {i, slot};
-    ++slot;
+    if (parameters >= kMostRoutineArguments) raise_error(error_id("internal", "limit-hit"), routine);
+    spec_index[parameters++] = i;
   }
   Cell* base = value_stack.base;
-  for (uint32_t p = parameters; p-- > 0;) arguments[p] = routine_argument(base[at[p].slot], spec, at[p].spec_index);
+  for (uint32_t p = parameters; p-- > 0;) arguments[p] = routine_argument(base[p], spec, spec_index[p]);
   return parameters;
 }
 

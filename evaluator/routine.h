@@ -58,7 +58,8 @@ Cell routine_value_build(const Cell& spec, const Cell& body, uint32_t index, int
 
 // eval-checked-call: calls the routine of the current frame, its arguments from the frame's
 // base: each checked against the first word of its type block unless the routine takes cell
-// addresses, then passed by that word; the machine result boxed into the result cell.
+// addresses, then passed by that word (a refinement, which has none, as the address of its flag's
+// cell, in its place among the arguments); the machine result boxed into the result cell.
 void eval_checked_call(const Cell& routine);
 
 // The return type code a routine spec asks for.

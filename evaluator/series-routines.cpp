@@ -17,6 +17,7 @@
 #include "evaluator/interpreter.h"
 #include "evaluator/reduce-native.h"
 #include "evaluator/routine.h"
+#include "evaluator/type-predicates.h"
 #include "runtime/action-entries.h"
 #include "runtime/action-lookup.h"
 #include "runtime/contexts.h"
@@ -33,9 +34,6 @@ namespace {
 using Arguments = std::span<const RoutineArgument>;
 
 void set_result(const Cell& value) { *value_stack.base = value; }
-
-// repend's frame: series, value, then the /only flag.
-constexpr size_t kRependOnlySlot = 2;
 
 // An empty delimiter would match everywhere without moving on: none, for split to refuse. The
 // routine takes its arguments' cells as they stand; split has checked them, a call by another
@@ -179,12 +177,6 @@ bool join_as_they_stand(const Cell& block) {
   return true;
 }
 
-// The types of series!, as the language defines the typeset.
-bool series_type(Type type) {
-  return any_block_type(type) || is_text_type(type) || type == Type::binary || type == Type::image ||
-         type == Type::vector;
-}
-
 // The result of an action called on the value alone.
 Cell action_result(Act act, const Cell& value) {
   const Cell result = call_action(act, std::array{value});
@@ -200,13 +192,14 @@ Cell reduced_block(const Cell& block) {
   return result;
 }
 
-// What rejoin starts from: a copy of a series, any other value formed into a new string.
+// What rejoin starts from: a copy of a series (as `series?` answers), any other value formed into
+// a new string.
 Cell join_start(const Cell& first) {
   const Type type = cell_type(first);
   GcRoot<Cell> start;
   if (any_block_type(type) || is_text_type(type) || type == Type::binary)
     series_copy_into(first, nullptr, *start);
-  else if (series_type(type))
+  else if (typeset_word_has("series!", type))
     *start = action_result(Act::Copy, first);
   else
     string_form_onto((*start = string_value(new_text_series(16, 1))).w2, first, false, 0);
@@ -253,7 +246,7 @@ RoutineResult rejoin_block(Arguments arguments) {
 RoutineResult repend_value(Arguments arguments) {
   GcRoot<Cell> series(*arguments[0].cell);
   GcRoot<Cell> value(*arguments[1].cell);
-  const bool only = cell_truthy(value_stack.base[kRependOnlySlot]);
+  const bool only = cell_truthy(*arguments[2].cell);
   GcRoot<Cell> tail(*series);
   tail->w1 = static_cast<uint32_t>(series_total_length(*series));
   if (only || !any_block_type(cell_type(*series))) {

@@ -12,6 +12,7 @@
 #include "runtime/contexts.h"
 #include "runtime/datatype-registry.h"
 #include "runtime/error-raise.h"
+#include "runtime/quit.h"
 #include "runtime/symbols.h"
 
 namespace qel {
@@ -94,6 +95,12 @@ constexpr std::array<RoutineFunction, sizeof...(predicate)> typeset_entries(std:
 constexpr auto kTypesetEntries = typeset_entries(std::make_index_sequence<kTypesetPredicateCount>());
 
 }  // namespace
+
+bool typeset_word_has(std::string_view typeset, Type type) {
+  for (size_t i = 0; i < kTypesetPredicateCount; ++i)
+    if (kTypesetPredicates[i].typeset == typeset) return typeset_has(current_typeset(i), type);
+  fatal_assertion();
+}
 
 void register_type_predicates() {
   for (const NamedRoutine& predicate : kDatatypePredicates) register_routine_once(predicate.name, predicate.function);

@@ -5,10 +5,18 @@
 // that redefines `series!` changes what `series?` answers.
 #pragma once
 
+#include <string_view>
+
+#include "runtime/cell.h"
+
 namespace qel {
 
 // Adds the predicates' entries missing from the routine table (under the predicates' names) and
 // binds the typeset words they read to the global context of this run.
 void register_type_predicates();
+
+// Whether the typeset a typeset predicate reads holds the type now, as that predicate answers
+// (`series!` for `series?`); `typeset` names one of the typesets the predicates read.
+bool typeset_word_has(std::string_view typeset, Type type);
 
 }  // namespace qel

@@ -245,10 +245,10 @@ int32_t part_count(Cell& series, Cell& part) {
 // units between; answers the count.
 int32_t take_back(Cell& series, int32_t count) {
   if (count >= 0) return count;
-  int32_t index = static_cast<int32_t>(series.w1);
-  int32_t start = index + count < 0 ? 0 : index + count;
-  series.w1 = static_cast<uint32_t>(start);
-  return index - start;
+  const int64_t index = static_cast<int32_t>(series.w1);
+  const SeriesRange before = series_range_from(index, count, index);
+  series.w1 = static_cast<uint32_t>(before.start);
+  return static_cast<int32_t>(before.count);
 }
 
 // The refinements of append, insert and change: /part, /only and the /dup count (1 without).

@@ -125,6 +125,21 @@ inline int64_t series_clamped_index(const Cell& series) {
 inline int64_t series_length_after(const Cell& series) {
   return series_total_length(series) - series_clamped_index(series);
 }
+// The units a count selects from a position: that many from it, or, for a negative count, that
+// many before it; never before the head nor past the tail (`total` units). copy/part's rule,
+// which every /part that counts units keeps.
+struct SeriesRange {
+  int64_t start;
+  int64_t count;
+};
+inline SeriesRange series_range_from(int64_t start, int64_t count, int64_t total) {
+  if (count < 0) {
+    count = start + count < 0 ? start : -count;
+    start -= count;
+  }
+  start = std::min(start, total);
+  return {start, std::min(count, total - start)};
+}
 // The address of the unit at a position from the head; valid until the series grows or a safe
 // point passes.
 inline uint8_t* series_unit_address(const Cell& series, int64_t position) {

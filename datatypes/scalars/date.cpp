@@ -446,6 +446,14 @@ int32_t date_compare(const Cell& a, const Cell& b, int32_t code) {
   return three_way(moment_a.seconds, moment_b.seconds);
 }
 
+// date - date: the whole days between the two instants, floored, the instants read as compare
+// reads them, so one moment in two zones is 0 days from itself whichever comes first.
+int32_t days_between(const Cell& a, const Cell& b) {
+  const DateMoment moment_a = date_moment(a), moment_b = date_moment(b);
+  const bool day_short = moment_a.seconds < moment_b.seconds && !float_almost_equal(moment_a.seconds, moment_b.seconds);
+  return static_cast<int32_t>(moment_a.days - moment_b.days - (day_short ? 1 : 0));
+}
+
 // What the hash sees: the instant, so dates equal in different zones hash alike.
 Cell date_hash_normal(const Cell& date) {
   const DateMoment moment = date_moment(date);
@@ -494,19 +502,13 @@ void date_math(Cell& date, const Cell& operand, int32_t op) {
       break;
     case Type::date:
       if (op != kOpSubtract) raise_not_related_to_caller(Type::date);
-      days = date_to_days(operand.w1);
-      seconds = date_time(operand);
-      break;
+      integer_make_at(date, days_between(date, operand));
+      return;
     default: raise_invalid_type(operand);
   }
   int64_t n = date_to_days(word) + (op == kOpSubtract ? -days : days);
   double t = date_time(date) + (op == kOpSubtract ? -seconds : seconds);
   if (!date_carry_days(n, t, date_zone(word))) raise_math_overflow();
-  if (cell_type(operand) == Type::date) {
-    if (n < INT32_MIN || n > INT32_MAX) raise_math_overflow();
-    integer_make_at(date, static_cast<int32_t>(n));
-    return;
-  }
   std::optional<uint32_t> result = days_to_date(n, date_zone(word), date_has_time(word));
   if (!result) raise_math_overflow();
   date_set(date, *result, t);

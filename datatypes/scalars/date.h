@@ -117,7 +117,7 @@ DateMoment date_moment(const Cell& date);
 // a - b as seconds: whole days apart x 86400 plus the time doubles' difference.
 double date_difference(const Cell& a, const Cell& b);
 // date op operand (add 0 or subtract 1) into the date's cell: days (integer!), seconds (time!) or,
-// under subtract, a date! (answering an integer! of days).
+// under subtract, a date! (answering an integer!: the whole days between the instants, floored).
 void date_math(Cell& date, const Cell& operand, int32_t op);
 // value1 op a date! value2, for the integer! and time! arithmetic: add takes the operands the
 // other way round; any other operation raises script not-related (the action, value1's type).

@@ -126,10 +126,12 @@ struct FindOptions {
   bool only = false, case_ = false, same = false, last = false, reverse = false, match = false;
 };
 
-// A match: where it starts and how many cells it covers (position -1: none).
+// A match: where it starts and how many cells it covers (position -1: none), and the end of the
+// cells searched (the /part range's end, else the tail).
 struct Match {
   int64_t position = -1;
   int64_t length = 1;
+  int64_t end = 0;
 };
 
 // How a cell matches the value: by type, by typeset, as the start of a sequence, or by value
@@ -183,14 +185,14 @@ int64_t last_record_start(int64_t index, int64_t top, int64_t step) {
 // positions a walk from `from` would try. Backward it answers the nearest cell before its start
 // on the walk's own step, so the start lies one step past the walk's first position.
 Match find_in_table(NodeId table, const Cell& value, const FindOptions& options, int64_t from, int64_t step,
-                    int64_t last_cell) {
+                    int64_t first_cell, int64_t last_cell) {
   const int32_t op = options.case_ ? kCompareStrictEqual : options.same ? kCompareSame : kCompareFind;
   const bool backward = options.last || options.reverse;
   const int64_t start = backward ? from + step : from;
   const int64_t found = hashtable_find_cell(table, value, static_cast<uint32_t>(start), static_cast<uint32_t>(step), op,
                                             false, backward);
-  if (found < 0 || found > last_cell) return {};
-  return {found, 1};
+  if (found < first_cell || found > last_cell) return {};
+  return {found, 1, last_cell + 1};
 }
 
 // Whether a search goes through a hash!'s table: one value compared by value (an object! only
@@ -199,31 +201,23 @@ bool table_search(const Cell& value, const Matcher& matcher, const FindOptions& 
   return matcher.by_value() && !options.match && (options.same || cell_type(value) != Type::object);
 }
 
-// The search of find and select: forward from the index up to the /part limit, backward from
-// the limit (/last) or from before the index (/reverse), by /skip steps; /match tries the
-// first position only.
+// The search of find and select: forward over the cells from the index or the /part range (as
+// copy/part selects it), backward from the range's end to its start (/last; without /part to the
+// head) or from before the index to the head (/reverse), by /skip steps; /match tries the first
+// position only.
 Match find_in_block(const Cell& series, const Cell& value, const FindOptions& options) {
   int64_t total = block_total_cells(series);
-  if (total == 0 || (series_index(series) >= total && !options.reverse)) return {};
+  if (total == 0) return {};
   int64_t index = series_clamped_index(series);
-  int64_t step = 1;
-  if (options.skip) {
-    if (cell_type(*options.skip) != Type::integer) raise_invalid_refine_arg(ref_skip, *options.skip);
-    step = payload_i32(*options.skip, 2);
-    if (step < 1) raise_error(error_id("script", "out-of-range"), *options.skip);
-  }
-  int64_t last_cell = total - 1;  // the last cell searched
+  int64_t first_cell = 0, last_cell = total - 1;  // the cells a match may start at and reach
   if (options.part) {
-    if (cell_type(*options.part) == Type::integer) {
-      int64_t n = payload_i32(*options.part, 2);
-      if (n < 1) return {};
-      last_cell = std::min(index + n - 1, last_cell);
-    } else if (series_same(series, *options.part)) {
-      last_cell = std::min(series_clamped_index(*options.part), last_cell);
-    } else {
-      raise_invalid_refine_arg(ref_part, *options.part);
-    }
+    const SeriesRange range = series_part_range(series, *options.part);
+    if (range.count < 1) return {};
+    if (!options.reverse) first_cell = index = range.start;
+    last_cell = range.start + range.count - 1;
   }
+  if (index >= total && !options.reverse) return {};
+  const int64_t step = skip_size(options.skip);
   Matcher matcher(value, options);
   int64_t length = matcher.length();
   if (length < 1) return {};
@@ -232,11 +226,11 @@ Match find_in_block(const Cell& series, const Cell& value, const FindOptions& op
                  : options.reverse ? last_record_start(index, index - length, step)
                                    : index;
   if (NodeId table = hash_table_of(series); table && table_search(value, matcher, options))
-    return find_in_table(table, value, options, from, step, last_cell);
-  int64_t to = backward ? 0 : last_cell - length + 1;  // the last start tried, inclusive
+    return find_in_table(table, value, options, from, step, first_cell, last_cell);
+  int64_t to = backward ? first_cell : last_cell - length + 1;  // the last start tried, inclusive
   const Cell* cells = block_cell_at(series, 0);
   for (int64_t p = from; backward ? p >= to : p <= to; p += backward ? -step : step) {
-    if (matcher.at(cells, p)) return {p, length};
+    if (matcher.at(cells, p)) return {p, length, last_cell + 1};
     if (options.match) break;
   }
   return {};
@@ -254,11 +248,12 @@ Cell* block_find(Cell& series, Cell& value, Cell* part, bool only, bool case_, b
   return &series;
 }
 
-// The cell after a match (after the whole sequence), copied; none at or past the tail.
+// The cell after a match (after the whole sequence), copied; none at or past the end of the cells
+// searched.
 Cell selected_after(const Cell& series, const Match& found) {
   if (found.position < 0) return kNoneCell;
   int64_t after = found.position + found.length;
-  return after < block_total_cells(series) ? *block_cell_at(series, after) : kNoneCell;
+  return after < found.end ? *block_cell_at(series, after) : kNoneCell;
 }
 
 Cell* block_select(Cell& series, Cell& value, Cell* part, bool only, bool case_, bool same, bool, Cell*, Cell* skip,

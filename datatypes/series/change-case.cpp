@@ -1,8 +1,6 @@
 // change-case.cpp: uppercase and lowercase of char! and text values.
 #include "datatypes/series/change-case.h"
 
-#include <algorithm>
-
 #include "datatypes/series/series.h"
 #include "runtime/contexts.h"
 #include "runtime/ownership.h"
@@ -35,8 +33,9 @@ Cell& change_case_value(Cell& value, Cell* part, Case which) {
     return value;
   }
   value.w1 = string_index(value);
-  uint32_t length = string_length(value);
-  int64_t count = part ? std::clamp<int64_t>(series_part_count(value, *part), 0, length) : length;
+  const SeriesRange range = part ? series_part_range(value, *part) : SeriesRange{value.w1, string_length(value)};
+  value.w1 = static_cast<uint32_t>(range.start);
+  const int64_t count = range.count;
   map_span(value.w2, value.w1, value.w1 + static_cast<uint32_t>(count), which);
   Cell word = word_from_c_string(which == Case::upper ? "uppercase" : "lowercase");
   notify_owner_change(value, word, make_cell(Type::none), static_cast<int32_t>(value.w1), static_cast<int32_t>(count));

@@ -8,8 +8,9 @@
 namespace qel {
 
 // Maps a char!'s code point, or the code points of a text value from its index (clipped to the
-// tail and written back) for a count: to the tail, or the /part argument (an integer!, or a
-// value of the same type on the same buffer; a negative count is 0; anything else raises script
+// tail and written back) to the tail, or the range the /part argument selects as copy/part
+// selects it (an integer!, or a value of the same type on the same buffer; a negative count
+// selects the units before the index, where the value then stands; anything else raises script
 // invalid-refine-arg). A code point whose mapping does not fit the buffer's unit widens it
 // (U+00FF uppercases to U+0178). The series' owner is told with `uppercase` or `lowercase`.
 // Answers the value.

@@ -140,11 +140,14 @@ void series_clear(Cell& series) {
 // Exchanges the records [a, a + size) and [b, b + size) of `unit`-byte units.
 void swap_records(uint8_t* a, uint8_t* b, size_t bytes) { std::swap_ranges(a, a + bytes, b); }
 
-// reverse: the units from the index (/part) reversed, as records of /skip units.
+// reverse: the units from the index (the /part range) reversed, as records of /skip units; the
+// series is answered at the range's start.
 void series_reverse(Cell& series, Cell* part, Cell* skip) {
-  int64_t count = part ? series_part_count(series, *part) : series_length_from_index(series, false);
-  if (count < 1) return;
-  count = std::min(count, series_length_after(series));
+  const SeriesRange range = part ? series_part_range(series, *part)
+                                 : SeriesRange{series_clamped_index(series), series_length_after(series)};
+  if (range.count < 1) return;
+  series_set_index(series, range.start);
+  const int64_t count = range.count;
   int64_t size = 1;
   if (skip) {
     if (cell_type(*skip) != Type::integer) raise_invalid_refine_arg(ref_skip, *skip);
@@ -165,35 +168,27 @@ void series_reverse(Cell& series, Cell* part, Cell* skip) {
   if (told) series_notify_after(series, SeriesChange::reverse, kNoneCell, index, records * size);
 }
 
-// The units a take removes: its start and count.
-struct TakeRange {
-  int64_t start;
-  int64_t count;
-};
-
-// take's range: 1 unit, or the /part count (a negative one counting back from the index; a
-// position in the same series counting to it), never more than the units after the start.
-TakeRange take_range(const Cell& series, const Cell* part, bool last, int64_t length) {
-  int64_t index = series_clamped_index(series);
+// take's range: 1 unit, or the /part range as copy/part selects it. With /last the units end at
+// the tail: 1, or the /part count (1 for a negative one; from a position in the same series to
+// the tail, none for a position before the index), never more than the `length` after the index.
+// A count of 0 takes nothing.
+SeriesRange take_range(const Cell& series, const Cell* part, bool last, int64_t length) {
+  const int64_t index = series_clamped_index(series);
+  if (!last) return part ? series_part_range(series, *part) : SeriesRange{index, 1};
   int64_t count = 1;
   if (part) {
     if (cell_type(*part) == Type::integer) {
-      count = payload_i32(*part, 2);
+      const int64_t n = payload_i32(*part, 2);
+      count = n < 0 ? 1 : n;
     } else if (series_same(series, *part)) {
-      int64_t to = series_clamped_index(*part);
-      count = to < index ? 0 : last ? index + length - to : to - index;
+      const int64_t to = series_clamped_index(*part);
+      count = to < index ? 0 : index + length - to;
     } else {
       raise_invalid_refine_arg(ref_part, *part);
     }
   }
-  int64_t start = index;
-  if (count < 0) {
-    count = last ? 1 : std::min(-count, index);
-    if (!last) start = index - count;
-  }
-  count = std::max<int64_t>(std::min(count, series_total_length(series) - start), 1);
-  if (last) start = series_total_length(series) - count;
-  return {start, count};
+  count = std::min(count, length);
+  return {series_total_length(series) - count, count};
 }
 
 // --- Random, reflect and modify ---------------------------------------------------------------------
@@ -339,19 +334,19 @@ void move_between(const Cell& origin, const Cell& target, int64_t count) {
   series_notify_after(target, SeriesChange::move, kNoneCell, to, count);
 }
 
-// move: units from the origin's index (1, or the /part count) to the target's index.
+// move: units from the origin's index (1, or the /part range) to the target's index.
 Cell* series_move(Cell& origin, Cell& target, Cell* part) {
   if (series_kind(cell_type(target)) == SeriesKind::none)
     raise_error(error_id("script", "expect-arg"), stack_caller_name(), datatype_cell(cell_type(target)),
                 services().function_spec_arg_word(1));
   // An image's buffer is its record, not its pixels: no units move into or out of it.
   if (cell_type(origin) == Type::image || cell_type(target) == Type::image) raise_move_bad(origin, target);
-  if (series_at_tail(origin)) return &target;
-  int64_t count = part ? series_part_count(origin, *part) : 1;
-  if (count < 1) return &target;
-  count = std::min(count, series_length_after(origin));
-  if (origin.w2 == target.w2) move_within(origin, target, count);
-  else move_between(origin, target, count);
+  const SeriesRange range = part ? series_part_range(origin, *part)
+                                 : series_range_from(series_clamped_index(origin), 1, series_total_length(origin));
+  if (range.count < 1) return &target;
+  series_set_index(origin, range.start);
+  if (origin.w2 == target.w2) move_within(origin, target, range.count);
+  else move_between(origin, target, range.count);
   return &target;
 }
 
@@ -441,6 +436,10 @@ int64_t series_part_count(const Cell& series, const Cell& part) {
   return series_clamped_index(part) - series_clamped_index(series);
 }
 
+SeriesRange series_part_range(const Cell& series, const Cell& part) {
+  return series_range_from(series_clamped_index(series), series_part_count(series, part), series_total_length(series));
+}
+
 // --- Element hooks ------------------------------------------------------------------------------
 
 void series_set_element_hooks(Type type, const ElementHooks* hooks) { element_hooks[type_index(type)] = hooks; }
@@ -494,25 +493,16 @@ void series_notify_after(const Cell& series, SeriesChange change, const Cell& va
 // --- Copy, take and remove ------------------------------------------------------------------------
 
 Cell& series_copy_into(const Cell& series, const Cell* part, Cell& result) {
-  int64_t index = series_clamped_index(series);
-  int64_t total = series_total_length(series);
-  int64_t start = index;
-  int64_t count = total - index;
-  if (part) {
-    if (cell_type(*part) == Type::pair) {
-      int64_t x = payload_i32(*part, 2), y = payload_i32(*part, 3);
-      start = std::max<int64_t>(index + (x < 0 ? x : x - 1), 0);
-      count = y < x ? 0 : y - x;
-    } else {
-      count = series_part_count(series, *part);
-    }
+  const int64_t index = series_clamped_index(series);
+  const int64_t total = series_total_length(series);
+  SeriesRange range{index, total - index};
+  if (part && cell_type(*part) == Type::pair) {
+    const int64_t x = payload_i32(*part, 2), y = payload_i32(*part, 3);
+    range = series_range_from(std::max<int64_t>(index + (x < 0 ? x : x - 1), 0), y < x ? 0 : y - x, total);
+  } else if (part) {
+    range = series_part_range(series, *part);
   }
-  if (count < 0) {
-    count = start + count < 0 ? start : -count;
-    start -= count;
-  }
-  start = std::min(start, total);
-  count = std::min(count, total - start);
+  const int64_t start = range.start, count = range.count;
   SeriesBuffer* source = series_buffer_of(series);
   NodeId node = new_series_node(std::max<int64_t>(count, 1), source->unit(), 0);
   SeriesBuffer* copy = series_buffer(node);
@@ -528,8 +518,8 @@ Cell& series_copy_into(const Cell& series, const Cell* part, Cell& result) {
 Cell* series_take(Cell& series, Cell* part, bool last) {
   int64_t length = series_length_from_index(series, false);
   if (length < 1) return stack_push_value(kNoneCell);
-  TakeRange range = take_range(series, part, last, length);
-  bool told = series_notify_before(series, SeriesChange::take, kNoneCell, range.start, range.count);
+  SeriesRange range = take_range(series, part, last, length);
+  bool told = range.count > 0 && series_notify_before(series, SeriesChange::take, kNoneCell, range.start, range.count);
   if (told) {  // the handler may have shortened the series
     range.start = std::min(range.start, series_total_length(series));
     range.count = std::min(range.count, series_total_length(series) - range.start);
@@ -540,26 +530,29 @@ Cell* series_take(Cell& series, Cell* part, bool last) {
   size_t bytes = static_cast<size_t>(unit_bytes(series, range.count));
   std::memcpy(series_buffer(node)->data(), series_unit_address(series, range.start), bytes);
   series_buffer(node)->tail = static_cast<uint32_t>(bytes);
-  series_cut_units(series, range.start, range.count);
+  if (range.count > 0) series_cut_units(series, range.start, range.count);
   if (told) series_notify_after(series, SeriesChange::take, kNoneCell, range.start, range.count);
   return taken;
 }
 
 void series_remove(Cell& series, Cell* part, Cell* key) {
-  int64_t count = part ? series_part_count(series, *part) : 1;
-  if (count < 1) return;
-  int64_t start = series_clamped_index(series);
   if (key) {
+    const int64_t count = part ? series_part_count(series, *part) : 1;
+    if (count < 1) return;
     Cell found = call_action(Act::Find, std::array{series, *key}, {{kFindCase}});
     stack_drop(1);
     if (cell_type(found) == Type::none) {
       series = kNoneCell;
       return;
     }
-    start = series_clamped_index(found);
-    count += 1;
+    remove_units(series, series_clamped_index(found), count + 1);
+    return;
   }
-  remove_units(series, start, count);
+  const SeriesRange range = part ? series_part_range(series, *part)
+                                 : series_range_from(series_clamped_index(series), 1, series_total_length(series));
+  if (range.count < 1) return;
+  series_set_index(series, range.start);
+  remove_units(series, range.start, range.count);
 }
 
 void series_init() {

@@ -59,6 +59,9 @@ bool series_same(const Cell& series, const Cell& other);
 // another position in the same series (both indexes clamped) less this one; any other
 // argument raises invalid-refine-arg naming /part.
 int64_t series_part_count(const Cell& series, const Cell& part);
+// The units a /part argument selects, as copy/part selects them: that count from the index, or
+// before it for a negative count (a position before the index), within head and tail.
+SeriesRange series_part_range(const Cell& series, const Cell& part);
 // The /skip size of a search: 1 without /skip, else an integer! of 1 or more (invalid-refine-arg,
 // out-of-range).
 int64_t skip_size(const Cell* skip);
@@ -115,9 +118,10 @@ void series_notify_after(const Cell& series, SeriesChange change, const Cell& va
 // the caller keeps rooted; answers it.
 Cell& series_copy_into(const Cell& series, const Cell* part, Cell& result);
 // series-take: removes and answers the taken units as a new series (pushed on the value
-// stack), or a none! cell when the range is empty.
+// stack; empty for a /part range of none), or a none! cell when nothing follows the index.
 Cell* series_take(Cell& series, Cell* part, bool last);
-// series-remove: removes units at the index (/part) or a key and the unit after it (/key).
+// series-remove: removes the unit at the index, the /part range (the series then at its start)
+// or a key and the unit after it (/key).
 void series_remove(Cell& series, Cell* part, Cell* key);
 
 // reflect and modify of a series (and of bitset!): only the field `owned`. reflect answers a

@@ -19,15 +19,9 @@ SortRequest sort_request(Cell& series, bool case_, Cell* skip, Cell* compare, Ce
   SortRequest request{series_length_after(series), 1, 0, case_ ? kCompareSortCase : kCompareSort, all, reverse,
                       stable, nullptr};
   if (part) {
-    int64_t n = series_part_count(series, *part);
-    if (n < 0) {
-      int64_t index = series_clamped_index(series);
-      int64_t start = std::max<int64_t>(index + n, 0);
-      series_set_index(series, start);
-      request.count = index - start;
-    } else {
-      request.count = std::min(request.count, n);
-    }
+    const SeriesRange range = series_part_range(series, *part);
+    series_set_index(series, range.start);
+    request.count = range.count;
   }
   if (request.count == 0) return request;  // nothing to sort: the rest goes unchecked
   if (skip) {

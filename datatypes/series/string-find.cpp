@@ -62,8 +62,8 @@ class Needle {
 // Where and how find looks.
 struct Search {
   UnitText text;   // the whole buffer from its head
-  int64_t from;    // the index
-  int64_t to;      // the end of the window: the tail, or index + /part
+  int64_t from;    // the index, or the start of the /part range
+  int64_t to;      // the end of the window: the tail, or the end of the /part range
   int64_t skip;    // positions step by this many units
   bool fold;
   bool last;
@@ -131,21 +131,25 @@ int64_t member_position(const Search& search, NodeId bits) {
   return -1;
 }
 
-// The position find answers for the refinements, or -1; `step` is set to the match's length.
+// The position find answers for the refinements, or -1; `step` is set to the match's length and
+// `end` to the end of the window searched (what select may answer lies before it).
 int64_t find_position(const Cell& series, const Cell& value, const Cell* part, bool case_sensitive, bool any,
                       const Cell* with, const Cell* skip, bool last, bool reverse, bool match, bool for_select,
-                      int64_t& step) {
+                      int64_t& step, int64_t& end) {
   if (any || with) raise_error(error_id("internal", "not-done"));
   int64_t total = series_total_length(series);
-  int64_t index = series_clamped_index(series);
-  if (total == 0 || (index == total && !reverse)) return -1;
-  bool fold = !case_sensitive && cell_type(series) != Type::binary;  // bytes match exactly
-  Search search{string_text(string_value(series.w2)), index, total, skip_size(skip), fold, last, reverse, match};
+  if (total == 0) return -1;
+  int64_t from = series_clamped_index(series);
+  end = total;
   if (part) {
-    int64_t count = series_part_count(series, *part);
-    if (count < 1) return -1;
-    search.to = std::min(total, index + count);
+    const SeriesRange range = series_part_range(series, *part);
+    if (range.count < 1) return -1;
+    if (!reverse) from = range.start;
+    end = range.start + range.count;
   }
+  if (from == total && !reverse) return -1;
+  bool fold = !case_sensitive && cell_type(series) != Type::binary;  // bytes match exactly
+  Search search{string_text(string_value(series.w2)), from, end, skip_size(skip), fold, last, reverse, match};
   if (cell_type(value) == Type::bitset) {  // a binary's bytes are tested as a text's code points
     step = 1;
     return member_position(search, value.w2);
@@ -166,9 +170,9 @@ bool string_char_in_bitset(const Cell& value, const Cell& bitset) {
 
 Cell* string_find(Cell& series, Cell& value, Cell* part, bool, bool case_, bool same, bool any, Cell* with,
                   Cell* skip, bool last, bool reverse, bool tail, bool match) {
-  int64_t length = 0;
+  int64_t length = 0, end = 0;
   int64_t found =
-      find_position(series, value, part, case_ || same, any, with, skip, last, reverse, match, false, length);
+      find_position(series, value, part, case_ || same, any, with, skip, last, reverse, match, false, length, end);
   if (found < 0) {
     series = kNoneCell;
   } else {
@@ -179,9 +183,10 @@ Cell* string_find(Cell& series, Cell& value, Cell* part, bool, bool case_, bool 
 
 Cell* string_select(Cell& series, Cell& value, Cell* part, bool, bool case_, bool same, bool any, Cell* with,
                     Cell* skip, bool last, bool reverse) {
-  int64_t step = 0;
-  int64_t found = find_position(series, value, part, case_ || same, any, with, skip, last, reverse, false, true, step);
-  if (found < 0 || found + step >= series_total_length(series)) {
+  int64_t step = 0, end = 0;
+  int64_t found =
+      find_position(series, value, part, case_ || same, any, with, skip, last, reverse, false, true, step, end);
+  if (found < 0 || found + step >= end) {
     series = kNoneCell;
   } else {
     series = series_element_hooks(cell_type(series)).pick(series, found + step);

@@ -107,16 +107,20 @@ bool molds_as_its_literal(const Cell& value) {
 // loads back as it: their literals have no escapes, so a text that molds as something else (a
 // tag holding ">" or an open quote, an email with no "@" or a blank, a ref holding "=") is
 // refused with bad-to-arg here rather than changed or refused when a saved file is loaded. make
-// with a size gives an empty value to fill.
-Cell* literal_text_to(Cell& type, Cell& spec, Type type_id) {
-  Cell* made = string_to(type, spec, type_id);
+// with a size gives an empty value to fill, under the same rule: an empty ref! loads back, while
+// an empty tag! molds as a word and an empty email! as nothing, so those are refused as `to`
+// refuses them.
+Cell* literal_text_checked(Cell* made, const Cell& spec, Type type_id) {
   if (!molds_as_its_literal(*made)) raise_bad_to_arg(type_id, spec);
   return made;
 }
 
+Cell* literal_text_to(Cell& type, Cell& spec, Type type_id) {
+  return literal_text_checked(string_to(type, spec, type_id), spec, type_id);
+}
+
 Cell* literal_text_make(Cell& type, Cell& spec, Type type_id) {
-  if (cell_type(spec) == Type::integer || cell_type(spec) == Type::float_) return string_make(type, spec, type_id);
-  return literal_text_to(type, spec, type_id);
+  return literal_text_checked(string_make(type, spec, type_id), spec, type_id);
 }
 
 }  // namespace

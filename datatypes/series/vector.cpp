@@ -487,26 +487,32 @@ void vector_change(Cell& series, Cell& value, int32_t part, bool, int32_t dup) {
 // --- find, select and take ------------------------------------------------------------------------
 
 // The position of the element equal to the value (with /case strictly) that find's walk meets
-// first: forward from the index up to the /part limit, backward from the limit (/last) or from
-// before the index (/reverse), on the index's /skip steps; /match tries the first only. -1: none.
+// first: forward over the elements from the index or the /part range (as copy/part selects it),
+// backward from the range's end to its start (/last; without /part to the head) or from before
+// the index to the head (/reverse), on the index's /skip steps; /match tries the first only. -1:
+// none. `end` is set to the end of the elements searched.
 int64_t vector_search(const Cell& series, const Cell& value, const Cell* part, bool case_, const Cell* skip, bool last,
-                      bool reverse, bool match) {
-  const int64_t total = series_total_length(series), index = series_clamped_index(series);
-  if (total == 0 || (series_index(series) >= total && !reverse)) return -1;
-  const int64_t step = skip_size(skip);
-  int64_t last_element = total - 1;
+                      bool reverse, bool match, int64_t& end) {
+  const int64_t total = series_total_length(series);
+  if (total == 0) return -1;
+  int64_t index = series_clamped_index(series), first = 0;
+  end = total;
   if (part) {
-    const int64_t n = series_part_count(series, *part);
-    if (cell_type(*part) == Type::integer && n < 1) return -1;
-    last_element = std::min(cell_type(*part) == Type::integer ? index + n - 1 : index + n, last_element);
+    const SeriesRange range = series_part_range(series, *part);
+    if (range.count < 1) return -1;
+    if (!reverse) first = index = range.start;
+    end = range.start + range.count;
   }
+  if (index >= total && !reverse) return -1;
+  const int64_t step = skip_size(skip);
+  const int64_t last_element = end - 1;
   const bool backward = last || reverse;
   const int64_t top = last ? last_element : index - 1;
   // Backward walks start on the index's steps: the last index + k x step at or before the top.
   const int64_t from = backward ? index + (top >= index ? (top - index) / step : -((index - top + step - 1) / step)) * step
                                 : index;
   const int32_t op = case_ ? kCompareStrictEqual : kCompareFind;
-  for (int64_t p = from; backward ? p >= 0 : p <= last_element; p += backward ? -step : step) {
+  for (int64_t p = from; backward ? p >= first : p <= last_element; p += backward ? -step : step) {
     if (compare_values(vector_element(series, p), value, op)) return p;
     if (match) break;
   }
@@ -515,7 +521,8 @@ int64_t vector_search(const Cell& series, const Cell& value, const Cell* part, b
 
 Cell* vector_find(Cell& series, Cell& value, Cell* part, bool, bool case_, bool, bool, Cell*, Cell* skip, bool last,
                   bool reverse, bool tail, bool match) {
-  const int64_t found = vector_search(series, value, part, case_, skip, last, reverse, match);
+  int64_t end = 0;
+  const int64_t found = vector_search(series, value, part, case_, skip, last, reverse, match, end);
   if (found < 0) {
     value = kNoneCell;
     return &value;
@@ -526,8 +533,9 @@ Cell* vector_find(Cell& series, Cell& value, Cell* part, bool, bool case_, bool,
 
 Cell* vector_select(Cell& series, Cell& value, Cell* part, bool, bool case_, bool, bool, Cell*, Cell* skip, bool last,
                     bool reverse) {
-  const int64_t found = vector_search(series, value, part, case_, skip, last, reverse, false);
-  value = found >= 0 && found + 1 < series_total_length(series) ? vector_element(series, found + 1) : kNoneCell;
+  int64_t end = 0;
+  const int64_t found = vector_search(series, value, part, case_, skip, last, reverse, false, end);
+  value = found >= 0 && found + 1 < end ? vector_element(series, found + 1) : kNoneCell;
   return &value;
 }
 

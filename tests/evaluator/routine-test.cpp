@@ -2,6 +2,7 @@
 // boxing by return type, cell-address routines, form, mold and op! over a routine.
 #include "eval-fixture.h"
 
+#include "datatypes/scalars/integer.h"
 #include "evaluator/argument-fetch.h"
 
 namespace qel::testing {
@@ -27,12 +28,20 @@ class RoutineTest : public EvalTest {
     const uint32_t type_of = register_routine("type-of", [](std::span<const RoutineArgument> args) {
       return RoutineResult{static_cast<int64_t>(cell_type(*args[0].cell)), 0};
     });
+    // n, its /twice flag and its /plus flag and argument, or -1 when they do not all come.
+    const uint32_t scale = register_routine("scale", [](std::span<const RoutineArgument> args) {
+      if (args.size() != 4) return RoutineResult{-1, 0};
+      const int64_t n = args[0].integer * (cell_truthy(*args[1].cell) ? 2 : 1);
+      return RoutineResult{n + (cell_truthy(*args[2].cell) ? integer_value(*args[3].cell) : 0), 0};
+    });
     define("add-ints", routine_value_build(load("a [integer!] b [integer!]"), make_cell(Type::none), add,
                                            kReturnInteger, false));
     define("half", routine_value_build(load("x [float! integer!]"), make_cell(Type::none), half, kReturnFloat, false));
     define("negative", routine_value_build(load("n [integer!]"), make_cell(Type::none), negative, kReturnLogic, false));
     define("swap-cells", routine_value_build(load("a b"), make_cell(Type::none), swap_cells, kReturnNothing, true));
     define("type-id", routine_value_build(load("v [any-type!]"), make_cell(Type::none), type_of, kReturnInteger, false));
+    define("scale", routine_value_build(load("n [integer!] /twice /plus m [any-type!]"), make_cell(Type::none), scale,
+                                        kReturnInteger, false));
     // A type block that opens with a datatype! value, not a word.
     const Cell odd_spec = load("v []");
     block_append_copy(*block_cell_at(odd_spec, 1), datatype_cell(Type::integer));
@@ -61,6 +70,15 @@ TEST_F(RoutineTest, CallsPassMachineValuesAndBoxTheirResults) {
       {"a: make op! :add-ints 2 a 3 a 4", "9"},
   });
   EXPECT_EQ(eval_mold("half 3.0"), mold(float_cell(1.5)));
+}
+
+TEST_F(RoutineTest, RefinementsComeAmongTheArgumentsAsTheirFlagsCells) {
+  expect_molds({
+      {"scale 3", "3"},
+      {"scale/twice 3", "6"},
+      {"scale/plus 3 4", "7"},
+      {"scale/plus/twice 3 4", "10"},
+  });
 }
 
 TEST_F(RoutineTest, CheckedCallsRefuseByTheTypeBlocksFirstWord) {

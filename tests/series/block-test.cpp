@@ -62,9 +62,13 @@ TEST_F(BlockActions, FindRows) {
   Cell limited = load("a b c d");
   EXPECT_EQ(mold(call(Act::Find, {ref<Act::Find>("part", std::array{integer_cell(2)})}, limited, word_cell("c"))),
             "none");
+  // a position in the same block ends the cells searched before it, as it ends copy/part's
   EXPECT_EQ(mold(call(Act::Find, {ref<Act::Find>("part", std::array{at_index(limited, 2)})}, limited,
                       word_cell("c"))),
-            "[c d]");  // a position in the same block is the last cell searched
+            "none");
+  EXPECT_EQ(mold(call(Act::Find, {ref<Act::Find>("part", std::array{at_index(limited, 3)})}, limited,
+                      word_cell("c"))),
+            "[c d]");
 }
 
 TEST_F(BlockActions, SelectAndPut) {

@@ -164,6 +164,10 @@ TEST_F(SeriesActions, TakeRows) {
       {"a b c d", 0, 2, true, "[c d]", "[a b]"},
       {"a b c d", 1, 9, false, "[b c d]", "[a]"},
       {"a b c", 3, {}, false, "none", "[a b c]"},
+      // a count of 0 takes nothing, and so does a count back from the head
+      {"a b c", 1, 0, false, "[]", "[a b c]"},
+      {"a b c", 0, 0, true, "[]", "[a b c]"},
+      {"a b c", 0, -1, false, "[]", "[a b c]"},
   };
   for (const Row& row : rows) {
     Cell block = load(row.block);

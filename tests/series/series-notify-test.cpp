@@ -87,6 +87,17 @@ TEST_F(SeriesNotify, EveryModifyingActionTellsItsWordsPositionAndCount) {
       {"swap", [&](Cell& b) { call(Act::Swap, b, load("z")); }, {{"swap", 0, 1}, {"swaped", 0, 1}}},
       {"trim", [](Cell& b) { call(Act::Trim, b); }, {{"trim", 0, 3}, {"trimmed", 0, 0}}},
       {"random", [](Cell& b) { call(Act::Random, b); }, {{"random", 0, 3}, {"randomized", 0, 3}}},
+      // a /part range before the index is told from its start; one of no units changes nothing
+      {"remove back",
+       [&](Cell& b) { call(Act::Remove, {ref<Act::Remove>("part", one(integer_cell(-2)))}, at_index(b, 2)); },
+       {{"remove", 0, 2}, {"removed", 0, 0}}},
+      {"reverse back",
+       [&](Cell& b) { call(Act::Reverse, {ref<Act::Reverse>("part", one(integer_cell(-2)))}, at_index(b, 3)); },
+       {{"reverse", 1, 2}, {"reversed", 1, 2}}},
+      {"move back",
+       [&](Cell& b) { call(Act::Move, {ref<Act::Move>("part", one(integer_cell(-1)))}, at_index(b, 2), b); },
+       {{"move", 1, 1}, {"moved", 0, 1}}},
+      {"take none", [&](Cell& b) { call(Act::Take, {ref<Act::Take>("part", one(integer_cell(0)))}, b); }, {}},
   };
   GcRoot<Cell> owner(owner_object(true));
   for (const Row& row : rows) {
