@@ -404,7 +404,7 @@ void fill_slots(const CallShape& shape) {
 [[gnu::noinline]] CompiledBlock* body_form_slow(const Cell& function, Cell* frame_base, Cell*& arguments,
                                                 CallShape& site) {
   const Cell body = *function_more_cell(function, kMoreBody);
-  if (cell_type(body) != Type::block || (function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) return nullptr;
+  if (cell_type(body) != Type::block || (function.header & kFunctionAttributeFlags)) return nullptr;
   Plan* plan = plan_for_evaluation(series_buffer(body.w2), body);
   CompiledBlock* form = plan ? ready_form(*plan, body) : nullptr;
   if (!form || !compiling_enabled) return nullptr;
@@ -422,7 +422,7 @@ void fill_slots(const CallShape& shape) {
 [[gnu::always_inline]] inline CompiledBlock* body_form(const Cell& function, Cell* frame_base, Cell*& arguments,
                                                         CallShape& site, bool remembered) {
   if (site.function == function.w3 && (remembered || remembers(site)) && site.form->epoch == code_epoch &&
-      !(function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) [[likely]] {
+      !(function.header & kFunctionAttributeFlags)) [[likely]] {
     arguments = frame_base;
     return site.form;
   }
