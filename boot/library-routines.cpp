@@ -34,6 +34,7 @@
 #include "loader/file-entries.h"
 #include "loader/platform-info.h"
 #include "loader/qelbin/qelbin-routines.h"
+#include "loader/script-text.h"
 #include "runtime/call-trace.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
@@ -454,6 +455,7 @@ void register_library_routines() {
   register_preprocessor_routines();
   register_image_codec_routines();
   register_text_codec_routines();
+  register_script_text_routines();
 }
 
 void open_routine_maker(NodeId library) {
