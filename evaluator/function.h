@@ -24,10 +24,10 @@ inline constexpr uint32_t kFunctionNoTraceFlag = 0x200;  // the body is never tr
 // functions that run their caller's code carry it (boot's `return-transparent`), so a return in
 // that code returns from the caller's function; their own bodies use neither word.
 inline constexpr uint32_t kFunctionReturnTransparentFlag = 0x100;
-// The attribute flags: a copy of the function keeps them, and a body with any of them runs by
-// the general evaluator.
-inline constexpr uint32_t kFunctionAttributeFlags =
-    kFunctionTraceFlag | kFunctionNoTraceFlag | kFunctionReturnTransparentFlag;
+// The flags that switch tracing for the body: a body with either runs by the general evaluator.
+inline constexpr uint32_t kFunctionTracingFlags = kFunctionTraceFlag | kFunctionNoTraceFlag;
+// The attribute flags, which a copy of the function keeps.
+inline constexpr uint32_t kFunctionAttributeFlags = kFunctionTracingFlags | kFunctionReturnTransparentFlag;
 
 // Cells of the more series. native!, action! and routine! use the first two the same way.
 enum MoreCell : uint32_t {
