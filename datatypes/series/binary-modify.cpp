@@ -63,16 +63,17 @@ std::vector<bool> removed_bytes(const Cell* with) {
 }  // namespace
 
 void binary_append(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool notify) {
+  bool added = false;
   auto append_bytes = [&](bool) {
     std::vector<uint8_t> bytes = contributed_bytes(value, part, only, OtherValues::refuse);
     int64_t length = series_total_length(series);
-    if (bytes.empty()) return ChangePlace{length, 0};
-    splice_bytes(series, length, 0, bytes, dup);
-    return ChangePlace{length, part < 0 ? 1 : part};
+    added = !bytes.empty();
+    if (added) splice_bytes(series, length, 0, bytes, dup);
+    return ChangePlace{length, added ? (part < 0 ? 1 : part) : 0};
   };
   if (notify) notified_change(series, SeriesChange::append, value, {series_total_length(series), part}, append_bytes);
   else append_bytes(false);
-  series.w1 = 0;
+  if (added) series.w1 = 0;  // nothing added: the series as it was, index too
 }
 
 void binary_insert(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool) {

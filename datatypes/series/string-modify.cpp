@@ -94,7 +94,7 @@ class Contribution {
 // Whether a value contributes its elements (change announces their count).
 bool any_block_value(const Cell& value) { return any_block_type(cell_type(value)); }
 
-// append's change: the value's text at the tail; nothing for an empty text.
+// append's change: the value's text at the tail; nothing, and a count of 0, for an empty text.
 ChangePlace append_text(Cell& series, Cell& value, int32_t part, bool only, int32_t dup) {
   Contribution contribution(value, part, only, Forming::append);
   UnitText text = contribution.text();
@@ -136,13 +136,14 @@ int32_t string_form_elements_onto(NodeId text, const Cell& block, bool budgeted,
 // --- append, insert and change ---------------------------------------------------------------------
 
 void string_append(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool notify) {
+  ChangePlace made{};
   if (notify) {
     notified_change(series, SeriesChange::append, value, {series_total_length(series), part},
-                    [&](bool) { return append_text(series, value, part, only, dup); });
+                    [&](bool) { return made = append_text(series, value, part, only, dup); });
   } else {
-    append_text(series, value, part, only, dup);
+    made = append_text(series, value, part, only, dup);
   }
-  series.w1 = 0;
+  if (made.count != 0) series.w1 = 0;  // nothing added: the series as it was, index too
 }
 
 void string_insert(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool) {
