@@ -19,6 +19,7 @@
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-convert.h"
 #include "datatypes/series/url.h"
+#include "evaluator/function.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/library-values.h"
 #include "evaluator/output-failure.h"
@@ -34,6 +35,7 @@
 #include "loader/file-entries.h"
 #include "loader/platform-info.h"
 #include "loader/qelbin/qelbin-routines.h"
+#include "loader/script-text.h"
 #include "runtime/call-trace.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
@@ -362,6 +364,32 @@ bool takes_any_values(const Cell& spec) {
   return true;
 }
 
+// Whether the block, or one inside it, holds the word return or exit.
+bool holds_return_or_exit(const Cell& block) {
+  check_stack_headroom();
+  for (uint32_t i = 0; i < series_buffer_length(block.w2); ++i) {
+    const Cell cell = *block_cell_at(block, i);
+    if (is_any_word(cell_type(cell)) &&
+        (symbol_canonical(cell.w2) == symbol_canonical(sym_return) || symbol_canonical(cell.w2) == symbol_canonical(sym_exit)))
+      return true;
+    if (any_block_type(cell_type(cell)) && cell.w2 && holds_return_or_exit(cell)) return true;
+  }
+  return false;
+}
+
+// return-transparent: the function, flagged so that a return or exit in the code it runs goes on
+// to the function around its call. Its own body may use neither word: its return would leave
+// that function too, so such a body is refused.
+RoutineResult return_transparent(Arguments arguments) {
+  Cell function = *arguments[0].cell;
+  const Cell body = *function_more_cell(function, kMoreBody);
+  if (cell_type(body) == Type::block && holds_return_or_exit(body)) raise_error(error_id("script", "invalid-arg"), body);
+  function.header |= kFunctionReturnTransparentFlag;
+  context_owner(function.w1) = function;
+  set_result(function);
+  return {};
+}
+
 RoutineResult make_routine(Arguments arguments) {
   const Cell& spec = *arguments[0].cell;
   const Cell& entry = *arguments[1].cell;
@@ -406,12 +434,22 @@ constexpr NamedRoutine kLibraryRoutines[] = {
     {"make-null-handle", make_null_handle},
     {"monotonic-time", monotonic_time},
     {"make-routine", make_routine},
+    {"return-transparent", return_transparent},
 };
 
-constexpr std::string_view kMakerSpec =
-    R"~("Makes a routine from its spec and the name of its entry" spec [block!] entry [string!])~";
+// The routines that stand in the library context only while the modules run: each word, with the
+// spec of its routine, over the entry of the same name.
+struct BootOnlyRoutine {
+  std::string_view word;
+  std::string_view spec;
+};
+constexpr BootOnlyRoutine kBootOnlyRoutines[] = {
+    {"make-routine", R"~("Makes a routine from its spec and the name of its entry" spec [block!] entry [string!])~"},
+    {"return-transparent",
+     R"~("The function, whose body return and exit go through to the function around its call" function [function!])~"},
+};
 
-Cell maker_word() { return make_cell(Type::word, 0, symbol_intern_bytes("make-routine"), kUnresolved); }
+Cell boot_only_word(std::string_view word) { return make_cell(Type::word, 0, symbol_intern_bytes(word), kUnresolved); }
 
 }  // namespace
 
@@ -423,16 +461,22 @@ void register_library_routines() {
   register_preprocessor_routines();
   register_image_codec_routines();
   register_text_codec_routines();
+  register_script_text_routines();
 }
 
 void open_routine_maker(NodeId library) {
   services().register_routines();
-  GcRoot<Cell> spec(spec_block_from_text(kMakerSpec));
-  GcRoot<Cell> maker(
-      routine_value_build(*spec, make_cell(Type::none), *find_routine("make-routine"), kReturnNothing, false));
-  context_set_value(library, maker_word(), *maker);
+  for (const BootOnlyRoutine& routine : kBootOnlyRoutines) {
+    GcRoot<Cell> spec(spec_block_from_text(routine.spec));
+    GcRoot<Cell> value(
+        routine_value_build(*spec, make_cell(Type::none), *find_routine(routine.word), kReturnNothing, false));
+    context_set_value(library, boot_only_word(routine.word), *value);
+  }
 }
 
-void close_routine_maker(NodeId library) { context_set_value(library, maker_word(), make_cell(Type::unset)); }
+void close_routine_maker(NodeId library) {
+  for (const BootOnlyRoutine& routine : kBootOnlyRoutines)
+    context_set_value(library, boot_only_word(routine.word), make_cell(Type::unset));
+}
 
 }  // namespace qel

@@ -404,7 +404,7 @@ void fill_slots(const CallShape& shape) {
 [[gnu::noinline]] CompiledBlock* body_form_slow(const Cell& function, Cell* frame_base, Cell*& arguments,
                                                 CallShape& site) {
   const Cell body = *function_more_cell(function, kMoreBody);
-  if (cell_type(body) != Type::block || (function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) return nullptr;
+  if (cell_type(body) != Type::block || (function.header & kFunctionTracingFlags)) return nullptr;
   Plan* plan = plan_for_evaluation(series_buffer(body.w2), body);
   CompiledBlock* form = plan ? ready_form(*plan, body) : nullptr;
   if (!form || !compiling_enabled) return nullptr;
@@ -422,7 +422,7 @@ void fill_slots(const CallShape& shape) {
 [[gnu::always_inline]] inline CompiledBlock* body_form(const Cell& function, Cell* frame_base, Cell*& arguments,
                                                         CallShape& site, bool remembered) {
   if (site.function == function.w3 && (remembered || remembers(site)) && site.form->epoch == code_epoch &&
-      !(function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag))) [[likely]] {
+      !(function.header & kFunctionTracingFlags)) [[likely]] {
     arguments = frame_base;
     return site.form;
   }
@@ -819,8 +819,8 @@ call_invoke: {
     DISPATCH();
   }
   // The body runs as an activation of this run: no machine stack for the call. Its function's
-  // frame is the top one.
-  call_stack.top[-1].header |= kFrameBodyMark;
+  // frame is the top one, the target of return and exit unless the function lets them through.
+  if (!(function.header & kFunctionReturnTransparentFlag)) call_stack.top[-1].header |= kFrameBodyMark;
   activation->resume = next;
   activation = push_activation(form, value_stack.top, arguments, &form->blocks[0].cell);
   activation->frame = call_stack.top - 1;

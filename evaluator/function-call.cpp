@@ -179,7 +179,8 @@ namespace {
 template <bool MayTrace>
 [[gnu::always_inline]] inline Status run_function_body(const Cell& function, const Cell& name) {
   *context_values_slot(function.w1) = stack_index(value_stack.base) + 1;
-  stack_set_body_flag(true);
+  const bool takes_returns = !(function.header & kFunctionReturnTransparentFlag);
+  stack_set_body_flag(takes_returns);
   if (MayTrace && (function.header & kFunctionTraceFlag)) trace_enabled = trace_saved;
   if (MayTrace && (function.header & kFunctionNoTraceFlag)) trace_enabled = 0;
   const Cell body = *function_more_cell(function, kMoreBody);
@@ -188,7 +189,7 @@ template <bool MayTrace>
   Status status = cell_type(body) == Type::block ? eval_block(body, true) : Status{};
   if (cell_type(body) != Type::block) stack_set_result(make_cell(Type::none));
   if (traced) [[unlikely]] trace_fire(kTraceEpilogEvent, body, -1, name, function);
-  if (!status.ok() && status.code() != kThrowReturn && status.code() != kThrowExit) return status;
+  if (!status.ok() && (!takes_returns || (status.code() != kThrowReturn && status.code() != kThrowExit))) return status;
   stack_set_body_flag(false);
   return {};
 }

@@ -20,6 +20,14 @@ namespace qel {
 
 inline constexpr uint32_t kFunctionTraceFlag = 0x400;    // the body is traced
 inline constexpr uint32_t kFunctionNoTraceFlag = 0x200;  // the body is never traced
+// The body is no target of return and exit: they go on to the function around its call. Library
+// functions that run their caller's code carry it (boot's `return-transparent`), so a return in
+// that code returns from the caller's function; their own bodies use neither word.
+inline constexpr uint32_t kFunctionReturnTransparentFlag = 0x100;
+// The flags that switch tracing for the body: a body with either runs by the general evaluator.
+inline constexpr uint32_t kFunctionTracingFlags = kFunctionTraceFlag | kFunctionNoTraceFlag;
+// The attribute flags, which a copy of the function keeps.
+inline constexpr uint32_t kFunctionAttributeFlags = kFunctionTracingFlags | kFunctionReturnTransparentFlag;
 
 // Cells of the more series. native!, action! and routine! use the first two the same way.
 enum MoreCell : uint32_t {

@@ -92,8 +92,7 @@ Cell function_rebound(const Cell& function, NodeId context) {
     body = *block_copy_deep(body, DeepCopy::blocks_paths);  // held on the stack until built
     bind_block_deep(body, context, true);
   }
-  const Cell rebuilt = function_value_build(function_spec_block(function), body,
-                                            function.header & (kFunctionTraceFlag | kFunctionNoTraceFlag));
+  const Cell rebuilt = function_value_build(function_spec_block(function), body, function.header & kFunctionAttributeFlags);
   value_stack.top = top;
   return rebuilt;
 }

@@ -5,7 +5,7 @@
 // A block's buffer has a non-zero `spare` word once the interpreter has evaluated it (or compiled
 // it into another block's code). Every change to the cells of such a buffer moves the count on
 // before control can return to the code: the series changes that tell an owner
-// (series_notify_before), bind, and the few writers that change cells in place without telling.
+// (their announcement, notified_change), bind, and the few writers that change cells in place without telling.
 #pragma once
 
 #include <cstdint>

@@ -22,10 +22,14 @@ namespace {
 // so the change reads the buffer through the node after the first one.
 template <class Change>
 void announced(const Cell& bitset, SeriesChange change, const Cell& value, Change&& body) {
-  const bool told = series_notify_before(bitset, change, value, 0, 0);
-  body();
-  if (told || change == SeriesChange::clear || change == SeriesChange::remove)
-    series_notify_after(bitset, change, value, 0, 0);
+  const bool always = change == SeriesChange::clear || change == SeriesChange::remove;
+  notified_change(
+      bitset, change, value, {0, 0},
+      [&](bool) {
+        body();
+        return ChangePlace{0, 0};
+      },
+      always ? PastForm::always : PastForm::when_announced);
 }
 
 Cell* bitset_make(Cell& type, Cell& spec, Type) { return bitset_make_core(type, spec, SpecMode::make); }

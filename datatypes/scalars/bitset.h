@@ -9,7 +9,7 @@
 // flag and drops kSeriesOwned. The highest storable bit is kBitsetHighestBit, so that length?
 // (8 x the byte count) fits an integer!; growing beyond raises script out-of-range.
 //
-// Changes tell an owner before and after (series_notify_before/_after); the handlers run Qel
+// Changes tell an owner before and after (notified_change); the handlers run Qel
 // code, so the actions hold the node and re-read the buffer after them.
 #pragma once
 

@@ -63,24 +63,27 @@ std::vector<bool> removed_bytes(const Cell* with) {
 }  // namespace
 
 void binary_append(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool notify) {
-  int64_t length = series_total_length(series);
-  bool told = notify && series_notify_before(series, SeriesChange::append, value, length, part);
-  std::vector<uint8_t> bytes = contributed_bytes(value, part, only, OtherValues::refuse);
-  if (bytes.empty()) return;
-  length = series_total_length(series);
-  splice_bytes(series, length, 0, bytes, dup);
-  if (told) series_notify_after(series, SeriesChange::append, value, length, part < 0 ? 1 : part);
-  series.w1 = 0;
+  bool added = false;
+  auto append_bytes = [&](bool) {
+    std::vector<uint8_t> bytes = contributed_bytes(value, part, only, OtherValues::refuse);
+    int64_t length = series_total_length(series);
+    added = !bytes.empty();
+    if (added) splice_bytes(series, length, 0, bytes, dup);
+    return ChangePlace{length, added ? (part < 0 ? 1 : part) : 0};
+  };
+  if (notify) notified_change(series, SeriesChange::append, value, {series_total_length(series), part}, append_bytes);
+  else append_bytes(false);
+  if (added) series.w1 = 0;  // nothing added: the series as it was, index too
 }
 
 void binary_insert(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool) {
-  int64_t index = series_clamped_index(series);
-  bool told = series_notify_before(series, SeriesChange::insert, value, index, part);
-  std::vector<uint8_t> bytes = contributed_bytes(value, part, only, OtherValues::refuse);
-  index = series_clamped_index(series);
-  int64_t end = splice_bytes(series, index, 0, bytes, dup);
-  series_set_index(series, end);
-  if (told) series_notify_after(series, SeriesChange::insert, value, index, part < 0 ? 1 : part);
+  notified_change(series, SeriesChange::insert, value, {series_clamped_index(series), part}, [&](bool) {
+    std::vector<uint8_t> bytes = contributed_bytes(value, part, only, OtherValues::refuse);
+    int64_t index = series_clamped_index(series);
+    int64_t end = splice_bytes(series, index, 0, bytes, dup);
+    series_set_index(series, end);
+    return ChangePlace{index, part < 0 ? 1 : part};
+  });
 }
 
 void binary_change(Cell& series, Cell& value, int32_t part, bool, int32_t dup) {
@@ -89,40 +92,41 @@ void binary_change(Cell& series, Cell& value, int32_t part, bool, int32_t dup) {
   if (part > rest) part = static_cast<int32_t>(rest);
   int64_t copies = std::max(dup, 1);
   int64_t announced = part >= 0 ? part : any_block_type(cell_type(value)) ? series_length_after(value) * copies : copies;
-  Cell none = make_cell(Type::none);
-  bool told = series_notify_before(series, SeriesChange::change, none, index, std::min(announced, rest));
-  std::vector<uint8_t> bytes = contributed_bytes(value, -1, false, OtherValues::form);
-  index = series_clamped_index(series);
-  rest = series_total_length(series) - index;
-  int64_t added = static_cast<int64_t>(bytes.size()) * copies;
-  int64_t replaced = part >= 0 ? std::min<int64_t>(part, rest) : std::min(added, rest);
-  int64_t end = splice_bytes(series, index, replaced, bytes, copies);
-  series_set_index(series, std::min(end, series_total_length(series)));
-  if (told) series_notify_after(series, SeriesChange::change, none, index, added);
+  notified_change(series, SeriesChange::change, kNoneCell, {index, std::min(announced, rest)}, [&](bool) {
+    std::vector<uint8_t> bytes = contributed_bytes(value, -1, false, OtherValues::form);
+    index = series_clamped_index(series);
+    rest = series_total_length(series) - index;
+    int64_t added = static_cast<int64_t>(bytes.size()) * copies;
+    int64_t replaced = part >= 0 ? std::min<int64_t>(part, rest) : std::min(added, rest);
+    int64_t end = splice_bytes(series, index, replaced, bytes, copies);
+    series_set_index(series, std::min(end, series_total_length(series)));
+    return ChangePlace{index, added};
+  });
 }
 
 void binary_trim(Cell& series, bool head, bool tail, bool auto_, bool lines, bool all, Cell* with) {
   if (auto_ || lines) raise_error(error_id("internal", "not-done"));
   std::vector<bool> removed = removed_bytes(all || with ? with : nullptr);
-  Cell none = make_cell(Type::none);
-  int64_t index = series_clamped_index(series);
-  bool told = series_notify_before(series, SeriesChange::trim, none, index, series_length_after(series));
-  index = series_clamped_index(series);
-  std::vector<uint8_t> bytes = binary_copy_bytes(series);
-  std::vector<uint8_t> kept;
-  if (all || with) {
-    std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(kept), [&](uint8_t b) { return !removed[b]; });
-  } else {
-    auto begin = bytes.begin(), end = bytes.end();
-    if (head || !tail)
-      while (begin != end && *begin == 0) ++begin;
-    if (tail || !head)
-      while (end != begin && end[-1] == 0) --end;
-    kept.assign(begin, end);
-  }
-  binary_truncate_at_index(series);
-  binary_append_bytes(series, kept);
-  if (told) series_notify_after(series, SeriesChange::trim, none, index, static_cast<int64_t>(kept.size()));
+  notified_change(series, SeriesChange::trim, kNoneCell, {series_clamped_index(series), series_length_after(series)},
+                  [&](bool) {
+                    int64_t index = series_clamped_index(series);
+                    std::vector<uint8_t> bytes = binary_copy_bytes(series);
+                    std::vector<uint8_t> kept;
+                    if (all || with) {
+                      std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(kept),
+                                   [&](uint8_t b) { return !removed[b]; });
+                    } else {
+                      auto begin = bytes.begin(), end = bytes.end();
+                      if (head || !tail)
+                        while (begin != end && *begin == 0) ++begin;
+                      if (tail || !head)
+                        while (end != begin && end[-1] == 0) --end;
+                      kept.assign(begin, end);
+                    }
+                    binary_truncate_at_index(series);
+                    binary_append_bytes(series, kept);
+                    return ChangePlace{index, static_cast<int64_t>(kept.size())};
+                  });
 }
 
 }  // namespace qel

@@ -315,23 +315,30 @@ void overwrite_cell(const Cell& series, int64_t position, const Cell& value) {
   hash_cells_written(series, position, 1);
 }
 
-// put: the value after the key, or the key and the value appended when the key is absent.
+// put: the value after the key, or the key and the value appended when the key is absent. The
+// past form names the cell of the value.
 Cell* block_put(Cell& series, Cell& key, Cell& value, bool case_) {
   Match found = find_key(series, key, case_);
   if (found.position < 0) {
-    series_notify_before(series, SeriesChange::put, value, block_total_cells(series), 1);
-    block_append_copy(series, key);
-    block_append_copy(series, value);
+    notified_change(series, SeriesChange::put, value, {block_total_cells(series), 1}, [&](bool) {
+      block_append_copy(series, key);
+      block_append_copy(series, value);
+      return ChangePlace{block_total_cells(series) - 1, 1};
+    });
     return &value;
   }
-  if (series_notify_before(series, SeriesChange::put, value, found.position + 1, 1))
-    found = find_key(series, key, case_);  // the handler may have moved it
-  if (found.position >= 0) {
-    int64_t after = found.position + 1;
-    if (after == block_total_cells(series)) block_append_copy(series, value);
-    else if (!compare_values(*block_cell_at(series, after), value, kCompareFind)) overwrite_cell(series, after, value);
-  }
-  series_notify_after(series, SeriesChange::put, value, found.position + 1, 1);
+  notified_change(
+      series, SeriesChange::put, value, {found.position + 1, 1},
+      [&](bool told) {
+        if (told) found = find_key(series, key, case_);  // the handler may have moved it
+        if (found.position >= 0) {
+          int64_t after = found.position + 1;
+          if (after == block_total_cells(series)) block_append_copy(series, value);
+          else if (!compare_values(*block_cell_at(series, after), value, kCompareFind)) overwrite_cell(series, after, value);
+        }
+        return ChangePlace{found.position + 1, 1};
+      },
+      PastForm::always);
   return &value;
 }
 
@@ -401,12 +408,13 @@ void block_append(Cell& series, Cell& value, int32_t part, bool only, int32_t du
   if (cells == 0) return;
   SeriesChange change = append ? SeriesChange::append : SeriesChange::insert;
   int64_t position = append ? block_total_cells(series) : series_clamped_index(series);
-  bool told = series_notify_before(series, change, value, position, cells);
-  position = append ? block_total_cells(series) : series_clamped_index(series);
-  Contribution contribution(series, value, only, part);
-  cells = inserted_cells(contribution.count(), dup);
-  splice(series, position, 0, contribution, dup, dup < 5 ? Growth::doubled : Growth::exact);
-  if (told) series_notify_after(series, change, value, position, cells);
+  notified_change(series, change, value, {position, cells}, [&](bool) {
+    position = append ? block_total_cells(series) : series_clamped_index(series);
+    Contribution contribution(series, value, only, part);
+    cells = inserted_cells(contribution.count(), dup);
+    splice(series, position, 0, contribution, dup, dup < 5 ? Growth::doubled : Growth::exact);
+    return ChangePlace{position, cells};
+  });
   series_set_index(series, append ? 0 : std::min(position + cells, block_total_cells(series)));
 }
 
@@ -417,14 +425,15 @@ void block_change(Cell& series, Cell& value, int32_t part, bool only, int32_t du
     return std::min<int64_t>(part >= 0 ? part : inserted, series_length_after(series));
   };
   int64_t inserted = inserted_cells(contributed_cells(value, only, -1), dup);
-  bool told = series_notify_before(series, SeriesChange::change, value, series_clamped_index(series),
-                                   replaced_cells(inserted));
   int64_t position = series_clamped_index(series);
-  Contribution contribution(series, value, only, -1);
-  inserted = inserted_cells(contribution.count(), dup);
-  int64_t replaced = replaced_cells(inserted);
-  splice(series, position, replaced, contribution, dup, Growth::exact);
-  if (told) series_notify_after(series, SeriesChange::change, value, position, replaced);
+  notified_change(series, SeriesChange::change, value, {position, replaced_cells(inserted)}, [&](bool) {
+    position = series_clamped_index(series);
+    Contribution contribution(series, value, only, -1);
+    inserted = inserted_cells(contribution.count(), dup);
+    int64_t replaced = replaced_cells(inserted);
+    splice(series, position, replaced, contribution, dup, Growth::exact);
+    return ChangePlace{position, replaced};
+  });
   series_set_index(series, std::min(position + inserted, block_total_cells(series)));
 }
 
@@ -517,29 +526,34 @@ Cell* block_take(Cell& series, Cell* part, bool deep, bool last) {
 void block_swap(Cell& a, Cell& b) {
   if (!any_block_type(cell_type(b))) raise_error(error_id("script", "invalid-arg"), b);
   if (series_at_tail(a) || series_at_tail(b)) return;
-  bool told_a = series_notify_before(a, SeriesChange::swap, b, series_index(a), 1);
-  bool told_b = series_notify_before(b, SeriesChange::swap, a, series_index(b), 1);
-  if (series_at_tail(a) || series_at_tail(b)) return;  // a handler cut a position away
-  hash_cells_leaving(a, series_index(a), 1);
-  hash_cells_leaving(b, series_index(b), 1);
-  std::swap(*block_cell_at(a, series_index(a)), *block_cell_at(b, series_index(b)));
-  hash_cells_written(a, series_index(a), 1);
-  hash_cells_written(b, series_index(b), 1);
-  if (told_a) series_notify_after(a, SeriesChange::swap, b, series_index(a), 1);
-  if (told_b) series_notify_after(b, SeriesChange::swap, a, series_index(b), 1);
+  notified_change(a, SeriesChange::swap, b, {series_index(a), 1}, [&](bool) {
+    notified_change(b, SeriesChange::swap, a, {series_index(b), 1}, [&](bool) {
+      if (!series_at_tail(a) && !series_at_tail(b)) {  // else a handler cut a position away
+        hash_cells_leaving(a, series_index(a), 1);
+        hash_cells_leaving(b, series_index(b), 1);
+        std::swap(*block_cell_at(a, series_index(a)), *block_cell_at(b, series_index(b)));
+        hash_cells_written(a, series_index(a), 1);
+        hash_cells_written(b, series_index(b), 1);
+      }
+      return ChangePlace{series_index(b), 1};
+    });
+    return ChangePlace{series_index(a), 1};
+  });
 }
 
 // trim: removes every none! cell from the index to the tail; its refinements do nothing here.
 void block_trim(Cell& series, bool, bool, bool, bool, bool, Cell*) {
-  bool told = series_notify_before(series, SeriesChange::trim, kNoneCell, series_clamped_index(series),
-                                   series_length_after(series));
-  int64_t index = series_clamped_index(series);
-  int64_t kept = index;
-  for (int64_t i = index; i < block_total_cells(series); ++i)
-    if (cell_type(*block_cell_at(series, i)) != Type::none) *block_cell_at(series, kept++) = *block_cell_at(series, i);
-  int64_t removed = block_total_cells(series) - kept;
-  block_truncate(series, kept);
-  if (told) series_notify_after(series, SeriesChange::trim, kNoneCell, index, removed);
+  notified_change(series, SeriesChange::trim, kNoneCell, {series_clamped_index(series), series_length_after(series)},
+                  [&](bool) {
+                    int64_t index = series_clamped_index(series);
+                    int64_t kept = index;
+                    for (int64_t i = index; i < block_total_cells(series); ++i)
+                      if (cell_type(*block_cell_at(series, i)) != Type::none)
+                        *block_cell_at(series, kept++) = *block_cell_at(series, i);
+                    int64_t removed = block_total_cells(series) - kept;
+                    block_truncate(series, kept);
+                    return ChangePlace{index, removed};
+                  });
 }
 
 // --- set operations ---------------------------------------------------------------------------------

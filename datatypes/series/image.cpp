@@ -75,10 +75,10 @@ constexpr ElementHooks kPixelHooks = {pixel_pick, pixel_check, pixel_store, null
 
 // Stores a pixel at a position known to be inside the image, telling the owner.
 void poke_pixel(const Cell& image, int64_t position, const Cell& value) {
-  bool told = series_notify_before(image, SeriesChange::poke, value, position, 1);
-  if (image.w2 == 0 || position >= image_cell_pixels(image)) return;
-  pixel_store(image, position, value);
-  if (told) series_notify_after(image, SeriesChange::poke, value, position, 1);
+  notified_change(image, SeriesChange::poke, value, {position, 1}, [&](bool) {
+    if (image.w2 != 0 && position < image_cell_pixels(image)) pixel_store(image, position, value);
+    return ChangePlace{position, 1};
+  });
 }
 
 // pick and path get: none where no pixel is.
@@ -405,14 +405,16 @@ void paste_image(Cell& target, const Cell& source) {
   const int64_t columns = std::min(source_width, width - column);
   const int64_t rows = std::min(image_cell_height(source), height - row);
   const int64_t written = columns * rows;
-  bool told = series_notify_before(target, SeriesChange::change, source, index, written);
-  std::vector<uint32_t> snapshot = pixels_from_index(make_cell(Type::image, 0, source.w2, source.w3));
-  if (target.w2 == 0) return;
-  ImagePixelLock lock(target.w2, true);
-  for (int64_t y = 0; y < rows; ++y)
-    std::copy_n(snapshot.data() + y * source_width, columns, lock.view().data + (row + y) * width + column);
-  series_set_index(target, (row + rows - 1) * width + column + columns);
-  if (told) series_notify_after(target, SeriesChange::change, source, index, written);
+  notified_change(target, SeriesChange::change, source, {index, written}, [&](bool) {
+    std::vector<uint32_t> snapshot = pixels_from_index(make_cell(Type::image, 0, source.w2, source.w3));
+    if (target.w2 != 0) {
+      ImagePixelLock lock(target.w2, true);
+      for (int64_t y = 0; y < rows; ++y)
+        std::copy_n(snapshot.data() + y * source_width, columns, lock.view().data + (row + y) * width + column);
+      series_set_index(target, (row + rows - 1) * width + column + columns);
+    }
+    return ChangePlace{index, written};
+  });
 }
 
 void image_change(Cell& image, Cell& value, int32_t part, bool, int32_t dup) {
@@ -593,29 +595,22 @@ void image_set_from_binary(const Cell& image, const Cell& value, PixelBytes sele
   const int64_t n = image.w2 == 0 ? 0 : image_cell_pixels(image);
   std::vector<uint8_t> bytes = type == Type::binary ? binary_copy_bytes(value) : std::vector<uint8_t>{};
   const uint32_t packed = type == Type::binary ? 0 : packed_fill(value);
-  bool told = series_notify_before(image, SeriesChange::change, value, 0, n);
-  if (image.w2 == 0) return;
-  {
-    ImagePixelLock lock(image.w2, true);
-    uint32_t* pixels = lock.view().data;
-    if (type == Type::binary) write_binary_pixels(pixels, n, bytes, selector);
-    else for (int64_t i = 0; i < n; ++i) pixels[i] = fill_pixel(pixels[i], packed, selector);
-  }
-  if (told) series_notify_after(image, SeriesChange::change, value, 0, n);
+  notified_change(image, SeriesChange::change, value, {0, n}, [&](bool) {
+    if (image.w2 != 0) {
+      ImagePixelLock lock(image.w2, true);
+      uint32_t* pixels = lock.view().data;
+      if (type == Type::binary) write_binary_pixels(pixels, n, bytes, selector);
+      else for (int64_t i = 0; i < n; ++i) pixels[i] = fill_pixel(pixels[i], packed, selector);
+    }
+    return ChangePlace{0, n};
+  });
 }
 
-ImageLock::ImageLock(const Cell& image, bool write, bool notify) : image_(image) {
-  if (write && notify) told_ = series_notify_before(image_, SeriesChange::change, kNoneCell, 0, image_cell_pixels(image_));
-  if (image_.w2 == 0) return;
-  ImagePixelLock lock(image_.w2, write);
+ImageLock::ImageLock(const Cell& image, bool write) {
+  if (image.w2 == 0) return;
+  ImagePixelLock lock(image.w2, write);
   data_ = lock.view().data;
   stride_ = lock.view().stride;
-}
-
-void ImageLock::unlock() {
-  data_ = nullptr;
-  if (told_) series_notify_after(image_, SeriesChange::change, kNoneCell, 0, image_cell_pixels(image_));
-  told_ = false;
 }
 
 void image_init() {

@@ -74,24 +74,19 @@ NodeId image_load_from_memory(std::span<const uint8_t> bytes);
 NodeId image_load_from_file(const Cell& file);
 
 // image-lock and image-unlock: the whole plain pixel array of an image with a record, locked
-// for the lifetime of the object, which must not span a safe point. A write lock that notifies
-// tells the owner before the lock is taken and, through unlock, after the change, both as a
-// change of the whole image.
+// for the lifetime of the object, which must not span a safe point. A write through it is no
+// change its owner hears of: a change that must be heard goes through notified_change.
 class ImageLock {
  public:
-  ImageLock(const Cell& image, bool write, bool notify);
+  ImageLock(const Cell& image, bool write);
   uint32_t* data() const { return data_; }
   int64_t stride() const { return stride_; }
-  // Ends the change: the owner hears of it when the lock was taken to notify. The view is gone.
-  void unlock();
   ImageLock(const ImageLock&) = delete;
   ImageLock& operator=(const ImageLock&) = delete;
 
  private:
-  Cell image_;
   uint32_t* data_ = nullptr;
   int64_t stride_ = 0;
-  bool told_ = false;
 };
 
 }  // namespace qel

@@ -63,13 +63,17 @@ bool notify(const Cell& series, const char* word, const Cell& value, int64_t ind
 // Bytes of `units` units of the series' buffer.
 int64_t unit_bytes(const Cell& series, int64_t units) { return units << series_shift(series_buffer_of(series)); }
 
-// Removes up to `count` units at `start`, announcing it; the after-call is always made.
+// Removes up to `count` units at `start`, announcing it; the past form is always told.
 void remove_units(const Cell& series, int64_t start, int64_t count) {
   if (start >= series_total_length(series)) return;
-  series_notify_before(series, SeriesChange::remove, kNoneCell, start, count);
-  int64_t total = series_total_length(series);
-  if (start < total) series_cut_units(series, start, std::min(count, total - start));
-  series_notify_after(series, SeriesChange::remove, kNoneCell, start, 0);
+  notified_change(
+      series, SeriesChange::remove, kNoneCell, {start, count},
+      [&](bool) {
+        int64_t total = series_total_length(series);
+        if (start < total) series_cut_units(series, start, std::min(count, total - start));
+        return ChangePlace{start, 0};
+      },
+      PastForm::always);
 }
 
 
@@ -129,12 +133,16 @@ void series_clear(Cell& series) {
   int64_t index = series_clamped_index(series);
   int64_t length = series_total_length(series) - index;
   if (length < 1) return;
-  series_notify_before(series, SeriesChange::clear, kNoneCell, index, length);
-  index = series_clamped_index(series);
-  hash_cells_leaving(series, index, series_total_length(series) - index);
-  SeriesBuffer* buffer = series_buffer_of(series);
-  buffer->tail = buffer->head + static_cast<uint32_t>(unit_bytes(series, index));
-  series_notify_after(series, SeriesChange::clear, kNoneCell, index, 0);
+  notified_change(
+      series, SeriesChange::clear, kNoneCell, {index, length},
+      [&](bool) {
+        index = series_clamped_index(series);
+        hash_cells_leaving(series, index, series_total_length(series) - index);
+        SeriesBuffer* buffer = series_buffer_of(series);
+        buffer->tail = buffer->head + static_cast<uint32_t>(unit_bytes(series, index));
+        return ChangePlace{index, 0};
+      },
+      PastForm::always);
 }
 
 // Exchanges the records [a, a + size) and [b, b + size) of `unit`-byte units.
@@ -156,16 +164,17 @@ void series_reverse(Cell& series, Cell* part, Cell* skip) {
     if (size < 1) raise_error(error_id("script", "out-of-range"), *skip);
     if (count < size || count % size != 0) raise_invalid_refine_arg(ref_skip, *skip);
   }
-  bool told = series_notify_before(series, SeriesChange::reverse, kNoneCell, series_clamped_index(series), count);
-  int64_t index = series_clamped_index(series);
-  int64_t records = std::min(count, series_total_length(series) - index) / size;
-  size_t record_bytes = static_cast<size_t>(unit_bytes(series, size));
-  hash_cells_leaving(series, index, records * size);
-  uint8_t* first = series_unit_address(series, index);
-  for (int64_t low = 0, high = records - 1; low < high; ++low, --high)
-    swap_records(first + low * record_bytes, first + high * record_bytes, record_bytes);
-  hash_cells_written(series, index, records * size);
-  if (told) series_notify_after(series, SeriesChange::reverse, kNoneCell, index, records * size);
+  notified_change(series, SeriesChange::reverse, kNoneCell, {series_clamped_index(series), count}, [&](bool) {
+    int64_t index = series_clamped_index(series);
+    int64_t records = std::min(count, series_total_length(series) - index) / size;
+    size_t record_bytes = static_cast<size_t>(unit_bytes(series, size));
+    hash_cells_leaving(series, index, records * size);
+    uint8_t* first = series_unit_address(series, index);
+    for (int64_t low = 0, high = records - 1; low < high; ++low, --high)
+      swap_records(first + low * record_bytes, first + high * record_bytes, record_bytes);
+    hash_cells_written(series, index, records * size);
+    return ChangePlace{index, records * size};
+  });
 }
 
 // take's range: 1 unit, or the /part range as copy/part selects it. With /last the units end at
@@ -203,22 +212,26 @@ void series_random(Cell& value, bool seed, bool secure, bool only) {
     return;
   }
   Cell series = value;
-  bool told = series_notify_before(series, SeriesChange::random, kNoneCell, series_clamped_index(series),
-                                   series_length_after(series));
-  int64_t index = series_clamped_index(series);
-  int64_t length = series_length_after(series);
-  if (only) {
+  if (only) {  // a pick changes nothing: there is no change to tell
+    int64_t length = series_length_after(series);
     value = length < 1 ? kNoneCell
                        : series_element_hooks(cell_type(series))
-                             .pick(series, index + random_integer(secure, static_cast<int32_t>(length)) - 1);
+                             .pick(series, series_clamped_index(series) +
+                                               random_integer(secure, static_cast<int32_t>(length)) - 1);
     return;
   }
-  size_t unit = series_buffer_of(series)->unit();
-  for (int64_t cursor = index; cursor < index + length; ++cursor) {
-    int64_t ahead = random_integer(secure, static_cast<int32_t>(index + length - cursor)) - 1;
-    if (ahead > 0) swap_records(series_unit_address(series, cursor), series_unit_address(series, cursor + ahead), unit);
-  }
-  if (told) series_notify_after(series, SeriesChange::random, kNoneCell, index, length);
+  notified_change(series, SeriesChange::random, kNoneCell, {series_clamped_index(series), series_length_after(series)},
+                  [&](bool) {
+                    int64_t index = series_clamped_index(series);
+                    int64_t length = series_length_after(series);
+                    size_t unit = series_buffer_of(series)->unit();
+                    for (int64_t cursor = index; cursor < index + length; ++cursor) {
+                      int64_t ahead = random_integer(secure, static_cast<int32_t>(index + length - cursor)) - 1;
+                      if (ahead > 0)
+                        swap_records(series_unit_address(series, cursor), series_unit_address(series, cursor + ahead), unit);
+                    }
+                    return ChangePlace{index, length};
+                  });
 }
 
 // Whether a field argument is the word `owned` (in any letter case).
@@ -285,23 +298,24 @@ void move_within(const Cell& origin, const Cell& target, int64_t count) {
   auto span_ok = [&](int64_t from, int64_t to) { return to != from && !(to > from && to < from + count); };
   int64_t from = series_clamped_index(origin), to = series_clamped_index(target);
   if (!span_ok(from, to)) return;
-  series_notify_before(origin, SeriesChange::move, kNoneCell, from, count);
-  from = series_clamped_index(origin), to = series_clamped_index(target);
-  int64_t total = series_total_length(origin);
-  count = std::min(count, total - from);
-  if (count >= 1 && span_ok(from, to)) {
-    uint8_t* head = series_unit_address(origin, 0);
-    auto at = [&](int64_t unit) { return head + unit_bytes(origin, unit); };
-    if (to > from) {
-      const int64_t end = to == total ? total : to + 1;
-      std::rotate(at(from), at(from + count), at(end));
-      hash_cells_moved(origin, from, end - count, count);
-    } else {
-      std::rotate(at(to), at(from), at(from + count));
-      hash_cells_moved(origin, from, to, count);
+  notified_move(origin, target, {from, count}, [&] {
+    from = series_clamped_index(origin), to = series_clamped_index(target);
+    int64_t total = series_total_length(origin);
+    count = std::min(count, total - from);
+    if (count >= 1 && span_ok(from, to)) {
+      uint8_t* head = series_unit_address(origin, 0);
+      auto at = [&](int64_t unit) { return head + unit_bytes(origin, unit); };
+      if (to > from) {
+        const int64_t end = to == total ? total : to + 1;
+        std::rotate(at(from), at(from + count), at(end));
+        hash_cells_moved(origin, from, end - count, count);
+      } else {
+        std::rotate(at(to), at(from), at(from + count));
+        hash_cells_moved(origin, from, to, count);
+      }
     }
-  }
-  series_notify_after(target, SeriesChange::move, kNoneCell, to, count);
+    return ChangePlace{to, count};
+  });
 }
 
 [[noreturn]] void raise_move_bad(const Cell& origin, const Cell& target) {
@@ -316,22 +330,23 @@ void move_between(const Cell& origin, const Cell& target, int64_t count) {
   if (!raw && series_kind(cell_type(origin)) == SeriesKind::text && series_kind(cell_type(target)) == SeriesKind::text)
     convert = &series_element_hooks(cell_type(target));
   if (!raw && (!convert || !convert->insert_converted)) raise_move_bad(origin, target);
-  series_notify_before(origin, SeriesChange::move, kNoneCell, series_clamped_index(origin), count);
-  int64_t from = series_clamped_index(origin);
-  count = std::min(count, series_total_length(origin) - from);
-  int64_t to = series_clamped_index(target);
-  if (count >= 1) {
-    if (raw) {
-      series_open_gap(target, to, count, Growth::doubled);
-      std::memcpy(series_unit_address(target, to), series_unit_address(origin, from),
-                  static_cast<size_t>(unit_bytes(origin, count)));
-      hash_cells_written(target, to, count);
-    } else {
-      convert->insert_converted(target, to, origin, count);
+  notified_move(origin, target, {series_clamped_index(origin), count}, [&] {
+    int64_t from = series_clamped_index(origin);
+    count = std::min(count, series_total_length(origin) - from);
+    int64_t to = series_clamped_index(target);
+    if (count >= 1) {
+      if (raw) {
+        series_open_gap(target, to, count, Growth::doubled);
+        std::memcpy(series_unit_address(target, to), series_unit_address(origin, from),
+                    static_cast<size_t>(unit_bytes(origin, count)));
+        hash_cells_written(target, to, count);
+      } else {
+        convert->insert_converted(target, to, origin, count);
+      }
+      series_cut_units(origin, from, count);
     }
-    series_cut_units(origin, from, count);
-  }
-  series_notify_after(target, SeriesChange::move, kNoneCell, to, count);
+    return ChangePlace{to, count};
+  });
 }
 
 // move: units from the origin's index (1, or the /part range) to the target's index.
@@ -467,10 +482,11 @@ void series_poke_value(const Cell& series, int64_t n, const Cell& given) {
   int64_t position = series_pick_position(series, n);
   if (position < 0) raise_out_of_range(n);
   hooks.check(series, value);
-  bool told = series_notify_before(series, SeriesChange::poke, value, position, 1);
-  if (told && (position = series_pick_position(series, n)) < 0) raise_out_of_range(n);
-  hooks.store(series, position, value);
-  if (told) series_notify_after(series, SeriesChange::poke, value, position, 1);
+  notified_change(series, SeriesChange::poke, value, {position, 1}, [&](bool told) {
+    if (told && (position = series_pick_position(series, n)) < 0) raise_out_of_range(n);
+    hooks.store(series, position, value);
+    return ChangePlace{position, 1};
+  });
 }
 
 // --- Notifications ------------------------------------------------------------------------------
@@ -480,14 +496,14 @@ bool series_owned(const Cell& series) {
   return series.w2 != 0 && (series_buffer_of(series)->flags & kSeriesOwned);
 }
 
-bool series_notify_before(const Cell& series, SeriesChange change, const Cell& value, int64_t index, int64_t count) {
+bool change_notice::announce(const Cell& series, SeriesChange change, const Cell& value, ChangePlace place) {
   note_series_change(series);
-  return notify(series, kChangeWords[static_cast<size_t>(change)].before, value, index, count);
+  return notify(series, kChangeWords[static_cast<size_t>(change)].before, value, place.index, place.count);
 }
 
-void series_notify_after(const Cell& series, SeriesChange change, const Cell& value, int64_t index, int64_t count) {
+void change_notice::tell_done(const Cell& series, SeriesChange change, const Cell& value, ChangePlace place) {
   note_series_change(series);
-  notify(series, kChangeWords[static_cast<size_t>(change)].after, value, index, count);
+  notify(series, kChangeWords[static_cast<size_t>(change)].after, value, place.index, place.count);
 }
 
 // --- Copy, take and remove ------------------------------------------------------------------------
@@ -519,19 +535,23 @@ Cell* series_take(Cell& series, Cell* part, bool last) {
   int64_t length = series_length_from_index(series, false);
   if (length < 1) return stack_push_value(kNoneCell);
   SeriesRange range = take_range(series, part, last, length);
-  bool told = range.count > 0 && series_notify_before(series, SeriesChange::take, kNoneCell, range.start, range.count);
-  if (told) {  // the handler may have shortened the series
-    range.start = std::min(range.start, series_total_length(series));
-    range.count = std::min(range.count, series_total_length(series) - range.start);
-  }
-  SeriesBuffer* source = series_buffer_of(series);
-  NodeId node = new_series_node(std::max<int64_t>(range.count, 1), source->unit(), 0);
-  Cell* taken = stack_push_value(make_cell(cell_type(series), 0, node, series.w3));
-  size_t bytes = static_cast<size_t>(unit_bytes(series, range.count));
-  std::memcpy(series_buffer(node)->data(), series_unit_address(series, range.start), bytes);
-  series_buffer(node)->tail = static_cast<uint32_t>(bytes);
-  if (range.count > 0) series_cut_units(series, range.start, range.count);
-  if (told) series_notify_after(series, SeriesChange::take, kNoneCell, range.start, range.count);
+  Cell* taken = nullptr;
+  auto take_units = [&](bool told) {
+    if (told) {  // the handler may have shortened the series
+      range.start = std::min(range.start, series_total_length(series));
+      range.count = std::min(range.count, series_total_length(series) - range.start);
+    }
+    SeriesBuffer* source = series_buffer_of(series);
+    NodeId node = new_series_node(std::max<int64_t>(range.count, 1), source->unit(), 0);
+    taken = stack_push_value(make_cell(cell_type(series), 0, node, series.w3));
+    size_t bytes = static_cast<size_t>(unit_bytes(series, range.count));
+    std::memcpy(series_buffer(node)->data(), series_unit_address(series, range.start), bytes);
+    series_buffer(node)->tail = static_cast<uint32_t>(bytes);
+    if (range.count > 0) series_cut_units(series, range.start, range.count);
+    return ChangePlace{range.start, range.count};
+  };
+  if (range.count == 0) take_units(false);  // nothing taken: no change to tell
+  else notified_change(series, SeriesChange::take, kNoneCell, {range.start, range.count}, take_units);
   return taken;
 }
 

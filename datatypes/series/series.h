@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "datatypes/scalars/none.h"
 #include "runtime/cell.h"
 #include "runtime/series-buffer.h"
 #include "runtime/series.h"
@@ -105,11 +106,44 @@ enum class SeriesChange : uint8_t {
 
 // Whether a change to the series reaches an owner at all (one flag test).
 bool series_owned(const Cell& series);
-// Tells the owner of an owned series before the change; answers whether an owner was told.
-bool series_notify_before(const Cell& series, SeriesChange change, const Cell& value, int64_t index, int64_t count);
-// Tells it after the change. Callers make this call only when the before-call told an owner,
-// except for clear, remove, move and put on an existing key, which always make it.
-void series_notify_after(const Cell& series, SeriesChange change, const Cell& value, int64_t index, int64_t count);
+
+// The place of a change as the owner hears of it: the index and the count of units.
+struct ChangePlace {
+  int64_t index;
+  int64_t count;
+};
+
+// When the past form of a change is told: when its announcement reached an owner, or always
+// (clear, remove, move, and put of a key the series holds).
+enum class PastForm : uint8_t { when_announced, always };
+
+namespace change_notice {
+// The two calls the owner of an owned series hears, made only through notified_change and
+// notified_move: the change's word (answering whether an owner was told) and its past form.
+bool announce(const Cell& series, SeriesChange change, const Cell& value, ChangePlace place);
+void tell_done(const Cell& series, SeriesChange change, const Cell& value, ChangePlace place);
+}  // namespace change_notice
+
+// Makes a change between the two calls its series' owner hears, so that no change announces
+// itself without telling that it is done: the change's word at the announced place, then
+// `make(told)` (told: the announcement reached an owner, whose handler may have changed the
+// series), then the past form at the place `make` answers. An error raised on the way leaves
+// the past form untold: the change was not made.
+template <class Make>
+void notified_change(const Cell& series, SeriesChange change, const Cell& value, ChangePlace announced, Make&& make,
+                     PastForm past = PastForm::when_announced) {
+  const bool told = change_notice::announce(series, change, value, announced);
+  const ChangePlace made = make(told);
+  if (told || past == PastForm::always) change_notice::tell_done(series, change, value, made);
+}
+
+// move: announced on the origin, told done on the target the units landed in, always.
+template <class Make>
+void notified_move(const Cell& origin, const Cell& target, ChangePlace announced, Make&& make) {
+  change_notice::announce(origin, SeriesChange::move, kNoneCell, announced);
+  const ChangePlace made = make();
+  change_notice::tell_done(target, SeriesChange::move, kNoneCell, made);
+}
 
 // --- Actions shared with the series types -------------------------------------------------------
 

@@ -51,11 +51,12 @@ int64_t sort_records(const Cell& series, const SortRequest& request) {
 
 Cell* sort_series(Cell& series, const SortRequest& request, SortRange by_function, SortRange in_place) {
   if (request.count == 0) return &series;
-  bool told = series_notify_before(series, SeriesChange::sort, kNoneCell, series_clamped_index(series), request.count);
-  int64_t start = series_clamped_index(series);
-  int64_t records = sort_records(series, request);
-  (request.function ? by_function : in_place)(series, start, records, request);
-  if (told) series_notify_after(series, SeriesChange::sort, kNoneCell, start, records * request.size);
+  notified_change(series, SeriesChange::sort, kNoneCell, {series_clamped_index(series), request.count}, [&](bool) {
+    int64_t start = series_clamped_index(series);
+    int64_t records = sort_records(series, request);
+    (request.function ? by_function : in_place)(series, start, records, request);
+    return ChangePlace{start, records * request.size};
+  });
   return &series;
 }
 

@@ -94,6 +94,16 @@ class Contribution {
 // Whether a value contributes its elements (change announces their count).
 bool any_block_value(const Cell& value) { return any_block_type(cell_type(value)); }
 
+// append's change: the value's text at the tail; nothing, and a count of 0, for an empty text.
+ChangePlace append_text(Cell& series, Cell& value, int32_t part, bool only, int32_t dup) {
+  Contribution contribution(value, part, only, Forming::append);
+  UnitText text = contribution.text();
+  int64_t length = series_total_length(series);
+  if (text.length == 0) return {length, 0};
+  string_splice(series.w2, static_cast<uint32_t>(length), 0, text, dup);
+  return {length, part < 0 ? 1 : part};
+}
+
 }  // namespace
 
 // --- Forming -------------------------------------------------------------------------------------
@@ -126,30 +136,29 @@ int32_t string_form_elements_onto(NodeId text, const Cell& block, bool budgeted,
 // --- append, insert and change ---------------------------------------------------------------------
 
 void string_append(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool notify) {
-  int64_t length = series_total_length(series);
-  bool told = notify && series_notify_before(series, SeriesChange::append, value, length, part);
-  Contribution contribution(value, part, only, Forming::append);
-  UnitText text = contribution.text();
-  if (text.length == 0) return;
-  length = series_total_length(series);
-  string_splice(series.w2, static_cast<uint32_t>(length), 0, text, dup);
-  if (told) series_notify_after(series, SeriesChange::append, value, length, part < 0 ? 1 : part);
-  series.w1 = 0;
+  ChangePlace made{};
+  if (notify) {
+    notified_change(series, SeriesChange::append, value, {series_total_length(series), part},
+                    [&](bool) { return made = append_text(series, value, part, only, dup); });
+  } else {
+    made = append_text(series, value, part, only, dup);
+  }
+  if (made.count != 0) series.w1 = 0;  // nothing added: the series as it was, index too
 }
 
 void string_insert(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool) {
-  int64_t index = series_clamped_index(series);
-  bool told = series_notify_before(series, SeriesChange::insert, value, index, part);
-  index = series_clamped_index(series);
-  if (index == series_total_length(series)) {
-    string_append(series, value, part, only, dup, false);
-    series_set_index(series, series_total_length(series));
-  } else {
-    Contribution contribution(value, part, only, Forming::insert);
-    uint32_t end = string_splice(series.w2, static_cast<uint32_t>(index), 0, contribution.text(), dup);
-    series_set_index(series, std::min<int64_t>(end, series_total_length(series)));
-  }
-  if (told) series_notify_after(series, SeriesChange::insert, value, index, part < 0 ? 1 : part);
+  notified_change(series, SeriesChange::insert, value, {series_clamped_index(series), part}, [&](bool) {
+    int64_t index = series_clamped_index(series);
+    if (index == series_total_length(series)) {
+      string_append(series, value, part, only, dup, false);
+      series_set_index(series, series_total_length(series));
+    } else {
+      Contribution contribution(value, part, only, Forming::insert);
+      uint32_t end = string_splice(series.w2, static_cast<uint32_t>(index), 0, contribution.text(), dup);
+      series_set_index(series, std::min<int64_t>(end, series_total_length(series)));
+    }
+    return ChangePlace{index, part < 0 ? 1 : part};
+  });
 }
 
 void string_change(Cell& series, Cell& value, int32_t part, bool only, int32_t dup) {
@@ -157,24 +166,24 @@ void string_change(Cell& series, Cell& value, int32_t part, bool only, int32_t d
   int64_t rest = series_total_length(series) - index;
   if (part > rest) part = static_cast<int32_t>(rest);
   int64_t announced = part >= 0 ? part : any_block_value(value) ? series_length_after(value) * dup : dup;
-  Cell none = make_cell(Type::none);
-  bool told = series_notify_before(series, SeriesChange::change, none, index, std::min(announced, rest));
-  index = series_clamped_index(series);
-  rest = series_total_length(series) - index;
-  int64_t added;
-  if (rest == 0) {
-    string_append(series, value, -1, only, dup, false);
-    added = series_total_length(series) - index;
-    series_set_index(series, series_total_length(series));
-  } else {
-    Contribution contribution(value, part, only, Forming::change);
-    UnitText text = contribution.text();
-    added = static_cast<int64_t>(text.length) * dup;
-    int64_t replaced = part >= 0 ? std::min<int64_t>(part, rest) : std::min(added, rest);
-    uint32_t end = string_splice(series.w2, static_cast<uint32_t>(index), static_cast<uint32_t>(replaced), text, dup);
-    series_set_index(series, std::min<int64_t>(end, series_total_length(series)));
-  }
-  if (told) series_notify_after(series, SeriesChange::change, none, index, added);
+  notified_change(series, SeriesChange::change, kNoneCell, {index, std::min(announced, rest)}, [&](bool) {
+    index = series_clamped_index(series);
+    rest = series_total_length(series) - index;
+    int64_t added;
+    if (rest == 0) {
+      string_append(series, value, -1, only, dup, false);
+      added = series_total_length(series) - index;
+      series_set_index(series, series_total_length(series));
+    } else {
+      Contribution contribution(value, part, only, Forming::change);
+      UnitText text = contribution.text();
+      added = static_cast<int64_t>(text.length) * dup;
+      int64_t replaced = part >= 0 ? std::min<int64_t>(part, rest) : std::min(added, rest);
+      uint32_t end = string_splice(series.w2, static_cast<uint32_t>(index), static_cast<uint32_t>(replaced), text, dup);
+      series_set_index(series, std::min<int64_t>(end, series_total_length(series)));
+    }
+    return ChangePlace{index, added};
+  });
 }
 
 // --- replace/all -------------------------------------------------------------------------------------

@@ -96,20 +96,23 @@ CodePointList trimmed_ends(const CodePointList& text, bool head, bool tail) {
 void string_trim(Cell& series, bool head, bool tail, bool auto_, bool lines, bool all, Cell* with) {
   if (auto_) raise_error(error_id("internal", "not-done"));
   CodePointList removed = all || with ? removed_code_points(with) : CodePointList{};
-  int64_t index = series_clamped_index(series);
-  Cell none = make_cell(Type::none);
-  bool told = series_notify_before(series, SeriesChange::trim, none, index, series_length_after(series));
-  index = series_clamped_index(series);
-  UnitText text = string_text(series);
-  CodePointList code_points = text_code_points(text);
-  CodePointList kept = all || with ? without(code_points, removed)
-                       : lines     ? joined_lines(code_points)
-                                   : trimmed_ends(code_points, head, tail);
-  std::vector<uint8_t> units(kept.size() << unit_shift(text.unit));  // kept code points fit the text's unit
-  for (size_t i = 0; i < kept.size(); ++i) code_point_write(&units[i << unit_shift(text.unit)], text.unit, kept[i]);
-  UnitText result{units.data(), kept.size(), text.unit};
-  string_splice(series.w2, static_cast<uint32_t>(index), static_cast<uint32_t>(code_points.size()), result, 1);
-  if (told) series_notify_after(series, SeriesChange::trim, none, index, static_cast<int64_t>(kept.size()));
+  notified_change(series, SeriesChange::trim, kNoneCell, {series_clamped_index(series), series_length_after(series)},
+                  [&](bool) {
+                    int64_t index = series_clamped_index(series);
+                    UnitText text = string_text(series);
+                    CodePointList code_points = text_code_points(text);
+                    CodePointList kept = all || with ? without(code_points, removed)
+                                         : lines     ? joined_lines(code_points)
+                                                     : trimmed_ends(code_points, head, tail);
+                    // kept code points fit the text's unit
+                    std::vector<uint8_t> units(kept.size() << unit_shift(text.unit));
+                    for (size_t i = 0; i < kept.size(); ++i)
+                      code_point_write(&units[i << unit_shift(text.unit)], text.unit, kept[i]);
+                    UnitText result{units.data(), kept.size(), text.unit};
+                    string_splice(series.w2, static_cast<uint32_t>(index), static_cast<uint32_t>(code_points.size()),
+                                  result, 1);
+                    return ChangePlace{index, static_cast<int64_t>(kept.size())};
+                  });
 }
 
 }  // namespace qel

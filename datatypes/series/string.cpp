@@ -243,18 +243,20 @@ void string_swap(Cell& series1, Cell& series2) {
   if (string_at_tail(series1) || string_at_tail(series2)) return;
   refuse_widening_a_binary(series1, series2);
   refuse_widening_a_binary(series2, series1);
-  bool told1 = series_notify_before(series1, SeriesChange::swap, series2, series_clamped_index(series1), 1);
-  bool told2 = series_notify_before(series2, SeriesChange::swap, series1, series_clamped_index(series2), 1);
-  if (!string_at_tail(series1) && !string_at_tail(series2)) {
-    refuse_widening_a_binary(series1, series2);  // a handler may have changed either
-    refuse_widening_a_binary(series2, series1);
-    uint32_t a = string_char_at(series1, 0);
-    uint32_t b = string_char_at(series2, 0);
-    string_put_char(series1.w2, string_index(series1), b);
-    string_put_char(series2.w2, string_index(series2), a);
-  }
-  if (told1) series_notify_after(series1, SeriesChange::swap, series2, series_clamped_index(series1), 1);
-  if (told2) series_notify_after(series2, SeriesChange::swap, series1, series_clamped_index(series2), 1);
+  notified_change(series1, SeriesChange::swap, series2, {series_clamped_index(series1), 1}, [&](bool) {
+    notified_change(series2, SeriesChange::swap, series1, {series_clamped_index(series2), 1}, [&](bool) {
+      if (!string_at_tail(series1) && !string_at_tail(series2)) {
+        refuse_widening_a_binary(series1, series2);  // a handler may have changed either
+        refuse_widening_a_binary(series2, series1);
+        uint32_t a = string_char_at(series1, 0);
+        uint32_t b = string_char_at(series2, 0);
+        string_put_char(series1.w2, string_index(series1), b);
+        string_put_char(series2.w2, string_index(series2), a);
+      }
+      return ChangePlace{series_clamped_index(series2), 1};
+    });
+    return ChangePlace{series_clamped_index(series1), 1};
+  });
 }
 
 Cell* string_take(Cell& series, Cell* part, bool, bool last) {

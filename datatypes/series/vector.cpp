@@ -460,11 +460,12 @@ void vector_append_insert(Cell& series, Cell& value, int32_t part, bool, int32_t
   if (count == 0) return;
   const SeriesChange change = append ? SeriesChange::append : SeriesChange::insert;
   int64_t position = append ? series_total_length(series) : series_clamped_index(series);
-  const bool told = series_notify_before(series, change, value, position, count);
-  position = append ? series_total_length(series) : series_clamped_index(series);
-  series_open_gap(series, position, count, Growth::doubled);
-  write_values(series, position, values, count);
-  if (told) series_notify_after(series, change, value, position, count);
+  notified_change(series, change, value, {position, count}, [&](bool) {
+    position = append ? series_total_length(series) : series_clamped_index(series);
+    series_open_gap(series, position, count, Growth::doubled);
+    write_values(series, position, values, count);
+    return ChangePlace{position, count};
+  });
   if (!append) series_set_index(series, position + count);
 }
 
@@ -475,12 +476,15 @@ void vector_change(Cell& series, Cell& value, int32_t part, bool, int32_t dup) {
   const std::vector<Cell> values = contributed_values(value, -1, true);
   const int64_t added = checked_count(series, values, dup);
   auto removed_count = [&] { return std::min<int64_t>(part >= 0 ? part : added, series_length_after(series)); };
-  const bool told = series_notify_before(series, SeriesChange::change, value, series_clamped_index(series), removed_count());
-  const int64_t position = series_clamped_index(series), removed = removed_count();
-  if (added > removed) series_open_gap(series, position + removed, added - removed, Growth::exact);
-  else if (added < removed) series_cut_units(series, position + added, removed - added);
-  if (added > 0) write_values(series, position, values, added);
-  if (told) series_notify_after(series, SeriesChange::change, value, position, added);
+  int64_t position = series_clamped_index(series);
+  notified_change(series, SeriesChange::change, value, {position, removed_count()}, [&](bool) {
+    position = series_clamped_index(series);
+    const int64_t removed = removed_count();
+    if (added > removed) series_open_gap(series, position + removed, added - removed, Growth::exact);
+    else if (added < removed) series_cut_units(series, position + added, removed - added);
+    if (added > 0) write_values(series, position, values, added);
+    return ChangePlace{position, added};
+  });
   series_set_index(series, std::min(position + added, series_total_length(series)));
 }
 

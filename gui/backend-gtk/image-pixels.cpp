@@ -11,7 +11,7 @@ bool has_pixels(const Cell& image) {
 }
 
 void with_image_pixels(const Cell& image, const std::function<void(const ImagePixels&)>& use) {
-  ImageLock lock(image, false, false);
+  ImageLock lock(image, false);
   const ImageView view = image_premultiplied_view(image.w2);
   use({view.data, static_cast<int32_t>(view.width), static_cast<int32_t>(view.height), static_cast<int32_t>(view.stride)});
 }

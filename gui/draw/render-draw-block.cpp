@@ -60,9 +60,10 @@ void render_draw_block_in(DrawContext& context, const Cell& block) {
 
 void draw_image(const Cell& image, const Cell& block) {
   if (image_cell_pixels(image) == 0) return;
-  const bool told = series_notify_before(image, SeriesChange::poke, kNoneCell, -1, -1);
-  render_draw_block(image, block, false);
-  if (told) series_notify_after(image, SeriesChange::poke, kNoneCell, -1, -1);
+  notified_change(image, SeriesChange::poke, kNoneCell, {-1, -1}, [&](bool) {
+    render_draw_block(image, block, false);
+    return ChangePlace{-1, -1};
+  });
 }
 
 }  // namespace qel

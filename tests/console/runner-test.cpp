@@ -112,6 +112,13 @@ TEST(Scripts, RunAfterTheHeader) {
       {"Qel [] (1 2", 1, "", "*** Syntax Error: (line 1) missing ) at (1 2\n"},
       {"Qel/System [] 1", 1, "", "*** Error: contains Qel/System code which requires compilation!\n"},
       {"Qel  \n[", 1, "", "*** Syntax Error: (line 2) missing ] at [\n"},
+      // The line of a syntax error is the file's own, an interpreter line and lines before the
+      // header counted.
+      {"#!/usr/bin/env qel\nQel []\n(1 2", 1, "", "*** Syntax Error: (line 3) missing ) at (1 2\n"},
+      {"\n\nQel []\n(1 2", 1, "", "*** Syntax Error: (line 4) missing ) at (1 2\n"},
+      // A script the named one runs without a header fails as any error does, naming its file.
+      {"Qel [] write %n.qel \"1 + 1\" do %n.qel", 1, "",
+       "*** Syntax Error: script is missing a Qel header: n.qel\n"},
       // quit-return ends at once with its status (8 bits of it, never 0 for a non-zero one).
       {"Qel [] quit-return 7 print \"not reached\"", 7, ""},
       {"Qel [] quit-return 512", 255, ""},

@@ -66,6 +66,22 @@ TEST_F(BootRunnerTest, ARoutineOfAnUnknownEntryFailsTheBootAndTheMakerStaysInsid
               "boot failure in test/unknown\\.qel: .*invalid argument: \"no-such-entry\"");
 }
 
+TEST_F(BootRunnerTest, AReturnTransparentFunctionLetsReturnsThroughAndUsesNoneItself) {
+  static constexpr BootModule kModules[] = {
+      {"test/runner.qel", "run-it: return-transparent func [code] [do code]\nalso-it: :run-it\n"},
+  };
+  boot_modules(kModules);
+  EXPECT_TRUE(value_of("run-it").header & kFunctionReturnTransparentFlag);
+  expect_molds({{"f: func [] [run-it [return 1] 2] f", "1"},
+                {"f: func [] [also-it [exit] 2] unset? f", "true"},
+                {"value? 'return-transparent", "false"}});
+  static constexpr BootModule kOwnReturn[] = {
+      {"test/own.qel", "r: return-transparent func [x] [if x [return 1] 2]\n"},
+  };
+  EXPECT_EXIT(boot_modules(kOwnReturn), ::testing::ExitedWithCode(98),
+              "boot failure in test/own\\.qel: .*invalid argument");
+}
+
 TEST_F(BootRunnerTest, TheEmbeddedLibraryDefinesTheUnitWordsFirst) {
   ASSERT_FALSE(qel_boot_module_paths.empty());
   EXPECT_EQ(qel_boot_module_paths[0], "boot/unit-words-and-routines.qel");

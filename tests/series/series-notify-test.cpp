@@ -82,7 +82,8 @@ TEST_F(SeriesNotify, EveryModifyingActionTellsItsWordsPositionAndCount) {
       {"move", [](Cell& b) { call(Act::Move, b, at_index(b, 2)); }, {{"move", 0, 1}, {"moved", 2, 1}}},
       {"put existing", [](Cell& b) { call(Act::Put, b, word_cell("a"), integer_cell(1)); },
        {{"put", 1, 1}, {"put-ed", 1, 1}}},
-      {"put new", [](Cell& b) { call(Act::Put, b, word_cell("q"), integer_cell(1)); }, {{"put", 3, 1}}},
+      {"put new", [](Cell& b) { call(Act::Put, b, word_cell("q"), integer_cell(1)); },
+       {{"put", 3, 1}, {"put-ed", 4, 1}}},
       {"sort", [](Cell& b) { call(Act::Sort, b); }, {{"sort", 0, 3}, {"sorted", 0, 3}}},
       {"swap", [&](Cell& b) { call(Act::Swap, b, load("z")); }, {{"swap", 0, 1}, {"swaped", 0, 1}}},
       {"trim", [](Cell& b) { call(Act::Trim, b); }, {{"trim", 0, 3}, {"trimmed", 0, 0}}},
@@ -98,6 +99,7 @@ TEST_F(SeriesNotify, EveryModifyingActionTellsItsWordsPositionAndCount) {
        [&](Cell& b) { call(Act::Move, {ref<Act::Move>("part", one(integer_cell(-1)))}, at_index(b, 2), b); },
        {{"move", 1, 1}, {"moved", 0, 1}}},
       {"take none", [&](Cell& b) { call(Act::Take, {ref<Act::Take>("part", one(integer_cell(0)))}, b); }, {}},
+      {"random pick", [](Cell& b) { call(Act::Random, {ref<Act::Random>("only")}, b); }, {}},
   };
   GcRoot<Cell> owner(owner_object(true));
   for (const Row& row : rows) {
