@@ -89,7 +89,7 @@ show-window: func [window first-face] [
 ; prints what was raised since the last print, once `n` events came
 shown: func [n] [pump-until [n <= length? log] settle 0.2 print mold log clear log]
 click-on: func [face /local spot] [
-	spot: face/offset + 8x8
+	spot: face/offset + as-pair face/size/x - 8 8  ; a combo box's arrow
 	xdotool rejoin ["search --name ^^" title "$ mousemove --window %1 " to integer! spot/x " " to integer! spot/y " click 1"]
 ]
 )qel";
@@ -105,9 +105,10 @@ std::string moved(const std::string& from, const std::string& to, const std::set
   return text + "]";
 }
 
-// A drop-list, a drop-down and a text-list, each in turn: set-focus in and out, a click, the Down
-// key (a new selection), the list of a combo box opened and closed (the face keeps the focus),
-// another window taking the focus and giving it back, and set-focus on to the field.
+// A drop-list, a drop-down and a text-list, each in turn: set-focus in and out, a click (on a
+// combo box's arrow, which opens its list), the Down key (a new selection), the list of a combo
+// box opened and closed by keys (the face keeps the focus meanwhile), another window taking the
+// focus and giving it back, and set-focus on to the field.
 TEST(GtkFocus, ListsAndComboBoxesRaiseFocusAndUnfocus) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
@@ -121,7 +122,7 @@ other: make face! [type: 'window text: "Other" offset: 10x10 size: 50x50]
 foreach f reduce [m d t] [
 	set-focus f set-focus lf shown 4
 	click-on f shown 2 print same? lists/selected f
-	if f = m [xdotool "key Escape" settle 0.2]  ; the click opened its list
+	unless f = t [xdotool "key Escape" shown 0]  ; the click opened its list
 	xdotool "key Down" shown 1
 	unless f = t [xdotool "key alt+Down" settle 0.3 xdotool "key Escape" shown 0]
 	view/no-wait other xdotool "search --sync --name ^^Other$ windowfocus --sync" shown 1
@@ -133,8 +134,9 @@ foreach f reduce [m d t] [
   std::string expected = "[lf-focus]\n";
   for (const std::string face : {"m", "d", "t"}) {
     const std::string list = face == "t" ? "" : "[]\n";  // a combo box's list opened and closed
-    expected += "[lf-unfocus " + face + "-focus " + face + "-unfocus lf-focus]\n[lf-unfocus " + face + "-focus]\ntrue\n[" +
-                face + "-change]\n" + list + "[" + face + "-unfocus]\n[" + face + "-focus]\n[" + face + "-unfocus lf-focus]\n";
+    expected += "[lf-unfocus " + face + "-focus " + face + "-unfocus lf-focus]\n[lf-unfocus " + face + "-focus]\ntrue\n" + list +
+                "[" + face + "-change]\n" + list + "[" + face + "-unfocus]\n[" + face + "-focus]\n[" + face +
+                "-unfocus lf-focus]\n";
   }
   EXPECT_EQ(result.output, expected);
 }

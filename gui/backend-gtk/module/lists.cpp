@@ -124,18 +124,41 @@ void on_combo_changed(GtkComboBox* combo, gpointer) noexcept {
   report(GTK_WIDGET(combo), event);
 }
 
-// A combo box hands the keyboard focus to a widget of its own (a drop-down's entry, a drop-list's
-// button): each that can take it reports it as the face's.
+// A drop-list's combo box hands the keyboard focus to a button of its own: each widget inside
+// that can take it reports it as the face's.
 void report_focus_inside(GtkWidget* widget, gpointer = nullptr) {
   if (gtk_widget_get_can_focus(widget)) report_focus_changes(widget);
   if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), report_focus_inside, nullptr);
 }
 
+// Ahead of the press's own handlers (the combo box opens its list on the press and stops it).
+gboolean focus_entry_on_press(GtkWidget*, GdkEvent* event, gpointer entry) noexcept {
+  if (event->type == GDK_BUTTON_PRESS && !gtk_widget_has_focus(GTK_WIDGET(entry))) gtk_widget_grab_focus(GTK_WIDGET(entry));
+  return FALSE;
+}
+
+// A drop-down's keyboard focus is its entry's alone: its arrow button takes none, and a press on
+// it focuses the entry first, as a press on a combo box of the OS focuses it (the button taking
+// the focus would make the face lose it and gain it again).
+void keys_to_entry(GtkWidget* widget, gpointer entry) {
+  if (widget != entry && gtk_widget_get_can_focus(widget)) {
+    gtk_widget_set_can_focus(widget, FALSE);
+    g_signal_connect(widget, "event", G_CALLBACK(focus_entry_on_press), entry);
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), keys_to_entry, entry);
+}
+
 GtkWidget* create_drop(FaceView& view, const ViewSpec& spec) {
   GtkWidget* combo = spec.kind == ViewKind::drop_down ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
-  if (spec.kind == ViewKind::drop_down) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), 1);
+  if (spec.kind == ViewKind::drop_down) {
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+    report_focus_changes(entry);
+    keys_to_entry(combo, entry);
+  } else {
+    report_focus_inside(combo);
+  }
   g_signal_connect(combo, "changed", G_CALLBACK(on_combo_changed), nullptr);
-  report_focus_inside(combo);
   view.control = combo;
   return combo;
 }

@@ -172,9 +172,6 @@ gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer) noex
 }  // namespace
 
 void report_focus_changes(GtkWidget* widget) {
-  // a combo box's walk may meet its entry twice: one report is enough
-  if (g_signal_handler_find(widget, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(on_focus_change), nullptr))
-    return;
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), nullptr);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), nullptr);
 }
