@@ -27,6 +27,7 @@
 #include "gui/backend/face-types.h"
 #include "gui/backend/planar.h"
 #include "gui/backend/rate.h"
+#include "gui/backend/tab-switch.h"
 #include "runtime/contexts.h"
 #include "runtime/gc-root.h"
 #include "runtime/symbols.h"
@@ -111,25 +112,11 @@ void data_radio(Applying& target) {
   make_event(target.state, kEventChangeType, target.view.id, 0, EventSnapshot{});
 }
 
-// The selected tab kept within the tabs there are (from 1, written back when it was not); 0 when
-// there are none (`selected` left as it is).
-int32_t selected_tab_within(Applying& target) {
-  const auto tabs = static_cast<int32_t>(list_items(object_field(target.face, "data")).size());
-  if (tabs == 0) return 0;
-  const Cell selected = object_field(target.face, "selected");
-  const int32_t wanted = cell_type(selected) == Type::integer ? std::clamp(integer_value(selected), 1, tabs) : 1;
-  if (cell_type(selected) != Type::integer || integer_value(selected) != wanted) {
-    Cell clamped;
-    write_facet(target.face, "selected", *integer_make_at(clamped, wanted));
-  }
-  return wanted;
-}
-
 // The tabs are the strings of data; the selected tab among them shows, with no event.
 void data_tabs(Applying& target) {
   const std::vector<std::string> titles = list_items(object_field(target.face, "data"));
   target.state.module->set_items(target.view, titles);
-  target.state.module->select_item(target.view, selected_tab_within(target) - 1);
+  target.state.module->select_item(target.view, selected_tab_within(target.face) - 1);
 }
 
 constexpr int32_t kCalendarFirstYear = 1601;
@@ -200,7 +187,7 @@ void selected_text(Applying& target) {
 // The selected tab, kept within the tabs there are, chosen as a click chooses it: its page shows,
 // the actors hear of it (a new view shows its tab with no event).
 void selected_tab(Applying& target) {
-  const int32_t wanted = selected_tab_within(target);
+  const int32_t wanted = selected_tab_within(target.face);
   if (target.creating || wanted == 0) return target.state.module->select_item(target.view, wanted - 1);
   select_tab(target.state, target.view.id, target.face, wanted - 1);
 }

@@ -17,18 +17,6 @@
 
 namespace qel {
 
-bool is_string_like(const Cell& value) {
-  switch (cell_type(value)) {
-    case Type::string:
-    case Type::file:
-    case Type::url:
-    case Type::tag:
-    case Type::email:
-    case Type::ref: return true;
-    default: return false;
-  }
-}
-
 std::vector<std::string> list_items(const Cell& data) {
   std::vector<std::string> items;
   if (cell_type(data) != Type::block && cell_type(data) != Type::hash) return items;

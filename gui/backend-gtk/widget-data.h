@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "gui/backend-gtk/gtk-module.h"
+#include "gui/backend/list-data.h"
 #include "runtime/cell.h"
 
 namespace qel {
 
-// The types a list takes as items: string!, file!, url!, tag!, email!, ref!.
-bool is_string_like(const Cell& value);
 // The items of list data (a block or hash): its string-like values from its index, as UTF-8.
 std::vector<std::string> list_items(const Cell& data);
 // The list position of a data block's index: the string-like values before it.

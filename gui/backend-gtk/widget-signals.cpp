@@ -8,13 +8,13 @@
 #include "datatypes/scalars/date.h"
 #include "datatypes/scalars/float.h"
 #include "datatypes/scalars/integer.h"
-#include "datatypes/scalars/logic.h"
 #include "datatypes/scalars/percent.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/object.h"
 #include "gui/backend-gtk/os-events.h"
 #include "gui/backend-gtk/widget-data.h"
 #include "gui/backend/event.h"
+#include "gui/backend/tab-switch.h"
 #include "runtime/gc-root.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
@@ -155,24 +155,17 @@ int scrolled(GtkState& state, const WidgetEvent& event, const Cell& face) {
 }
 
 int tab_switching(GtkState& state, const WidgetEvent& event, const Cell&) {
-  return raise(state, kEventSelectType, event.view, picking(event.index + 1));
+  return raise(state, kEventSelectType, event.view, picking_tab(event.index + 1));
 }
 
-// The panel of the new tab shows, the one before hides (their visible? and their views);
-// `change`, then selected.
+// The switch made (tab-switch.h): the pages' views follow their panels.
 int tab_switched(GtkState& state, const WidgetEvent& event, const Cell& face) {
-  const Cell pane = object_field(face, "pane");
-  if (cell_type(pane) == Type::block)
-    for (int64_t at = pane.w1; at < block_total_cells(pane); ++at)
-      if (const Cell& panel = *block_cell_at(pane, at); cell_type(panel) == Type::object) {
-        const bool shown = at - pane.w1 == event.index;
-        Cell visible;
-        write_facet(panel, "visible?", *logic_make_at(visible, shown));
+  return switch_tab(
+      face, event.index,
+      [&state](const Cell& panel, bool shown) {
         if (FaceView* page = face_view_of(state.views, panel)) state.module->set_visible(*page, shown);
-      }
-  const int answer = raise(state, kEventChangeType, event.view, picking(event.index + 1));
-  write_facet(face, "selected", integer_cell_of(event.index + 1));
-  return answer;
+      },
+      [&state, &event](const EventSnapshot& snapshot) { return raise(state, kEventChangeType, event.view, snapshot); });
 }
 
 // The page's rectangle in logical units becomes its panel's offset and size.

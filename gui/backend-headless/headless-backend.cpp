@@ -31,6 +31,7 @@
 #include "gui/backend/facet-bits.h"
 #include "gui/backend/planar.h"
 #include "gui/backend/rate.h"
+#include "gui/backend/tab-switch.h"
 #include "gui/backend/platform-look.h"
 #include "runtime/console-output.h"
 #include "runtime/contexts.h"
@@ -261,16 +262,37 @@ class HeadlessBackend final : public Backend {
 
   // Takes the face's changes and clears them: a font given to the face since its view was made
   // gets its native font, so that its own changes reach the face as a made-with font's do; a new
-  // rate sets the view's timer; a shown window's new selected face takes the focus.
-  void take_changes(const Cell& face) {
-    Cell* bits = state_slot(face, 1);
+  // rate sets the view's timer; a shown window's new selected face takes the focus; a tab panel's
+  // new selected tab is chosen as a click chooses it.
+  void take_changes(const Cell& changed) {
+    GcRoot<Cell> face(changed);  // the events below may move the batch it was read from
+    Cell* bits = state_slot(*face, 1);
     if (!bits) return;
     const uint32_t changes = cell_type(*bits) == Type::integer ? static_cast<uint32_t>(integer_value(*bits)) : 0;
     integer_make_at(*bits, 0);
-    if (changes & kFontChanged) give_font_a_handle(object_field(face, "font"));
-    const uint32_t view = view_of(face);
-    if ((changes & kRateChanged) && view) set_timer(view, face);
+    if (changes & kFontChanged) give_font_a_handle(object_field(*face, "font"));
+    const uint32_t view = view_of(*face);
+    if ((changes & kRateChanged) && view) set_timer(view, *face);
     if ((changes & kSelectedChanged) && focused_.contains(view)) follow_focus(view);
+    if ((changes & kSelectedChanged) && view && face_is_type(*face, "tab-panel")) choose_tab(view, *face);
+  }
+
+  // `select` first (stop keeps the tab), then the switch (tab-switch.h); a tab panel without tabs
+  // or gone meanwhile switches nothing.
+  void choose_tab(uint32_t view, const Cell& face) {
+    GcRoot<Cell> tab_panel(face);
+    const int32_t tab = selected_tab_within(*tab_panel);
+    if (tab == 0 || answers_stop(raise_on(view, kEventSelectType, picking_tab(tab))) || !views_.contains(view)) return;
+    switch_tab(
+        *tab_panel, tab - 1, [](const Cell&, bool) {},
+        [this, view](const EventSnapshot& snapshot) { return answers_stop(raise_on(view, kEventChangeType, snapshot)) ? 0 : 1; });
+  }
+
+  // An event of the view's face, in its window, handled at once; awake's answer.
+  Cell raise_on(uint32_t view, uint32_t type, EventSnapshot snapshot) {
+    snapshot.face_view = view;
+    snapshot.window_view = window_view_of(face_of_view()(view));
+    return handle_event(os_event_make(type, snapshot_keep(snapshot), 0));
   }
 
   // The id of the face's view; 0 when it has none.
@@ -290,18 +312,14 @@ class HeadlessBackend final : public Backend {
     const uint32_t wanted = view_of(object_field(face_of_view()(window), "selected"));
     const uint32_t before = std::exchange(focused_[window], wanted);
     if (before == wanted) return;
-    raise_focus_change(kEventUnfocusType, before, window);
+    raise_focus_change(kEventUnfocusType, before);
     // the unfocus's actor may have moved the focus on or closed the window
     if (const auto now = focused_.find(window); now != focused_.end() && now->second == wanted)
-      raise_focus_change(kEventFocusType, wanted, window);
+      raise_focus_change(kEventFocusType, wanted);
   }
 
-  void raise_focus_change(uint32_t type, uint32_t view, uint32_t window) {
-    if (!views_.contains(view) || !raises_focus_events(face_of_view()(view))) return;
-    EventSnapshot snapshot;
-    snapshot.face_view = view;
-    snapshot.window_view = window;
-    handle_event(os_event_make(type, snapshot_keep(snapshot), 0));
+  void raise_focus_change(uint32_t type, uint32_t view) {
+    if (views_.contains(view) && raises_focus_events(face_of_view()(view))) raise_on(view, type, EventSnapshot{});
   }
 
   // A press the loop takes is a user's: unless awake stopped it, a focusable face pressed in a

@@ -17,7 +17,7 @@ Cell dispatch_event(const Cell& event) {
   const Cell awake = system_field({"view", "awake"});
   if (cell_type(awake) != Type::function) return make_cell(Type::none);
   GcRoot<Cell> handed(event), result(make_cell(Type::none));
-  HeldEvent held(event);
+  HeldEvent held(os_event_snapshot(event));
   // A try/all frame: a break, return or throw aimed past awake ends here as an error.
   const Caught caught = trap_errors([&] { *result = call_function_with(awake, {&*handed, 1}); }, kFrameTryAll);
   if (caught.taken == kThrowError) {

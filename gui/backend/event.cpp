@@ -127,13 +127,12 @@ Cell face_of_view(uint32_t view) {
   return backend && view != 0 ? backend->view_face(view) : make_cell(Type::none);
 }
 
-HeldEvent* innermost_held = nullptr;
-
-// The held event of the snapshot id, or null.
-HeldEvent* held_event(uint32_t snapshot) {
-  for (HeldEvent* held = innermost_held; held; held = held->outer())
-    if (held->snapshot() == snapshot) return held;
-  return nullptr;
+// A face an event's snapshot names by its view: while the event is held, the one its view left
+// as it went; else the view's, none once it went.
+Cell face_of_snapshot_view(uint32_t snapshot, uint32_t view, bool window) {
+  if (HeldEvent* held = HeldEvent::holding(snapshot))
+    if (const Cell* left = window ? held->window_left() : held->face_left()) return *left;
+  return face_of_view(view);
 }
 
 // An OS event's field read from its snapshot: none for every one once the snapshot was reused.
@@ -142,10 +141,9 @@ Cell snapshot_field(const Cell& event, int32_t field) {
   const EventSnapshot* snapshot = snapshot_find(event.w2);
   Cell value = make_cell(Type::none);
   if (!snapshot) return value;
-  HeldEvent* held = field == kFieldFace || field == kFieldWindow ? held_event(event.w2) : nullptr;
   switch (field) {
-    case kFieldFace: return held ? held->face() : face_of_view(snapshot->face_view);
-    case kFieldWindow: return held ? held->window() : face_of_view(snapshot->window_view);
+    case kFieldFace: return face_of_snapshot_view(event.w2, snapshot->face_view, false);
+    case kFieldWindow: return face_of_snapshot_view(event.w2, snapshot->window_view, true);
     case kFieldOffset:
       if (snapshot->offset == EventSnapshot::Offset::point)
         point2D_make_at(value, static_cast<float>(snapshot->x), static_cast<float>(snapshot->y));
@@ -405,17 +403,6 @@ void bind_event_routines() {
 }
 
 }  // namespace
-
-HeldEvent::HeldEvent(const Cell& event)
-    : snapshot_(is_os_event(event) ? event.w2 : 0),
-      pin_(snapshot_),
-      face_(snapshot_ ? snapshot_field(event, kFieldFace) : make_cell(Type::none)),
-      window_(snapshot_ ? snapshot_field(event, kFieldWindow) : make_cell(Type::none)),
-      outer_(innermost_held) {
-  innermost_held = this;
-}
-
-HeldEvent::~HeldEvent() { innermost_held = outer_; }
 
 Cell event_type_word(const Cell& event) {
   if (event.w1 < 1 || event.w1 > kEventTypeCount) return make_cell(Type::none);

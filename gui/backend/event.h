@@ -15,7 +15,6 @@
 #include "evaluator/routine.h"
 #include "gui/backend/event-snapshots.h"
 #include "runtime/cell.h"
-#include "runtime/gc-root.h"
 
 namespace qel {
 
@@ -58,27 +57,9 @@ inline Cell os_event_make(uint32_t type, uint32_t snapshot, uint32_t flags) {
   return make_cell(Type::event, type, snapshot, flags);
 }
 
-// An OS event being handled: while this lives its fields read as they did when it began, whatever
-// its actors do meanwhile (events made meanwhile take the ring's slots, the views go). A script's
-// event needs nothing: its fields are its own block's.
-class HeldEvent {
- public:
-  explicit HeldEvent(const Cell& event);
-  ~HeldEvent();
-  HeldEvent(const HeldEvent&) = delete;
-  HeldEvent& operator=(const HeldEvent&) = delete;
-
-  uint32_t snapshot() const { return snapshot_; }
-  const Cell& face() { return *face_; }
-  const Cell& window() { return *window_; }
-  HeldEvent* outer() const { return outer_; }
-
- private:
-  uint32_t snapshot_;
-  SnapshotPin pin_;
-  GcRoot<Cell> face_, window_;
-  HeldEvent* outer_;
-};
+// The snapshot id of an OS event, which dispatch holds while awake runs (HeldEvent,
+// event-snapshots.h); 0 for a script's event, whose fields are its own block's.
+inline uint32_t os_event_snapshot(const Cell& event) { return event.header & kEventMadeByScript ? 0 : event.w2; }
 
 // The type word of an event (none for type 0).
 Cell event_type_word(const Cell& event);

@@ -4,6 +4,7 @@
 #include "datatypes/scalars/handle.h"
 #include "datatypes/series/block-core.h"
 #include "evaluator/object.h"
+#include "gui/backend/event-snapshots.h"
 #include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
@@ -52,8 +53,10 @@ void free_face(const Cell& face, const ReleaseView& release_view) {
       free_face(*child, release_view);
     }
   const Cell* handle = state_handle(face);
-  if (handle && cell_type(*handle) == Type::handle && handle_class(*handle) == HandleClass::window)
+  if (handle && cell_type(*handle) == Type::handle && handle_class(*handle) == HandleClass::window) {
+    view_going(handle_value(*handle), face);  // the events being handled keep it as their face or window
     release_view(face, handle_value(*handle));
+  }
   Cell* selected = object_field_cell(face, "selected");
   if (selected && is_window(face)) *selected = make_cell(Type::none);
   *object_field_cell(face, "state") = make_cell(Type::none);

@@ -1,6 +1,9 @@
 // face-types.cpp: the tables of view face types and face flags.
 #include "gui/backend/face-types.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "datatypes/series/block-core.h"
 #include "evaluator/object.h"
 #include "runtime/contexts.h"
@@ -59,7 +62,10 @@ bool face_is_type(const Cell& face, const char* type) {
   return cell_type(word) == Type::word && names(word, type);
 }
 
-bool raises_focus_events(const Cell& face) { return face_is_type(face, "field") || face_is_type(face, "area"); }
+bool raises_focus_events(const Cell& face) {
+  constexpr const char* kTypes[] = {"field", "area", "drop-down", "drop-list", "text-list"};
+  return std::any_of(std::begin(kTypes), std::end(kTypes), [&face](const char* type) { return face_is_type(face, type); });
+}
 
 uint32_t face_flag_bits(const Cell& facet) {
   if (cell_type(facet) == Type::none) return 0;

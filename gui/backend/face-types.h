@@ -31,8 +31,8 @@ bool is_view_face_type(const Cell& word);
 // Whether the face's type is the word named (compared as words are, letter case aside).
 bool face_is_type(const Cell& face, const char* type);
 
-// Whether the face raises `focus` and `unfocus` as it gains and loses the keyboard focus: a field
-// or an area.
+// Whether the face raises `focus` and `unfocus` as it gains and loses the keyboard focus: a field,
+// an area, a drop-down, a drop-list or a text-list.
 bool raises_focus_events(const Cell& face);
 
 // The bits of a flags facet: a word or a block of words (none and an empty block give 0); an

@@ -32,13 +32,13 @@ TEST_F(EventHold, FieldsStayToTheEndOfTheHandling) {
   GcRoot<Cell> event(os_event_make(kEventWheelType, snapshot_keep(wheel), 0));
   define("e", *event);
   {
-    HeldEvent held(*event);
+    HeldEvent held(os_event_snapshot(*event));
     make_a_ring_of_events();
     EXPECT_EQ(qel_mold("unview w reduce [e/picked same? e/face b]"), "[-1.0 true]");
     {
       // an event handled inside this one's actor keeps its own fields, and leaves this one's
       GcRoot<Cell> inner(os_event_make(kEventTimeType, snapshot_keep(EventSnapshot{}), 0));
-      HeldEvent inner_held(*inner);
+      HeldEvent inner_held(os_event_snapshot(*inner));
       make_a_ring_of_events();
       define("inner", *inner);
       EXPECT_EQ(qel_mold("reduce [inner/picked inner/face e/picked]"), "[0 none -1.0]");

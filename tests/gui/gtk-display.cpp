@@ -142,4 +142,8 @@ SettingsDaemon::SettingsDaemon(const std::string& configuration) {
   ready_ = daemon_->started() && await_selection("_XSETTINGS_S0");
 }
 
+WindowManager::WindowManager() : manager_({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()}) {
+  ready_ = manager_.started() && await_selection("WM_S0");
+}
+
 }  // namespace qel::testing

@@ -146,6 +146,19 @@ class SettingsDaemon {
   bool ready_ = false;
 };
 
+// A window manager (openbox) serving the display while it lives; ready() once it owns the
+// manager's selection (awaited up to 5 seconds). Windows are framed and placed as on a desktop,
+// and the focus goes only where a click or a request sends it.
+class WindowManager {
+ public:
+  WindowManager();
+  bool ready() const { return ready_; }
+
+ private:
+  cases::LiveChild manager_;
+  bool ready_ = false;
+};
+
 // A program run on the display (xdotool, xclip, openbox ...), to its end.
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));
 

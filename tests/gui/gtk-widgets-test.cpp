@@ -633,5 +633,30 @@ fr: make face! [type: 'rich-text offset: 0x70 size: 200x60 color: 255.255.255 te
   EXPECT_TRUE(await_row(rich, 8, [](InkRow row) { return row.red; }).red);
 }
 
+// A user's click on a tab, under a window manager: select comes first, then change, whose actor
+// reads the new tab in selected as in picked.
+TEST(GtkTabPanel, AClickedTabIsSelectedWhenChangeComes) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  const cases::ChildResult result = run_gtk_script(R"qel(
+tabs: copy []
+tw: layout [
+	tp: tab-panel 300x120 ["A" [text "first"] "The second page" [text "second"]]
+	on-select [append tabs reduce ['select face/selected event/picked]]
+	on-change [append tabs reduce ['change face/selected event/picked]]
+]
+tw/text: "Tabs"
+view/no-wait tw pump-until [tw/state]
+xdotool "search --sync --name ^^Tabs$ windowfocus --sync" settle 0.2
+; the second tab's title, well right of the short first one, in the tab strip
+spot: tp/offset + 90x10
+xdotool rejoin ["search --name ^^Tabs$ mousemove --window %1 " to integer! spot/x " " to integer! spot/y " click 1"]
+pump-until [find tabs 'change] settle 0.2
+print mold tabs
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "[select 1 2 change 2 2]\n");
+}
+
 }  // namespace
 }  // namespace qel::testing

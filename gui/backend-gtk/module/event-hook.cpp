@@ -290,10 +290,22 @@ std::optional<NativeMsg> translate(const GdkEvent* event, const FaceView& view) 
 
 GdkEvent* delivering = nullptr;
 
+// GTK marks the focus in a window that receives a key (a user at the keyboard) before the key
+// goes anywhere, so that the widget a Tab focuses draws its focus ring. The faces take their keys
+// first, often for good (Tab moves the focus itself): the window is marked as GTK would mark it.
+void show_focus_for_keys(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (!GTK_IS_WINDOW(top)) return;
+  GtkPolicyType visible_focus = GTK_POLICY_AUTOMATIC;
+  g_object_get(gtk_widget_get_settings(top), "gtk-visible-focus", &visible_focus, nullptr);
+  if (visible_focus != GTK_POLICY_NEVER) gtk_window_set_focus_visible(GTK_WINDOW(top), TRUE);
+}
+
 // Pre-translation by the core; GTK sees the event unless the core swallowed it.
 void deliver(GdkEvent* event) {
   const FaceView* view = input_view(event);  // found again: a kept event's view may have gone
   const std::optional<NativeMsg> msg = view ? translate(event, *view) : std::nullopt;
+  if (msg && is_key(event)) show_focus_for_keys(input_widget(event));
   GdkEvent* const outer = delivering;  // a handler's nested loop delivers events of its own
   delivering = event;
   const std::optional<bool> by_method = msg && is_key(event) ? through_input_method(input_widget(event), &event->key, *msg) : std::nullopt;

@@ -1,6 +1,7 @@
 // lists.cpp: text-list (a GtkTreeView of one text column over a GtkListStore, in a
 // GtkScrolledWindow) and drop-down and drop-list (GtkComboBoxText with and without an entry).
-// Items change in place: a part of the list replaced, the rest and the selection kept.
+// Items change in place: a part of the list replaced, the rest and the selection kept. Each
+// reports the keyboard focus coming and going.
 #include "gui/backend-gtk/module/widgets.h"
 #include "gui/backend/face-types.h"
 
@@ -31,6 +32,13 @@ void on_row_selected(GtkTreeSelection* selection, gpointer tree) noexcept {
   report(GTK_WIDGET(tree), event);
 }
 
+// A press takes the keyboard focus before it selects the row pressed (GTK would select first):
+// the face that had the focus hears of losing it before the list's change.
+gboolean focus_on_press(GtkWidget* tree, GdkEventButton*, gpointer) noexcept {
+  if (!gtk_widget_has_focus(tree)) gtk_widget_grab_focus(tree);
+  return FALSE;
+}
+
 GtkWidget* create_text_list(FaceView& view, const ViewSpec& spec) {
   GtkWidget* scrolled = framed_scrolled_window(spec);
   GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
@@ -40,6 +48,8 @@ GtkWidget* create_text_list(FaceView& view, const ViewSpec& spec) {
   gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(tree), -1, nullptr, gtk_cell_renderer_text_new(), "text", 0,
                                               nullptr);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", G_CALLBACK(on_row_selected), tree);
+  report_focus_changes(tree);
+  g_signal_connect(tree, "button-press-event", G_CALLBACK(focus_on_press), nullptr);
   gtk_container_add(GTK_CONTAINER(scrolled), tree);
   view.control = tree;
   return scrolled;
@@ -88,13 +98,14 @@ void list_edit(FaceView& view, int32_t at, int32_t removed, const std::vector<st
   keep_cursor(view);
 }
 
+// The cursor goes with the selection, so that the arrow keys move on from the row selected.
 void list_select(FaceView& view, int32_t index) {
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(tree_of(view));
   GtkTreeIter iter;
-  if (index >= 0 && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_of(view)), &iter, nullptr, index))
-    gtk_tree_selection_select_iter(selection, &iter);
-  else
-    gtk_tree_selection_unselect_all(selection);
+  if (index < 0 || !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_of(view)), &iter, nullptr, index))
+    return gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree_of(view)));
+  GtkTreePath* row = gtk_tree_model_get_path(GTK_TREE_MODEL(store_of(view)), &iter);
+  gtk_tree_view_set_cursor(tree_of(view), row, nullptr, FALSE);
+  gtk_tree_path_free(row);
 }
 
 // --- drop-down, drop-list
@@ -113,9 +124,40 @@ void on_combo_changed(GtkComboBox* combo, gpointer) noexcept {
   report(GTK_WIDGET(combo), event);
 }
 
+// A drop-list's combo box hands the keyboard focus to a button of its own: each widget inside
+// that can take it reports it as the face's.
+void report_focus_inside(GtkWidget* widget, gpointer = nullptr) {
+  if (gtk_widget_get_can_focus(widget)) report_focus_changes(widget);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), report_focus_inside, nullptr);
+}
+
+// Ahead of the press's own handlers (the combo box opens its list on the press and stops it).
+gboolean focus_entry_on_press(GtkWidget*, GdkEvent* event, gpointer entry) noexcept {
+  if (event->type == GDK_BUTTON_PRESS && !gtk_widget_has_focus(GTK_WIDGET(entry))) gtk_widget_grab_focus(GTK_WIDGET(entry));
+  return FALSE;
+}
+
+// A drop-down's keyboard focus is its entry's alone: its arrow button takes none, and a press on
+// it focuses the entry first, as a press on a combo box of the OS focuses it (the button taking
+// the focus would make the face lose it and gain it again).
+void keys_to_entry(GtkWidget* widget, gpointer entry) {
+  if (widget != entry && gtk_widget_get_can_focus(widget)) {
+    gtk_widget_set_can_focus(widget, FALSE);
+    g_signal_connect(widget, "event", G_CALLBACK(focus_entry_on_press), entry);
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), keys_to_entry, entry);
+}
+
 GtkWidget* create_drop(FaceView& view, const ViewSpec& spec) {
   GtkWidget* combo = spec.kind == ViewKind::drop_down ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
-  if (spec.kind == ViewKind::drop_down) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), 1);
+  if (spec.kind == ViewKind::drop_down) {
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+    report_focus_changes(entry);
+    keys_to_entry(combo, entry);
+  } else {
+    report_focus_inside(combo);
+  }
   g_signal_connect(combo, "changed", G_CALLBACK(on_combo_changed), nullptr);
   view.control = combo;
   return combo;

@@ -49,24 +49,6 @@ void report_selection(GtkWidget* widget, int32_t start, int32_t end) {
   report(widget, event);
 }
 
-// The keyboard focus came or went: reported for a widget its own face view holds, in a window
-// that is still a face's. A widget being destroyed (its view let go first) or one in a window
-// being destroyed loses the focus after its face let it go, and reports nothing.
-gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer) noexcept {
-  const FaceView* view = face_view_of(widget);
-  if (view && view->control == widget && face_view_of(gtk_widget_get_toplevel(widget))) {
-    WidgetEvent change;
-    change.signal = event->in ? WidgetSignal::focused : WidgetSignal::unfocused;
-    report(widget, change);
-  }
-  return FALSE;
-}
-
-void report_focus_changes(GtkWidget* widget) {
-  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), nullptr);
-  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), nullptr);
-}
-
 void on_paste(GtkWidget* widget, gpointer) noexcept {
   g_signal_stop_emission_by_name(widget, "paste-clipboard");
   WidgetEvent event;

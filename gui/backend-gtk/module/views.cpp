@@ -257,10 +257,11 @@ void show_window(FaceView& window) {
 }
 
 // The widget that takes the keys: a widget's control (an area's text view inside its scrolled
-// window), else the view's own.
+// window), else the view's own. A combo box takes none itself and hands the focus on to its entry
+// or button.
 void focus(FaceView& view) {
   GtkWidget* widget = GTK_WIDGET(view.control && GTK_IS_WIDGET(view.control) ? view.control : view.widget);
-  if (widget && gtk_widget_get_can_focus(widget)) gtk_widget_grab_focus(widget);
+  if (widget && (gtk_widget_get_can_focus(widget) || GTK_IS_COMBO_BOX(widget))) gtk_widget_grab_focus(widget);
 }
 
 // The window's pending updates painted and sent to the display server now: code that keeps

@@ -133,6 +133,49 @@ int report(GtkWidget* widget, WidgetEvent event) {
   return core->widget(event);
 }
 
+namespace {
+
+constexpr const char* kFocusKeptKey = "qel-focus-kept";
+
+// A combo box's own list, open, takes the keyboard from its window until it closes: the face
+// keeps the focus meanwhile (no unfocus as the list opens, no focus as it closes), as the user
+// has not left it.
+bool kept_through_list(GtkWidget* widget, GtkWidget* control, bool in) {
+  if (!GTK_IS_COMBO_BOX(control)) return false;
+  if (in) {
+    const bool kept = g_object_get_data(G_OBJECT(widget), kFocusKeptKey) != nullptr;
+    g_object_set_data(G_OBJECT(widget), kFocusKeptKey, nullptr);
+    return kept;
+  }
+  gboolean open = FALSE;
+  g_object_get(control, "popup-shown", &open, nullptr);
+  if (open) g_object_set_data(G_OBJECT(widget), kFocusKeptKey, GINT_TO_POINTER(1));
+  return open;
+}
+
+// The keyboard focus came or went: reported for a widget inside the control of its face view (the
+// control itself, or the entry or button a combo box hands the focus to), in a window that is
+// still a face's. A widget being destroyed (its view let go first) or one in a window being
+// destroyed loses the focus after its face let it go, and reports nothing.
+gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer) noexcept {
+  const FaceView* view = face_view_of(widget);
+  auto* control = view ? static_cast<GtkWidget*>(view->control) : nullptr;
+  if (control && (widget == control || gtk_widget_is_ancestor(widget, control)) &&
+      face_view_of(gtk_widget_get_toplevel(widget)) && !kept_through_list(widget, control, event->in)) {
+    WidgetEvent change;
+    change.signal = event->in ? WidgetSignal::focused : WidgetSignal::unfocused;
+    report(widget, change);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void report_focus_changes(GtkWidget* widget) {
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_change), nullptr);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), nullptr);
+}
+
 bool create_widget(FaceView& view, const ViewSpec& spec) {
   const WidgetFamily* family = family_of(spec.kind);
   if (!family || !family->create || !spec.parent || !QEL_IS_LAYOUT(spec.parent->content)) return false;

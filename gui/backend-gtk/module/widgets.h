@@ -72,6 +72,10 @@ bool writing();
 // no view or the language is held off.
 int report(GtkWidget* widget, WidgetEvent event);
 
+// The widget reports the keyboard focus coming and going (`focus`, `unfocus` of its face): a
+// field's entry, an area's text view, a list's tree view, the entry or button of a combo box.
+void report_focus_changes(GtkWidget* widget);
+
 // The face view's control, typed.
 template <class Widget>
 Widget* control_of(const FaceView& view) {
