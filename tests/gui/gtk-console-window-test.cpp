@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -35,14 +34,6 @@ void type_lines(std::initializer_list<const char*> lines) {
     run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", line});
     run_on_display({"/usr/bin/xdotool", "key", "Return"});
   }
-}
-
-// Waits up to 30 seconds for the condition to hold.
-bool await_condition(const std::function<bool()>& holds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!holds() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return holds();
 }
 
 // Waits up to 30 seconds for the file to exist.

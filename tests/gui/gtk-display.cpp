@@ -113,6 +113,13 @@ bool colours_differ(uint32_t a, uint32_t b, int tolerance) {
   return false;
 }
 
+bool await_condition(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!holds() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return holds();
+}
+
 uint32_t await_pixel(int x, int y, uint32_t colour) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   uint32_t pixel = screen_pixel(x, y);
@@ -133,6 +140,10 @@ bool await_selection(const char* selection) {
 
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit) {
   return cases::run_child({std::move(arguments), "", gtk_environment(), limit});
+}
+
+WindowManager::WindowManager() : manager_({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()}) {
+  ready_ = manager_.started() && await_selection("WM_S0");
 }
 
 SettingsDaemon::SettingsDaemon(const std::string& configuration) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,10 @@ class SilentClipboardOwner {
   void* connection_ = nullptr;  // the Display
 };
 
+// Waits up to 30 seconds for the condition to hold (a screen read again, a file ...); whether it
+// holds.
+bool await_condition(const std::function<bool()>& holds);
+
 // Waits up to 5 seconds for the pixel to take the colour; the pixel's colour at the end.
 uint32_t await_pixel(int x, int y, uint32_t colour);
 
@@ -145,6 +150,28 @@ class SettingsDaemon {
   std::unique_ptr<cases::LiveChild> daemon_;
   bool ready_ = false;
 };
+
+// The window manager (openbox) managing the display while it lives; ready() once it owns the
+// manager's selection (awaited up to 30 seconds).
+class WindowManager {
+ public:
+  WindowManager();
+  bool ready() const { return ready_; }
+
+ private:
+  cases::LiveChild manager_;
+  bool ready_ = false;
+};
+
+// A rectangle of the screen.
+struct ScreenRectangle {
+  int left = -1, top = -1, width = 0, height = 0;
+  bool found() const { return width > 0 && height > 0; }
+};
+
+// Where the content of the shown top-level window of this title is on the screen (inside the
+// window manager's frame, when one runs); not found() when no such window is shown.
+ScreenRectangle window_content(const std::string& title);
 
 // A program run on the display (xdotool, xclip, openbox ...), to its end.
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));

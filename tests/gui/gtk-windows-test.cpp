@@ -67,9 +67,8 @@ print [mold records w/state length? system/view/screens/1/pane]
 
 // Under a window manager, a drag of the title bar: moving while it goes on, one move at the end.
 TEST(GtkWindows, WindowManagerDragsGiveMovingsThenOneMove) {
-  cases::LiveChild manager({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()});
-  ASSERT_TRUE(manager.started());
-  ASSERT_TRUE(await_selection("WM_S0"));
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
   EXPECT_EQ(output_of(kWindowHelpers + R"qel(
 show-probe
 pump-until [not find geometry "Probe" "Position: 490,300"]  ; framed: the client below the title bar
