@@ -1,0 +1,97 @@
+// gtk-text-paint-test.cpp: how text shows on the screen under a window manager: a selection in a
+// field or area that has a colour of its own, and a word broken across the lines of the faces
+// that wrap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+// A colour far from grey: the selection's, unlike a text's, a frame's or a plain background.
+bool saturated(uint32_t pixel) {
+  const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+  return std::max({r, g, b}) - std::min({r, g, b}) > 60;
+}
+
+// The area's most common colour among those passing the test; 0xFFFFFFFF when none does.
+uint32_t most_common(const ScreenArea& area, bool (*passes)(uint32_t)) {
+  std::map<uint32_t, int> counts;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x)
+      if (passes(area.at(x, y))) ++counts[area.at(x, y)];
+  const auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  return most == counts.end() ? 0xFFFFFFFF : most->first;
+}
+
+int pixels_of(const ScreenArea& area, uint32_t colour) {
+  int count = 0;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x) count += !colours_differ(area.at(x, y), colour, 8);
+  return count;
+}
+
+// Each face's text selected whole while it has the focus shows in the theme's selection colours,
+// whatever the face's own colour: the default field's selection colour (the first row) covers the
+// text of a field with a colour, of an area with one, and of a field whose colour turned white
+// once it showed (as a validator sets it). Each face is selected in turn; the script waits on its
+// input while the screen is read.
+TEST(GtkTextPaint, ASelectionShowsInTheThemesColoursOnAColouredFace) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  struct Row {
+    const char* type;
+    const char* text;
+    const char* colour;  // given when the face is made, or (with `later`) once it shows
+    bool later;
+    int x, y, width, height;
+  };
+  const Row rows[] = {
+      {"field", "plain text", "none", false, 10, 10, 120, 24},
+      {"field", "yellow text", "yellow", false, 10, 40, 120, 24},
+      {"area", "text", "200.255.200", false, 10, 70, 120, 50},
+      {"field", "white text", "white", true, 150, 10, 120, 24},
+  };
+  std::string body = "faces: copy [] later: copy []\n";
+  for (const Row& row : rows)
+    body += std::string("append faces f: make face! [type: '") + row.type + " text: {" + row.text + "} offset: " +
+            std::to_string(row.x) + "x" + std::to_string(row.y) + " size: " + std::to_string(row.width) + "x" +
+            std::to_string(row.height) + "]\n" + (row.later ? "append later reduce [f " : "f/color: (") + row.colour +
+            (row.later ? "]\n" : ")\n");
+  body += R"qel(
+w/pane: faces w/selected: faces/1
+show-probe
+foreach [f colour] later [f/color: colour]
+foreach f faces [
+	set-focus f
+	xdotool "key ctrl+a"
+	pump-until [f/selected]
+	settle 0.2
+	print "selected"
+	input
+]
+)qel";
+  LiveGtkScript script(body);
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  uint32_t selection = 0;
+  for (const Row& row : rows) {
+    ASSERT_TRUE(script.child().await("selected\n", std::chrono::seconds(60))) << row.text << script.child().output() << script.child().errors();
+    const ScreenArea area(content.left + row.x + 2, content.top + row.y + 2, row.width - 4, row.height - 4);
+    if (&row == rows) {
+      selection = most_common(area, saturated);
+      ASSERT_NE(selection, 0xFFFFFFFFu) << "no selection colour on the default field";
+    } else {
+      EXPECT_GT(pixels_of(area, selection), 50) << row.text << ": the selection is not in " << std::hex << selection;
+    }
+    script.child().type("\n");
+  }
+  EXPECT_EQ(script.child().finish(std::chrono::seconds(30)), 0) << script.child().errors();
+}
+
+}  // namespace
+}  // namespace qel::testing
