@@ -14,6 +14,11 @@ void install_gui_print();
 // print core that a read ended the line, to the routine table.
 void register_gui_console_routines();
 
+// While the console evaluates (`evaluating`), its output still owed to the screen is painted at
+// the safe points the halt key's watch asks for, ten times a second, as the console face's timer
+// paints it while the loop runs.
+void flush_owed_output_while(bool evaluating);
+
 // Takes the hooks out again and forgets the text cell: a runtime that restarts in the same
 // process (a test) starts without them.
 void forget_gui_print();

@@ -842,6 +842,40 @@ TEST(GuiConsole, NoCaretShowsWhileCodeKeepsTheLoopFromRunning) {
   EXPECT_EQ(child->finish(kEndLimit), 0);
 }
 
+// What a line prints before it computes away from the loop reaches the screen while the code
+// runs, print's output and prin's alike, as the console face's timer would bring it: the screen
+// cleared (Ctrl+L) and the window without its menu bar, the line typed is the first row and its
+// output the second, read until it shows ink while the code waits for a file the test makes only
+// then. The evaluation writes the row's height first.
+TEST(GuiConsole, OutputBeforeALongComputationShowsWhileItRuns) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string started = console.cache() + "/started", done = console.cache() + "/done";
+  type_lines({("c: gui-console-ctx c/win/menu: none go: does [write %" + started + " form c/terminal/line-h] hold: does [until [exists? %" +
+               done + "]]").c_str()});
+  for (const char* output : {"print {AAA}", "prin {AAA}"}) {
+    std::filesystem::remove(started);
+    std::filesystem::remove(done);
+    run_on_display({"/usr/bin/xdotool", "key", "ctrl+l"});
+    type_lines({(std::string("go ") + output + " hold").c_str()});
+    ASSERT_TRUE(await_file(started)) << output;
+    const int row = std::atoi(read_file(started).c_str());
+    ASSERT_GT(row, 0) << output;
+    const auto second_row_inked = [&] {
+      const ScreenRectangle text = window_content("Qel Console");
+      return text.found() && inked(ScreenArea(text.left, text.top, 60, 3 * row), row, row, 0, 60);
+    };
+    EXPECT_TRUE(await_condition(second_row_inked)) << output;
+    std::ofstream(done) << "";
+    EXPECT_TRUE(child->await("== true\r\n", kEndLimit)) << output << child->output();
+  }
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
 // A key that closes a menu of the menu bar, or the context menu, is the menu's, and so is the
 // click outside it that closes it: the line half typed goes on where it was.
 TEST(GuiConsole, WhatClosesAMenuStaysWithTheMenu) {
