@@ -188,9 +188,22 @@ void area_select(FaceView& view, int32_t start, int32_t end) {
   gtk_text_buffer_select_range(buffer, &to, &from);
 }
 
+// The caret goes into view once GTK has measured the lines, in its idle time: scrolled at once, a
+// long paste's end would be placed by the heights GTK guessed for lines it had not measured yet
+// (the view stayed near the top).
+gboolean scroll_to_caret(gpointer text_view) noexcept {
+  GtkTextView* view = GTK_TEXT_VIEW(text_view);
+  if (gtk_widget_get_realized(GTK_WIDGET(view)))
+    gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(gtk_text_view_get_buffer(view)));
+  return G_SOURCE_REMOVE;
+}
+
+// The caret stays in view, as after typing: a long paste scrolls to its end.
 void area_insert(FaceView& view, const std::string& text) {
-  gtk_text_buffer_delete_selection(buffer_of(view), TRUE, TRUE);
-  gtk_text_buffer_insert_at_cursor(buffer_of(view), text.c_str(), static_cast<gint>(text.size()));
+  GtkTextBuffer* buffer = buffer_of(view);
+  gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+  gtk_text_buffer_insert_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()));
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, scroll_to_caret, g_object_ref(view.control), g_object_unref);
 }
 
 // Tab stops every n average characters of the view's font.
