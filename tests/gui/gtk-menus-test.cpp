@@ -1,7 +1,7 @@
 // gtk-menus-test.cpp: menus on GTK: a face's context menu after a right press, a window's menu
 // bar, a window menu that starts with `popup`, an alt-down answered `stop`, a menu block that
-// holds itself, and an item's shortcut text after its tab. Menus are driven with the keyboard, as
-// the pointer's place on them depends on the theme.
+// holds itself, the mnemonics "&" marks, and an item's shortcut text after its tab. Menus are driven
+// with the keyboard, as the pointer's place on them depends on the theme.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -116,6 +116,31 @@ xdotool "mouseup 3"
 print mold picks
 )qel"),
             "[a]\n");
+}
+
+// "&" marks a label's mnemonic: under a window manager, Alt and the letter click a button, open a
+// menu of the bar (whose items' own letters pick them) and give a text's focus to the face after
+// it.
+TEST(GtkMenus, AnAmpersandMarksTheMnemonic) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  EXPECT_EQ(output_of(kMenuHelpers + R"qel(
+w/menu: ["&File" ["&Open" open "E&xit" exit] "&Edit" ["C&ut" cut]]
+w/actors: make object! [on-menu: :pick-menu]
+save: make face! [type: 'button offset: 10x70 size: 80x24 text: "&Save" actors: make object! [on-click: func [f e] [append picks 'save]]]
+name: make face! [type: 'text offset: 10x100 size: 50x24 text: "&Name"]
+edit: make face! [type: 'field offset: 60x100 size: 80x24]
+append w/pane reduce [save name edit]
+show-probe
+xdotool "key alt+s"
+pump-until [not empty? picks]
+xdotool "key alt+f x"
+pump-until [2 = length? picks]
+xdotool "key alt+n"
+pump-until [same? w/selected edit]
+print [mold picks same? w/selected edit]
+)qel"),
+            "[save exit] true\n");
 }
 
 // The texts of the labels inside a widget, depth first.
