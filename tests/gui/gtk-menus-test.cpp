@@ -1,7 +1,8 @@
 // gtk-menus-test.cpp: menus on GTK: a face's context menu after a right press, a window's menu
 // bar, a window menu that starts with `popup`, an alt-down answered `stop`, a menu block that
-// holds itself, the mnemonics "&" marks, and an item's shortcut text after its tab. Menus are driven
-// with the keyboard, as the pointer's place on them depends on the theme.
+// holds itself, the mnemonics "&" marks, a click on a title without a menu, and an item's shortcut
+// text after its tab. Menus are driven with the keyboard, as the pointer's place on them depends
+// on the theme (but for the bar's first title, at its left end).
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,22 @@ pump-until [same? w/selected edit]
 print [mold picks same? w/selected edit]
 )qel"),
             "[save exit] true\n");
+}
+
+// A title of the bar that has a word and no menu is picked by one click (GTK took a quick click
+// for the opening of a menu and only highlighted it).
+TEST(GtkMenus, OneClickPicksATitleWithoutAMenu) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  EXPECT_EQ(output_of(kMenuHelpers + R"qel(
+w/menu: ["Plain" plain "Last" last "Sub" ["S1" s1]]
+w/actors: make object! [on-menu: :pick-menu]
+show-probe
+xdotool "search --name ^^Probe$ mousemove --window %1 14 10 click 1"
+pump-until [not empty? picks]
+print mold picks
+)qel"),
+            "[plain]\n");
 }
 
 // The texts of the labels inside a widget, depth first.

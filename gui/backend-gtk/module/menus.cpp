@@ -69,6 +69,18 @@ void fill_menu(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, uint3
   for (const MenuEntry& entry : entries) gtk_menu_shell_append(shell, menu_item(entry, view));
 }
 
+// GTK takes a quick click on a title of the bar for the opening of its menu and only highlights
+// the title; a title without a menu has nothing to open: its click is its pick.
+gboolean pick_title_on_release(GtkWidget* bar, GdkEventButton* event, gpointer) noexcept {
+  GtkWidget* title = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+  while (title && title != bar && !GTK_IS_MENU_ITEM(title)) title = gtk_widget_get_parent(title);
+  if (!title || title == bar || gtk_widget_get_parent(title) != bar) return FALSE;
+  if (title != gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) || gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)))
+    return FALSE;
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(bar), title, TRUE);
+  return TRUE;
+}
+
 // The menu bar in the window's box, or null.
 GtkWidget* menu_bar_of(GtkWidget* box) {
   GtkWidget* bar = nullptr;
@@ -117,6 +129,7 @@ void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarF
   if (!menu.empty()) {
     bar = gtk_menu_bar_new();
     fill_menu(GTK_MENU_SHELL(bar), menu, window.id);
+    g_signal_connect(bar, "button-release-event", G_CALLBACK(pick_title_on_release), nullptr);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(box), bar, 0);
     gtk_widget_show_all(bar);
