@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
-#include <sstream>
 
 #include "tests/gui/gtk-display.h"
 
@@ -91,6 +91,61 @@ foreach f faces [
     script.child().type("\n");
   }
   EXPECT_EQ(script.child().finish(std::chrono::seconds(30)), 0) << script.child().errors();
+}
+
+// A word longer than a line breaks with no glyph added, on every face the program lays out and
+// wraps: a rich-text face, a base face whose para wraps, and a rich-text face drawn by `text` in a
+// draw block. Each shows 3,000 "W"s beside the same face showing them broken by hand into lines of
+// as many as the first line holds; under a window manager the two must be the same pixels.
+TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  const char* const rows[] = {
+      "make face! [type: 'rich-text size: 200x90 text: (content) font: big]",
+      "make face! [type: 'base size: 200x90 text: (content) font: big para: make para! [align: 'left v-align: 'top wrap?: true]]",
+      "make face! [type: 'base size: 200x90 draw: [text 0x0 (make face! [type: 'rich-text size: 200x90 text: content font: big])]]",
+  };
+  std::string body = "big: make font! [name: \"DejaVu Sans\" size: 16]\nrows: [\n";
+  for (const char* row : rows) body += std::string("\t[") + row + "]\n";
+  body += R"qel(]
+word: append/dup copy "" "W" 3000
+probe: make face! [type: 'rich-text size: 200x90 text: word font: big]
+row-of: func [position /local caret] [caret: caret-to-offset probe position caret/y]
+first-line: 1
+while [(row-of first-line + 1) = row-of 1] [first-line: first-line + 1]
+by-hand: copy ""
+loop 8 [append append/dup by-hand "W" first-line newline]
+y: 0
+foreach row rows [
+	foreach content reduce [word by-hand] [
+		f: do compose/deep row
+		f/offset: as-pair either same? content word [0] [210] y
+		append w/pane f
+	]
+	y: y + 100
+]
+w/size: 420x300
+show-probe
+settle 0.2
+print [first-line "ready"]
+do-events
+)qel";
+  LiveGtkScript script(body);
+  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  EXPECT_GT(std::atoi(script.child().output().c_str()), 1) << script.child().output();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    const int top = content.top + int(n) * 100;
+    const auto same_pixels = [&] {
+      const ScreenArea wrapped(content.left, top, 200, 90), broken(content.left + 210, top, 200, 90);
+      for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 200; ++x)
+          if (colours_differ(wrapped.at(x, y), broken.at(x, y), 2)) return false;
+      return true;
+    };
+    EXPECT_TRUE(await_condition(same_pixels)) << rows[n];
+  }
 }
 
 }  // namespace
