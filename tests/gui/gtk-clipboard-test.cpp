@@ -93,12 +93,7 @@ do-events
   ASSERT_TRUE(script.child().await("pasted\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
   const auto last_line_shows = [] {
     const ScreenRectangle content = window_content("Probe");
-    if (!content.found()) return false;
-    const ScreenArea area(content.left + 2, content.top + 2, 280, 146);
-    int ink = 0;
-    for (int y = 0; y < area.height(); ++y)
-      for (int x = 0; x < area.width(); ++x) ink += !colours_differ(area.at(x, y), 0, 100);
-    return ink > 60;
+    return content.found() && shows_text(ScreenArea(content.left + 2, content.top + 2, 280, 146), 60);
   };
   EXPECT_TRUE(await_condition(last_line_shows));
 }

@@ -866,7 +866,7 @@ TEST(GuiConsole, OutputBeforeALongComputationShowsWhileItRuns) {
     ASSERT_GT(row, 0) << output;
     const auto second_row_inked = [&] {
       const ScreenRectangle text = window_content("Qel Console");
-      return text.found() && inked(ScreenArea(text.left, text.top, 60, 3 * row), row, row, 0, 60);
+      return text.found() && shows_text(ScreenArea(text.left, text.top + row, 60, row), 10);
     };
     EXPECT_TRUE(await_condition(second_row_inked)) << output;
     std::ofstream(done) << "";

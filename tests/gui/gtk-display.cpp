@@ -115,9 +115,23 @@ bool colours_differ(uint32_t a, uint32_t b, int tolerance) {
 
 bool await_condition(const std::function<bool()>& holds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!holds() && std::chrono::steady_clock::now() < deadline)
+  bool held = holds();
+  while (!held && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return holds();
+    held = holds();
+  }
+  return held;
+}
+
+bool shows_text(const ScreenArea& area, int least) {
+  int ink = 0, ground = 0;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x) {
+      const uint32_t pixel = area.at(x, y);
+      ink += !colours_differ(pixel, 0x000000, 99);
+      ground += !colours_differ(pixel, 0xFFFFFF, 55);
+    }
+  return ink >= least && ground >= least;
 }
 
 uint32_t await_pixel(int x, int y, uint32_t colour) {

@@ -125,8 +125,12 @@ class SilentClipboardOwner {
 };
 
 // Waits up to 30 seconds for the condition to hold (a screen read again, a file ...); whether it
-// holds.
+// held at its last look.
 bool await_condition(const std::function<bool()>& holds);
+
+// Whether the area shows dark text on a light ground: at least `least` pixels of ink (each
+// component below 100) and as many of ground (each above 200). A window not painted yet is black.
+bool shows_text(const ScreenArea& area, int least);
 
 // Waits up to 5 seconds for the pixel to take the colour; the pixel's colour at the end.
 uint32_t await_pixel(int x, int y, uint32_t colour);

@@ -145,19 +145,26 @@ print [mold picks same? w/selected edit]
 }
 
 // A title of the bar that has a word and no menu is picked by one click (GTK took a quick click
-// for the opening of a menu and only highlighted it).
+// for the opening of a menu and only highlighted it). The bar's first title is clicked once the
+// bar shows (a click before the window painted would find no bar).
 TEST(GtkMenus, OneClickPicksATitleWithoutAMenu) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
-  EXPECT_EQ(output_of(kMenuHelpers + R"qel(
+  LiveGtkScript script(R"qel(
 w/menu: ["Plain" plain "Last" last "Sub" ["S1" s1]]
-w/actors: make object! [on-menu: :pick-menu]
+w/actors: make object! [on-menu: func [f e] [print mold e/picked]]
 show-probe
-xdotool "search --name ^^Probe$ mousemove --window %1 14 10 click 1"
-pump-until [not empty? picks]
-print mold picks
-)qel"),
-            "[plain]\n");
+print "shown"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("shown\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] {
+    content = window_content("Probe");
+    return content.found() && shows_text(ScreenArea(content.left, content.top, 60, 20), 10);
+  }));
+  run_on_display({"/usr/bin/xdotool", "mousemove", std::to_string(content.left + 14), std::to_string(content.top + 10), "click", "1"});
+  EXPECT_TRUE(script.child().await("plain\n", std::chrono::seconds(30))) << script.child().output() << script.child().errors();
 }
 
 // The texts of the labels inside a widget, depth first.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
 #include "tests/gui/gtk-display.h"
@@ -38,8 +39,8 @@ int pixels_of(const ScreenArea& area, uint32_t colour) {
 // Each face's text selected whole while it has the focus shows in the theme's selection colours,
 // whatever the face's own colour: the default field's selection colour (the first row) covers the
 // text of a field with a colour, of an area with one, and of a field whose colour turned white
-// once it showed (as a validator sets it). Each face is selected in turn; the script waits on its
-// input while the screen is read.
+// once it showed (as a validator sets it). Each face is selected in turn; the script runs its loop
+// (so the window paints) until the test, done reading the screen, makes the file that lets it go on.
 TEST(GtkTextPaint, ASelectionShowsInTheThemesColoursOnAColouredFace) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
@@ -56,7 +57,8 @@ TEST(GtkTextPaint, ASelectionShowsInTheThemesColoursOnAColouredFace) {
       {"area", "text", "200.255.200", false, 10, 70, 120, 50},
       {"field", "white text", "white", true, 150, 10, 120, 24},
   };
-  std::string body = "faces: copy [] later: copy []\n";
+  cases::TemporaryDirectory folder;
+  std::string body = "faces: copy [] later: copy [] folder: %" + folder.path() + "/\n";
   for (const Row& row : rows)
     body += std::string("append faces f: make face! [type: '") + row.type + " text: {" + row.text + "} offset: " +
             std::to_string(row.x) + "x" + std::to_string(row.y) + " size: " + std::to_string(row.width) + "x" +
@@ -66,29 +68,33 @@ TEST(GtkTextPaint, ASelectionShowsInTheThemesColoursOnAColouredFace) {
 w/pane: faces w/selected: faces/1
 show-probe
 foreach [f colour] later [f/color: colour]
+n: 0
 foreach f faces [
 	set-focus f
 	xdotool "key ctrl+a"
 	pump-until [f/selected]
-	settle 0.2
 	print "selected"
-	input
+	pump-until [exists? rejoin [folder "read-" n: n + 1]]
 ]
 )qel";
   LiveGtkScript script(body);
   ScreenRectangle content;
   ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
   uint32_t selection = 0;
-  for (const Row& row : rows) {
+  for (int n = 1; const Row& row : rows) {
     ASSERT_TRUE(script.child().await("selected\n", std::chrono::seconds(60))) << row.text << script.child().output() << script.child().errors();
-    const ScreenArea area(content.left + row.x + 2, content.top + row.y + 2, row.width - 4, row.height - 4);
+    const auto area = [&] { return ScreenArea(content.left + row.x + 2, content.top + row.y + 2, row.width - 4, row.height - 4); };
     if (&row == rows) {
-      selection = most_common(area, saturated);
-      ASSERT_NE(selection, 0xFFFFFFFFu) << "no selection colour on the default field";
+      ASSERT_TRUE(await_condition([&] {
+        const ScreenArea field = area();
+        selection = most_common(field, saturated);
+        return pixels_of(field, selection) > 100;
+      })) << "no selection colour on the default field";
     } else {
-      EXPECT_GT(pixels_of(area, selection), 50) << row.text << ": the selection is not in " << std::hex << selection;
+      EXPECT_TRUE(await_condition([&] { return pixels_of(area(), selection) > 50; }))
+          << row.text << ": the selection is not in " << std::hex << selection;
     }
-    script.child().type("\n");
+    std::ofstream(folder.path() + "/read-" + std::to_string(n++)) << "";
   }
   EXPECT_EQ(script.child().finish(std::chrono::seconds(30)), 0) << script.child().errors();
 }
@@ -96,7 +102,8 @@ foreach f faces [
 // A word longer than a line breaks with no glyph added, on every face the program lays out and
 // wraps: a rich-text face, a base face whose para wraps, and a rich-text face drawn by `text` in a
 // draw block. Each shows 3,000 "W"s beside the same face showing them broken by hand into lines of
-// as many as the first line holds; under a window manager the two must be the same pixels.
+// as many as the first line holds; under a window manager the two must be the same pixels, once
+// the text shows.
 TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
@@ -139,6 +146,7 @@ do-events
     const int top = content.top + int(n) * 100;
     const auto same_pixels = [&] {
       const ScreenArea wrapped(content.left, top, 200, 90), broken(content.left + 210, top, 200, 90);
+      if (!shows_text(wrapped, 500)) return false;
       for (int y = 0; y < 90; ++y)
         for (int x = 0; x < 200; ++x)
           if (colours_differ(wrapped.at(x, y), broken.at(x, y), 2)) return false;
