@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "datatypes/scalars/integer.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-load.h"
 #include "evaluator/interpreter.h"
@@ -16,13 +17,13 @@
 #include "gui/backend/backend-start.h"
 #include "gui/backend/backend.h"
 #include "gui/backend/face-paint.h"
-#include "runtime/collector.h"
-#include "runtime/exits.h"
-#include "runtime/gc-root.h"
 #include "runtime/call-stack.h"
+#include "runtime/collector.h"
 #include "runtime/console-input.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
+#include "runtime/exits.h"
+#include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
 #include "runtime/print-hooks.h"
 #include "runtime/root-block.h"
@@ -105,25 +106,26 @@ Cell gui_console() {
 
 // Code that runs away from the loop keeps the console face's timer from ticking, and with it the
 // terminal's on-time, which brings the redraws prints only counted to the screen. While the
-// console evaluates, the halt key's watch asks for a safe point ten times a second; there on-time
-// runs as the timer would run it, and the console window's paints still queued (a redraw asked
-// too soon after the last paint) are painted. Never inside the terminal's own output or the
+// console evaluates, the halt key's watch asks for a safe point ten times a second; there, when
+// the terminal counts a redraw it owes, on-time runs as the timer would run it, and the console
+// window's paints still queued (a redraw asked too soon after the last paint) are painted. With
+// nothing owed no code of the language runs. Never inside the terminal's own output or the
 // console face's paint, and never into the code that runs: an error is dropped, and only Ctrl+C's
 // halt goes on from here as from any safe point.
 void flush_owed_output() {
   if (gui_print.vprint_slot == 0 || vprints_under_way > 0 || flushing || !stacks_have_room()) return;
   GcRoot<Cell> console(gui_console());
-  GcRoot<Cell> face(object_field(*console, "console"));
+  GcRoot<Cell> terminal(object_field(*console, "terminal"));
   Backend* backend = active_backend();
-  if (!backend || face_paint_in_progress(*face)) return;
+  if (!backend || face_paint_in_progress(object_field(*console, "console"))) return;
   ScopedRestore<bool> once(flushing);
   ScopedRestore<uint32_t> tracing(trace_enabled);
   flushing = true;
   trace_enabled = 0;
   const Caught caught = trap_errors([&] {
     check_stack_headroom();
-    const Cell on_time = object_field(object_field(*console, "terminal"), "on-time");
-    if (cell_type(on_time) == Type::function)
+    const Cell owed = object_field(*terminal, "redraw-cnt"), on_time = object_field(*terminal, "on-time");
+    if (cell_type(owed) == Type::integer && integer_value(owed) != 0 && cell_type(on_time) == Type::function)
       call_function_named(on_time, {}, global_add_word(symbol_intern_cstring("on-time")), 0);
     const Cell state = object_field(object_field(*console, "win"), "state");
     if (cell_type(state) == Type::block && block_length(state) > 0) backend->refresh_window(*block_cell_at(state, state.w1));

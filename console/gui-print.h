@@ -1,6 +1,7 @@
 // gui-print.h: the GUI console's print hooks: every text print and prin form, and every message
 // the runtime writes on its own output, goes into the terminal's line buffer through
-// gui-console-ctx/terminal/vprint, while the standard output keeps getting it too.
+// gui-console-ctx/terminal/vprint, while the standard output keeps getting it too; and what they
+// still owe the screen, painted while the console's code runs away from the loop.
 #pragma once
 
 namespace qel {
