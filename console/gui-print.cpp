@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "datatypes/scalars/integer.h"
+#include "datatypes/series/block-core.h"
 #include "datatypes/series/string-load.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/object.h"
@@ -12,10 +14,16 @@
 #include "evaluator/routine.h"
 #include "evaluator/scoped-restore.h"
 #include "evaluator/trace.h"
+#include "gui/backend/backend-start.h"
+#include "gui/backend/backend.h"
+#include "gui/backend/face-paint.h"
 #include "runtime/call-stack.h"
+#include "runtime/collector.h"
 #include "runtime/console-input.h"
 #include "runtime/contexts.h"
 #include "runtime/error-raise.h"
+#include "runtime/exits.h"
+#include "runtime/gc-root.h"
 #include "runtime/language-thread.h"
 #include "runtime/print-hooks.h"
 #include "runtime/root-block.h"
@@ -44,9 +52,17 @@ struct GuiPrint {
 };
 GuiPrint gui_print;
 
+// The terminal's code under way: a vprint (its buffer's series may be out of step until it
+// ends), or an owed output's flush.
+int vprints_under_way = 0;
+bool flushing = false;
+
+bool stacks_have_room() {
+  return call_stack_end() - call_stack.top >= kLeastFreeFrames && stack_end() - stack_top() >= kLeastFreeCells;
+}
+
 void guard_stacks() {
-  if (call_stack_end() - call_stack.top < kLeastFreeFrames || stack_end() - stack_top() < kLeastFreeCells)
-    stack_overflow();
+  if (!stacks_have_room()) stack_overflow();
   check_stack_headroom();
 }
 
@@ -55,7 +71,9 @@ void guard_stacks() {
 void gui_print_hook(const Cell& text, bool newline) {
   guard_stacks();
   ScopedRestore<uint32_t> tracing(trace_enabled);
+  ScopedRestore<int> under_way(vprints_under_way);
   trace_enabled = 0;
+  ++vprints_under_way;
   const std::array<Cell, 2> arguments = {text, make_cell(Type::logic, newline ? 1 : 0)};
   const Cell vprint = *root_slot(gui_print.vprint_slot);
   const Cell name = global_add_word(symbol_intern_cstring("vprint"));
@@ -79,11 +97,46 @@ void gui_print_bytes_hook(const char* bytes, size_t length, uint32_t) {
   gui_print_hook(string, false);
 }
 
+// gui-console-ctx, or none.
+Cell gui_console() {
+  const Cell context_word = global_add_word(symbol_intern_cstring("gui-console-ctx"));
+  const Cell* console = context_word_value_cell(context_word.w2, global_context());
+  return console ? *console : make_cell(Type::none);
+}
+
+// Code that runs away from the loop keeps the console face's timer from ticking, and with it the
+// terminal's on-time, which brings the redraws prints only counted to the screen. While the
+// console evaluates, the halt key's watch asks for a safe point ten times a second; there, when
+// the terminal counts a redraw it owes, on-time runs as the timer would run it, and the console
+// window's paints still queued (a redraw asked too soon after the last paint) are painted. With
+// nothing owed no code of the language runs. Never inside the terminal's own output or the
+// console face's paint, and never into the code that runs: an error is dropped, and only Ctrl+C's
+// halt goes on from here as from any safe point.
+void flush_owed_output() {
+  if (gui_print.vprint_slot == 0 || vprints_under_way > 0 || flushing || !stacks_have_room()) return;
+  GcRoot<Cell> console(gui_console());
+  GcRoot<Cell> terminal(object_field(*console, "terminal"));
+  Backend* backend = active_backend();
+  if (!backend || face_paint_in_progress(object_field(*console, "console"))) return;
+  ScopedRestore<bool> once(flushing);
+  ScopedRestore<uint32_t> tracing(trace_enabled);
+  flushing = true;
+  trace_enabled = 0;
+  const Caught caught = trap_errors([&] {
+    check_stack_headroom();
+    const Cell owed = object_field(*terminal, "redraw-cnt"), on_time = object_field(*terminal, "on-time");
+    if (cell_type(owed) == Type::integer && integer_value(owed) != 0 && cell_type(on_time) == Type::function)
+      call_function_named(on_time, {}, global_add_word(symbol_intern_cstring("on-time")), 0);
+    const Cell state = object_field(object_field(*console, "win"), "state");
+    if (cell_type(state) == Type::block && block_length(state) > 0) backend->refresh_window(*block_cell_at(state, state.w1));
+  }, kFrameTryAll);
+  if (caught.taken == kThrowError) stack_drop(1);
+}
+
 // gui-console-ctx/terminal/vprint, or an error naming what is missing.
 Cell terminal_vprint() {
   const Cell context_word = global_add_word(symbol_intern_cstring("gui-console-ctx"));
-  const Cell* console = context_word_value_cell(context_word.w2, global_context());
-  const Cell terminal = console ? object_field(*console, "terminal") : make_cell(Type::none);
+  const Cell terminal = object_field(gui_console(), "terminal");
   const Cell vprint = object_field(terminal, "vprint");
   if (cell_type(vprint) != Type::function) raise_error(error_id("script", "no-value"), context_word);
   return vprint;
@@ -121,8 +174,14 @@ void register_gui_console_routines() {
   for (const NamedRoutine& routine : kGuiConsoleRoutines) register_routine_once(routine.name, routine.function);
 }
 
+void flush_owed_output_while(bool evaluating) {
+  if (evaluating) safepoint_add_signal_hook(flush_owed_output);
+  else safepoint_remove_signal_hook(flush_owed_output);
+}
+
 void forget_gui_print() {
   print_hooks_remove(gui_print_hook, gui_print_bytes_hook);
+  safepoint_remove_signal_hook(flush_owed_output);
   gui_print = {};
 }
 

@@ -21,7 +21,7 @@
   X(pango_attr_list_unref) X(pango_attr_list_insert) X(pango_attr_list_change) X(pango_attr_foreground_new) \
   X(pango_attr_foreground_alpha_new) X(pango_attr_weight_new) X(pango_attr_style_new)                 \
   X(pango_attr_underline_new) X(pango_attr_strikethrough_new) X(pango_attr_family_new)                \
-  X(pango_attr_size_new_absolute) X(pango_attr_shape_new) X(pango_tab_array_new)                      \
+  X(pango_attr_size_new_absolute) X(pango_attr_shape_new) X(pango_attr_insert_hyphens_new) X(pango_tab_array_new)                      \
   X(pango_tab_array_set_tab) X(pango_tab_array_free) X(pango_font_description_new)                    \
   X(pango_font_description_free) X(pango_font_description_set_family) X(pango_font_description_copy)  \
   X(pango_font_description_equal)                                                                      \

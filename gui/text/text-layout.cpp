@@ -139,10 +139,13 @@ void TextLayout::lay_out(UnitText text, const PangoFontDescription* font, const 
   apply_styles(base_attributes());
 }
 
-// Each control character is a shape of no width and no ink, as tall as the font's line, so a caret
-// there stands where it stands beside the letters.
+// A word broken across lines keeps its own characters: pango's hyphen at the break is turned off
+// (it is no character of the text, and nothing would account for its width). Each control
+// character is a shape of no width and no ink, as tall as the font's line, so a caret there
+// stands where it stands beside the letters.
 PangoAttrList* TextLayout::base_attributes() const {
   PangoAttrList* list = libpango.pango_attr_list_new();
+  libpango.pango_attr_list_insert(list, libpango.pango_attr_insert_hyphens_new(FALSE));
   const PangoRectangle ink{0, 0, 0, 0}, logical{0, -control_ascent_, 0, control_ascent_ + control_descent_};
   for (const auto& [start, end] : controls_) {
     PangoAttribute* shape = libpango.pango_attr_shape_new(&ink, &logical);

@@ -50,7 +50,8 @@ class TextLayout {
   void lay_out(UnitText text, const PangoFontDescription* font, const TextBox& box);
   // Sets the attributes (added to after the control characters') and takes them over.
   void apply_styles(PangoAttrList* styles);
-  // The attributes every style list starts with: the control characters' empty shapes.
+  // The attributes every style list starts with: no hyphen where a word breaks across lines, the
+  // control characters' empty shapes.
   PangoAttrList* base_attributes() const;
 
   PangoLayout* layout() const { return layout_; }

@@ -74,6 +74,30 @@ print mold f/text
             "\"aoneb\"\n\"aone^/two^/threeb\"\n\"x\"\n");
 }
 
+// A paste of 200 lines into an area ends with its caret in view, as typing does: under a window
+// manager, the last line (the only one with ink: 199 empty lines before it) shows in the area once
+// the paste is in.
+TEST(GtkClipboard, APasteIntoAnAreaKeepsItsCaretInView) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  LiveGtkScript script(R"qel(
+a: make face! [type: 'area offset: 0x0 size: 300x150]
+w/pane: reduce [a] w/selected: a
+show-probe
+write-clipboard append append/dup copy "" newline 199 "MMMMMMMMMMMM"
+xdotool "key ctrl+v"
+pump-until [find a/text "M"]
+print "pasted"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("pasted\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  const auto last_line_shows = [] {
+    const ScreenRectangle content = window_content("Probe");
+    return content.found() && shows_text(ScreenArea(content.left + 2, content.top + 2, 280, 146), 60);
+  };
+  EXPECT_TRUE(await_condition(last_line_shows));
+}
+
 TEST(GtkClipboard, FilesAsUris) {
   EXPECT_EQ(output_of(R"qel(
 write/binary %in to binary! "# a comment^M^/file:///data/x%20y^M^/http://example.org/z^M^/"

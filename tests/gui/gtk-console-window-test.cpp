@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -35,14 +34,6 @@ void type_lines(std::initializer_list<const char*> lines) {
     run_on_display({"/usr/bin/xdotool", "type", "--delay", "5", line});
     run_on_display({"/usr/bin/xdotool", "key", "Return"});
   }
-}
-
-// Waits up to 30 seconds for the condition to hold.
-bool await_condition(const std::function<bool()>& holds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!holds() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return holds();
 }
 
 // Waits up to 30 seconds for the file to exist.
@@ -861,6 +852,40 @@ TEST(GuiConsole, NoCaretShowsWhileCodeKeepsTheLoopFromRunning) {
     EXPECT_TRUE(child->await("(halted)\r\n", kEndLimit)) << row.code << child->output();
   }
   EXPECT_TRUE(await_condition(caret_seen));
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
+// What a line prints before it computes away from the loop reaches the screen while the code
+// runs, print's output and prin's alike, as the console face's timer would bring it: the screen
+// cleared (Ctrl+L) and the window without its menu bar, the line typed is the first row and its
+// output the second, read until it shows ink while the code waits for a file the test makes only
+// then. The evaluation writes the row's height first.
+TEST(GuiConsole, OutputBeforeALongComputationShowsWhileItRuns) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string started = console.cache() + "/started", done = console.cache() + "/done";
+  type_lines({("c: gui-console-ctx c/win/menu: none go: does [write %" + started + " form c/terminal/line-h] hold: does [until [exists? %" +
+               done + "]]").c_str()});
+  for (const char* output : {"print {AAA}", "prin {AAA}"}) {
+    std::filesystem::remove(started);
+    std::filesystem::remove(done);
+    run_on_display({"/usr/bin/xdotool", "key", "ctrl+l"});
+    type_lines({(std::string("go ") + output + " hold").c_str()});
+    ASSERT_TRUE(await_file(started)) << output;
+    const int row = std::atoi(read_file(started).c_str());
+    ASSERT_GT(row, 0) << output;
+    const auto second_row_inked = [&] {
+      const ScreenRectangle text = window_content("Qel Console");
+      return text.found() && shows_text(ScreenArea(text.left, text.top + row, 60, row), 10);
+    };
+    EXPECT_TRUE(await_condition(second_row_inked)) << output;
+    std::ofstream(done) << "";
+    EXPECT_TRUE(child->await("== true\r\n", kEndLimit)) << output << child->output();
+  }
   type_lines({"q"});
   EXPECT_EQ(child->finish(kEndLimit), 0);
 }

@@ -113,6 +113,27 @@ bool colours_differ(uint32_t a, uint32_t b, int tolerance) {
   return false;
 }
 
+bool await_condition(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool held = holds();
+  while (!held && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    held = holds();
+  }
+  return held;
+}
+
+bool shows_text(const ScreenArea& area, int least) {
+  int ink = 0, ground = 0;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x) {
+      const uint32_t pixel = area.at(x, y);
+      ink += !colours_differ(pixel, 0x000000, 99);
+      ground += !colours_differ(pixel, 0xFFFFFF, 55);
+    }
+  return ink >= least && ground >= least;
+}
+
 uint32_t await_pixel(int x, int y, uint32_t colour) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   uint32_t pixel = screen_pixel(x, y);
@@ -135,15 +156,15 @@ cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chron
   return cases::run_child({std::move(arguments), "", gtk_environment(), limit});
 }
 
+WindowManager::WindowManager() : manager_({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()}) {
+  ready_ = manager_.started() && await_selection("WM_S0");
+}
+
 SettingsDaemon::SettingsDaemon(const std::string& configuration) {
   std::ofstream(folder_.path() + "/xsettingsd.conf") << configuration;
   daemon_ = std::make_unique<cases::LiveChild>(
       cases::LiveStart{{"/usr/bin/xsettingsd", "-c", folder_.path() + "/xsettingsd.conf"}, gtk_environment()});
   ready_ = daemon_->started() && await_selection("_XSETTINGS_S0");
-}
-
-WindowManager::WindowManager() : manager_({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()}) {
-  ready_ = manager_.started() && await_selection("WM_S0");
 }
 
 }  // namespace qel::testing

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,14 @@ class SilentClipboardOwner {
   void* connection_ = nullptr;  // the Display
 };
 
+// Waits up to 30 seconds for the condition to hold (a screen read again, a file ...); whether it
+// held at its last look.
+bool await_condition(const std::function<bool()>& holds);
+
+// Whether the area shows dark text on a light ground: at least `least` pixels of ink (each
+// component below 100) and as many of ground (each above 200). A window not painted yet is black.
+bool shows_text(const ScreenArea& area, int least);
+
 // Waits up to 5 seconds for the pixel to take the colour; the pixel's colour at the end.
 uint32_t await_pixel(int x, int y, uint32_t colour);
 
@@ -133,7 +142,7 @@ bool selection_owned(const char* selection);
 bool await_selection(const char* selection);
 
 // The settings daemon serving the display this configuration (such as "Xft/DPI 122880\n") while
-// it lives; ready() once it owns the settings selection (awaited up to 5 seconds).
+// it lives; ready() once it owns the settings selection (awaited up to 30 seconds).
 class SettingsDaemon {
  public:
   explicit SettingsDaemon(const std::string& configuration);
@@ -147,7 +156,7 @@ class SettingsDaemon {
 };
 
 // A window manager (openbox) serving the display while it lives; ready() once it owns the
-// manager's selection (awaited up to 5 seconds). Windows are framed and placed as on a desktop,
+// manager's selection (awaited up to 30 seconds). Windows are framed and placed as on a desktop,
 // and the focus goes only where a click or a request sends it.
 class WindowManager {
  public:
@@ -158,6 +167,16 @@ class WindowManager {
   cases::LiveChild manager_;
   bool ready_ = false;
 };
+
+// A rectangle of the screen.
+struct ScreenRectangle {
+  int left = -1, top = -1, width = 0, height = 0;
+  bool found() const { return width > 0 && height > 0; }
+};
+
+// Where the content of the shown top-level window of this title is on the screen (inside the
+// window manager's frame, when one runs); not found() when no such window is shown.
+ScreenRectangle window_content(const std::string& title);
 
 // A program run on the display (xdotool, xclip, openbox ...), to its end.
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -1,7 +1,8 @@
 // gtk-menus-test.cpp: menus on GTK: a face's context menu after a right press, a window's menu
 // bar, a window menu that starts with `popup`, an alt-down answered `stop`, a menu block that
-// holds itself, and an item's shortcut text after its tab. Menus are driven with the keyboard, as
-// the pointer's place on them depends on the theme.
+// holds itself, the mnemonics "&" marks, a click on a title without a menu, and an item's shortcut
+// text after its tab. Menus are driven with the keyboard, as the pointer's place on them depends
+// on the theme (but for the bar's first title, at its left end).
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,54 @@ xdotool "mouseup 3"
 print mold picks
 )qel"),
             "[a]\n");
+}
+
+// "&" marks a label's mnemonic: under a window manager, Alt and the letter click a button, open a
+// menu of the bar (whose items' own letters pick them) and give a text's focus to the face after
+// it.
+TEST(GtkMenus, AnAmpersandMarksTheMnemonic) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  EXPECT_EQ(output_of(kMenuHelpers + R"qel(
+w/menu: ["&File" ["&Open" open "E&xit" exit] "&Edit" ["C&ut" cut]]
+w/actors: make object! [on-menu: :pick-menu]
+save: make face! [type: 'button offset: 10x70 size: 80x24 text: "&Save" actors: make object! [on-click: func [f e] [append picks 'save]]]
+name: make face! [type: 'text offset: 10x100 size: 50x24 text: "&Name"]
+edit: make face! [type: 'field offset: 60x100 size: 80x24]
+append w/pane reduce [save name edit]
+show-probe
+xdotool "key alt+s"
+pump-until [not empty? picks]
+xdotool "key alt+f x"
+pump-until [2 = length? picks]
+xdotool "key alt+n"
+pump-until [same? w/selected edit]
+print [mold picks same? w/selected edit]
+)qel"),
+            "[save exit] true\n");
+}
+
+// A title of the bar that has a word and no menu is picked by one click (GTK took a quick click
+// for the opening of a menu and only highlighted it). The bar's first title is clicked once the
+// bar shows (a click before the window painted would find no bar).
+TEST(GtkMenus, OneClickPicksATitleWithoutAMenu) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  LiveGtkScript script(R"qel(
+w/menu: ["Plain" plain "Last" last "Sub" ["S1" s1]]
+w/actors: make object! [on-menu: func [f e] [print mold e/picked]]
+show-probe
+print "shown"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("shown\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] {
+    content = window_content("Probe");
+    return content.found() && shows_text(ScreenArea(content.left, content.top, 60, 20), 10);
+  }));
+  run_on_display({"/usr/bin/xdotool", "mousemove", std::to_string(content.left + 14), std::to_string(content.top + 10), "click", "1"});
+  EXPECT_TRUE(script.child().await("plain\n", std::chrono::seconds(30))) << script.child().output() << script.child().errors();
 }
 
 // The texts of the labels inside a widget, depth first.

@@ -108,6 +108,47 @@ TEST_F(GtkWidgets, ButtonsClickAndLabel) {
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(widget<GtkBin>("b")))), "Go");
 }
 
+// "&" marks the letter after it as a label's mnemonic and "&&" shows one "&", on every face with a
+// label: as it is made, when its text changes and when a button's image gives the label back;
+// GTK's own marker "_" shows as itself.
+TEST_F(GtkWidgets, AnAmpersandMarksALabelsMnemonic) {
+  show(R"qel(
+b: make face! [type: 'button text: {&Save} size: 80x23 extra: 'b]
+t: make face! [type: 'toggle text: {T&&U} offset: 0x30 size: 80x23 extra: 't]
+c: make face! [type: 'check text: {Mouse Copy&&Paste} offset: 0x60 size: 150x23 extra: 'c]
+r: make face! [type: 'radio text: {&Radio && more} offset: 0x90 size: 150x23 extra: 'r]
+x: make face! [type: 'text text: {T&&U &Name} offset: 0x120 size: 150x23 extra: 'x]
+s: make face! [type: 'text text: {snake_case} offset: 0x150 size: 150x23 extra: 's]
+)qel");
+  const auto label = [](const char* word) {
+    GtkWidget* control = widget<GtkWidget>(word);
+    return GTK_LABEL(GTK_IS_LABEL(control) ? control : gtk_bin_get_child(GTK_BIN(control)));
+  };
+  const auto shown = [&](const char* word) {
+    const guint mnemonic = gtk_label_get_mnemonic_keyval(label(word));
+    return std::string(gtk_label_get_text(label(word))) + (mnemonic == GDK_KEY_VoidSymbol ? "" : " _" + std::string(gdk_keyval_name(mnemonic)));
+  };
+  const struct {
+    const char* word;
+    const char* change;  // Qel run first, or empty
+    const char* shown;
+  } rows[] = {
+      {"b", "", "Save _s"},
+      {"t", "", "T&U"},
+      {"c", "", "Mouse Copy&Paste"},
+      {"r", "", "Radio & more _r"},
+      {"x", "", "T&U Name _n"},
+      {"s", "", "snake_case"},
+      {"b", "b/text: {Sa&ve && go}", "Save & go _v"},
+      {"x", "x/text: {A&&B}", "A&B"},
+      {"b", "b/image: make image! [2x2 #{FF000000FF000000FFFFFF00}] b/image: none", "Save & go _v"},
+  };
+  for (const auto& row : rows) {
+    if (*row.change) q(row.change);
+    EXPECT_EQ(shown(row.word), row.shown) << row.word << " " << row.change;
+  }
+}
+
 TEST_F(GtkWidgets, TogglesChecksAndRadios) {
   show(R"qel(
 t: make face! [type: 'toggle text: {T} size: 80x23 data: false extra: 't]

@@ -47,8 +47,8 @@ TEST_F(TextDrawTest, FontsKeepTheirDescriptionUntilTheyChange) {
             "[true false]");
 }
 
-// The attributes of a rich-text face's layout, but for the control characters' shapes: type,
-// first byte and end byte.
+// The attributes of a rich-text face's layout, but for those of every layout (the control
+// characters' shapes, no hyphen at a break): type, first byte and end byte.
 using Attribute = std::tuple<int, unsigned, unsigned>;
 std::vector<Attribute> styled(const Cell& face) {
   SpareLayout spare;
@@ -57,7 +57,7 @@ std::vector<Attribute> styled(const Cell& face) {
   GSList* list = pango_attr_list_get_attributes(pango_layout_get_attributes(layout.layout()));
   for (GSList* item = list; item; item = item->next) {
     auto* attribute = static_cast<PangoAttribute*>(item->data);
-    if (attribute->klass->type != PANGO_ATTR_SHAPE)
+    if (attribute->klass->type != PANGO_ATTR_SHAPE && attribute->klass->type != PANGO_ATTR_INSERT_HYPHENS)
       found.emplace_back(int(attribute->klass->type), attribute->start_index, attribute->end_index);
     pango_attribute_destroy(attribute);
   }

@@ -51,6 +51,46 @@ SilentClipboardOwner::~SilentClipboardOwner() {
   if (connection_) XCloseDisplay(static_cast<Display*>(connection_));
 }
 
+namespace {
+
+// The viewable window of the title among the window and those below it, depth first; None.
+Window titled_window(Display* display, Window window, const std::string& title) {
+  XWindowAttributes attributes;
+  char* name = nullptr;
+  if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+      XFetchName(display, window, &name)) {
+    const bool same = title == name;
+    XFree(name);
+    if (same) return window;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return None;
+  Window found = None;
+  for (unsigned int k = 0; k < count && found == None; ++k) found = titled_window(display, children[k], title);
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+ScreenRectangle window_content(const std::string& title) {
+  Display* display = XOpenDisplay(test_display().c_str());
+  if (!display) return {};
+  ScreenRectangle rectangle;
+  const Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  Window child;
+  if (const Window window = titled_window(display, root, title);
+      window != None && XGetWindowAttributes(display, window, &attributes) &&
+      XTranslateCoordinates(display, window, root, 0, 0, &rectangle.left, &rectangle.top, &child)) {
+    rectangle.width = attributes.width;
+    rectangle.height = attributes.height;
+  }
+  XCloseDisplay(display);
+  return rectangle;
+}
+
 ScreenPoint pointer_position() {
   Display* display = XOpenDisplay(test_display().c_str());
   if (!display) return {-1, -1};

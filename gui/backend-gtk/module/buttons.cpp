@@ -60,7 +60,7 @@ GtkWidget* finish(FaceView& view, GtkWidget* button, GtkWidget* label) {
 // A check's or radio's label: one line, as the engine measured it; what does not fit its face
 // ends with an ellipsis.
 GtkWidget* one_line_label(const std::string& text) {
-  GtkWidget* label = gtk_label_new(text.c_str());
+  GtkWidget* label = gtk_label_new_with_mnemonic(label_text(text, LabelMarks::mnemonic).c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
   return label;
@@ -76,20 +76,20 @@ GtkWidget* create_button(FaceView& view, const ViewSpec& spec) {
   GtkWidget* button = gtk_button_new();
   g_signal_connect(button, "clicked", G_CALLBACK(on_clicked), nullptr);
   g_signal_connect(button, "key-press-event", G_CALLBACK(keep_enter), nullptr);
-  return finish(view, button, wrapping_label(shown_label(spec.title), 0.5f));
+  return finish(view, button, wrapping_label(spec.title, 0.5f));
 }
 
 GtkWidget* create_toggle(FaceView& view, const ViewSpec& spec) {
   GtkWidget* button = gtk_toggle_button_new();
   g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), nullptr);
-  return finish(view, button, wrapping_label(shown_label(spec.title), 0.5f));
+  return finish(view, button, wrapping_label(spec.title, 0.5f));
 }
 
 GtkWidget* create_check(FaceView& view, const ViewSpec& spec) {
   GtkWidget* button = gtk_check_button_new();
   const bool tri_state = (spec.face_flags & kFaceTriState) != 0;
   g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), GINT_TO_POINTER(tri_state));
-  return finish(view, button, one_line_label(shown_label(spec.title)));
+  return finish(view, button, one_line_label(spec.title));
 }
 
 GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
@@ -102,12 +102,12 @@ GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
     g_object_unref(widget);
   });
   g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), nullptr);
-  return finish(view, button, one_line_label(shown_label(spec.title)));
+  return finish(view, button, one_line_label(spec.title));
 }
 
 void set_label(FaceView& view, const std::string& text) {
   GtkWidget* label = gtk_bin_get_child(control_of<GtkBin>(view));
-  if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), shown_label(text).c_str());
+  if (GTK_IS_LABEL(label)) gtk_label_set_text_with_mnemonic(GTK_LABEL(label), label_text(text, LabelMarks::mnemonic).c_str());
 }
 
 void set_check(FaceView& view, CheckState check) { show_check(control_of<GtkWidget>(view), check); }
@@ -119,18 +119,25 @@ constexpr WidgetFamily kRadio{.create = create_radio, .set_text = set_label, .se
 
 }  // namespace
 
-std::string shown_label(const std::string& text) {
+std::string label_text(const std::string& text, LabelMarks marks) {
   std::string shown;
-  shown.reserve(text.size());
+  shown.reserve(text.size() + 1);
   for (size_t i = 0; i < text.size(); ++i) {
-    shown += text[i];
-    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') ++i;
+    const bool marker = text[i] == '&' && i + 1 < text.size();
+    if (marker && text[i + 1] == '&') {
+      shown += text[++i];
+    } else if (marker) {
+      if (marks == LabelMarks::mnemonic) shown += '_';
+    } else {
+      if (text[i] == '_' && marks == LabelMarks::mnemonic) shown += '_';  // GTK's own marker, shown as itself
+      shown += text[i];
+    }
   }
   return shown;
 }
 
 GtkWidget* wrapping_label(const std::string& text, float xalign) {
-  GtkWidget* label = gtk_label_new(text.c_str());
+  GtkWidget* label = gtk_label_new_with_mnemonic(label_text(text, LabelMarks::mnemonic).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_justify(GTK_LABEL(label), xalign == 0.5f ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
   gtk_label_set_xalign(GTK_LABEL(label), xalign);

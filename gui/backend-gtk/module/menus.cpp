@@ -1,6 +1,7 @@
 // menus.cpp: menus made of the core's entries: a window's menu bar above its content, and the
 // context menus popped up at the pointer. Each item keeps the view its pick goes to and its word;
-// an item's text after a tab is its shortcut, shown at the item's right end and bound to no key.
+// "&" in its text marks its mnemonic; its text after a tab is its shortcut, shown at the item's
+// right end and bound to no key.
 #include <algorithm>
 
 #include "gui/backend-gtk/module/module.h"
@@ -24,26 +25,29 @@ void fill_menu(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, uint3
 // The room between an item's text and its shortcut.
 constexpr int kShortcutGap = 24;
 
-// An item whose text holds a tab: the text before it on the left, the shortcut after it dimmed
-// on the right, as a menu shows an accelerator (the keys themselves reach the face as keys).
+// An item whose text holds a tab: the text before it on the left, with its mnemonic, the shortcut
+// after it dimmed on the right, as a menu shows an accelerator (the keys themselves reach the
+// face as keys).
 GtkWidget* item_with_shortcut(const std::string& text, size_t tab) {
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kShortcutGap);
-  GtkWidget* name = gtk_label_new(shown_label(text.substr(0, tab)).c_str());
+  GtkWidget* name = gtk_label_new_with_mnemonic(label_text(text.substr(0, tab), LabelMarks::mnemonic).c_str());
   gtk_label_set_xalign(GTK_LABEL(name), 0.0f);
   gtk_widget_set_hexpand(name, TRUE);
-  GtkWidget* shortcut = gtk_label_new(shown_label(text.substr(tab + 1)).c_str());
+  GtkWidget* shortcut = gtk_label_new(label_text(text.substr(tab + 1), LabelMarks::none).c_str());
   gtk_label_set_xalign(GTK_LABEL(shortcut), 1.0f);
   gtk_style_context_add_class(gtk_widget_get_style_context(shortcut), "dim-label");
   gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(row), shortcut, FALSE, FALSE, 0);
   GtkWidget* item = gtk_menu_item_new();
   gtk_container_add(GTK_CONTAINER(item), row);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(name), item);
   return item;
 }
 
 GtkWidget* labelled_item(const std::string& text) {
   const size_t tab = text.find('\t');
-  return tab == std::string::npos ? gtk_menu_item_new_with_label(shown_label(text).c_str()) : item_with_shortcut(text, tab);
+  return tab == std::string::npos ? gtk_menu_item_new_with_mnemonic(label_text(text, LabelMarks::mnemonic).c_str())
+                                  : item_with_shortcut(text, tab);
 }
 
 GtkWidget* menu_item(const MenuEntry& entry, uint32_t view) {
@@ -63,6 +67,18 @@ GtkWidget* menu_item(const MenuEntry& entry, uint32_t view) {
 
 void fill_menu(GtkMenuShell* shell, const std::vector<MenuEntry>& entries, uint32_t view) {
   for (const MenuEntry& entry : entries) gtk_menu_shell_append(shell, menu_item(entry, view));
+}
+
+// GTK takes a quick click on a title of the bar for the opening of its menu and only highlights
+// the title; a title without a menu has nothing to open: its click is its pick.
+gboolean pick_title_on_release(GtkWidget* bar, GdkEventButton* event, gpointer) noexcept {
+  GtkWidget* title = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+  while (title && title != bar && !GTK_IS_MENU_ITEM(title)) title = gtk_widget_get_parent(title);
+  if (!title || title == bar || gtk_widget_get_parent(title) != bar) return FALSE;
+  if (title != gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar)) || gtk_menu_item_get_submenu(GTK_MENU_ITEM(title)))
+    return FALSE;
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(bar), title, TRUE);
+  return TRUE;
 }
 
 // The menu bar in the window's box, or null.
@@ -113,6 +129,7 @@ void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarF
   if (!menu.empty()) {
     bar = gtk_menu_bar_new();
     fill_menu(GTK_MENU_SHELL(bar), menu, window.id);
+    g_signal_connect(bar, "button-release-event", G_CALLBACK(pick_title_on_release), nullptr);
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(box), bar, 0);
     gtk_widget_show_all(bar);

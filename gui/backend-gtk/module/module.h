@@ -120,9 +120,11 @@ void set_cursor(FaceView& view, const std::string& name, const ImagePixels* imag
 void set_button_image(FaceView& view, const ImagePixels* image, const std::string& text);
 
 // --- labels (buttons.cpp)
-// A button's, check's or menu item's text as shown: "&&" shows one "&" (the labels have no
-// mnemonics, so no single "&" marks one).
-std::string shown_label(const std::string& text);
+// A label's text: "&" marks the letter after it as the label's mnemonic (Alt and the letter
+// activate its widget), "&&" shows one "&". As GTK takes a mnemonic label (the mark "_", GTK's own
+// "_" doubled), or as plain text without the marks.
+enum class LabelMarks { mnemonic, none };
+std::string label_text(const std::string& text, LabelMarks marks);
 
 // --- menus (menus.cpp)
 void set_menu_bar(FaceView& window, const std::vector<MenuEntry>& menu, MenuBarFit fit);

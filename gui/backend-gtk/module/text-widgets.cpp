@@ -1,6 +1,7 @@
 // text-widgets.cpp: field (GtkEntry; a password shows U+25CF for each character; no-border has
 // no frame), area (GtkTextView in a GtkScrolledWindow whose bars come and go with the text) and
-// text (GtkLabel in a GtkEventBox, so that it takes the pointer). A paste into a field or area is
+// text (GtkLabel in a GtkEventBox, so that it takes the pointer; "&" marks its mnemonic, which
+// moves the focus on to the face after it). A paste into a field or area is
 // the core's: GTK's own is stopped, and the core inserts what the clipboard holds (a field, a
 // single-line edit, its first line). A field or area reports the keyboard focus coming and going.
 #include <pango/pango.h>
@@ -170,9 +171,22 @@ void area_select(FaceView& view, int32_t start, int32_t end) {
   gtk_text_buffer_select_range(buffer, &to, &from);
 }
 
+// The caret goes into view once GTK has measured the lines, in its idle time: scrolled at once, a
+// long paste's end would be placed by the heights GTK guessed for lines it had not measured yet
+// (the view stayed near the top).
+gboolean scroll_to_caret(gpointer text_view) noexcept {
+  GtkTextView* view = GTK_TEXT_VIEW(text_view);
+  if (gtk_widget_get_realized(GTK_WIDGET(view)))
+    gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(gtk_text_view_get_buffer(view)));
+  return G_SOURCE_REMOVE;
+}
+
+// The caret stays in view, as after typing: a long paste scrolls to its end.
 void area_insert(FaceView& view, const std::string& text) {
-  gtk_text_buffer_delete_selection(buffer_of(view), TRUE, TRUE);
-  gtk_text_buffer_insert_at_cursor(buffer_of(view), text.c_str(), static_cast<gint>(text.size()));
+  GtkTextBuffer* buffer = buffer_of(view);
+  gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+  gtk_text_buffer_insert_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()));
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, scroll_to_caret, g_object_ref(view.control), g_object_unref);
 }
 
 // Tab stops every n average characters of the view's font.
@@ -191,18 +205,35 @@ void area_tabs(FaceView& view, int32_t characters) {
 
 // --- text
 
+// A text's mnemonic gives the focus to the first face after it in its container that takes it,
+// as a label names the edit that follows it.
+gboolean focus_next_face(GtkWidget* label, gboolean, gpointer) noexcept {
+  GtkWidget* box = gtk_widget_get_parent(label);
+  GtkWidget* container = box ? gtk_widget_get_parent(box) : nullptr;
+  if (!container || !GTK_IS_CONTAINER(container)) return TRUE;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+  GList* after = g_list_find(children, box);
+  for (GList* child = after ? after->next : nullptr; child; child = child->next)
+    if (gtk_widget_child_focus(GTK_WIDGET(child->data), GTK_DIR_TAB_FORWARD)) break;
+  g_list_free(children);
+  return TRUE;
+}
+
 GtkWidget* create_text(FaceView& view, const ViewSpec& spec) {
   GtkWidget* box = gtk_event_box_new();
-  GtkWidget* label = gtk_label_new(spec.title.c_str());
+  GtkWidget* label = gtk_label_new_with_mnemonic(label_text(spec.title, LabelMarks::mnemonic).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_label_set_yalign(GTK_LABEL(label), 0);
+  g_signal_connect(label, "mnemonic-activate", G_CALLBACK(focus_next_face), nullptr);
   gtk_container_add(GTK_CONTAINER(box), label);
   view.control = label;
   return box;
 }
 
-void text_text(FaceView& view, const std::string& text) { gtk_label_set_text(control_of<GtkLabel>(view), text.c_str()); }
+void text_text(FaceView& view, const std::string& text) {
+  gtk_label_set_text_with_mnemonic(control_of<GtkLabel>(view), label_text(text, LabelMarks::mnemonic).c_str());
+}
 
 constexpr WidgetFamily kField{.create = create_field,
                               .set_text = field_text,

@@ -101,7 +101,7 @@ void set_widget_color(FaceView& view, const ViewSpec& color) {
   }
   if (!color.has_color) return;
   const std::string background = "background-color: " + css_color(color) + "; background-image: none;";
-  const std::string css = "* { " + background + " } text, view, calendar { " + background + " }";
+  const std::string css = "*:not(selection) { " + background + " } text, view, calendar { " + background + " }";
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -1,0 +1,160 @@
+// gtk-text-paint-test.cpp: how text shows on the screen under a window manager: a selection in a
+// field or area that has a colour of its own, and a word broken across the lines of the faces
+// that wrap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "tests/gui/gtk-display.h"
+
+namespace qel::testing {
+namespace {
+
+// A colour far from grey: the selection's, unlike a text's, a frame's or a plain background.
+bool saturated(uint32_t pixel) {
+  const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+  return std::max({r, g, b}) - std::min({r, g, b}) > 60;
+}
+
+// The area's most common colour among those passing the test; 0xFFFFFFFF when none does.
+uint32_t most_common(const ScreenArea& area, bool (*passes)(uint32_t)) {
+  std::map<uint32_t, int> counts;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x)
+      if (passes(area.at(x, y))) ++counts[area.at(x, y)];
+  const auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  return most == counts.end() ? 0xFFFFFFFF : most->first;
+}
+
+int pixels_of(const ScreenArea& area, uint32_t colour) {
+  int count = 0;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x) count += !colours_differ(area.at(x, y), colour, 8);
+  return count;
+}
+
+// Each face's text selected whole while it has the focus shows in the theme's selection colours,
+// whatever the face's own colour: the default field's selection colour (the first row) covers the
+// text of a field with a colour, of an area with one, and of a field whose colour turned white
+// once it showed (as a validator sets it). Each face is selected in turn; the script runs its loop
+// (so the window paints) until the test, done reading the screen, makes the file that lets it go on.
+TEST(GtkTextPaint, ASelectionShowsInTheThemesColoursOnAColouredFace) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  struct Row {
+    const char* type;
+    const char* text;
+    const char* colour;  // given when the face is made, or (with `later`) once it shows
+    bool later;
+    int x, y, width, height;
+  };
+  const Row rows[] = {
+      {"field", "plain text", "none", false, 10, 10, 120, 24},
+      {"field", "yellow text", "yellow", false, 10, 40, 120, 24},
+      {"area", "text", "200.255.200", false, 10, 70, 120, 50},
+      {"field", "white text", "white", true, 150, 10, 120, 24},
+  };
+  cases::TemporaryDirectory folder;
+  std::string body = "faces: copy [] later: copy [] folder: %" + folder.path() + "/\n";
+  for (const Row& row : rows)
+    body += std::string("append faces f: make face! [type: '") + row.type + " text: {" + row.text + "} offset: " +
+            std::to_string(row.x) + "x" + std::to_string(row.y) + " size: " + std::to_string(row.width) + "x" +
+            std::to_string(row.height) + "]\n" + (row.later ? "append later reduce [f " : "f/color: (") + row.colour +
+            (row.later ? "]\n" : ")\n");
+  body += R"qel(
+w/pane: faces w/selected: faces/1
+show-probe
+foreach [f colour] later [f/color: colour]
+n: 0
+foreach f faces [
+	set-focus f
+	xdotool "key ctrl+a"
+	pump-until [f/selected]
+	print "selected"
+	pump-until [exists? rejoin [folder "read-" n: n + 1]]
+]
+)qel";
+  LiveGtkScript script(body);
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  uint32_t selection = 0;
+  for (int n = 1; const Row& row : rows) {
+    ASSERT_TRUE(script.child().await("selected\n", std::chrono::seconds(60))) << row.text << script.child().output() << script.child().errors();
+    const auto area = [&] { return ScreenArea(content.left + row.x + 2, content.top + row.y + 2, row.width - 4, row.height - 4); };
+    if (&row == rows) {
+      ASSERT_TRUE(await_condition([&] {
+        const ScreenArea field = area();
+        selection = most_common(field, saturated);
+        return pixels_of(field, selection) > 100;
+      })) << "no selection colour on the default field";
+    } else {
+      EXPECT_TRUE(await_condition([&] { return pixels_of(area(), selection) > 50; }))
+          << row.text << ": the selection is not in " << std::hex << selection;
+    }
+    std::ofstream(folder.path() + "/read-" + std::to_string(n++)) << "";
+  }
+  EXPECT_EQ(script.child().finish(std::chrono::seconds(30)), 0) << script.child().errors();
+}
+
+// A word longer than a line breaks with no glyph added, on every face the program lays out and
+// wraps: a rich-text face, a base face whose para wraps, and a rich-text face drawn by `text` in a
+// draw block. Each shows 3,000 "W"s beside the same face showing them broken by hand into lines of
+// as many as the first line holds; under a window manager the two must be the same pixels, once
+// the text shows.
+TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  const char* const rows[] = {
+      "make face! [type: 'rich-text size: 200x90 text: (content) font: big]",
+      "make face! [type: 'base size: 200x90 text: (content) font: big para: make para! [align: 'left v-align: 'top wrap?: true]]",
+      "make face! [type: 'base size: 200x90 draw: [text 0x0 (make face! [type: 'rich-text size: 200x90 text: content font: big])]]",
+  };
+  std::string body = "big: make font! [name: \"DejaVu Sans\" size: 16]\nrows: [\n";
+  for (const char* row : rows) body += std::string("\t[") + row + "]\n";
+  body += R"qel(]
+word: append/dup copy "" "W" 3000
+probe: make face! [type: 'rich-text size: 200x90 text: word font: big]
+row-of: func [position /local caret] [caret: caret-to-offset probe position caret/y]
+first-line: 1
+while [(row-of first-line + 1) = row-of 1] [first-line: first-line + 1]
+by-hand: copy ""
+loop 8 [append append/dup by-hand "W" first-line newline]
+y: 0
+foreach row rows [
+	foreach content reduce [word by-hand] [
+		f: do compose/deep row
+		f/offset: as-pair either same? content word [0] [210] y
+		append w/pane f
+	]
+	y: y + 100
+]
+w/size: 420x300
+show-probe
+settle 0.2
+print [first-line "ready"]
+do-events
+)qel";
+  LiveGtkScript script(body);
+  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  EXPECT_GT(std::atoi(script.child().output().c_str()), 1) << script.child().output();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  for (size_t n = 0; n < std::size(rows); ++n) {
+    const int top = content.top + int(n) * 100;
+    const auto same_pixels = [&] {
+      const ScreenArea wrapped(content.left, top, 200, 90), broken(content.left + 210, top, 200, 90);
+      if (!shows_text(wrapped, 500)) return false;
+      for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 200; ++x)
+          if (colours_differ(wrapped.at(x, y), broken.at(x, y), 2)) return false;
+      return true;
+    };
+    EXPECT_TRUE(await_condition(same_pixels)) << rows[n];
+  }
+}
+
+}  // namespace
+}  // namespace qel::testing
