@@ -16,6 +16,7 @@
 #include "evaluator/function.h"
 #include "evaluator/in-place-calls.h"
 #include "evaluator/native-table.h"
+#include "evaluator/routine.h"
 #include "runtime/call-stack.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
@@ -452,7 +453,7 @@ inline void remember(CallShape& site) {
 // The callee a call step reads now, when it is one the call was compiled for; null otherwise.
 [[gnu::always_inline]] inline const Cell* callee_of(const CompiledOp& op, CompiledBlock& compiled) {
   const Cell* value = quiet_value(op.cell);
-  if (!value || !callable_type(cell_type(*value)) || cell_type(*value) == Type::routine) [[unlikely]] return nullptr;
+  if (!value || !callable_type(cell_type(*value))) [[unlikely]] return nullptr;
   if (op.flags & kPathCall) {
     // The path's cells as compiled: its refinements decide the call's shape.
     const Cell& path = compiled.cells[op.c];
@@ -892,15 +893,22 @@ call_invoke: {
     const ArgEntry* entries = description.entries();
     for (uint32_t k = 0; k < shape.arguments; ++k) check_argument(description, entries[shape.entries[k]], first[k], op->cell);
   }
+  if (has_slots(cell_type(function))) {
+    if (!shape.fills.empty()) fill_slots(shape);
+    function_init_locals(description.local_count);
+  }
+  if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
+  if (cell_type(function) == Type::routine) {
+    // a routine that evaluates code lets its exits out as the exception
+    status = exits_as_status([&] { eval_checked_call(function); });
+    if (!status.ok()) goto exited;
+    DISPATCH();
+  }
   if (cell_type(function) != Type::function) {
-    if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
     status = eval_call_entry(function, shape.positions.empty() ? kNoPositions.data() : shape.positions.data());
     if (!status.ok()) goto exited;
     DISPATCH();
   }
-  if (!shape.fills.empty()) fill_slots(shape);
-  function_init_locals(description.local_count);
-  if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
   Cell* const frame_base = value_stack.base;
   // The arguments are the function's values from now on (the compiler reads them, should it
   // compile the body now).
