@@ -492,6 +492,14 @@ void fill_slots(const CallShape& shape) {
   value_stack.top = base + k;
 }
 
+// A function's or routine's frame before its call: its slots as the fills say, its locals, and
+// the result cell of a call without arguments.
+[[gnu::always_inline]] inline void ready_slots(const CallShape& shape, const ArgDescription& description) {
+  if (!shape.fills.empty()) fill_slots(shape);
+  function_init_locals(description.local_count);
+  if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
+}
+
 // The compiled form of a function's body to run now, with its home's arguments; null when the
 // body runs by the general evaluator (not compiled, traced, its home elsewhere not running). The
 // call site remembers the form it found for the function.
@@ -893,22 +901,19 @@ call_invoke: {
     const ArgEntry* entries = description.entries();
     for (uint32_t k = 0; k < shape.arguments; ++k) check_argument(description, entries[shape.entries[k]], first[k], op->cell);
   }
-  if (has_slots(cell_type(function))) {
-    if (!shape.fills.empty()) fill_slots(shape);
-    function_init_locals(description.local_count);
-  }
-  if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
-  if (cell_type(function) == Type::routine) {
-    // a routine that evaluates code lets its exits out as the exception
-    status = exits_as_status([&] { eval_checked_call(function); });
-    if (!status.ok()) goto exited;
-    DISPATCH();
-  }
   if (cell_type(function) != Type::function) {
-    status = eval_call_entry(function, shape.positions.empty() ? kNoPositions.data() : shape.positions.data());
+    if (cell_type(function) == Type::routine) {
+      ready_slots(shape, description);
+      // a routine that evaluates code lets its exits out as the exception
+      status = exits_as_status([&] { eval_checked_call(function); });
+    } else {
+      if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
+      status = eval_call_entry(function, shape.positions.empty() ? kNoPositions.data() : shape.positions.data());
+    }
     if (!status.ok()) goto exited;
     DISPATCH();
   }
+  ready_slots(shape, description);
   Cell* const frame_base = value_stack.base;
   // The arguments are the function's values from now on (the compiler reads them, should it
   // compile the body now).

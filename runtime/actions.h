@@ -157,6 +157,14 @@ constexpr size_t item_count(std::string_view text) {
 
 constexpr bool is_refinement(std::string_view item) { return !item.empty() && item[0] == '/'; }
 
+// Takes the first space-separated item off `rest`, which is left empty after the last.
+constexpr std::string_view take_item(std::string_view& rest) {
+  const size_t end = rest.find(' ');
+  const std::string_view item = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  return item;
+}
+
 }  // namespace action_text
 
 // An action's argument layout, read from its text once at compile time: C++ calls of an action
@@ -170,16 +178,15 @@ struct ActionLayout {
 // One pass over the items after the word; a refinement's argument is the item after it.
 constexpr ActionLayout read_action_layout(std::string_view text) {
   ActionLayout layout{};
-  for (size_t start = text.find(' '); start != std::string_view::npos;) {
-    const size_t end = text.find(' ', start + 1);
-    const std::string_view item = text.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+  action_text::take_item(text);  // the word
+  while (!text.empty()) {
+    const std::string_view item = action_text::take_item(text);
     if (action_text::is_refinement(item))
       ++layout.refinements;
     else if (layout.refinements == 0)
       ++layout.fixed;
     else
       layout.takes_argument |= uint32_t{1} << (layout.refinements - 1);
-    start = end;
   }
   return layout;
 }
