@@ -1,7 +1,8 @@
 // Library calls against the natives they stand beside: a type predicate (a routine of the
 // library) against `type?` (a native) on the same value, a million calls each; `first` against
 // `pick`; `load` (a library function) against the `transcode` it runs on the text of a typed
-// line. Then library functions over text against Python 3 in the same run: `rejoin` of 1,000
+// line; `repend` and `reduce/into` of ten values into a cleared block against `append` of the
+// block `reduce` makes (targets 1.2 and 1.5). Then library functions over text against Python 3 in the same run: `rejoin` of 1,000
 // short strings against `"".join`, `replace/all` on 1 MB of text against `str.replace`, `split`
 // of 200,000 lines on a blank against `str.split`, and a word count (the lines read from a file,
 // split, counted in a map, sorted by count) against the same program in Python.
@@ -26,9 +27,12 @@ constexpr Program kPrograms[] = {
     {"typeset-predicate-1M", "loop 1000000 [series? b]", "loop 1000000 [type? b]", "type?"},
     {"first-1M", "loop 1000000 [first b]", "loop 1000000 [pick b 1]", "pick"},
     {"load-100k", "loop 100000 [load \"1 + 2\"]", "loop 100000 [transcode \"1 + 2\"]", "transcode"},
+    {"repend-20k", "loop 20000 [clear o repend o src]", "loop 20000 [clear o append o reduce src]", "append-reduce"},
+    {"reduce-into-20k", "loop 20000 [clear o reduce/into src o]", "loop 20000 [clear o append o reduce src]",
+     "append-reduce"},
 };
 
-constexpr const char* kSetup = "b: [1 2 3]";
+constexpr const char* kSetup = "b: [1 2 3] o: make block! 16 src: [1 2 3 4 5 6 7 8 9 10]";
 
 // 200,000 lines of 3 to 11 words, the same on both sides; for the word count each side writes
 // them to a file of its own in /tmp first (the same name each run, so runs leave one file each).

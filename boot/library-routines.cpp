@@ -395,8 +395,8 @@ RoutineResult make_routine(Arguments arguments) {
   const Cell& entry = *arguments[1].cell;
   const std::optional<uint32_t> index = find_routine(string_to_utf8(entry));
   if (!index) raise_error(error_id("script", "invalid-arg"), entry);
-  set_result(
-      routine_value_build(spec, make_cell(Type::none), *index, routine_return_code(spec), takes_any_values(spec)));
+  const bool cells = takes_any_values(spec) || routine_takes_cells(*index);
+  set_result(routine_value_build(spec, make_cell(Type::none), *index, routine_return_code(spec), cells));
   return {};
 }
 

@@ -352,7 +352,7 @@ uint32_t BlockCompiler::parse_word(uint32_t block, uint32_t at) {
   Cell& word = cells_of(block)[at];
   if (!resolve_word(word)) return general(block, at, at + 1);
   const Cell* value = word_value_quiet(word);
-  if (!value || cell_type(*value) == Type::op || cell_type(*value) == Type::routine) return general(block, at, at + 1);
+  if (!value || cell_type(*value) == Type::op) return general(block, at, at + 1);
   if (callable_type(cell_type(*value))) {
     const Cell function = *value;
     if (cell_type(function) == Type::native && function.w1 <= kEitherSlot) return parse_conditional(block, at, function);
@@ -382,7 +382,7 @@ uint32_t BlockCompiler::parse_path(uint32_t block, uint32_t at) {
   if (cell_type(words[0]) != Type::word || !resolve_word(words[0])) return general(block, at, at + 1);
   const Cell* head = word_value_quiet(words[0]);
   if (!head) return general(block, at, at + 1);
-  if (callable_type(cell_type(*head)) && cell_type(*head) != Type::routine) {
+  if (callable_type(cell_type(*head))) {
     for (uint32_t k = 1; k < elements; ++k)
       if (cell_type(words[k]) != Type::word) return general(block, at, at + 1);
     const Cell function = *head;

@@ -16,6 +16,7 @@
 #include "evaluator/function.h"
 #include "evaluator/in-place-calls.h"
 #include "evaluator/native-table.h"
+#include "evaluator/routine.h"
 #include "runtime/call-stack.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
@@ -38,11 +39,12 @@ constexpr uint32_t kMostCompiles = 6;
 // One compiled block running: the block a run entered, or the body of a function the compiled
 // code called. Its scratch cells follow it.
 // A loop whose body a run's bottom activation runs: the cell its value goes into, the base under
-// that, the loop's turn, and what the turn said at the run's end.
+// that, the loop's turn, while's condition (or null), and what the turn said at the run's end.
 struct Looping {
   LoopTurn* turn;
   Cell* into;
   Cell* caller_base;
+  RepeatedBlock* condition;
   bool again = false;
 };
 
@@ -56,7 +58,8 @@ struct Activation {
   Cell* frame_base;          // a function's body: the function's frame base
   Cell expression;           // the current expression when it began
   const Cell* entry;         // the root block as entered
-  Looping* looping;          // the bottom one of a loop's run: the loop
+  Looping* looping;          // the bottom one of a loop's run, or while's condition run in line: the loop
+  bool tests;                // while's condition run in line
   Cell* scratch() { return reinterpret_cast<Cell*>(this + 1); }
   size_t bytes() const { return sizeof(Activation) + compiled->scratch * sizeof(Cell); }
 };
@@ -188,6 +191,7 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
   activation->arguments = arguments;
   activation->entry = entry;
   activation->frame = nullptr;
+  activation->tests = false;
   activation->expression = current_expression_cell;
   // The collector reads the scratch cells: none until a call fills one.
   std::fill_n(activation->scratch(), compiled->scratch, make_cell(Type::none));
@@ -283,10 +287,24 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
   return resume_chain(compiled, chain, index, *activation.entry, activation.base, activation.scratch());
 }
 
+// The activation of while's condition run in line, when it is among the run's; else null.
+Activation* condition_running(Activation* bottom) {
+  for (Activation* activation = activations.top(); activation != bottom; activation = activation->previous)
+    if (activation->tests) return activation;
+  return nullptr;
+}
+
 // A non-local exit that reached the run: `return` and `exit` end the body of a function whose
 // frame they landed on (its caller goes on), when that body runs in this run; every other exit,
-// and one that lands below the run, ends the run. True when an activation goes on.
+// and one that lands below the run, ends the run. True when an activation goes on. A break or
+// continue out of while's condition is refused as while refuses it, the condition's run ended.
 [[gnu::noinline]] bool land(Status status, Activation* bottom) {
+  if (status.code() == kThrowBreak || status.code() == kThrowContinue) {
+    if (Activation* condition = condition_running(bottom)) {
+      end_run(condition);
+      raise_error(error_id("throw", "while-cond"));
+    }
+  }
   if (status.code() == kThrowReturn || status.code() == kThrowExit) {
     const CallFrame* target = call_stack.top - 1;
     for (Activation* body = activations.top(); body != bottom; body = body->previous) {
@@ -302,26 +320,102 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
 }
 
 // Whether a compiled form may run now: tracing off, not dropped, no covered block changed.
-bool form_holds(CompiledBlock& compiled) {
+[[gnu::always_inline]] inline bool form_holds(CompiledBlock& compiled) {
   return !trace_enabled && !compiled.retired &&
          (compiled.epoch == code_epoch || compiled_block_current(compiled, code_epoch));
 }
 
-// The loop's turn at the end of its body's run: the body's value into its cell, as after
-// eval_block_into, then the turn. True when the body runs again in this run: the turn says so and
-// the form still holds.
-[[gnu::noinline]] bool turn_again(Activation& bottom) {
-  Looping& looping = *bottom.looping;
+}  // namespace
+
+// Lets the form go when it no longer holds.
+[[gnu::always_inline]] inline void RepeatedBlock::check_form() {
+  if (compiled_ && !form_holds(*compiled_)) let_go();
+}
+
+[[gnu::always_inline]] inline CompiledBlock* RepeatedBlock::form_now(Cell*& arguments) {
+  check_form();
+  arguments = arguments_;
+  return compiled_;
+}
+
+namespace {
+
+// A run of the loop's body or condition ended: its value into the loop's cell, as after
+// eval_block_into, and the current expression as the run began.
+[[gnu::always_inline]] inline void leave_loop_block(Looping& looping, const Cell& expression) {
   *looping.into = *value_stack.base;
   value_stack.top = looping.into + 1;
   value_stack.base = looping.caller_base;
-  current_expression_cell = bottom.expression;
-  looping.again = looping.turn->again();
-  if (!looping.again || !form_holds(*bottom.compiled)) return false;
+  current_expression_cell = expression;
+}
+
+// The turn said the body runs again (looping.again true): true when it does in this run, its form
+// still holding.
+[[gnu::always_inline]] inline bool body_again(Looping& looping, Activation& bottom) {
+  if (!form_holds(*bottom.compiled)) return false;
   looping.again = false;
   value_stack.base = value_stack.top;
   bottom.base = value_stack.base;
   return true;
+}
+
+// While's condition at the end of its body's run, the turn's ahead() taken, when its form holds:
+// its activation on the body's, under a base of its own as run_into gives it. Null when the
+// condition is to run by the turn's next().
+[[gnu::always_inline]] inline Activation* push_condition(Looping& looping) {
+  Cell* arguments;
+  CompiledBlock* form = looping.condition->form_now(arguments);
+  if (!form) return nullptr;
+  stack_reset_top();
+  value_stack.base = value_stack.top;
+  Activation* condition = push_activation(form, value_stack.base, arguments, &looping.condition->block());
+  condition->resume = form->ops.data();
+  condition->looping = &looping;
+  condition->tests = true;
+  return condition;
+}
+
+// The loop's turn at the end of its body's run: the body's value into its cell, then the turn.
+// True when the body runs again in this run: the turn says so and the form still holds.
+[[gnu::always_inline]] inline bool turn_again(Activation& bottom) {
+  Looping& looping = *bottom.looping;
+  leave_loop_block(looping, bottom.expression);
+  looping.again = looping.turn->again();
+  return looping.again && body_again(looping, bottom);
+}
+
+// The turn of a while loop at the end of its body's run: the body's value into its cell, the
+// turn's ahead(), then the condition: in line when its form holds, else by the turn's next(). True
+// when the run goes on, on the top activation (the condition's, or the body's again).
+[[gnu::noinline]] bool condition_turn(Activation& bottom) {
+  Looping& looping = *bottom.looping;
+  leave_loop_block(looping, bottom.expression);
+  looping.again = looping.turn->ahead();
+  if (!looping.again) return false;
+  if (push_condition(looping)) return true;
+  looping.again = looping.turn->next();
+  return looping.again && body_again(looping, bottom);
+}
+
+// The end of while's condition run in line: its value into the loop's cell and tested as while
+// tests it (an unset! value raises). True when the body runs again in this run, its activation on
+// top again; false when the run ends (looping.again says whether the loop goes on).
+[[gnu::noinline]] bool condition_tested(Activation& condition) {
+  Looping& looping = *condition.looping;
+  leave_loop_block(looping, condition.expression);
+  pop_activation();
+  looping.again = condition_true();
+  if (!looping.again) return false;
+  stack_reset_top();
+  return body_again(looping, *activations.top());
+}
+
+// The end of a loop's block in its run: the body's, or while's condition's run in line. True when
+// the run goes on, on the top activation.
+[[gnu::noinline]] bool next_turn(Activation& activation) {
+  if (activation.looping->condition) [[unlikely]]
+    return activation.tests ? condition_tested(activation) : condition_turn(activation);
+  return turn_again(activation);
 }
 
 // Opens the kind-1 frame of a call of a function! named `name`, saving its context's values
@@ -359,7 +453,7 @@ inline void remember(CallShape& site) {
 // The callee a call step reads now, when it is one the call was compiled for; null otherwise.
 [[gnu::always_inline]] inline const Cell* callee_of(const CompiledOp& op, CompiledBlock& compiled) {
   const Cell* value = quiet_value(op.cell);
-  if (!value || !callable_type(cell_type(*value)) || cell_type(*value) == Type::routine) [[unlikely]] return nullptr;
+  if (!value || !callable_type(cell_type(*value))) [[unlikely]] return nullptr;
   if (op.flags & kPathCall) {
     // The path's cells as compiled: its refinements decide the call's shape.
     const Cell& path = compiled.cells[op.c];
@@ -396,6 +490,14 @@ void fill_slots(const CallShape& shape) {
                                       : arguments[fill];
   }
   value_stack.top = base + k;
+}
+
+// A function's or routine's frame before its call: its slots as the fills say, its locals, and
+// the result cell of a call without arguments.
+[[gnu::always_inline]] inline void ready_slots(const CallShape& shape, const ArgDescription& description) {
+  if (!shape.fills.empty()) fill_slots(shape);
+  function_init_locals(description.local_count);
+  if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
 }
 
 // The compiled form of a function's body to run now, with its home's arguments; null when the
@@ -519,7 +621,9 @@ block_leave: {
 
 end: {
   if (!activation->frame) {
-    if (activation->looping && turn_again(*activation)) {
+    // A loop's turn in this run: its body or while's condition runs next, on the top activation.
+    if (activation->looping && next_turn(*activation)) {
+      load();
       next = compiled->ops.data();
       DISPATCH();
     }
@@ -798,14 +902,18 @@ call_invoke: {
     for (uint32_t k = 0; k < shape.arguments; ++k) check_argument(description, entries[shape.entries[k]], first[k], op->cell);
   }
   if (cell_type(function) != Type::function) {
-    if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
-    status = eval_call_entry(function, shape.positions.empty() ? kNoPositions.data() : shape.positions.data());
+    if (cell_type(function) == Type::routine) {
+      ready_slots(shape, description);
+      // a routine that evaluates code lets its exits out as the exception
+      status = exits_as_status([&] { eval_checked_call(function); });
+    } else {
+      if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
+      status = eval_call_entry(function, shape.positions.empty() ? kNoPositions.data() : shape.positions.data());
+    }
     if (!status.ok()) goto exited;
     DISPATCH();
   }
-  if (!shape.fills.empty()) fill_slots(shape);
-  function_init_locals(description.local_count);
-  if (value_stack.top == value_stack.base) *value_stack.base = make_cell(Type::unset);
+  ready_slots(shape, description);
   Cell* const frame_base = value_stack.base;
   // The arguments are the function's values from now on (the compiler reads them, should it
   // compile the body now).
@@ -1010,7 +1118,7 @@ Status RepeatedBlock::run_into(Cell* into) {
   return {};
 }
 
-Status RepeatedBlock::run_while(Cell* into, LoopTurn& turn) {
+Status RepeatedBlock::run_while(Cell* into, LoopTurn& turn, RepeatedBlock* condition) {
   for (;;) {
     check_form();
     if (!compiled_) {
@@ -1019,17 +1127,13 @@ Status RepeatedBlock::run_while(Cell* into, LoopTurn& turn) {
       continue;
     }
     // The run ends at a turn that ends the loop or finds the form no longer holding.
-    Looping looping{&turn, into, value_stack.base};
+    Looping looping{&turn, into, value_stack.base, condition};
     value_stack.base = value_stack.top;
     QEL_TRY(run_statements(compiled_, block_, arguments_, &looping));
     if (!looping.again) return {};
   }
 }
 
-// Lets the form go when it no longer holds.
-void RepeatedBlock::check_form() {
-  if (compiled_ && !form_holds(*compiled_)) let_go();
-}
 
 Status RepeatedBlock::run_general(Cell* into) {
   QEL_TRY(eval_block_into(block_, into));

@@ -36,7 +36,13 @@ struct CompiledBlock;
 // the next. False when the loop ends there; true with the value stack reset for the next run.
 class LoopTurn {
  public:
+  // The whole turn: ahead() && next().
   virtual bool again() = 0;
+  // After the run, then the safe point: false when the loop ends there.
+  virtual bool ahead() = 0;
+  // The steps before the next run (while's condition and its test): false when the loop ends
+  // there; true with the value stack reset.
+  virtual bool next() = 0;
 
  protected:
   ~LoopTurn() = default;
@@ -56,12 +62,19 @@ class RepeatedBlock {
   Status run_into(Cell* into);
 
   // run_into(into) and, while `turn.again()`, again. While the block's form holds, the runs
-  // follow one another inside one compiled run, the turn taken at its end.
-  Status run_while(Cell* into, LoopTurn& turn);
+  // follow one another inside one compiled run, the turn taken at its end. A `condition` (while's)
+  // is what the turn's next() runs and tests: while its form holds too, it runs in that same run
+  // after the turn's ahead(), as the body does, and its value is tested as while tests it.
+  Status run_while(Cell* into, LoopTurn& turn, RepeatedBlock* condition = nullptr);
+
+  // The block's form when one holds now, and its home function's arguments: what a run going on
+  // takes the block by. Null when the block runs by run_into. Inline, for the runs' own use.
+  inline CompiledBlock* form_now(Cell*& arguments);
+  const Cell& block() const { return block_; }
 
  private:
   void take_form();
-  void check_form();
+  inline void check_form();
   Status run_general(Cell* into);
   void let_go();
 

@@ -49,11 +49,16 @@ class Turn final : public LoopTurn {
  public:
   Turn(Before& before, After& after) : before_(before), after_(after) {}
 
-  bool again() override { return after_(false) && next(); }
+  bool again() override { return ahead() && next(); }
+
+  bool ahead() override {
+    if (!after_(false)) return false;
+    gc_safepoint();
+    return true;
+  }
 
   // The steps before an iteration: true when the body is to run, the value stack reset for it.
-  bool next() {
-    gc_safepoint();
+  bool next() override {
     const Go go = before_();
     if (!go.on) {
       passed = go.passed;
@@ -78,14 +83,17 @@ class Turn final : public LoopTurn {
 // change hook that a set-word fired. Any other code is answered as a Status, the stacks already
 // unwound to its target; errors go on as exceptions. When the answer is ok the loop frame is
 // still current.
+// `condition`, while's, is the block `before` runs and tests; the body's run may take it in line.
 template <class Before, class After>
-Status run_loop(const Cell& body_block, Before before, After after, bool* broke = nullptr) {
+Status run_loop(const Cell& body_block, Before before, After after, bool* broke = nullptr,
+                RepeatedBlock* condition = nullptr) {
   RepeatedBlock body(body_block);
   Turn<Before, After> turn(before, after);
   for (;;) {
     const Caught caught = catch_site(kThrowBreak, [&]() -> Status {
+      gc_safepoint();
       if (!turn.next()) return turn.passed;
-      QEL_TRY(body.run_while(value_stack.base, turn));
+      QEL_TRY(body.run_while(value_stack.base, turn, condition));
       return turn.passed;
     });
     if (caught.taken == kThrowBreak) {
@@ -149,7 +157,7 @@ Status native_while(const int32_t*) {
     if (!status.ok()) return status;
     return condition_true();
   };
-  QEL_TRY(run_loop(args[1], test, always));
+  QEL_TRY(run_loop(args[1], test, always, nullptr, &condition));
   stack_close_frame();
   stack_set_result(make_cell(Type::unset));
   return {};

@@ -69,9 +69,57 @@ constexpr ForwardRow kForwardRows[] = {
 // The most cells a forwarded call passes: find's port, value and thirteen refinement items.
 constexpr size_t kMostForwarded = 16;
 
-const ForwardRow* forward_row(Act act) {
-  for (const ForwardRow& row : kForwardRows)
-    if (row.act == act) return &row;
+// Where a forwarded item is read in the action's frame: a fixed argument's cell, a refinement's
+// flag, or a refinement's argument (none when the refinement is absent).
+struct ForwardSource {
+  enum class Kind : uint8_t { fixed, flag, argument };
+  Kind kind;
+  uint8_t index;  // the fixed argument, or the refinement's position
+};
+
+// The source of the item of that name in the action's text.
+constexpr ForwardSource forward_source(Act act, std::string_view name) {
+  std::string_view rest = action_spec(act).text;
+  action_text::take_item(rest);  // the word
+  uint8_t fixed = 0;
+  int refinement = -1;  // the refinement the items so far belong to
+  while (!rest.empty()) {
+    const std::string_view item = action_text::take_item(rest);
+    if (action_text::is_refinement(item)) {
+      ++refinement;
+      if (item == name) return {ForwardSource::Kind::flag, static_cast<uint8_t>(refinement)};
+    } else if (item == name) {
+      return refinement < 0 ? ForwardSource{ForwardSource::Kind::fixed, fixed}
+                            : ForwardSource{ForwardSource::Kind::argument, static_cast<uint8_t>(refinement)};
+    } else if (refinement < 0) {
+      ++fixed;
+    }
+  }
+  throw "a row names an item its action does not have";
+}
+
+// Each row's sources in its order, read from the texts once at compile time.
+struct ForwardPlan {
+  Act act;
+  uint8_t count;
+  std::array<ForwardSource, kMostForwarded - 1> sources;
+};
+constexpr auto kForwardPlans = [] {
+  std::array<ForwardPlan, std::size(kForwardRows)> plans{};
+  for (size_t k = 0; k < plans.size(); ++k) {
+    ForwardPlan& plan = plans[k];
+    plan.act = kForwardRows[k].act;
+    for (std::string_view rest = kForwardRows[k].items; !rest.empty();) {
+      if (plan.count == plan.sources.size()) throw "a row forwards more items than a call passes";
+      plan.sources[plan.count++] = forward_source(plan.act, action_text::take_item(rest));
+    }
+  }
+  return plans;
+}();
+
+const ForwardPlan* forward_plan(Act act) {
+  for (const ForwardPlan& plan : kForwardPlans)
+    if (plan.act == act) return &plan;
   return nullptr;
 }
 
@@ -83,22 +131,18 @@ Cell action_word(Act act) {
   return make_cell(Type::word, 0, symbol_intern_bytes(name), kUnresolved);
 }
 
-// One forwarded item, read from the current frame by its name in the action's text.
-Cell frame_item(Act act, std::string_view name, const int32_t* refinements) {
-  const std::string_view text = action_spec(act).text;
-  int32_t refinement = -1;  // the refinement the items so far belong to
-  for (size_t i = 1; i < action_text::item_count(text); ++i) {
-    const std::string_view item = action_text::item(text, i);
-    if (action_text::is_refinement(item)) {
-      ++refinement;
-      if (item == name) return make_cell(Type::logic, refinements[refinement] != -1 ? 1 : 0);
-    } else if (item == name) {
-      if (refinement < 0) return value_stack.base[i - 1];
-      const int32_t offset = refinements[refinement];
-      return offset == -1 ? none_cell() : value_stack.base[offset];
-    }
+// One forwarded item, read from the current frame.
+Cell frame_item(const ForwardSource& source, const int32_t* refinements) {
+  switch (source.kind) {
+    case ForwardSource::Kind::fixed:
+      return value_stack.base[source.index];
+    case ForwardSource::Kind::flag:
+      return make_cell(Type::logic, refinements[source.index] != -1 ? 1 : 0);
+    case ForwardSource::Kind::argument:
+      break;
   }
-  fatal_assertion();  // a row names an item its action does not have
+  const int32_t offset = refinements[source.index];
+  return offset == -1 ? none_cell() : value_stack.base[offset];
 }
 
 // Runs the actor's step (copy, or insert and copy), then its close whatever the step did, so a
@@ -159,18 +203,17 @@ Cell port_call_actor(const Cell& port, Act act, std::span<const Cell> arguments)
   return call_function_unchecked(*function, arguments, word, kPortCallback);
 }
 
-bool port_forwards(Act act) { return forward_row(act) != nullptr; }
+bool port_forwards(Act act) { return forward_plan(act) != nullptr; }
 
 bool port_forward(Act act, const int32_t* refinements) {
-  const ForwardRow* row = forward_row(act);
-  if (!row) return false;
+  const ForwardPlan* plan = forward_plan(act);
+  if (!plan) return false;
   const Cell port = value_stack.base[0];
   if (cell_type(services().port_actor(port)) == Type::handle) return false;
   std::array<Cell, kMostForwarded> arguments;
   size_t count = 0;
   arguments[count++] = port;
-  for (size_t i = 0; i < action_text::item_count(row->items); ++i)
-    arguments[count++] = frame_item(act, action_text::item(row->items, i), refinements);
+  for (size_t k = 0; k < plan->count; ++k) arguments[count++] = frame_item(plan->sources[k], refinements);
   *value_stack.base = port_call_actor(port, act, std::span(arguments.data(), count));
   return true;
 }

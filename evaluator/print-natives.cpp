@@ -41,20 +41,23 @@ class BufferCut {
   int64_t start_;
 };
 
-// The block reduced into the buffer from its tail, then formed: pushed.
-Status push_reduced_text(const Cell& block, int64_t start) {
+// The block reduced into the buffer from its tail, then formed: pushed. The buffer is cut back
+// once the text is made, or when the reduce raises or throws.
+Status push_reduced_text(const Cell& block) {
+  const BufferCut cut;
+  const auto start = static_cast<uint32_t>(cut.start());
   Cell* out = stack_push_value(print_buffer());
-  out->w1 = static_cast<uint32_t>(start);
+  out->w1 = start;
   QEL_TRY(reduce_block_into(block, *out));
   Cell reduced = print_buffer();
-  reduced.w1 = static_cast<uint32_t>(start);
+  reduced.w1 = start;
   call_action(Act::Form, std::array{reduced});
   return {};
 }
 
 // The text a value prints as: pushed.
-Status push_text(const Cell& value, int64_t start) {
-  if (cell_type(value) == Type::block) return push_reduced_text(value, start);
+Status push_text(const Cell& value) {
+  if (cell_type(value) == Type::block) return push_reduced_text(value);
   if (cell_type(value) != Type::string) {
     call_action(Act::Form, std::array{value});
     return {};
@@ -76,8 +79,7 @@ void print_natives_init() {
 Status print_value(const Cell& value, bool line) {
   Cell* const top = value_stack.top;
   const Cell* held = stack_push_value(value);  // kept while the block is reduced
-  const BufferCut cut;
-  QEL_TRY(push_text(*held, cut.start()));
+  QEL_TRY(push_text(*held));
   print_hooks_run(*stack_last_value(), line);
   value_stack.top = top;
   last_line_flag = line;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/series.h"
 #include "evaluator/interpreter.h"
 #include "runtime/action-entries.h"
 #include "runtime/actions.h"
@@ -55,11 +56,7 @@ Status reduce_block_new(const Cell& block) {
 }
 
 // The value inserted as one cell at out's index; out moves past it.
-void insert_one(Cell& out, const Cell& value) {
-  constexpr size_t kOnly = refinement_position(Act::Insert, "only");
-  out = call_action(Act::Insert, std::array{out, value}, {Refinement{kOnly}});
-  stack_drop(1);
-}
+void insert_one(Cell& out, const Cell& value) { insert_value(out, value, true); }
 
 // Whether the value is function-like: reduce gives it back as it is.
 bool function_like(Type type) {
@@ -89,8 +86,9 @@ Status reduce_into_out(const Cell& value, Cell& out) {
     insert_one(out, *stack_last_value());
   }
   const int64_t count = block_total_cells(out) - before;
-  notify_owner_change(target, word_from_c_string("reduced"), make_cell(Type::none),
-                      static_cast<int32_t>(out.w1 - count), static_cast<int32_t>(count));
+  if (series_owned(target))  // the word is made only for an owner to hear
+    notify_owner_change(target, word_from_c_string("reduced"), make_cell(Type::none),
+                        static_cast<int32_t>(out.w1 - count), static_cast<int32_t>(count));
   stack_set_result(out);
   return {};
 }

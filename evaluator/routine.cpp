@@ -37,6 +37,7 @@ inline constexpr uint32_t kFewRoutineArguments = 4;
 struct RoutineEntry {
   std::string name;
   RoutineFunction function = nullptr;
+  bool takes_cells = false;
 };
 std::array<RoutineEntry, kRoutineLimit> routines{};
 uint32_t routine_count = 0;
@@ -108,16 +109,18 @@ int32_t routine_mold(const Cell& value, Cell& buffer, bool, bool all, bool flat,
 
 }  // namespace
 
-uint32_t register_routine(std::string_view name, RoutineFunction function) {
+uint32_t register_routine(std::string_view name, RoutineFunction function, bool takes_cells) {
   if (routine_count == kRoutineLimit || find_routine(name)) fatal_assertion();
-  routines[routine_count] = {std::string(name), function};
+  routines[routine_count] = {std::string(name), function, takes_cells};
   routine_index.emplace(name, routine_count);
   return routine_count++;
 }
 
-void register_routine_once(std::string_view name, RoutineFunction function) {
-  if (!find_routine(name)) register_routine(name, function);
+void register_routine_once(std::string_view name, RoutineFunction function, bool takes_cells) {
+  if (!find_routine(name)) register_routine(name, function, takes_cells);
 }
+
+bool routine_takes_cells(uint32_t index) { return index < routine_count && routines[index].takes_cells; }
 
 std::optional<uint32_t> find_routine(std::string_view name) {
   const auto found = routine_index.find(name);

@@ -37,16 +37,22 @@ struct RoutineResult {
 using RoutineFunction = RoutineResult (*)(std::span<const RoutineArgument> arguments);
 
 // Adds a C++ function to the routine table under its entry name (each name once); answers its
-// index.
-uint32_t register_routine(std::string_view name, RoutineFunction function);
+// index. An entry that `takes_cells` is given its arguments' cells as the argument fetch checked
+// them against its spec's whole type blocks: its routines are made cell-address routines, as
+// those whose parameters all take any-type! first are (a library function moved into C++ whose
+// type blocks admit several types, which the first word alone would refuse).
+uint32_t register_routine(std::string_view name, RoutineFunction function, bool takes_cells = false);
 // Registers the entry unless the table holds its name already: the registering steps run once per
 // runtime, and tests start several runtimes over one table.
-void register_routine_once(std::string_view name, RoutineFunction function);
+void register_routine_once(std::string_view name, RoutineFunction function, bool takes_cells = false);
 // An entry of a table of routines registered together.
 struct NamedRoutine {
   std::string_view name;
   RoutineFunction function;
+  bool takes_cells = false;
 };
+// Whether the entry at the index takes its arguments' cells (register_routine).
+bool routine_takes_cells(uint32_t index);
 // The index of the entry of that name; none when no entry has it.
 std::optional<uint32_t> find_routine(std::string_view name);
 // Empties the routine table (tests).

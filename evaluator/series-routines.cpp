@@ -35,19 +35,14 @@ using Arguments = std::span<const RoutineArgument>;
 
 void set_result(const Cell& value) { *value_stack.base = value; }
 
-// An empty delimiter would match everywhere without moving on: none, for split to refuse. The
-// routine takes its arguments' cells as they stand; split has checked them, a call by another
-// way is refused here.
-RoutineResult split_text(Arguments arguments) {
-  const Cell& text = *arguments[0].cell;
+// split [series [any-string!] dlm [string! char! bitset!]]: the pieces between the delimiters.
+// The argument fetch has checked both cells against the spec's type blocks; an empty string
+// delimiter, which would match everywhere without moving on, is refused as invalid-arg.
+RoutineResult split_series(Arguments arguments) {
   const Cell& delimiter = *arguments[1].cell;
-  const Type kind = cell_type(delimiter);
-  if (!is_text_type(cell_type(text))) refuse_routine_argument(text, "text");
-  if (kind != Type::string && kind != Type::char_ && kind != Type::bitset) refuse_routine_argument(delimiter, "delimiter");
-  if (kind == Type::string && string_length(delimiter) == 0)
-    set_result(make_cell(Type::none));
-  else
-    set_result(string_split(*arguments[0].cell, delimiter));
+  if (cell_type(delimiter) == Type::string && string_length(delimiter) == 0)
+    raise_error(error_id("script", "invalid-arg"), delimiter);
+  set_result(string_split(*arguments[0].cell, delimiter));
   return {};
 }
 
@@ -279,7 +274,7 @@ RoutineResult split_path_text(Arguments arguments) {
 }
 
 constexpr NamedRoutine kSeriesRoutines[] = {
-    {"split-text", split_text},
+    {"split", split_series, true},
     {"replace-all-text", replace_all_text},
     {"rejoin", rejoin_block},
     {"repend", repend_value},
@@ -290,7 +285,8 @@ constexpr NamedRoutine kSeriesRoutines[] = {
 }  // namespace
 
 void register_series_routines() {
-  for (const NamedRoutine& routine : kSeriesRoutines) register_routine_once(routine.name, routine.function);
+  for (const NamedRoutine& routine : kSeriesRoutines)
+    register_routine_once(routine.name, routine.function, routine.takes_cells);
 }
 
 }  // namespace qel

@@ -1,14 +1,15 @@
 // series-routines.h: the routines under the library's series functions, which do in one pass
 // over the text what the functions' own loops would do a step at a time. Each function keeps its
-// spec, checks and errors in the library and calls its routine from a private context; rejoin
-// and repend are routines themselves, made in the library with the functions' specs.
+// spec, checks and errors in the library and calls its routine from a private context; split,
+// rejoin and repend are routines themselves, made in the library with the functions' specs.
 #pragma once
 
 namespace qel {
 
 // Adds to the routine table (once):
-//   split-text [text [any-string!] delimiter [string! char! bitset!]]: split's pieces, or none
-//     for an empty string delimiter (split raises the error itself);
+//   split [series [any-string!] dlm [string! char! bitset!]]: split's whole work, under the
+//     library's spec of it, its cells as the argument fetch checked them (an empty string
+//     delimiter raises invalid-arg);
 //   replace-all-text [series pattern value case]: replace/all of a text pattern in text in one
 //     pass, true; none, changing nothing, where replace's own loop must run (a function value,
 //     a value that could hold the series, an owned series, any other series);

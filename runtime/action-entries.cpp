@@ -28,6 +28,13 @@ static_assert([] {
   return true;
 }());
 
+// Every action's refinements fit a call's offsets.
+static_assert([] {
+  for (const ActionLayout& layout : kActionLayouts)
+    if (layout.refinements > kMostRefinements) return false;
+  return true;
+}());
+
 bool refinement_flag(int32_t offset) {
   if (offset < -1) fatal_assertion();
   return offset != -1;
@@ -340,9 +347,9 @@ constexpr std::array<ActionEntry, kActionSlots> entries_of(std::index_sequence<K
 
 constexpr std::array<ActionEntry, kActionSlots> kEntries = entries_of(std::make_index_sequence<kActionSlots>{});
 
-// Pushes the refinements' cells after the fixed arguments and answers each one's integer.
-// takes_argument (null for a native) tells how many none! cells an unlisted refinement gets.
-void push_refinements(size_t count, Refinements refinements, bool (*takes_argument)(size_t),
+// Pushes the refinements' cells after the fixed arguments and answers each one's integer. The
+// action's layout (null for a native) tells how many none! cells an unlisted refinement gets.
+void push_refinements(size_t count, Refinements refinements, const ActionLayout* layout,
                       int32_t (&offsets)[kMostRefinements]) {
   if (count > kMostRefinements) fatal_assertion();
   for (const Refinement& refinement : refinements)
@@ -352,11 +359,12 @@ void push_refinements(size_t count, Refinements refinements, bool (*takes_argume
     const Refinement* given = nullptr;
     for (const Refinement& refinement : refinements)
       if (refinement.position == r) given = &refinement;
+    const bool takes_argument = layout && (layout->takes_argument >> r & 1) != 0;
     if (!given) {
-      if (takes_argument && takes_argument(r)) stack_push_value(make_cell(Type::none));
+      if (takes_argument) stack_push_value(make_cell(Type::none));
       continue;
     }
-    if (takes_argument && given->args.size() != (takes_argument(r) ? 1u : 0u)) fatal_assertion();
+    if (layout && given->args.size() != (takes_argument ? 1u : 0u)) fatal_assertion();
     int32_t offset = static_cast<int32_t>(value_stack.top - value_stack.base);
     for (const Cell& arg : given->args) {
       Cell* cell = stack_push_value(arg);
@@ -368,13 +376,13 @@ void push_refinements(size_t count, Refinements refinements, bool (*takes_argume
 
 // Calls an action entry, or a native entry whose non-zero Status travels on as NonLocalExit.
 template <class Entry>
-Cell& call_entry(Entry entry, size_t count, bool (*takes_argument)(size_t), std::span<const Cell> args,
+Cell& call_entry(Entry entry, size_t count, const ActionLayout* layout, std::span<const Cell> args,
                  Refinements refinements) {
   if (!entry) fatal_assertion();
   stack_open_frame(anon_symbol(), 0, kFrameNative);
   for (const Cell& arg : args) stack_push_value(arg);
   int32_t offsets[kMostRefinements];
-  push_refinements(count, refinements, takes_argument, offsets);
+  push_refinements(count, refinements, layout, offsets);
   if constexpr (std::is_same_v<Entry, NativeEntry>) {
     if (Status status = entry(offsets); !status.ok()) throw_code(status.code());
   } else {
@@ -384,24 +392,6 @@ Cell& call_entry(Entry entry, size_t count, bool (*takes_argument)(size_t), std:
   stack_close_frame();
   return *result;
 }
-
-// Whether refinement r of the action being called takes an argument (set around one call).
-template <Act A>
-bool takes_argument_of(size_t r) {
-  constexpr size_t count = refinement_count(A);
-  constexpr auto table = [] {
-    std::array<bool, count + 1> takes{};
-    for (size_t i = 0; i < count; ++i) takes[i] = refinement_takes_argument(A, i);
-    return takes;
-  }();
-  return table[r];
-}
-
-template <size_t... K>
-constexpr std::array<bool (*)(size_t), kActionSlots> argument_tables(std::index_sequence<K...>) {
-  return {takes_argument_of<act_of_slot(K + 1)>...};
-}
-constexpr auto kTakesArgument = argument_tables(std::make_index_sequence<kActionSlots>{});
 
 }  // namespace
 
@@ -425,8 +415,22 @@ std::string form_value_text(const Cell& value) {
 
 Cell& call_action(Act act, std::span<const Cell> args, Refinements refinements) {
   // path-step and compare take an integer that is no refinement: C++ calls their dispatchers.
-  if (act == Act::PathStep || act == Act::Compare || args.size() != fixed_argument_count(act)) fatal_assertion();
-  return call_entry(action_entry(act), refinement_count(act), kTakesArgument[slot_index(act)], args, refinements);
+  const ActionLayout& layout = action_layout(act);
+  if (act == Act::PathStep || act == Act::Compare || args.size() != layout.fixed) fatal_assertion();
+  return call_entry(action_entry(act), layout.refinements, &layout, args, refinements);
+}
+
+void insert_value(Cell& series, const Cell& value, bool only) {
+  const uint32_t type = type_index(cell_type(series));
+  if (cell_type(series) == Type::port || type >= kTypeTableRows || !action_table[type][slot_index(Act::Insert)]) {
+    constexpr size_t kOnly = refinement_position(Act::Insert, "only");
+    series = call_action(Act::Insert, std::array{series, value}, {Refinement{kOnly, only}});
+    stack_drop(1);
+    return;
+  }
+  clamp_to_tail(series);
+  Cell inserted = value;
+  lookup_action_for_value<Act::Insert>(series)(series, inserted, -1, only, 1, false);
 }
 
 Cell& call_native(NativeEntry entry, size_t refinement_count, std::span<const Cell> args, Refinements refinements) {

@@ -62,6 +62,11 @@ using Refinements = std::initializer_list<Refinement>;
 // as the caller frame's last pushed cell and answered. path-step and compare take an integer that
 // is no refinement: C++ code calls lookup_action_or_fail and compare_values instead.
 Cell& call_action(Act act, std::span<const Cell> args, Refinements refinements = {});
+// insert of one value (insert/only with `only`) at the series' index, as a call of the insert
+// action gives it but without a frame of its own: the series moves past what went in. A port,
+// whose insert belongs to its actor, and a type without insert go through call_action. The
+// value must stay reachable while the insert runs (an owner's handler may run code).
+void insert_value(Cell& series, const Cell& value, bool only);
 // The same for a native entry taking `refinement_count` refinements; a refinement not listed
 // pushes no cells. A code the native answers (its frames already unwound) travels on as
 // NonLocalExit.

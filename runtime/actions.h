@@ -7,6 +7,7 @@
 // datatype registers, so a function of the wrong shape does not compile.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -156,22 +157,49 @@ constexpr size_t item_count(std::string_view text) {
 
 constexpr bool is_refinement(std::string_view item) { return !item.empty() && item[0] == '/'; }
 
+// Takes the first space-separated item off `rest`, which is left empty after the last.
+constexpr std::string_view take_item(std::string_view& rest) {
+  const size_t end = rest.find(' ');
+  const std::string_view item = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  return item;
+}
+
 }  // namespace action_text
 
-// The fixed arguments: the items after the word up to the first refinement.
-constexpr size_t fixed_argument_count(Act act) {
-  std::string_view text = action_spec(act).text;
-  size_t n = 0;
-  while (!action_text::item(text, n + 1).empty() && !action_text::is_refinement(action_text::item(text, n + 1))) ++n;
-  return n;
+// An action's argument layout, read from its text once at compile time: C++ calls of an action
+// known only at run time read it here rather than scanning the text at every call.
+struct ActionLayout {
+  uint8_t fixed;            // the fixed arguments: the items after the word up to the first refinement
+  uint8_t refinements;      // the refinements
+  uint32_t takes_argument;  // bit r: refinement r takes an argument (an item that is no refinement follows it)
+};
+
+// One pass over the items after the word; a refinement's argument is the item after it.
+constexpr ActionLayout read_action_layout(std::string_view text) {
+  ActionLayout layout{};
+  action_text::take_item(text);  // the word
+  while (!text.empty()) {
+    const std::string_view item = action_text::take_item(text);
+    if (action_text::is_refinement(item))
+      ++layout.refinements;
+    else if (layout.refinements == 0)
+      ++layout.fixed;
+    else
+      layout.takes_argument |= uint32_t{1} << (layout.refinements - 1);
+  }
+  return layout;
 }
 
-constexpr size_t refinement_count(Act act) {
-  std::string_view text = action_spec(act).text;
-  size_t n = 0;
-  for (size_t i = 0; i < action_text::item_count(text); ++i) n += action_text::is_refinement(action_text::item(text, i));
-  return n;
-}
+inline constexpr auto kActionLayouts = [] {
+  std::array<ActionLayout, kActionSlots> layouts{};
+  for (size_t k = 0; k < kActionSlots; ++k) layouts[k] = read_action_layout(kActionSpecs[k].text);
+  return layouts;
+}();
+
+constexpr const ActionLayout& action_layout(Act act) { return kActionLayouts[slot_index(act)]; }
+constexpr size_t fixed_argument_count(Act act) { return action_layout(act).fixed; }
+constexpr size_t refinement_count(Act act) { return action_layout(act).refinements; }
 
 // The item index of refinement r (from 0) in the action's text.
 constexpr size_t refinement_item(Act act, size_t r) {
@@ -182,10 +210,7 @@ constexpr size_t refinement_item(Act act, size_t r) {
 }
 
 // Whether refinement r takes an argument (the item after it is not another refinement).
-constexpr bool refinement_takes_argument(Act act, size_t r) {
-  std::string_view next = action_text::item(action_spec(act).text, refinement_item(act, r) + 1);
-  return !next.empty() && !action_text::is_refinement(next);
-}
+constexpr bool refinement_takes_argument(Act act, size_t r) { return (action_layout(act).takes_argument >> r & 1) != 0; }
 
 // The position (from 0) of a refinement among the action's refinements, by its name without "/".
 consteval size_t refinement_position(Act act, std::string_view name) {

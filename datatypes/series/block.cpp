@@ -21,6 +21,7 @@
 #include "datatypes/series/sort-texts.h"
 #include "datatypes/series/vector.h"
 #include "runtime/action-lookup.h"
+#include "runtime/code-epoch.h"
 #include "runtime/contexts.h"
 #include "runtime/cycle-guard.h"
 #include "runtime/datatype-registry.h"
@@ -401,9 +402,30 @@ void splice(const Cell& series, int64_t position, int64_t replaced, const Contri
   hash_cells_written(series, position, inserted);
 }
 
+// One cell into a series no owner watches, the insert that reduce/into, collect and parse's
+// rules make a value at a time: no owner to tell, nothing of the series' own to take aside.
+void put_one_cell(Cell& series, const Cell& value, bool append) {
+  note_series_change(series);
+  const int64_t total = block_total_cells(series);
+  const int64_t position = append ? total : series_clamped_index(series);
+  if (position == total) {
+    block_append_copy(series, value);
+  } else {
+    const Cell copy = value;  // the value may lie in the series, which the gap moves
+    series_open_gap(series, position, 1, Growth::doubled);
+    *block_cell_at(series, position) = copy;
+    hash_cells_written(series, position, 1);
+  }
+  series_set_index(series, append ? 0 : position + 1);
+}
+
 // append and insert: at the tail (append, which answers the series at its head) or at the
 // index (insert, which answers the position after what it inserted).
 void block_append(Cell& series, Cell& value, int32_t part, bool only, int32_t dup, bool append) {
+  if (dup == 1 && (only || !any_block_type(cell_type(value))) && !series_owned(series)) {
+    put_one_cell(series, value, append);
+    return;
+  }
   int64_t cells = inserted_cells(contributed_cells(value, only, part), dup);
   if (cells == 0) return;
   SeriesChange change = append ? SeriesChange::append : SeriesChange::insert;

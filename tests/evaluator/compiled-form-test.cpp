@@ -12,8 +12,9 @@ namespace {
 // Programs over a few global words and functions, called again and again from loops so that
 // their bodies and the loops' bodies run compiled: calls with refinements and early returns,
 // recursion, conditionals with literal branches and parens inside them, in-place arithmetic
-// that overflows or meets other types, operators redefined, callees replaced by other
-// functions, natives or values that are not functions, code blocks run by `do` and by loops
+// that overflows or meets other types, operators redefined, routines called with machine values
+// and with cells, callees replaced by other functions, natives, routines or values that are not
+// functions, code blocks run by `do` and by loops
 // whose cells are changed (their branches' too) between runs and by themselves while they run,
 // loops that break and continue, and blocks bound to another context and back.
 class ProgramMaker : public RandomProgram {
@@ -69,7 +70,9 @@ class ProgramMaker : public RandomProgram {
   }
 
   std::string call() {
-    switch (pick(9)) {
+    switch (pick(11)) {
+      case 9: return "shift-left " + operand(0) + " " + std::to_string(pick(4));
+      case 10: return "(either integer? " + operand(0) + " [1] [" + operand(0) + "])";
       case 7: return "m " + operand(0) + " " + operand(0);
       case 0: return "k " + operand(0) + " " + operand(0);
       case 1: return "r " + operand(0);
@@ -113,7 +116,9 @@ class ProgramMaker : public RandomProgram {
 
   // A callee or an operator given another value.
   std::string redefinition() {
-    switch (pick(11)) {
+    switch (pick(13)) {
+      case 11: return "k: :shift-left";
+      case 12: return "r: :integer?";
       // Callees that change the code calling them, while it runs.
       case 8: return "k: func [x y] [" + edit() + " x + y]";
       case 9: return "r: func [n /by m] [poke y 3 '" + std::string(pick(2) ? "-" : "pl") + " n]";

@@ -138,7 +138,7 @@ uint32_t await_pixel(int x, int y, uint32_t colour);
 // Whether someone owns the selection: WM_S0 a window manager, _XSETTINGS_S0 a settings daemon.
 bool selection_owned(const char* selection);
 
-// Waits up to 5 seconds for the selection to be owned; whether it is.
+// Waits up to 30 seconds for the selection to be owned; whether it is.
 bool await_selection(const char* selection);
 
 // The settings daemon serving the display this configuration (such as "Xft/DPI 122880\n") while
