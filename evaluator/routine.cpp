@@ -156,13 +156,14 @@ Cell routine_value_build(const Cell& spec, const Cell& body, uint32_t index, int
 
 namespace {
 
-// A cell-address routine's arguments: the parameters' cells, found through the description.
+// A cell-address routine's arguments: the parameters' cells, found through the description; a
+// refinement passes the cell of its flag in its place among them, as a checked call passes it.
 uint32_t cell_arguments(const Cell& routine, std::span<RoutineArgument> arguments) {
   const ArgDescription& description = arg_description(routine);
   const ArgEntry* entries = description.entries();
   uint32_t parameters = 0;
   for (uint32_t k = 0; k < description.entry_count; ++k) {
-    if (entries[k].kind != EntryKind::parameter) continue;
+    if (entries[k].kind == EntryKind::return_types) continue;
     if (parameters == arguments.size()) raise_error(error_id("internal", "limit-hit"), routine);
     arguments[parameters++].cell = value_stack.base + entries[k].slot;
   }

@@ -235,26 +235,18 @@ RoutineResult rejoin_block(Arguments arguments) {
   return {};
 }
 
-// repend [series value /only]: the value reduced and appended at the series' tail: as one value
-// with /only or into a series that holds no values; otherwise reduced straight into it. The
+// repend [series value /only]: `append series reduce value`, /only kept: the value reduced into
+// a block of its own (whose expressions see the series as it was), then appended in one go. The
 // series at its head.
 RoutineResult repend_value(Arguments arguments) {
-  GcRoot<Cell> series(*arguments[0].cell);
-  GcRoot<Cell> value(*arguments[1].cell);
+  const Cell series = *arguments[0].cell;
   const bool only = cell_truthy(*arguments[2].cell);
-  GcRoot<Cell> tail(*series);
-  tail->w1 = static_cast<uint32_t>(series_total_length(*series));
-  if (only || !any_block_type(cell_type(*series))) {
-    const Cell values = call_native(native_reduce, 1, std::array{*value});
-    stack_drop(1);
-    constexpr size_t kOnly = refinement_position(Act::Insert, "only");
-    call_action(Act::Insert, std::array{*tail, values}, {Refinement{kOnly}});
-    stack_drop(1);
-  } else {
-    throw_if_exit(reduce_value_into(*value, *tail));
-  }
-  series->w1 = 0;
-  set_result(*series);
+  const Cell values = call_native(native_reduce, 1, std::array{*arguments[1].cell});  // rooted on the stack
+  constexpr size_t kOnly = refinement_position(Act::Append, "only");
+  Cell appended = call_action(Act::Append, std::array{series, values}, {Refinement{kOnly, only}});
+  appended.w1 = 0;  // at the head even when nothing was appended
+  set_result(appended);
+  stack_drop(2);
   return {};
 }
 
@@ -277,7 +269,7 @@ constexpr NamedRoutine kSeriesRoutines[] = {
     {"split", split_series, true},
     {"replace-all-text", replace_all_text},
     {"rejoin", rejoin_block},
-    {"repend", repend_value},
+    {"repend", repend_value, true},
     {"clean-path-text", clean_path_text},
     {"split-path-text", split_path_text},
 };
