@@ -11,13 +11,23 @@
 
 namespace qel {
 
+namespace {
+
+// Where the interpreter line of an executable script ends (its LF, or the end), or 0 when there
+// is none: a first line of "#!" and a path ("#!/usr/bin/qel", "#! /usr/bin/env qel"). Text such as
+// "#!a" is an issue!, data that save may have written, and stays.
+size_t interpreter_line_end(std::span<const uint8_t> bytes) {
+  constexpr std::string_view kMark = "#!";
+  if (bytes.size() < kMark.size() || !std::equal(kMark.begin(), kMark.end(), bytes.begin())) return 0;
+  const auto path = std::find_if(bytes.begin() + kMark.size(), bytes.end(), [](uint8_t b) { return b != ' ' && b != '\t'; });
+  if (path == bytes.end() || *path != '/') return 0;
+  return static_cast<size_t>(std::find(path, bytes.end(), uint8_t{'\n'}) - bytes.begin());
+}
+
+}  // namespace
+
 std::vector<uint8_t> script_code_bytes(std::span<const uint8_t> bytes, size_t start) {
-  constexpr std::string_view kInterpreterLine = "#!";
-  start = std::min(start, bytes.size());
-  if (bytes.size() >= kInterpreterLine.size() && std::equal(kInterpreterLine.begin(), kInterpreterLine.end(), bytes.begin())) {
-    const auto line_end = std::find(bytes.begin(), bytes.end(), uint8_t{'\n'});
-    start = std::max(start, static_cast<size_t>(line_end - bytes.begin()));
-  }
+  start = std::max(std::min(start, bytes.size()), interpreter_line_end(bytes));
   std::vector<uint8_t> code;
   code.reserve(bytes.size());
   std::copy_if(bytes.begin(), bytes.begin() + start, std::back_inserter(code), [](uint8_t b) { return b == '\n'; });

@@ -11,9 +11,9 @@
 namespace qel {
 
 // The code of a script whose bytes start at `bytes` and whose code starts `start` bytes in: each
-// byte before the code gives way to the line ends among them, and so does a first line that starts
-// with "#!" (the interpreter line of an executable script), so the lexer counts the file's own
-// lines; in the code each CR LF is one LF, as a text file reads.
+// byte before the code gives way to the line ends among them, and so does a first line of "#!" and
+// a path (the interpreter line of an executable script), so the lexer counts the file's own lines;
+// in the code each CR LF is one LF, as a text file reads.
 std::vector<uint8_t> script_code_bytes(std::span<const uint8_t> bytes, size_t start);
 
 // Adds to the routine table (once):

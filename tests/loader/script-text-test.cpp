@@ -23,6 +23,10 @@ TEST(ScriptText, TheCodeKeepsTheFilesLines) {
   } rows[] = {
       {"#!/bin/qel\nQel [] 1", 0, "\nQel [] 1"},
       {"#!/bin/qel", 0, ""},
+      {"#! /usr/bin/env qel\nQel []", 0, "\nQel []"},
+      // an issue! that save wrote first is data, not an interpreter line
+      {"#!0Z #!\n1", 0, "#!0Z #!\n1"},
+      {"#!", 0, "#!"},
       {"junk\r\nmore\nQel [] 1", 11, "\n\nQel [] 1"},
       {"Qel []\r\nx: {a\r\nb}\r\n", 0, "Qel []\nx: {a\nb}\n"},
       {"a\rb\r", 0, "a\rb\r"},
