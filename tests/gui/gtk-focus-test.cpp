@@ -218,7 +218,6 @@ foreach face walk/pane [
 look: func [name /local shot] [
 	settle 0.3
 	shot: copy/part skip to-image system/view/screens/1 origin to pair! walk/size
-	save rejoin [%/tmp/qel-walk- name %.png] shot
 	write rejoin [pictures name %.rgb] shot/rgb
 ]
 step: func [key n name] [xdotool rejoin ["key " key] shown n print walk/selected/extra look name]
