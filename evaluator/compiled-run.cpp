@@ -39,12 +39,14 @@ constexpr uint32_t kMostCompiles = 6;
 // One compiled block running: the block a run entered, or the body of a function the compiled
 // code called. Its scratch cells follow it.
 // A loop whose body a run's bottom activation runs: the cell its value goes into, the base under
-// that, the loop's turn, while's condition (or null), and what the turn said at the run's end.
+// that, the loop's turn, while's condition (or null), the body, and what the turn said at the
+// run's end.
 struct Looping {
   LoopTurn* turn;
   Cell* into;
   Cell* caller_base;
   RepeatedBlock* condition;
+  RepeatedBlock* body;
   bool again = false;
 };
 
@@ -58,10 +60,11 @@ struct Activation {
   Cell* frame_base;          // a function's body: the function's frame base
   Cell expression;           // the current expression when it began
   const Cell* entry;         // the root block as entered
-  Looping* looping;          // the bottom one of a loop's run, or while's condition run in line: the loop
-  bool tests;                // while's condition run in line
+  Looping* looping;          // the bottom one of a loop's run: the loop
+  uint32_t cells;            // its scratch cells: its block's, or the most of while's two blocks
+  bool tests;                // the bottom one of a while loop's run, running its condition
   Cell* scratch() { return reinterpret_cast<Cell*>(this + 1); }
-  size_t bytes() const { return sizeof(Activation) + compiled->scratch * sizeof(Cell); }
+  size_t bytes() const { return sizeof(Activation) + cells * sizeof(Cell); }
 };
 static_assert(sizeof(Activation) % alignof(Cell) == 0);
 
@@ -72,13 +75,14 @@ class ActivationStack {
   Activation* top() const { return top_; }
   uint32_t count() const { return count_; }
 
-  [[gnu::always_inline]] Activation* push(CompiledBlock* compiled) {
-    const size_t bytes = sizeof(Activation) + compiled->scratch * sizeof(Cell);
+  [[gnu::always_inline]] Activation* push(CompiledBlock* compiled, uint32_t cells) {
+    const size_t bytes = sizeof(Activation) + cells * sizeof(Cell);
     if (next_ + bytes > limit_) [[unlikely]] next_chunk(bytes);
     Activation* activation = reinterpret_cast<Activation*>(next_);
     next_ += bytes;
     activation->previous = top_;
     activation->compiled = compiled;
+    activation->cells = cells;
     top_ = activation;
     ++count_;
     return activation;
@@ -136,7 +140,7 @@ Cell accumulator;
 
 void mark_runs() {
   for (Activation* activation = activations.top(); activation; activation = activation->previous) {
-    collector_mark_cells(activation->scratch(), activation->scratch() + activation->compiled->scratch);
+    collector_mark_cells(activation->scratch(), activation->scratch() + activation->cells);
     // The blocks it covers stay while it runs, whatever becomes of the cells that held them.
     for (const CoveredBlock& block : activation->compiled->blocks) collector_mark_block(block.cell.w2);
   }
@@ -184,9 +188,9 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
 }
 
 [[gnu::always_inline]] inline Activation* push_activation(CompiledBlock* compiled, Cell* base, Cell* arguments,
-                                                          const Cell* entry) {
+                                                          const Cell* entry, uint32_t cells) {
   if (activations.count() == kMostActivations) [[unlikely]] stack_overflow();
-  Activation* activation = activations.push(compiled);
+  Activation* activation = activations.push(compiled, cells);
   activation->base = base;
   activation->arguments = arguments;
   activation->entry = entry;
@@ -194,15 +198,19 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
   activation->tests = false;
   activation->expression = current_expression_cell;
   // The collector reads the scratch cells: none until a call fills one.
-  std::fill_n(activation->scratch(), compiled->scratch, make_cell(Type::none));
+  std::fill_n(activation->scratch(), cells, make_cell(Type::none));
   ++compiled->pins;
   return activation;
+}
+
+[[gnu::always_inline]] inline void unpin(CompiledBlock* compiled) {
+  if (--compiled->pins == 0 && compiled->retired) delete compiled;
 }
 
 [[gnu::always_inline]] inline void pop_activation() {
   CompiledBlock* compiled = activations.top()->compiled;
   activations.pop();
-  if (--compiled->pins == 0 && compiled->retired) delete compiled;
+  unpin(compiled);
 }
 
 // Every activation of a run ended, from its bottom one on: the current expression as it began.
@@ -287,23 +295,14 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
   return resume_chain(compiled, chain, index, *activation.entry, activation.base, activation.scratch());
 }
 
-// The activation of while's condition run in line, when it is among the run's; else null.
-Activation* condition_running(Activation* bottom) {
-  for (Activation* activation = activations.top(); activation != bottom; activation = activation->previous)
-    if (activation->tests) return activation;
-  return nullptr;
-}
-
 // A non-local exit that reached the run: `return` and `exit` end the body of a function whose
 // frame they landed on (its caller goes on), when that body runs in this run; every other exit,
 // and one that lands below the run, ends the run. True when an activation goes on. A break or
 // continue out of while's condition is refused as while refuses it, the condition's run ended.
 [[gnu::noinline]] bool land(Status status, Activation* bottom) {
-  if (status.code() == kThrowBreak || status.code() == kThrowContinue) {
-    if (Activation* condition = condition_running(bottom)) {
-      end_run(condition);
-      raise_error(error_id("throw", "while-cond"));
-    }
+  if ((status.code() == kThrowBreak || status.code() == kThrowContinue) && bottom->tests) {
+    end_run(bottom);
+    raise_error(error_id("throw", "while-cond"));
   }
   if (status.code() == kThrowReturn || status.code() == kThrowExit) {
     const CallFrame* target = call_stack.top - 1;
@@ -349,6 +348,22 @@ namespace {
   current_expression_cell = expression;
 }
 
+// The run's bottom activation goes on with `form`, its statements under a base of their own from
+// the top, as run_into gives them: the loop's body, or while's condition (`tests`).
+[[gnu::always_inline]] inline void take_up(Activation& bottom, CompiledBlock* form, Cell* arguments,
+                                           const RepeatedBlock& block, bool tests) {
+  value_stack.base = value_stack.top;
+  bottom.base = value_stack.base;
+  if (form != bottom.compiled) {
+    ++form->pins;
+    unpin(bottom.compiled);
+    bottom.compiled = form;
+  }
+  bottom.arguments = arguments;
+  bottom.entry = &block.block();
+  bottom.tests = tests;
+}
+
 // The turn said the body runs again (looping.again true): true when it does in this run, its form
 // still holding.
 [[gnu::always_inline]] inline bool body_again(Looping& looping, Activation& bottom) {
@@ -357,22 +372,6 @@ namespace {
   value_stack.base = value_stack.top;
   bottom.base = value_stack.base;
   return true;
-}
-
-// While's condition at the end of its body's run, the turn's ahead() taken, when its form holds:
-// its activation on the body's, under a base of its own as run_into gives it. Null when the
-// condition is to run by the turn's next().
-[[gnu::always_inline]] inline Activation* push_condition(Looping& looping) {
-  Cell* arguments;
-  CompiledBlock* form = looping.condition->form_now(arguments);
-  if (!form) return nullptr;
-  stack_reset_top();
-  value_stack.base = value_stack.top;
-  Activation* condition = push_activation(form, value_stack.base, arguments, &looping.condition->block());
-  condition->resume = form->ops.data();
-  condition->looping = &looping;
-  condition->tests = true;
-  return condition;
 }
 
 // The loop's turn at the end of its body's run: the body's value into its cell, then the turn.
@@ -385,37 +384,48 @@ namespace {
 }
 
 // The turn of a while loop at the end of its body's run: the body's value into its cell, the
-// turn's ahead(), then the condition: in line when its form holds, else by the turn's next(). True
-// when the run goes on, on the top activation (the condition's, or the body's again).
-[[gnu::noinline]] bool condition_turn(Activation& bottom) {
+// turn's ahead(), then the condition: by the bottom activation when its form holds and fits the
+// activation's scratch cells, else by the turn's next(). True when the run goes on: the condition
+// next, or the body again. A condition's form too big for the activation ends the run after its
+// test, so that the next run is made for both.
+[[gnu::always_inline]] inline bool condition_turn(Activation& bottom) {
   Looping& looping = *bottom.looping;
   leave_loop_block(looping, bottom.expression);
   looping.again = looping.turn->ahead();
   if (!looping.again) return false;
-  if (push_condition(looping)) return true;
+  Cell* arguments;
+  CompiledBlock* form = looping.condition->form_now(arguments);
+  if (form && form->scratch <= bottom.cells) [[likely]] {
+    stack_reset_top();
+    take_up(bottom, form, arguments, *looping.condition, true);
+    return true;
+  }
   looping.again = looping.turn->next();
-  return looping.again && body_again(looping, bottom);
+  return looping.again && !form && body_again(looping, bottom);
 }
 
-// The end of while's condition run in line: its value into the loop's cell and tested as while
-// tests it (an unset! value raises). True when the body runs again in this run, its activation on
-// top again; false when the run ends (looping.again says whether the loop goes on).
-[[gnu::noinline]] bool condition_tested(Activation& condition) {
-  Looping& looping = *condition.looping;
-  leave_loop_block(looping, condition.expression);
-  pop_activation();
+// The end of while's condition run by the bottom activation: its value into the loop's cell and
+// tested as while tests it (an unset! value raises). True when the body runs again in this run, by
+// the bottom activation; false when the run ends (looping.again says whether the loop goes on).
+[[gnu::always_inline]] inline bool condition_tested(Activation& bottom) {
+  Looping& looping = *bottom.looping;
+  leave_loop_block(looping, bottom.expression);
   looping.again = condition_true();
   if (!looping.again) return false;
   stack_reset_top();
-  return body_again(looping, *activations.top());
+  Cell* arguments;
+  CompiledBlock* form = looping.body->form_now(arguments);
+  if (!form) [[unlikely]] return false;
+  looping.again = false;
+  take_up(bottom, form, arguments, *looping.body, false);
+  return true;
 }
 
-// The end of a loop's block in its run: the body's, or while's condition's run in line. True when
-// the run goes on, on the top activation.
-[[gnu::noinline]] bool next_turn(Activation& activation) {
-  if (activation.looping->condition) [[unlikely]]
-    return activation.tests ? condition_tested(activation) : condition_turn(activation);
-  return turn_again(activation);
+// The end of a loop's block in its run: the body's, or while's condition's. True when the run goes
+// on, on the top activation.
+[[gnu::always_inline]] inline bool next_turn(Activation& activation) {
+  if (!activation.looping->condition) return turn_again(activation);
+  return activation.tests ? condition_tested(activation) : condition_turn(activation);
 }
 
 // Opens the kind-1 frame of a call of a function! named `name`, saving its context's values
@@ -930,7 +940,7 @@ call_invoke: {
   // frame is the top one, the target of return and exit unless the function lets them through.
   if (!(function.header & kFunctionReturnTransparentFlag)) call_stack.top[-1].header |= kFrameBodyMark;
   activation->resume = next;
-  activation = push_activation(form, value_stack.top, arguments, &form->blocks[0].cell);
+  activation = push_activation(form, value_stack.top, arguments, &form->blocks[0].cell, form->scratch);
   activation->frame = call_stack.top - 1;
   activation->frame_base = frame_base;
   value_stack.base = value_stack.top;
@@ -1078,10 +1088,12 @@ exited:
 namespace {
 
 // Runs a compiled block's statements from the current base, again at each of the loop's turns
-// when it is a loop's body.
+// when it is a loop's body; `cells`, the scratch cells of its activation, when it needs more than
+// the block's own.
 [[gnu::always_inline]] inline Status run_statements(CompiledBlock* compiled, const Cell& block, Cell* arguments,
-                                                    Looping* looping = nullptr) {
-  Activation* bottom = push_activation(compiled, value_stack.base, arguments, &block);
+                                                    Looping* looping = nullptr, uint32_t cells = 0) {
+  Activation* bottom =
+      push_activation(compiled, value_stack.base, arguments, &block, std::max(cells, compiled->scratch));
   bottom->resume = compiled->ops.data();
   bottom->looping = looping;
   try {
@@ -1126,10 +1138,12 @@ Status RepeatedBlock::run_while(Cell* into, LoopTurn& turn, RepeatedBlock* condi
       if (!turn.again()) return {};
       continue;
     }
-    // The run ends at a turn that ends the loop or finds the form no longer holding.
-    Looping looping{&turn, into, value_stack.base, condition};
+    // The run ends at a turn that ends the loop or finds the form no longer holding. Its bottom
+    // activation runs while's condition too, by turns with the body.
+    Looping looping{&turn, into, value_stack.base, condition, this};
     value_stack.base = value_stack.top;
-    QEL_TRY(run_statements(compiled_, block_, arguments_, &looping));
+    const uint32_t cells = condition && condition->compiled_ ? condition->compiled_->scratch : 0;
+    QEL_TRY(run_statements(compiled_, block_, arguments_, &looping, cells));
     if (!looping.again) return {};
   }
 }
