@@ -152,6 +152,7 @@ class BlockCompiler {
   void emit_value(uint32_t node, bool tail);
   void emit_node(uint32_t node);
   void emit_acc(uint32_t node, uint16_t restart);
+  bool fuse_self_update(const Cell& set_word);
   void emit_operand(uint32_t node, uint16_t restart);
   void emit_operator(uint32_t node, uint16_t restart);
   void emit_follower(uint32_t block, uint32_t at);
@@ -776,6 +777,20 @@ void BlockCompiler::emit_operator(uint32_t node, uint16_t restart) {
   out_->ops[op].chain = restart;
 }
 
+// A set-word of a plain context whose value is its own word's with an in-place operator and a
+// constant after it (`n: n + 1`), just written as one step: that step sets the value too, as
+// set_word_acc would, reading the slot once. True when so fused.
+bool BlockCompiler::fuse_self_update(const Cell& set_word) {
+  CompiledOp* last = fusable();
+  if (!last || last->step != Step::acc_word_operator_constant || (last->flags & kPushed)) return false;
+  const Cell& word = out_->cells[last->b];
+  if (cell_type(word) != Type::word || word.w1 != set_word.w1 || word.w3 != set_word.w3 || word.w1 == 0 ||
+      context_on_stack(word.w1) || !word_fast_slot(set_word, true))
+    return false;
+  last->step = Step::set_word_operator_constant;
+  return true;
+}
+
 void BlockCompiler::emit_general(uint32_t node) {
   const Node& n = nodes_[node];
   const uint32_t op = emit(Step::general, n.whole ? 0 : kPrefix, n.at, n.block, n.end);
@@ -1035,6 +1050,10 @@ void BlockCompiler::emit_set_word(uint32_t node) {
   const uint32_t base = depth_;
   if (nodes_[n.first].pure) {
     emit_acc(n.first, chain(true, n.block, n.at, base));
+    if (n.slot == kNoSlot && fuse_self_update(n.cell)) {
+      depth_ = base + 1;
+      return;
+    }
     const uint32_t op = n.slot != kNoSlot ? emit(Step::set_local_acc, 0, n.slot, 0, 0, n.cell)
                                           : emit(Step::set_word_acc, 0, 0, 0, 0, n.cell);
     set_chain(op, false, n.block, n.end, kKeepTop);

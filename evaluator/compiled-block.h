@@ -75,6 +75,10 @@ enum class Step : uint8_t {
   set_local_acc,   // a: slot, cell: the set-word
   set_word_acc,    // cell: the set-word (a word whose context tells an owner: under its frame)
   set_field_acc,   // a: the field cache, cell: a set-path of an object's word and a field's word
+  // A word of a plain context set to its own value and an in-place operator with a constant right
+  // operand (`n: n + 1`): acc_word_operator_constant's operands, the value set where it was read,
+  // and pushed.
+  set_word_operator_constant,
   // Effects.
   constant,        // cell: pushed
   set_word_open,   // cell: the set-word: its frame, the word pushed

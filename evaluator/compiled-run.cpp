@@ -548,7 +548,7 @@ Status execute(Activation* bottom) {
       &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator_constant,
       &&acc_operator_local, &&acc_operator_word, &&acc_operator_field, &&acc_operator_acc,
       &&acc_local_operator_constant, &&acc_local_operator_local, &&acc_word_operator_constant, &&push_acc,
-      &&set_acc, &&set_acc, &&set_field_acc, &&constant, &&set_word_open, &&set_word_assign,
+      &&set_acc, &&set_acc, &&set_field_acc, &&set_word_operator_constant, &&constant, &&set_word_open, &&set_word_assign,
       &&call_open, &&argument_check, &&call_invoke, &&call_place, &&leave, &&operator_open, &&operator_apply,
       &&branch_open, &&branch_test, &&branch_acc, &&branch_none, &&branch_place, &&follower};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == static_cast<size_t>(Step::follower) + 1);
@@ -803,6 +803,17 @@ set_field_acc: {
   if (cell_type(owner) == Type::object && owner.w3 != 0) [[unlikely]] GUARD_FAILED();
   context_word_at(cache.context, cache.slot)->header |= kWordSetInObject;
   *field = acc;
+  stack_push_value(acc);
+  DISPATCH();
+}
+
+set_word_operator_constant: {
+  OPERATOR_HELD();
+  Cell* value = word_fast_slot(compiled->cells[op->b], true);
+  if (!value) [[unlikely]] GUARD_FAILED();
+  acc = *value;
+  IN_PLACE(op->cell);
+  *value = acc;
   stack_push_value(acc);
   DISPATCH();
 }
