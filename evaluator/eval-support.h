@@ -78,9 +78,9 @@ inline Cell op_function(const Cell& op) {
 // tells the two apart, so a function's word does not try the block route first.
 inline Cell* word_fast_slot(const Cell& word, bool plain) {
   const NodeId context = word.w1;
-  if (context == 0) [[unlikely]] return nullptr;
   NodeId values_node = global_values_node;  // the global context is plain and in a block
   if (context != global_context_node) {
+    if (context == 0) [[unlikely]] return nullptr;
     const Cell& header = series_buffer(context)->head_cell()[0];
     if (header.header & kContextOnStack) {
       if (header.w2 == 0 || word.w3 == kUnresolved) return nullptr;
@@ -90,9 +90,7 @@ inline Cell* word_fast_slot(const Cell& word, bool plain) {
     if (plain && (header.header & (3u << kContextKindShift))) [[unlikely]] return nullptr;
     values_node = header.w2;
   }
-  SeriesBuffer* values = series_buffer(values_node);
-  if (word.w3 >= (values->tail - values->head) / sizeof(Cell)) [[unlikely]] return nullptr;  // -1 included
-  return values->head_cell() + word.w3;
+  return values_slot(values_node, word.w3);
 }
 
 // Resolves an unresolved word in its context (adding no slot), caching the slot in the cell;

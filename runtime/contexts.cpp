@@ -27,7 +27,7 @@
 
 namespace qel {
 
-NodeId global_context_node = 0;
+NodeId global_context_node = kNoGlobalContext;
 NodeId global_values_node = 0;
 
 namespace {

@@ -28,10 +28,21 @@ inline constexpr uint32_t kWordSetInObject = 0x2000;
 inline constexpr int64_t kGlobalContextSlots = 4000;
 inline constexpr uint32_t kUnresolved = 0xFFFFFFFF;
 
-// The global context and its values block, both fixed once start-up has made them (0 before):
-// a global word's value is read without going through the context's own cell.
+// The global context and its values block, both fixed once start-up has made them: a global
+// word's value is read without going through the context's own cell. Before, the context is an id
+// no word's context is (not 0, an unbound word's), so that the fast routes test for the global
+// context first and for no context only after; the values block is 0.
+inline constexpr NodeId kNoGlobalContext = 0xFFFFFFFF;
 extern NodeId global_context_node;
 extern NodeId global_values_node;
+
+// The value cell of a slot of a context's values block; null past its tail (kUnresolved included).
+inline Cell* values_slot(NodeId values_node, uint32_t slot) {
+  SeriesBuffer* values = series_buffer(values_node);
+  const uint64_t at = values->head + uint64_t{slot} * sizeof(Cell);
+  if (at >= values->tail) [[unlikely]] return nullptr;
+  return reinterpret_cast<Cell*>(values->data() + at);
+}
 
 // The context! cell and the owner cell of a context; valid until the next safe point.
 inline Cell& context_cell(NodeId context) { return series_buffer(context)->head_cell()[0]; }
@@ -101,17 +112,15 @@ Cell* word_value_cell_core(const Cell& word, NodeId context);
 // in a block (with `plain`, only of a context that is no object's, whose sets notify nobody);
 // null for every other case, which takes the full route.
 inline Cell* block_context_slot(NodeId context, uint32_t slot, bool plain) {
-  if (context == 0) [[unlikely]] return nullptr;
   NodeId values_node = global_values_node;  // the global context is plain and in a block
   if (context != global_context_node) {
+    if (context == 0) [[unlikely]] return nullptr;
     const Cell& header = series_buffer(context)->head_cell()[0];
     const uint32_t rules = kContextOnStack | (plain ? 3u << kContextKindShift : 0);
     if (header.header & rules) [[unlikely]] return nullptr;
     values_node = header.w2;
   }
-  SeriesBuffer* values = series_buffer(values_node);
-  if (slot >= (values->tail - values->head) / sizeof(Cell)) [[unlikely]] return nullptr;  // -1 included
-  return values->head_cell() + slot;
+  return values_slot(values_node, slot);
 }
 
 // word-value-cell: the word's value cell in its own context.
