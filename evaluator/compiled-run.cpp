@@ -36,8 +36,6 @@ constexpr uint32_t kMostFailures = 16;
 // A block whose compiled form was dropped this many times is left to the general evaluator.
 constexpr uint32_t kMostCompiles = 6;
 
-// One compiled block running: the block a run entered, or the body of a function the compiled
-// code called. Its scratch cells follow it.
 // A loop whose body a run's bottom activation runs: the cell its value goes into, the base under
 // that, the loop's turn, while's condition (or null), the body, and what the turn said at the
 // run's end.
@@ -50,6 +48,9 @@ struct Looping {
   bool again = false;
 };
 
+// One compiled block running: the block a run entered (a while loop's bottom one runs its body and
+// its condition by turns), or the body of a function the compiled code called. Its scratch cells
+// follow it.
 struct Activation {
   Activation* previous;      // the one below it
   CompiledBlock* compiled;
