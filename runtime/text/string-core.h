@@ -52,7 +52,11 @@ constexpr Cell string_value(NodeId node, uint32_t index = 0, Type type = Type::s
 }
 
 // A new empty text buffer with room for `capacity` units (at least 1) of a unit; answers its node.
-NodeId new_text_series(int64_t capacity, unsigned unit);
+// Inline: every piece of a split and every line read makes one.
+inline NodeId new_text_series(int64_t capacity, unsigned unit) {
+  unit_shift(unit);  // a unit other than 1, 2 or 4 is error 101
+  return new_string_series(std::max<int64_t>(capacity, 1), unit);
+}
 
 // Writes an empty string! with room for the capacity (at least 1) into the cell: 1-byte units,
 // or the given unit.
