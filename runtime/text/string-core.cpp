@@ -28,26 +28,6 @@ constexpr unsigned append_unit(uint32_t c) { return c < 0x80 ? 1 : c < 0x10000 ?
 // Sets the unit bits of a buffer's flags.
 void set_unit(SeriesBuffer* buffer, unsigned unit) { buffer->flags = (buffer->flags & ~kSeriesUnitMask) | unit; }
 
-// Copies a few bytes as two overlapping words (the pieces of a split, the words of a line) where
-// a call of memcpy would cost more than the copy; longer runs go to memcpy.
-inline void copy_bytes(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n > 0) {
-    std::memcpy(to, from, n);
-  }
-}
-
 }  // namespace
 
 // --- Making ---------------------------------------------------------------------------------------
@@ -56,15 +36,6 @@ void string_make_at(Cell& cell, int64_t capacity) { string_make_at_sized(cell, c
 
 void string_make_at_sized(Cell& cell, int64_t capacity, unsigned unit) {
   cell = string_value(new_text_series(capacity, unit));
-}
-
-Cell string_from_text(UnitText text) {
-  const NodeId node = new_text_series(static_cast<int64_t>(text.length), text.unit);
-  const size_t bytes = text.length << unit_shift(text.unit);
-  SeriesBuffer* buffer = series_buffer(node);  // made with room for the text
-  copy_bytes(buffer->tail_address(), text.data, bytes);
-  buffer->tail += static_cast<uint32_t>(bytes);
-  return string_value(node);
 }
 
 Cell* string_push(const Cell& value) { return stack_push_value(value); }
