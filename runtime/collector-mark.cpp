@@ -126,7 +126,7 @@ SeriesFrame no_frame{};
 SeriesFrame* last_frame = &no_frame;
 
 // Counts a newly marked buffer in its frame (for compaction's skip of frames with nothing dead).
-void count_in_frame(uintptr_t address) {
+[[gnu::always_inline]] inline void count_in_frame(uintptr_t address) {
   if (address - reinterpret_cast<uintptr_t>(last_frame->area) >= last_frame->size()) {
     SeriesFrame* frame = series_frame_holding(address);
     if (!frame) return;
@@ -137,8 +137,9 @@ void count_in_frame(uintptr_t address) {
 
 // Marks a series in use; answers true when it was not marked yet.
 inline bool mark_node(NodeId node) {
-  if (!node_is_in_use(node) || !test_and_mark(node)) return false;
-  count_in_frame(node_slot(node));
+  const uintptr_t slot = node_in_use_slot(node);
+  if (slot == 0 || !test_and_mark(node)) return false;
+  count_in_frame(slot);
   return true;
 }
 

@@ -189,10 +189,14 @@ template <class Matches>
 }
 
 // Whether a map! key cell equals the key under the code: two integer! keys by their numbers
-// without a call (the commonest keys; no code tells equal integers apart), others through
-// the compare action.
+// without a call (the commonest keys; no code tells equal integers apart), two string! keys of
+// 1-byte text by their lengths and bytes where those tell (the keys of a word count: every code
+// but same? finds equal what the string compare finds equal), others through the compare action.
 bool map_key_equal(const Cell& key, const Cell& cell, int32_t code) {
   if (cell_type(key) == Type::integer && cell_type(cell) == Type::integer) return key.w2 == cell.w2;
+  if (code != kCompareSame && cell_type(key) == Type::string && cell_type(cell) == Type::string) {
+    if (const int32_t known = narrow_texts_equality(string_text(key), string_text(cell)); known >= 0) return known == 0;
+  }
   return compare_values(key, cell, code);
 }
 

@@ -85,10 +85,16 @@ void node_free(NodeId node);
 // One past the highest id of the frames made so far.
 extern NodeId node_id_limit;
 
-// True for an id that names a node linked to a buffer (a released frame's slots read 0 or free).
-inline bool node_is_in_use(NodeId node) {
-  return node != 0 && node < node_id_limit && node_slots[node] != 0 && !node_slot_is_free(node_slots[node]);
+// The slot of an id that names a node linked to a buffer (the buffer's address), else 0 (a
+// released frame's slots read 0 or free): the slot read once.
+inline uintptr_t node_in_use_slot(NodeId node) {
+  if (node == 0 || node >= node_id_limit) return 0;
+  const uintptr_t slot = node_slots[node];
+  return node_slot_is_free(slot) ? 0 : slot;
 }
+
+// True for an id that names a node linked to a buffer.
+inline bool node_is_in_use(NodeId node) { return node_in_use_slot(node) != 0; }
 
 // After a collection (the window closed): frames without a node in use give their pages back;
 // the histories advance; the first frame with a free node becomes current, and the window opens

@@ -27,20 +27,31 @@ void members(UnitText text, const Cell& bitset, std::vector<size_t>& matches) {
   }
 }
 
-// The pieces around the matches (their offsets, each `width` units long): the block made at its
-// size and filled in place. No buffer moves while the pieces are made: the text's units are read
-// where they lie.
-Cell pieces_between(UnitText text, size_t width, const std::vector<size_t>& matches) {
-  Cell block;
-  block_make_at(block, static_cast<int64_t>(matches.size() + 1));
-  Cell* piece = reinterpret_cast<Cell*>(
-      series_reserve_tail_bytes(block.w2, static_cast<int64_t>((matches.size() + 1) * sizeof(Cell))));
+// Writes the pieces around the matches (their offsets, each `width` units long) from `piece` on.
+// Unit, when not 0, is the text's unit, known here so that a 1-byte text's pieces (nearly every
+// split) are made with no unit dispatch, each in line.
+template <unsigned Unit>
+[[gnu::flatten]] void write_pieces(Cell* piece, UnitText text, size_t width, const std::vector<size_t>& matches) {
+  if constexpr (Unit != 0) text.unit = Unit;
   size_t from = 0;
   for (size_t at : matches) {
     *piece++ = string_from_text(slice(text, from, at - from));
     from = at + width;
   }
   *piece = string_from_text(slice(text, from, text.length - from));
+}
+
+// The pieces around the matches: the block made at its size and filled in place. No buffer moves
+// while the pieces are made: the text's units are read where they lie.
+Cell pieces_between(UnitText text, size_t width, const std::vector<size_t>& matches) {
+  Cell block;
+  block_make_at(block, static_cast<int64_t>(matches.size() + 1));
+  Cell* piece = reinterpret_cast<Cell*>(
+      series_reserve_tail_bytes(block.w2, static_cast<int64_t>((matches.size() + 1) * sizeof(Cell))));
+  if (text.unit == 1)
+    write_pieces<1>(piece, text, width, matches);
+  else
+    write_pieces<0>(piece, text, width, matches);
   return block;
 }
 

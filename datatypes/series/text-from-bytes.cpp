@@ -10,6 +10,7 @@
 #include "datatypes/series/string-load.h"
 #include "runtime/console-input.h"
 #include "runtime/gc-root.h"
+#include "runtime/text/byte-vectors.h"
 #include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
@@ -21,6 +22,15 @@ constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kReturn = 0x0D;
 
 bool is_line_end_byte(uint8_t byte) { return byte == kLineFeed || byte == kReturn; }
+
+// The first LF or CR of the bytes, or their end: sixteen bytes a step.
+std::span<const uint8_t>::iterator line_end_in(std::span<const uint8_t> bytes) {
+  const Bytes16 feed = splat_bytes16(kLineFeed), ret = splat_bytes16(kReturn);
+  const uint8_t* end = bytes.data() + bytes.size();
+  const uint8_t* found = find_byte_if(
+      bytes.data(), end, [&](Bytes16 b) { return equal_mask(b, feed) | equal_mask(b, ret); }, is_line_end_byte);
+  return bytes.begin() + (found - bytes.data());
+}
 
 Cell load_text(std::span<const uint8_t> bytes, bool fold_line_ends, bool keep_bom) {
   size_t remainder = 0;
@@ -46,7 +56,7 @@ void LineSplitter::feed(std::span<const uint8_t> bytes) {
     if (bytes.front() == kLineFeed) bytes = bytes.subspan(1);
   }
   for (;;) {
-    auto end = std::find_if(bytes.begin(), bytes.end(), is_line_end_byte);
+    auto end = line_end_in(bytes);
     if (end == bytes.end()) break;
     std::span<const uint8_t> line = bytes.first(static_cast<size_t>(end - bytes.begin()));
     const uint8_t ending = *end;

@@ -1,7 +1,6 @@
 // text-search.cpp: substring search over text units.
 #include "datatypes/series/text-search.h"
 
-#include <emmintrin.h>
 #include <string.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "datatypes/scalars/bitset.h"
 #include "runtime/action-lookup.h"
+#include "runtime/text/byte-vectors.h"
 #include "runtime/text/case-map.h"
 #include "runtime/text/string-compare.h"
 
@@ -60,15 +60,6 @@ int64_t offset_in(const void* found, const uint8_t* base) {
   return found ? static_cast<const uint8_t*>(found) - base : -1;
 }
 
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
-// The 16 bytes at `in`.
-inline Bytes16 load_bytes16(const uint8_t* in) {
-  Bytes16 b;
-  std::memcpy(&b, in, 16);
-  return b;
-}
-
 // Folds n bytes into `out`, sixteen at a time where it can (the same rule as fold_latin1).
 void fold_bytes(const uint8_t* in, size_t n, uint8_t* out) {
   size_t i = 0;
@@ -80,11 +71,6 @@ void fold_bytes(const uint8_t* in, size_t n, uint8_t* out) {
     std::memcpy(out + i, &folded, 16);
   }
   for (; i < n; ++i) out[i] = fold_latin1(in[i]);
-}
-
-// One bit a byte of the 16 whose two sides are equal.
-inline unsigned equal_mask(Bytes16 a, Bytes16 b) {
-  return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(a == b)));
 }
 
 // A folded search of a 1-byte text: each chunk (overlapping the last by the needle's length
@@ -218,6 +204,26 @@ struct ByteScan {
   }
 };
 
+// Every offset of one byte in a 1-byte text, sixteen bytes a step. The last step overlaps the one
+// before it, the offsets that one saw shifted out of its mask, so a text of sixteen bytes or more
+// takes no byte loop: a split of short lines on a blank is mostly that last step.
+void all_of_byte(const uint8_t* bytes, size_t length, uint8_t byte, std::vector<size_t>& matches) {
+  const Bytes16 wanted = splat_bytes16(byte);
+  auto take = [&](size_t at, unsigned mask) {
+    for (; mask != 0; mask &= mask - 1) matches.push_back(at + static_cast<size_t>(__builtin_ctz(mask)));
+  };
+  if (length < 16) {
+    for (size_t at = 0; at < length; ++at)
+      if (bytes[at] == byte) matches.push_back(at);
+    return;
+  }
+  size_t at = 0;
+  for (; at + 16 <= length; at += 16) take(at, equal_mask(load_bytes16(bytes + at), wanted));
+  if (at == length) return;
+  const size_t last = length - 16, seen = at - last;
+  take(last, equal_mask(load_bytes16(bytes + last), wanted) >> seen << seen);
+}
+
 }  // namespace
 
 int64_t text_find_forward(UnitText text, UnitText needle, bool fold) {
@@ -259,7 +265,8 @@ int64_t TextScan::next(UnitText text, size_t from) const {
 }
 
 void TextScan::all(UnitText text, std::vector<size_t>& matches) const {
-  if (bytes_ && text.unit == 1 && !impossible_ && (needle_.length > 1 || fold_)) {
+  if (bytes_ && text.unit == 1 && !impossible_) {
+    if (needle_.length == 1 && !fold_) return all_of_byte(text.data, text.length, needle_bytes_[0], matches);
     const ByteScan scan(needle_bytes_, needle_.length, fold_);
     return fold_ ? scan.all<true>(text, matches) : scan.all<false>(text, matches);
   }

@@ -25,7 +25,8 @@ bool text_matches_at(UnitText text, size_t offset, UnitText needle, bool fold);
 // split): each search costs the units it passes and allocates nothing. A 1-byte text and a needle
 // of up to kScanNeedleUnits code points are scanned sixteen bytes at a time for the needle's
 // first and last byte (folded when asked), the bytes between compared only there; other texts and
-// needles go through text_find_forward, whose time stays linear for any needle.
+// needles go through text_find_forward, whose time stays linear for any needle. Every match of
+// one byte, case kept (a split on a blank), is one sixteen-byte compare a step and no call.
 inline constexpr size_t kScanNeedleUnits = 32;
 class TextScan {
  public:

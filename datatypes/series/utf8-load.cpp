@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/quit.h"
+#include "runtime/text/byte-vectors.h"
 #include "runtime/text/string-unit.h"
 #include "runtime/text/utf8-decode.h"
 
@@ -18,6 +19,17 @@ constexpr uint64_t kLowBits = 0x0101010101010101;
 constexpr bool no_cr_in(uint64_t word) {
   uint64_t x = word ^ (kLowBits * '\r');
   return ((x - kLowBits) & ~x & kHighBits) == 0;
+}
+
+// The end of the run of plain ASCII bytes from p, which load as they are: bytes below 0x80 and,
+// with crlf, no CR (the line-end rule changes it). Most text is such a run whole, and it is
+// checked sixteen bytes at a time and then copied, where the walk below takes every byte apart.
+const uint8_t* plain_ascii_end(const uint8_t* p, const uint8_t* end, bool crlf) {
+  const Bytes16 cr = splat_bytes16('\r');
+  if (!crlf) return find_byte_if(p, end, top_bit_mask, [](uint8_t b) { return b >= 0x80; });
+  return find_byte_if(
+      p, end, [cr](Bytes16 b) { return top_bit_mask(b) | equal_mask(b, cr); },
+      [](uint8_t b) { return b >= 0x80 || b == '\r'; });
 }
 
 // Why a walk stopped before the end of its bytes, and where.
@@ -95,8 +107,10 @@ Utf8Scan utf8_scan(std::span<const uint8_t> bytes, bool crlf, bool keep_bom) {
   const uint8_t* start = bytes.data();
   const uint8_t* end = start + bytes.size();
   if (!keep_bom && bytes.size() > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) scan.begin = 3;
-  CountSink sink;
-  WalkStop stop = walk_utf8(start + scan.begin, end, crlf, sink);
+  const uint8_t* plain_end = plain_ascii_end(start + scan.begin, end, crlf);
+  scan.plain = static_cast<size_t>(plain_end - start) - scan.begin;
+  CountSink sink{scan.plain};
+  WalkStop stop = walk_utf8(plain_end, end, crlf, sink);
   scan.end = static_cast<size_t>(stop.at - start);
   scan.remainder = stop.status == Utf8Status::cut_short ? bytes.size() - scan.end : 0;
   scan.ill_formed = stop.status == Utf8Status::ill_formed;
@@ -111,8 +125,9 @@ void utf8_load_units(std::span<const uint8_t> bytes, const Utf8Scan& scan, bool 
   const uint8_t* end = bytes.data() + scan.end;
   with_unit_type(unit, [&](auto unit_type) {
     using U = decltype(unit_type);
-    StoreSink<U> sink{reinterpret_cast<U*>(out)};
-    walk_utf8(begin, end, crlf, sink);
+    U* units = std::copy(begin, begin + scan.plain, reinterpret_cast<U*>(out));
+    StoreSink<U> sink{units};
+    walk_utf8(begin + scan.plain, end, crlf, sink);
   });
 }
 

@@ -2,7 +2,8 @@
 //
 // A load runs in two passes over the same bytes, so a target is touched only once the whole
 // input is known to be good and its size and unit are known: utf8_scan checks and measures,
-// utf8_load_units writes. The string layer wraps them: it sizes or widens the target buffer to
+// utf8_load_units writes; a leading run of plain ASCII is checked sixteen bytes at a time and
+// copied whole. The string layer wraps them: it sizes or widens the target buffer to
 // the scanned unit (or its own, when wider), raises invalid-utf8 for an ill-formed scan, and
 // reports the remainder.
 #pragma once
@@ -18,6 +19,7 @@ struct Utf8Scan {
   size_t begin = 0;        // first byte to decode: 3 after a byte-order mark EF BB BF, else 0
   size_t end = 0;          // byte after the last whole sequence; the ill-formed one starts here
   size_t remainder = 0;    // bytes of a sequence cut short by the end of the input
+  size_t plain = 0;        // bytes from begin that are ASCII with no CR the rule changes: units as they are
   size_t code_points = 0;  // units the loaded text takes
   unsigned unit = 1;       // the narrowest unit that holds every code point: 1, 2 or 4
   bool ill_formed = false;

@@ -1,5 +1,5 @@
 // ascii-bytes.h: runs of bytes of equal length compared a word at a time, exactly or with the
-// ASCII letters A-Z folded (symbol names, 1-byte text).
+// ASCII letters A-Z folded (symbol names, 1-byte text), and short runs copied a word at a time.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,26 @@ inline bool same_bytes(std::string_view a, std::string_view b) {
     if (fold_ascii_if<up_to_case>(static_cast<uint8_t>(a[i])) != fold_ascii_if<up_to_case>(static_cast<uint8_t>(b[i])))
       return false;
   return true;
+}
+
+// Copies a few bytes as two overlapping words (the pieces of a split, the words of a line) where
+// a call of memcpy would cost more than the copy; longer runs go to memcpy.
+inline void copy_short_bytes(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    std::memcpy(to, from, n);
+  }
 }
 
 }  // namespace qel

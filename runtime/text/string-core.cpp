@@ -32,24 +32,10 @@ void set_unit(SeriesBuffer* buffer, unsigned unit) { buffer->flags = (buffer->fl
 
 // --- Making ---------------------------------------------------------------------------------------
 
-NodeId new_text_series(int64_t capacity, unsigned unit) {
-  unit_shift(unit);  // a unit other than 1, 2 or 4 is error 101
-  return new_string_series(std::max<int64_t>(capacity, 1), unit);
-}
-
 void string_make_at(Cell& cell, int64_t capacity) { string_make_at_sized(cell, capacity, 1); }
 
 void string_make_at_sized(Cell& cell, int64_t capacity, unsigned unit) {
   cell = string_value(new_text_series(capacity, unit));
-}
-
-Cell string_from_text(UnitText text) {
-  const NodeId node = new_text_series(static_cast<int64_t>(text.length), text.unit);
-  const size_t bytes = text.length << unit_shift(text.unit);
-  SeriesBuffer* buffer = series_buffer(node);  // made with room for the text
-  if (bytes > 0) std::memcpy(buffer->tail_address(), text.data, bytes);
-  buffer->tail += static_cast<uint32_t>(bytes);
-  return string_value(node);
 }
 
 Cell* string_push(const Cell& value) { return stack_push_value(value); }

@@ -28,6 +28,7 @@
 #include "runtime/cell.h"
 #include "runtime/series-buffer.h"
 #include "runtime/series.h"
+#include "runtime/text/ascii-bytes.h"
 #include "runtime/text/string-unit.h"
 
 namespace qel {
@@ -52,15 +53,27 @@ constexpr Cell string_value(NodeId node, uint32_t index = 0, Type type = Type::s
 }
 
 // A new empty text buffer with room for `capacity` units (at least 1) of a unit; answers its node.
-NodeId new_text_series(int64_t capacity, unsigned unit);
+// Inline: every piece of a split and every line read makes one.
+inline NodeId new_text_series(int64_t capacity, unsigned unit) {
+  unit_shift(unit);  // a unit other than 1, 2 or 4 is error 101
+  return new_string_series(std::max<int64_t>(capacity, 1), unit);
+}
 
 // Writes an empty string! with room for the capacity (at least 1) into the cell: 1-byte units,
 // or the given unit.
 void string_make_at(Cell& cell, int64_t capacity);
 void string_make_at_sized(Cell& cell, int64_t capacity, unsigned unit);
 
-// A new string! holding a copy of the text's units, in their unit.
-Cell string_from_text(UnitText text);
+// A new string! holding a copy of the text's units, in their unit. Inline: a split makes every
+// piece with it, and a caller that knows the unit takes no unit dispatch.
+inline Cell string_from_text(UnitText text) {
+  const NodeId node = new_text_series(static_cast<int64_t>(text.length), text.unit);
+  const size_t bytes = text.length << unit_shift(text.unit);
+  SeriesBuffer* buffer = series_buffer(node);  // made with room for the text
+  copy_short_bytes(buffer->tail_address(), text.data, bytes);
+  buffer->tail += static_cast<uint32_t>(bytes);
+  return string_value(node);
+}
 
 // Pushes a copy of the value on the value stack; answers the new cell.
 Cell* string_push(const Cell& value);

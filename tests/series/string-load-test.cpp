@@ -145,7 +145,8 @@ std::vector<std::string> lines_of(const Cell& block) {
 // A file read as lines comes a step at a time: cut anywhere, even inside a CR LF or a character
 // of several bytes, or fed a byte at a time, its lines are those of the bytes read whole.
 TEST_F(StringLoad, LinesFedInPiecesAreTheLinesOfTheWhole) {
-  const std::string texts[] = {"a\r\nb\rc\n\nd", "", "\n", "x\r", "\r\r\n\n", "caf\xC3\xA9\r\n\xF0\x9F\x98\x80z", "one line"};
+  const std::string texts[] = {"a\r\nb\rc\n\nd", "", "\n", "x\r", "\r\r\n\n", "caf\xC3\xA9\r\n\xF0\x9F\x98\x80z", "one line",
+                               "a line of sixteen\r\nand one of seventeen\rthen\n\na last one past them"};
   for (const std::string& text : texts) {
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     GcRoot<Cell> whole(bytes_to_lines(bytes));

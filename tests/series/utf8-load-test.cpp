@@ -91,6 +91,51 @@ TEST(Utf8Load, BytesToCodePointsUnitAndRemainder) {
   }
 }
 
+// Plain ASCII is checked sixteen bytes at a time and copied: whatever ends such a run (a wider
+// character, a CR the line-end rule changes, an ill-formed or cut-short sequence) is met at every
+// offset of a long text, on both sides of each sixteen-byte step, and loads as at the start.
+TEST(Utf8Load, AsciiRunsMeetEveryKindOfSequenceAtAnyOffset) {
+  struct Sequence {
+    Bytes bytes;
+    bool crlf;
+    CodePoints loads_as;  // empty: ill-formed
+    unsigned unit;
+    bool last = false;  // cut short: only at the end
+  };
+  const Sequence sequences[] = {
+      {{0xC3, 0xA9}, false, {0xE9}, 1},         {{0xE2, 0x82, 0xAC}, false, {0x20AC}, 2},
+      {{0x0D, 0x0A}, true, {'\n'}, 1},          {{0x0D}, true, {'\n'}, 1},
+      {{0x0D}, false, {'\r'}, 1},               {{0xEF, 0xBB, 0xBF}, false, {0xFEFF}, 2},
+      {{0xC3, 0x28}, false, {}, 1},             {{0xF0, 0x9F}, false, {}, 1, true},
+  };
+  for (const Sequence& sequence : sequences) {
+    for (size_t at = 0; at <= 40; ++at) {
+      if (sequence.bytes[0] == 0xEF && at == 0) continue;  // a byte-order mark there is skipped
+      Bytes bytes;
+      CodePoints expected;
+      for (size_t n = 0; n < at; ++n) bytes.push_back(static_cast<uint8_t>('a' + n % 26));
+      expected.assign(bytes.begin(), bytes.end());
+      bytes.insert(bytes.end(), sequence.bytes.begin(), sequence.bytes.end());
+      const size_t tail = sequence.last ? 0 : 20;
+      for (size_t n = 0; n < tail; ++n) bytes.push_back(static_cast<uint8_t>('0' + n % 10));
+      SCOPED_TRACE(::testing::PrintToString(bytes));
+      if (sequence.last) {
+        EXPECT_EQ(load(bytes, sequence.crlf), text(expected, 1, sequence.bytes.size()));
+        continue;
+      }
+      if (sequence.loads_as.empty()) {
+        EXPECT_EQ(load(bytes, sequence.crlf), error_at(at));
+        continue;
+      }
+      expected.insert(expected.end(), sequence.loads_as.begin(), sequence.loads_as.end());
+      for (size_t n = 0; n < tail; ++n) expected.push_back('0' + n % 10);
+      EXPECT_EQ(load(bytes, sequence.crlf), text(expected, sequence.unit));
+      Loaded wide = load(bytes, sequence.crlf, 4);
+      EXPECT_EQ(wide.code_points, expected);
+    }
+  }
+}
+
 TEST(Utf8Load, IntoAWiderUnitThanNeeded) {
   const Bytes bytes = ascii("caf\xC3\xA9 0123456789");
   for (unsigned unit : {2u, 4u}) {
