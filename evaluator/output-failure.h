@@ -6,7 +6,8 @@
 
 namespace qel {
 
-// access cannot-write naming the destination (none for standard output) and the OS's reason.
+// access cannot-write naming the destination and the OS's reason; a none! destination is
+// standard output, named as %/dev/stdout.
 [[noreturn]] void raise_cannot_write(const Cell& destination, int reason);
 
 // Raises access cannot-write for standard output when a write of it failed since this was last

@@ -864,12 +864,12 @@ Status ParseEngine::complete_command(Step& next) {
       break;
     case ParseCommand::not_:
       match_ = !match_;
+      [[fallthrough]];
+    case ParseCommand::ahead:  // neither moves the input, whatever its rule did
+      set_index(saved_index);
       break;
     case ParseCommand::into:
       leave_into();
-      break;
-    case ParseCommand::ahead:
-      set_index(saved_index);
       break;
     case ParseCommand::case_:
       op_ = payload_i32(*frame_cell(3), 2);

@@ -1,33 +1,36 @@
-// script-text.cpp: a script's bytes as the lexer reads its code, and the routine over it.
+// script-text.cpp: a script's bytes as the lexer reads its code, its interpreter line, and the
+// routines over them.
 #include "loader/script-text.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "datatypes/series/binary.h"
 #include "datatypes/series/series.h"
 #include "evaluator/routine.h"
+#include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
 namespace qel {
 
 namespace {
 
-// Where the interpreter line of an executable script ends (its LF, or the end), or 0 when there
-// is none: a first line of "#!" and a path ("#!/usr/bin/qel", "#! /usr/bin/env qel"). Text such as
-// "#!a" is an issue!, data that save may have written, and stays.
-size_t interpreter_line_end(std::span<const uint8_t> bytes) {
-  constexpr std::string_view kMark = "#!";
-  if (bytes.size() < kMark.size() || !std::equal(kMark.begin(), kMark.end(), bytes.begin())) return 0;
-  const auto path = std::find_if(bytes.begin() + kMark.size(), bytes.end(), [](uint8_t b) { return b != ' ' && b != '\t'; });
-  if (path == bytes.end() || *path != '/') return 0;
-  return static_cast<size_t>(std::find(path, bytes.end(), uint8_t{'\n'}) - bytes.begin());
+// interpreter_line_end over the units of one width.
+template <class U>
+size_t line_end_in_units(std::span<const U> units) {
+  if (units.size() < 2 || units[0] != '#' || units[1] != '!') return 0;
+  const auto path = std::find_if(units.begin() + 2, units.end(), [](U u) { return u != ' ' && u != '\t'; });
+  if (path == units.end() || *path != '/') return 0;
+  return static_cast<size_t>(std::find(path, units.end(), U{'\n'}) - units.begin());
 }
 
 }  // namespace
 
+size_t interpreter_line_end(UnitText text) {
+  return visit_units(text, [](auto units) { return line_end_in_units(units); });
+}
+
 std::vector<uint8_t> script_code_bytes(std::span<const uint8_t> bytes, size_t start) {
-  start = std::max(std::min(start, bytes.size()), interpreter_line_end(bytes));
+  start = std::max(std::min(start, bytes.size()), interpreter_line_end({bytes.data(), bytes.size(), 1}));
   std::vector<uint8_t> code;
   code.reserve(bytes.size());
   std::copy_if(bytes.begin(), bytes.begin() + start, std::back_inserter(code), [](uint8_t b) { return b == '\n'; });
@@ -47,7 +50,14 @@ RoutineResult script_code_routine(std::span<const RoutineArgument> arguments) {
   return {};
 }
 
-constexpr NamedRoutine kScriptTextRoutines[] = {{"script-code", script_code_routine}};
+RoutineResult interpreter_line_end_routine(std::span<const RoutineArgument> arguments) {
+  const Cell& text = *arguments[0].cell;
+  if (cell_type(text) != Type::string && cell_type(text) != Type::binary) refuse_routine_argument(text, "text");
+  return {static_cast<int64_t>(interpreter_line_end(string_text(text)))};
+}
+
+constexpr NamedRoutine kScriptTextRoutines[] = {{"script-code", script_code_routine},
+                                                {"interpreter-line-end", interpreter_line_end_routine}};
 
 }  // namespace
 

@@ -306,8 +306,10 @@ void word_set_core(Cell& word, const Cell& value, NodeId context, bool notify) {
     values[slot] = value;
     return;
   }
-  // The handler runs the evaluator: everything it is given is held by value and rooted.
-  GcRoot<Cell> old_value(values[slot]), new_value(value), field(word), owner_value(owner);
+  // The handler runs the evaluator: everything it is given is held by value and rooted. It is
+  // given the field's word! bound to the object, whatever kind of word set it (a set-word!).
+  GcRoot<Cell> old_value(values[slot]), new_value(value), field(make_cell(Type::word, context, word.w2, slot)),
+      owner_value(owner);
   values[slot] = value;
   services().object_fire_field_change(*owner_value, *field, *old_value, *new_value);
 }

@@ -227,7 +227,9 @@ void float_round(Cell& value, const Cell* scale, const RoundMode& mode) {
   bool percent = type == Type::percent;
   double x = number_value(value);
   double s = scale ? scale_magnitude(*scale) : 1.0;
-  if (percent) s /= 100.0;  // a percent! is rounded in percent units
+  // A percent! is rounded in percent units; a percent! scale already holds its own fraction.
+  bool scale_in_percent_units = percent && !(scale && cell_type(*scale) == Type::percent);
+  if (scale_in_percent_units) s /= 100.0;
   double rounded = round_to_scale(x, s, mode);
   if (std::isfinite(x) && !std::isfinite(rounded)) raise_math_overflow();
   Type result = scale ? cell_type(*scale) : type == Type::integer ? Type::float_ : type;

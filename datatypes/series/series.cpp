@@ -531,10 +531,14 @@ Cell& series_copy_into(const Cell& series, const Cell* part, Cell& result) {
   return result;
 }
 
+// Nothing after the index answers none, unless a /part count or position back selects units
+// before it, as copy/part does.
 Cell* series_take(Cell& series, Cell* part, bool last) {
   int64_t length = series_length_from_index(series, false);
-  if (length < 1) return stack_push_value(kNoneCell);
+  const bool at_tail = length < 1;
+  if (at_tail && (last || !part)) return stack_push_value(kNoneCell);
   SeriesRange range = take_range(series, part, last, length);
+  if (at_tail && range.count == 0) return stack_push_value(kNoneCell);
   Cell* taken = nullptr;
   auto take_units = [&](bool told) {
     if (told) {  // the handler may have shortened the series

@@ -2,6 +2,7 @@
 // excerpt and the catalog error.
 #include "loader/lexer/lexer-errors.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "loader/lexer/lexer-nesting.h"
@@ -38,6 +39,13 @@ char missing_character(int32_t type, int32_t construct) {
   return square ? ']' : ')';
 }
 
+// The line a position of the input stands on: 1 and the line ends before it. Counted from the
+// input's start rather than taken from the scan, which has gone on past a token that runs on
+// to the end of the input or to the end of an open construct.
+int64_t line_at(const LexerState& state, const uint8_t* at) {
+  return 1 + std::count(state.input_start, at, uint8_t{'\n'});
+}
+
 }  // namespace
 
 std::string lexer_position_text(int64_t line) {
@@ -72,7 +80,7 @@ LexStatus lexer_syntax_error(LexerState& state, const uint8_t* start, const uint
   }
   bool missing = type == kErrorUnmatchedCloser || type == kErrorUnclosed;
   if (missing && is_path_type(state.closing_type)) type = kErrorBadChar;
-  Cell position = lexer_text_value(lexer_position_text(state.line));
+  Cell position = lexer_text_value(lexer_position_text(line_at(state, start)));
   Cell excerpt =
       lexer_text_value({reinterpret_cast<const char*>(start), lexer_excerpt_length(start, state.input_end)});
   switch (type) {

@@ -9,7 +9,8 @@
 namespace qel {
 
 // Reports a syntax error of `type` (a datatype id for "invalid", or one of the kError* codes)
-// found in [start, end); a null start means the opening of the innermost open construct. Not
+// found in [start, end); a null start means the opening of the innermost open construct. The
+// error names the line `start` stands on and the text from it. Not
 // loading, it answers stop with the token type error!; loading, a tracer may decline the
 // error (stop: the scan goes on after the token); otherwise the error is raised.
 LexStatus lexer_syntax_error(LexerState& state, const uint8_t* start, const uint8_t* end, int32_t type);

@@ -124,7 +124,8 @@ LexStatus close_construct(LexerState& state, Type closer, bool after_error) {
   int64_t at = innermost_marker(state);
   if (at < 0 || !closer_fits(closer, marker_construct(lexer_cell(at)))) {
     state.closing_type = id_of(closer);
-    return lexer_syntax_error(state, nullptr, state.position, kErrorUnmatchedCloser);
+    // named at the construct it fails to close, or at itself when none is open
+    return lexer_syntax_error(state, at < 0 ? state.position - 1 : nullptr, state.position, kErrorUnmatchedCloser);
   }
   uint64_t index = static_cast<uint64_t>(at);
   Cell marker = lexer_cell(index);

@@ -257,8 +257,8 @@ TEST(Scripts, PrintingIntoAClosedPipeEndsTheRunAsAPipelineExpects) {
 // its first question.
 TEST(Scripts, PrintingIntoAFailingOutputFailsTheRun) {
   const std::string full = "exec \"$0\" \"$@\" > /dev/full", closed = "exec \"$0\" \"$@\" >&-";
-  const std::string no_space = "*** Access Error: cannot write: none reason: \"No space left on device\"\n";
-  const std::string no_output = "*** Access Error: cannot write: none reason: \"Bad file descriptor\"\n";
+  const std::string no_space = "*** Access Error: cannot write: %/dev/stdout reason: \"No space left on device\"\n";
+  const std::string no_output = "*** Access Error: cannot write: %/dev/stdout reason: \"Bad file descriptor\"\n";
   const std::string many_lines = "Qel [] repeat i 100000 [print i] write %written.txt \"\"";
   const std::string commands = "print 1\nwrite %written.txt \"\"\n";
   struct Row {

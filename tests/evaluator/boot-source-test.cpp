@@ -84,7 +84,7 @@ TEST_F(BootSourceTest, WhatCannotBecomeTheImageIsNamedWithItsPlace) {
     write("boot/bad.qel", test.module);
     EXPECT_EQ(failure().substr(0, test.failure.size()), test.failure) << test.module;
   }
-  EXPECT_NE(failure().find("(line 3) missing ]"), std::string::npos) << failure();
+  EXPECT_NE(failure().find("(line 2) missing ] at [2"), std::string::npos) << failure();
 }
 
 TEST_F(BootSourceTest, OnlyWholeMarkersAreConflicts) {

@@ -1,6 +1,7 @@
 // part-range-test.cpp: every series action and native that takes /part selects the units that
-// copy/part selects from the same position, for counts of 0, 1 and -1, past the tail and past the
-// head, and for positions in the same series, over a block, a string, a binary and a vector.
+// copy/part selects from the same position (the third unit, the last one and the tail), for
+// counts of 0, 1 and -1, past the tail and past the head, and for positions in the same series,
+// over a block, a string, a binary and a vector.
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ class PartRange : public EvalTest {
   }
 };
 
-// One kind of series: the series at its third unit, its model (the same units in a series whose
+// One kind of series: the series at the position @, its model (the same units in a series whose
 // expected results the test computes with copy/part: a vector's in a block), a one-unit marker
 // of each, and an empty one.
 struct Kind {
@@ -31,12 +32,15 @@ struct Kind {
   const char* empty;
 };
 constexpr Kind kKinds[] = {
-    {"block", "at copy [5 4 3 2 1] 3", "at copy [5 4 3 2 1] 3", "copy [9]", "copy [9]", "copy []"},
-    {"string", "at copy {edcba} 3", "at copy {edcba} 3", "copy {Z}", "copy {Z}", "copy {}"},
-    {"binary", "at copy #{0504030201} 3", "at copy #{0504030201} 3", "copy #{09}", "copy #{09}", "copy #{}"},
-    {"vector", "at make vector! [5 4 3 2 1] 3", "at copy [5 4 3 2 1] 3", "make vector! [9]", "copy [9]",
+    {"block", "at copy [5 4 3 2 1] @", "at copy [5 4 3 2 1] @", "copy [9]", "copy [9]", "copy []"},
+    {"string", "at copy {edcba} @", "at copy {edcba} @", "copy {Z}", "copy {Z}", "copy {}"},
+    {"binary", "at copy #{0504030201} @", "at copy #{0504030201} @", "copy #{09}", "copy #{09}", "copy #{}"},
+    {"vector", "at make vector! [5 4 3 2 1] @", "at copy [5 4 3 2 1] @", "make vector! [9]", "copy [9]",
      "make vector! []"},
 };
+
+// The positions: the third unit, the last one and the tail.
+constexpr const char* kPositions[] = {"3", "5", "6"};
 
 // The /part arguments: counts, and positions in the same series `s`.
 constexpr const char* kParts[] = {"0",           "1",           "-1",          "10",           "-10",
@@ -46,7 +50,7 @@ constexpr const char* kParts[] = {"0",           "1",           "-1",          "
 // marker), and the code that gives what it must answer from `p`, the model split by copy/part
 // into the units before the range, the range and the units after. N stands for the /part
 // argument. The kinds the action takes: a vector! takes no vector! value into itself and is not
-// parsed, and only text changes case.
+// parsed, and only text changes case. take at the tail answers none where it selects nothing.
 struct Row {
   const char* action;
   const char* run;
@@ -54,8 +58,8 @@ struct Row {
   std::string_view kinds;
 };
 const Row kRows[] = {
-    {"take", "r: take/part s N reduce [norm r norm head s]", "reduce [p/2 append copy p/1 p/3]",
-     "block string binary vector"},
+    {"take", "r: take/part s N reduce [norm r norm head s]",
+     "reduce [either all [tail? s empty? p/2] [none] [p/2] append copy p/1 p/3]", "block string binary vector"},
     {"remove", "r: remove/part s N reduce [norm head s norm r]", "reduce [append copy p/1 p/3 p/3]",
      "block string binary vector"},
     {"change", "r: change/part s X N reduce [norm head s norm r]", "reduce [append append copy p/1 X p/3 p/3]",
@@ -77,7 +81,7 @@ const Row kRows[] = {
     {"parse", "x: none parse/part s [copy x to end] N x", "p/2", "block string binary"},
     {"uppercase", "r: uppercase/part s N reduce [head s r]",
      "reduce [rejoin [p/1 uppercase copy p/2 p/3] append uppercase copy p/2 p/3]", "string"},
-    {"lowercase", "s: at uppercase head s 3 r: lowercase/part s N reduce [head s r]",
+    {"lowercase", "s: at uppercase head s index? s r: lowercase/part s N reduce [head s r]",
      "reduce [rejoin [uppercase p/1 p/2 uppercase p/3] append copy p/2 uppercase p/3]", "string"},
 };
 
@@ -103,12 +107,16 @@ TEST_F(PartRange, EveryPartSelectsWhatCopyPartSelects) {
   for (const Row& row : kRows) {
     for (const Kind& kind : kKinds) {
       if (row.kinds.find(kind.name) == std::string_view::npos) continue;
-      for (const char* part : kParts) {
-        const std::string run = std::string("s: ") + kind.series + " m: " + kind.model + " t: " + kind.empty +
-                                " X: " + kind.marker + " " + replaced(row.run, "N", part);
-        const std::string want = std::string("s: ") + kind.model + " m: " + kind.model + " X: " + kind.model_marker +
-                                 " p: parts s " + part + " " + row.want;
-        EXPECT_EQ(qel_mold(run), qel_mold(want)) << row.action << " of a " << kind.name << " /part " << part;
+      for (const char* at : kPositions) {
+        const std::string series = replaced(kind.series, "@", at), model = replaced(kind.model, "@", at);
+        for (const char* part : kParts) {
+          const std::string run = "s: " + series + " m: " + model + " t: " + kind.empty + " X: " + kind.marker + " " +
+                                  replaced(row.run, "N", part);
+          const std::string want =
+              "s: " + model + " m: " + model + " X: " + kind.model_marker + " p: parts s " + part + " " + row.want;
+          EXPECT_EQ(qel_mold(run), qel_mold(want))
+              << row.action << " of a " << kind.name << " at " << at << " /part " << part;
+        }
       }
     }
   }

@@ -336,6 +336,10 @@ TEST_F(Floats, RoundWithItsRefinementsAndScales) {
       {percent_cell(0.12345), {}, {}, percent_cell(0.12)},
       {percent_cell(0.33333), {}, {}, percent_cell(0.33)},
       {percent_cell(0.12345), float_cell(0.1), {}, float_cell(0.123)},
+      {percent_cell(0.33456), percent_cell(0.01), {}, percent_cell(0.33)},
+      {percent_cell(0.33456), percent_cell(0.001), {}, percent_cell(0.335)},
+      {percent_cell(-0.33456), percent_cell(-0.05), {}, percent_cell(-0.35)},
+      {float_cell(0.33456), percent_cell(0.01), {}, percent_cell(0.33)},
       {float_cell(kInf), {}, {}, float_cell(kInf)},
   };
   for (const Row& row : rows)
