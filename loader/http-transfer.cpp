@@ -158,8 +158,8 @@ size_t first_room(const Receiver& receiver, size_t bytes) {
 }
 
 // Where the next bytes go, or null when no room can be had. Growth runs under an error trap of its
-// own (a series raises the language's no-memory error) and a catch (a held buffer's bad_alloc): no
-// error may leave through the library's frames.
+// own (either sink raises the language's no-memory error) and a catch of anything else: no error
+// may leave through the library's frames.
 uint8_t* body_room(Receiver& receiver, KeptBytes& body, size_t bytes) {
   size_t room = body.taken() == 0 ? first_room(receiver, bytes) : bytes;
   uint8_t* into = nullptr;

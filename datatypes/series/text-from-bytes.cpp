@@ -10,6 +10,7 @@
 #include "datatypes/series/string-load.h"
 #include "runtime/console-input.h"
 #include "runtime/gc-root.h"
+#include "runtime/memory.h"
 #include "runtime/text/byte-vectors.h"
 #include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
@@ -50,6 +51,10 @@ void LineSplitter::take_line(std::span<const uint8_t> line) {
   block_append_copy(block_, *text);
 }
 
+void LineSplitter::carry(std::span<const uint8_t> bytes) {
+  no_memory_on_bad_alloc([&] { carried_.insert(carried_.end(), bytes.begin(), bytes.end()); });
+}
+
 void LineSplitter::feed(std::span<const uint8_t> bytes) {
   if (after_return_ && !bytes.empty()) {
     after_return_ = false;
@@ -63,7 +68,7 @@ void LineSplitter::feed(std::span<const uint8_t> bytes) {
     if (carried_.empty()) {
       take_line(line);
     } else {
-      carried_.insert(carried_.end(), line.begin(), line.end());
+      carry(line);
       take_line(carried_);
       carried_.clear();
     }
@@ -77,7 +82,7 @@ void LineSplitter::feed(std::span<const uint8_t> bytes) {
       if (bytes.front() == kLineFeed) bytes = bytes.subspan(1);
     }
   }
-  carried_.insert(carried_.end(), bytes.begin(), bytes.end());
+  carry(bytes);
 }
 
 void LineSplitter::finish() {

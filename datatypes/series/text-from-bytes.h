@@ -33,6 +33,8 @@ class LineSplitter {
 
  private:
   void take_line(std::span<const uint8_t> line);
+  // Adds to the line carried; a line longer than memory allows raises no-memory.
+  void carry(std::span<const uint8_t> bytes);
   Cell& block_;
   std::vector<uint8_t> carried_;  // the start of a line a later piece ends
   bool after_return_ = false;     // the last line ended with CR: a LF next is part of that end
