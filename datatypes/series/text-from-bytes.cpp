@@ -8,6 +8,7 @@
 #include "datatypes/series/binary.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-load.h"
+#include "datatypes/series/utf8-load.h"
 #include "runtime/console-input.h"
 #include "runtime/gc-root.h"
 #include "runtime/memory.h"
@@ -86,7 +87,10 @@ void LineSplitter::feed(std::span<const uint8_t> bytes) {
 }
 
 void LineSplitter::finish() {
-  if (!carried_.empty()) take_line(carried_);
+  // The bytes past the last line end form a last line, unless they are the input's byte-order
+  // mark alone: that is no text, and the input holds no line, as an empty one holds none.
+  const bool mark_alone = !taken_first_ && carried_.size() == 3 && starts_with_byte_order_mark(carried_);
+  if (!carried_.empty() && !mark_alone) take_line(carried_);
   carried_.clear();
 }
 

@@ -16,8 +16,8 @@ namespace qel {
 Cell string_from_utf8_bytes(std::span<const uint8_t> bytes);
 
 // bytes-to-lines: a new block! of the lines as strings, split where string_from_utf8_bytes puts a
-// LF: at each CR LF, LF or lone CR; bytes after the last line end form a last line; ending with
-// a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does; a
+// LF: at each CR LF, LF or lone CR; bytes after the last line end form a last line (a leading
+// byte-order mark alone forms none); ending with a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does; a
 // byte-order mark is skipped only where it starts the bytes, as the text read skips it.
 Cell bytes_to_lines(std::span<const uint8_t> bytes);
 
