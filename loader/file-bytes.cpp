@@ -13,6 +13,7 @@
 
 #include "loader/file-open.h"
 #include "runtime/interrupt.h"
+#include "runtime/memory.h"
 #include "runtime/series-buffer.h"
 #include "runtime/series.h"
 
@@ -83,7 +84,7 @@ ReadStatus read_stream(int fd, ByteRange range, uint64_t cap, ByteSink& out) {
 uint8_t* HeldBytes::room(size_t more) {
   if (taken_ + more > capacity_) {
     size_t larger = std::max(capacity_ * 2, static_cast<size_t>(taken_) + more);
-    auto moved = std::make_unique_for_overwrite<uint8_t[]>(larger);
+    auto moved = no_memory_on_bad_alloc([larger] { return std::make_unique_for_overwrite<uint8_t[]>(larger); });
     if (taken_) std::memcpy(moved.get(), data_.get(), taken_);
     data_ = std::move(moved);
     capacity_ = larger;

@@ -45,7 +45,8 @@ class KeptBytes : public ByteSink {
 };
 
 // Bytes held in a buffer of its own, which grows by doubling (the first room is made to measure:
-// a regular file's size, an announced length). Growing throws std::bad_alloc when memory runs out.
+// a regular file's size, an announced length). Growing raises the language's no-memory error when
+// memory runs out, as a series's growth does, with the bytes taken kept.
 class HeldBytes final : public KeptBytes {
  public:
   uint8_t* room(size_t more) override;

@@ -143,13 +143,14 @@ Cell info_block(const HttpResponse& response, const Cell& body_value) {
 
 bool is_success(int32_t status) { return status >= 200 && status <= 299; }
 
-// The held body as the read asks for it. An error page that is no text comes back as its bytes:
-// its status is what /info was asked for, and must not be hidden behind a decoding error.
+// The held body as the read asks for it. With /info a body that is no text comes back as its
+// bytes, whatever the status: the status and headers asked for must not be lost behind a
+// decoding error.
 Cell body_value(const HttpRequest& request, const HttpResponse& response) {
   std::span<const uint8_t> bytes = std::get<HeldBytes>(response.body).bytes();
   const uint8_t* end = bytes.data() + bytes.size();
-  const bool page_of_bytes = !is_success(response.status) && utf8_first_ill_formed(bytes.data(), end) != end;
-  return value_from_bytes(bytes, request.binary || page_of_bytes, request.lines);
+  const bool info_of_bytes = request.info && utf8_first_ill_formed(bytes.data(), end) != end;
+  return value_from_bytes(bytes, request.binary || info_of_bytes, request.lines);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "runtime/exits.h"
 #include "runtime/interrupt.h"
@@ -138,14 +140,23 @@ bool global_init() {
 // interim response has its own), an empty line ends it.
 enum class HeaderBlock : uint8_t { none, open, ended };
 
+// The most header bytes an exchange takes over all its responses, status lines included: the
+// library's own total (300 KB, counted alike over redirects and interim responses) less its
+// longest header line (100 KB), so this limit is always met first and named by its cause, where
+// the library only says its receive failed.
+constexpr uint64_t kMostHeaderBytes = 200 * 1024;
+
 // What the callbacks fill while the exchange runs.
 struct Receiver {
   HttpResponse& response;
   uint64_t cap;
   CURL* handle;
   HeaderBlock header_block = HeaderBlock::none;
-  bool too_large = false;  // the body passed the cap
-  bool no_room = false;    // no memory for more of the body
+  uint64_t header_bytes = 0;            // every header line received so far
+  bool too_large = false;               // the body passed the cap
+  bool no_room = false;                 // no memory for more of the body
+  bool headers_too_large = false;       // the header lines passed kMostHeaderBytes
+  std::string overflowing_length = {};  // the digits of a Content-Length past 64 bits
 };
 
 // Room for the first bytes: for the whole body when the response announces its length, so a
@@ -158,8 +169,8 @@ size_t first_room(const Receiver& receiver, size_t bytes) {
 }
 
 // Where the next bytes go, or null when no room can be had. Growth runs under an error trap of its
-// own (a series raises the language's no-memory error) and a catch (a held buffer's bad_alloc): no
-// error may leave through the library's frames.
+// own (either sink raises the language's no-memory error) and a catch of anything else: no error
+// may leave through the library's frames.
 uint8_t* body_room(Receiver& receiver, KeptBytes& body, size_t bytes) {
   size_t room = body.taken() == 0 ? first_room(receiver, bytes) : bytes;
   uint8_t* into = nullptr;
@@ -190,6 +201,32 @@ size_t receive_body(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// The digits of a Content-Length header line whose value does not fit in 64 bits, else nothing.
+// The library drops such a length and reads to the end of the connection, so a cut body would
+// pass for the whole.
+std::string_view overflowing_length(std::string_view line) {
+  constexpr std::string_view kName = "content-length:";
+  if (line.size() < kName.size() ||
+      !std::equal(kName.begin(), kName.end(), line.begin(),
+                  [](char a, char b) { return a == std::tolower(static_cast<uint8_t>(b)); }))
+    return {};
+  line.remove_prefix(std::min(line.find_first_not_of(" \t", kName.size()), line.size()));
+  std::string_view digits = line.substr(0, std::min(line.find_first_not_of("0123456789"), line.size()));
+  int64_t length = 0;
+  return std::from_chars(digits.data(), digits.data() + digits.size(), length).ec == std::errc::result_out_of_range
+             ? digits
+             : std::string_view{};
+}
+
+// Whether a header line ends the exchange: the header lines past their limit, or a length that
+// cannot be taken.
+bool refuse_header_line(Receiver& receiver, std::string_view line) {
+  receiver.header_bytes += line.size();
+  receiver.headers_too_large = receiver.header_bytes > kMostHeaderBytes;
+  receiver.overflowing_length = overflowing_length(line);
+  return receiver.headers_too_large || !receiver.overflowing_length.empty();
+}
+
 // One whole header line. A status line starts a response's block, so after redirects and
 // interim responses (100 Continue) only the final response's lines remain.
 size_t receive_header(char* data, size_t size, size_t count, void* user) {
@@ -197,6 +234,7 @@ size_t receive_header(char* data, size_t size, size_t count, void* user) {
   size_t bytes = size * count;
   std::string_view line(data, bytes);
   try {
+    if (refuse_header_line(receiver, line)) return 0;
     if (line.starts_with("HTTP/")) {
       receiver.response.header_text.clear();
       receiver.header_block = HeaderBlock::open;
@@ -317,20 +355,24 @@ void fail_with(HttpFailure& failure, CURLcode code, const char* error_text) {
 // ones say they ran out of memory for a header line past theirs.
 constexpr int kCurlTooLarge = 100;
 
+bool fail_named(HttpFailure& failure, std::string reason, std::string text) {
+  failure.reason = std::move(reason);
+  failure.text = std::move(text);
+  return true;
+}
+
 // Failures the library names by their symptom, named by their cause: no memory for more of the
-// body (the library reads that as a refused write), and a header line past the library's limit
-// while the final response's header block is open. Whether the failure was one of them.
+// body and a header line refused by the callbacks (the library reads both as a refused write),
+// and a header line past the library's limit while the final response's header block is open.
+// Whether the failure was one of them.
 bool fail_by_cause(HttpFailure& failure, const Receiver& receiver, CURLcode code) {
-  if (receiver.no_room) {
-    failure.reason = "body-too-large";
-    failure.text = "body larger than memory allows";
-    return true;
-  }
+  if (receiver.no_room) return fail_named(failure, "body-too-large", "body larger than memory allows");
+  if (!receiver.overflowing_length.empty())
+    return fail_named(failure, "length-too-large", "Content-Length " + receiver.overflowing_length + " past 64 bits");
+  if (receiver.headers_too_large) return fail_named(failure, "header-too-large", "headers too large");
   const bool header_limit = code == CURLE_OUT_OF_MEMORY || static_cast<int>(code) == kCurlTooLarge;
   if (!header_limit || receiver.header_block != HeaderBlock::open) return false;
-  failure.reason = "header-too-large";
-  failure.text = "header too large";
-  return true;
+  return fail_named(failure, "header-too-large", "header too large");
 }
 
 }  // namespace

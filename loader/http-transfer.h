@@ -40,8 +40,9 @@ struct HttpResponse {
 
 // Why an exchange failed: `reason` names the network library's error in lower case with "-"
 // ("couldnt-connect", "peer-failed-verification"), or is "timeout", or "header-too-large" (a
-// header line longer than the library takes) or "body-too-large" (no memory for more of the
-// body); `text` is its message; `too_large` is set when the body passed body_cap; `halted` when
+// header line longer than the library takes, or header lines past their limit together),
+// "length-too-large" (a Content-Length past 64 bits) or "body-too-large" (no memory for more of
+// the body); `text` is its message; `too_large` is set when the body passed body_cap; `halted` when
 // Ctrl+C's halt ended it.
 struct HttpFailure {
   std::string reason;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "runtime/cell.h"
@@ -116,6 +117,18 @@ void memory_outside_add(int64_t bytes);
 
 // The catchable internal no-memory error.
 [[noreturn]] void raise_no_memory();
+
+// Runs `grow` and answers what it answers; the std::bad_alloc it throws becomes the catchable
+// no-memory error. Only for growth that leaves nothing half-changed when refused (a buffer of the
+// bytes or lines a read collects): anywhere else memory that runs out stays runtime error 94.
+template <typename Grow>
+decltype(auto) no_memory_on_bad_alloc(Grow&& grow) {
+  try {
+    return grow();
+  } catch (const std::bad_alloc&) {
+  }
+  raise_no_memory();  // past the handler: the error is raised with the refusal gone
+}
 
 // The frame space (header included) a request of units x unit bytes takes, when the fast path
 // may serve it: a unit of 1 to 31 bytes, a count from 0 to the ceiling and a head offset of 0 or

@@ -8,8 +8,10 @@
 #include "datatypes/series/binary.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/string-load.h"
+#include "datatypes/series/utf8-load.h"
 #include "runtime/console-input.h"
 #include "runtime/gc-root.h"
+#include "runtime/memory.h"
 #include "runtime/text/byte-vectors.h"
 #include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
@@ -50,6 +52,10 @@ void LineSplitter::take_line(std::span<const uint8_t> line) {
   block_append_copy(block_, *text);
 }
 
+void LineSplitter::carry(std::span<const uint8_t> bytes) {
+  no_memory_on_bad_alloc([&] { carried_.insert(carried_.end(), bytes.begin(), bytes.end()); });
+}
+
 void LineSplitter::feed(std::span<const uint8_t> bytes) {
   if (after_return_ && !bytes.empty()) {
     after_return_ = false;
@@ -63,7 +69,7 @@ void LineSplitter::feed(std::span<const uint8_t> bytes) {
     if (carried_.empty()) {
       take_line(line);
     } else {
-      carried_.insert(carried_.end(), line.begin(), line.end());
+      carry(line);
       take_line(carried_);
       carried_.clear();
     }
@@ -77,11 +83,14 @@ void LineSplitter::feed(std::span<const uint8_t> bytes) {
       if (bytes.front() == kLineFeed) bytes = bytes.subspan(1);
     }
   }
-  carried_.insert(carried_.end(), bytes.begin(), bytes.end());
+  carry(bytes);
 }
 
 void LineSplitter::finish() {
-  if (!carried_.empty()) take_line(carried_);
+  // The bytes past the last line end form a last line, unless they are the input's byte-order
+  // mark alone: that is no text, and the input holds no line, as an empty one holds none.
+  const bool mark_alone = !taken_first_ && carried_.size() == 3 && starts_with_byte_order_mark(carried_);
+  if (!carried_.empty() && !mark_alone) take_line(carried_);
   carried_.clear();
 }
 

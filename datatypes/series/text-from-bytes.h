@@ -16,8 +16,8 @@ namespace qel {
 Cell string_from_utf8_bytes(std::span<const uint8_t> bytes);
 
 // bytes-to-lines: a new block! of the lines as strings, split where string_from_utf8_bytes puts a
-// LF: at each CR LF, LF or lone CR; bytes after the last line end form a last line; ending with
-// a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does; a
+// LF: at each CR LF, LF or lone CR; bytes after the last line end form a last line (a leading
+// byte-order mark alone forms none); ending with a line end adds no empty line. Each line's UTF-8 is checked as string_from_utf8_bytes does; a
 // byte-order mark is skipped only where it starts the bytes, as the text read skips it.
 Cell bytes_to_lines(std::span<const uint8_t> bytes);
 
@@ -33,6 +33,8 @@ class LineSplitter {
 
  private:
   void take_line(std::span<const uint8_t> line);
+  // Adds to the line carried; a line longer than memory allows raises no-memory.
+  void carry(std::span<const uint8_t> bytes);
   Cell& block_;
   std::vector<uint8_t> carried_;  // the start of a line a later piece ends
   bool after_return_ = false;     // the last line ended with CR: a LF next is part of that end

@@ -106,7 +106,7 @@ Utf8Scan utf8_scan(std::span<const uint8_t> bytes, bool crlf, bool keep_bom) {
   Utf8Scan scan;
   const uint8_t* start = bytes.data();
   const uint8_t* end = start + bytes.size();
-  if (!keep_bom && bytes.size() > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) scan.begin = 3;
+  if (!keep_bom && starts_with_byte_order_mark(bytes)) scan.begin = 3;
   const uint8_t* plain_end = plain_ascii_end(start + scan.begin, end, crlf);
   scan.plain = static_cast<size_t>(plain_end - start) - scan.begin;
   CountSink sink{scan.plain};

@@ -25,6 +25,11 @@ struct Utf8Scan {
   bool ill_formed = false;
 };
 
+// Whether the bytes start with the byte-order mark EF BB BF.
+inline bool starts_with_byte_order_mark(std::span<const uint8_t> bytes) {
+  return bytes.size() > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+}
+
 // Checks and measures bytes for loading. With crlf, a CR followed by a LF is dropped and any
 // other CR is read as LF. A sequence cut short by the end stops the scan (its bytes are the
 // remainder); an ill-formed one stops it with ill_formed set. Well-formed means what the

@@ -67,6 +67,15 @@ int32_t exit_status(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
+// A pump ended early (halted, or out of memory for what came): the targets get nothing of what
+// came, and the child is left to run as a call that does not wait leaves it, reaped once it ends
+// (with its pipes closed, a writer ends at its next write).
+void let_child_go(ProcessRequest& request, pid_t pid) {
+  kept_bytes(request.output.captured.bytes).take_back();
+  kept_bytes(request.error.captured.bytes).take_back();
+  keep_unwaited_child(pid);
+}
+
 }  // namespace
 
 int32_t os_run_process(ProcessRequest& request) {
@@ -89,13 +98,15 @@ int32_t os_run_process(ProcessRequest& request) {
     return pid;
   }
   ParentEnds parents{std::move(ends[0].parent), std::move(ends[1].parent), std::move(ends[2].parent)};
-  if (pump_pipes(parents, request.input.input, request.output.captured, request.error.captured))
-    return exit_status(pid);
-  // Halted: the targets get nothing of what came, and the child is left to run as a call that
-  // does not wait leaves it, reaped once it ends.
-  kept_bytes(request.output.captured.bytes).take_back();
-  kept_bytes(request.error.captured.bytes).take_back();
-  keep_unwaited_child(pid);
+  bool pumped = false;
+  try {
+    pumped = pump_pipes(parents, request.input.input, request.output.captured, request.error.captured);
+  } catch (...) {  // no memory for more of what came: the error goes on, the child is let go
+    let_child_go(request, pid);
+    throw;
+  }
+  if (pumped) return exit_status(pid);
+  let_child_go(request, pid);
   halt_if_interrupted();
   return -1;
 }

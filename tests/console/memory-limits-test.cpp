@@ -1,9 +1,10 @@
 // memory-limits-test.cpp: the program under a limit on its address space (ulimit -v): it starts
-// and runs a script, or says what it could not reserve; and the peak memory of a capture of a
-// command's output into a string! and of an HTTP body read as a binary!, and an HTTP body that
-// never ends.
+// and runs a script, or says what it could not reserve; a read past the memory left raises a
+// catchable error; and the peak memory of a capture of a command's output into a string! and of
+// an HTTP body read as a binary!, and an HTTP body that never ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -140,6 +141,38 @@ TEST(MemoryLimits, PixelBytesOfAHugeImageRaiseACatchableNoMemoryError) {
       650000);
   EXPECT_EQ(result.exit_status, 0) << result.errors;
   EXPECT_EQ(result.output, "rgb no-memory\nargb no-memory\nalpha 67108864\n");
+}
+
+// A read past the memory left raises the no-memory error, which `try` catches, whatever it reads
+// into (text, lines or bytes) and wherever from: an endless device, a file larger than memory
+// (sparse, so it costs no disk) or a command's output into a string! or a binary!. The text
+// reads and the capture into a string! ended the program with runtime error 94. The program
+// goes on: its next read and call work.
+TEST(MemoryLimits, EveryReadPastMemoryRaisesACatchableNoMemoryError) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::TemporaryDirectory folder;
+  const std::string large = folder.path() + "/large.bin";
+  std::ofstream(large).close();
+  std::filesystem::resize_file(large, uintmax_t{1} << 30);
+  cases::ChildResult result = run_script(
+      "ids: copy []\n"
+      "foreach source [%/dev/zero %" + large + "] [\n"
+      "  foreach read-it [[read source] [read/lines source] [read/binary source]] [\n"
+      "    e: try read-it\n"
+      "    append ids either error? e [e/id] ['read]\n"
+      "  ]\n"
+      "]\n"
+      "foreach target [{} #{}] [\n"
+      "  e: try [call/output \"cat /dev/zero\" copy target]\n"
+      "  append ids either error? e [e/id] ['called]\n"
+      "]\n"
+      "print mold ids\n"
+      "call/output \"echo fine\" o: copy {}\n"
+      "print [length? read/binary/part %/dev/zero 10 o]\n",
+      100000);
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  EXPECT_EQ(result.output, "[no-memory no-memory no-memory no-memory no-memory no-memory no-memory no-memory]\n"
+                           "10 fine\n\n");
 }
 
 // The bytes of /argb, /rgb and /alpha are written into the binary! as it is made: the peak is

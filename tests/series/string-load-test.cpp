@@ -146,7 +146,8 @@ std::vector<std::string> lines_of(const Cell& block) {
 // of several bytes, or fed a byte at a time, its lines are those of the bytes read whole.
 TEST_F(StringLoad, LinesFedInPiecesAreTheLinesOfTheWhole) {
   const std::string texts[] = {"a\r\nb\rc\n\nd", "", "\n", "x\r", "\r\r\n\n", "caf\xC3\xA9\r\n\xF0\x9F\x98\x80z", "one line",
-                               "a line of sixteen\r\nand one of seventeen\rthen\n\na last one past them"};
+                               "a line of sixteen\r\nand one of seventeen\rthen\n\na last one past them",
+                               "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", "\xEF\xBB\xBFx"};
   for (const std::string& text : texts) {
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     GcRoot<Cell> whole(bytes_to_lines(bytes));
@@ -170,6 +171,9 @@ TEST_F(StringLoad, LinesFedInPiecesAreTheLinesOfTheWhole) {
   }
   GcRoot<Cell> sample(bytes_to_lines({reinterpret_cast<const uint8_t*>("a\r\nb\rc\n\nd"), 9}));
   EXPECT_EQ(lines_of(*sample), std::vector<std::string>({"a", "b", "c", "", "d"}));
+  // A leading byte-order mark alone is no line, as empty bytes hold none.
+  GcRoot<Cell> mark_alone(bytes_to_lines({reinterpret_cast<const uint8_t*>("\xEF\xBB\xBF"), 3}));
+  EXPECT_EQ(lines_of(*mark_alone), std::vector<std::string>());
 }
 
 }  // namespace
