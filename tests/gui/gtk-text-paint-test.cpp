@@ -1,6 +1,6 @@
-// gtk-text-paint-test.cpp: how text shows on the screen under a window manager: a selection in a
-// field or area that has a colour of its own, and a word broken across the lines of the faces
-// that wrap.
+// gtk-text-paint-test.cpp: how text shows on the screen: a selection in a field or area that has a
+// colour of its own, a word broken across the lines of the faces that wrap, and the native faces'
+// text kept inside their boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,8 +100,8 @@ foreach f faces [
 }
 
 // A word longer than a line breaks with no glyph added, on every face the program lays out and
-// wraps: a rich-text face, a base face whose para wraps, and a rich-text face drawn by `text` in a
-// draw block. Each shows 3,000 "W"s beside the same face showing them broken by hand into lines of
+// wraps: a rich-text face, a base face whose para wraps, a rich-text face drawn by `text` in a
+// draw block, and a text face, its para the default one or one that wraps. Each shows 3,000 "W"s beside the same face showing them broken by hand into lines of
 // as many as the first line holds; under a window manager the two must be the same pixels, once
 // the text shows.
 TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
@@ -111,6 +111,8 @@ TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
       "make face! [type: 'rich-text size: 200x90 text: (content) font: big]",
       "make face! [type: 'base size: 200x90 text: (content) font: big para: make para! [align: 'left v-align: 'top wrap?: true]]",
       "make face! [type: 'base size: 200x90 draw: [text 0x0 (make face! [type: 'rich-text size: 200x90 text: content font: big])]]",
+      "make face! [type: 'text size: 200x90 text: (content) font: big]",
+      "make face! [type: 'text size: 200x90 text: (content) font: big para: make para! [align: 'left v-align: 'top wrap?: true]]",
   };
   std::string body = "big: make font! [name: \"DejaVu Sans\" size: 16]\nrows: [\n";
   for (const char* row : rows) body += std::string("\t[") + row + "]\n";
@@ -131,7 +133,8 @@ foreach row rows [
 	]
 	y: y + 100
 ]
-w/size: 420x300
+w/offset: 490x100
+w/size: 420x500
 show-probe
 settle 0.2
 print [first-line "ready"]
@@ -153,6 +156,63 @@ do-events
       return true;
     };
     EXPECT_TRUE(await_condition(same_pixels)) << rows[n];
+  }
+}
+
+// Nothing a native face draws passes its box, whatever its text: each kind of face shows a long
+// word (the wrapping ones many lines of it) in a white window, and around each face the window
+// stays white once every face shows its text. A wrapping text or button breaks the word where its
+// lines end and clips the lines below its box; a drop-list's or drop-down's item ends in "…".
+TEST(GtkTextPaint, NothingANativeFaceDrawsPassesItsBox) {
+  const char* const kinds[] = {
+      "type: 'text",
+      "type: 'text para: make para! [wrap?: true]",
+      "type: 'text para: make para! [wrap?: false]",
+      "type: 'button",
+      "type: 'toggle",
+      "type: 'check",
+      "type: 'radio",
+      "type: 'field",
+      "type: 'area",
+      "type: 'drop-list data: reduce [word] selected: 1",
+      "type: 'drop-down data: reduce [word] selected: 1",
+      "type: 'text-list data: reduce [word]",
+  };
+  constexpr int kWidth = 120, kHeight = 50, kAround = 20;
+  const auto left = [](size_t n) { return 30 + int(n % 3) * 200; };
+  const auto top = [](size_t n) { return 30 + int(n / 3) * 100; };
+  std::string body = "word: append/dup copy \"T&&U \" \"W\" 300\nw/pane: reduce [\n";
+  for (size_t n = 0; n < std::size(kinds); ++n)
+    body += std::string("\tmake face! [") + kinds[n] + " text: word offset: " + std::to_string(left(n)) + "x" +
+            std::to_string(top(n)) + " size: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "]\n";
+  body += R"qel(]
+w/color: white
+w/offset: 400x200
+w/size: 640x440
+show-probe
+print "ready"
+do-events
+)qel";
+  LiveGtkScript script(body);
+  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  const auto face_area = [&](size_t n) { return ScreenArea(content.left + left(n), content.top + top(n), kWidth, kHeight); };
+  EXPECT_TRUE(await_condition([&] {
+    for (size_t n = 0; n < std::size(kinds); ++n)
+      if (!shows_text(face_area(n), 20)) return false;
+    return true;
+  })) << "the faces show no text";
+  for (size_t n = 0; n < std::size(kinds); ++n) {
+    const ScreenArea around(content.left + left(n) - kAround, content.top + top(n) - kAround, kWidth + 2 * kAround,
+                            kHeight + 2 * kAround);
+    int outside = 0;
+    for (int y = 0; y < around.height(); ++y)
+      for (int x = 0; x < around.width(); ++x) {
+        const bool in_box = x >= kAround && x < kAround + kWidth && y >= kAround && y < kAround + kHeight;
+        outside += !in_box && around.at(x, y) != 0xFFFFFF;
+      }
+    EXPECT_EQ(outside, 0) << kinds[n];
   }
 }
 

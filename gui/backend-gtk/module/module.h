@@ -113,6 +113,9 @@ GtkWindow* active_window();
 
 // --- fonts and paras (widget-font.cpp, widget-para.cpp)
 void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font);
+// The attributes a widget's own text is laid out with (a new list, the caller's to release): a
+// word broken across lines keeps its own characters, pango's hyphen at the break turned off.
+PangoAttrList* text_attributes();
 void set_para(FaceView& view, const WidgetPara& para);
 
 // --- cursors, button images (cursors.cpp, button-image.cpp)

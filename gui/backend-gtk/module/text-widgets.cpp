@@ -221,9 +221,7 @@ gboolean focus_next_face(GtkWidget* label, gboolean, gpointer) noexcept {
 
 GtkWidget* create_text(FaceView& view, const ViewSpec& spec) {
   GtkWidget* box = gtk_event_box_new();
-  GtkWidget* label = gtk_label_new_with_mnemonic(label_text(spec.title, LabelMarks::mnemonic).c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  GtkWidget* label = wrapping_label(spec.title, 0.0f);
   gtk_label_set_yalign(GTK_LABEL(label), 0);
   g_signal_connect(label, "mnemonic-activate", G_CALLBACK(focus_next_face), nullptr);
   gtk_container_add(GTK_CONTAINER(box), label);

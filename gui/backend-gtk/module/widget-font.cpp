@@ -1,7 +1,8 @@
 // widget-font.cpp: a widget's font as a style of its own (family, size in pixels, weight, slant,
 // underline or strike: a widget's style takes one of them; the text's colour when the font gives
 // one) and its smoothing. Both go to the widget and every widget inside it
-// (a button's label): the lines through text are not inherited from a parent.
+// (a button's label): the lines through text are not inherited from a parent. Also the attributes
+// a widget's own text is laid out with.
 #include <string>
 
 #include "gui/backend-gtk/module/module.h"
@@ -79,6 +80,12 @@ void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) {
   restyle(widget, &change);
   g_object_set_data_full(G_OBJECT(widget), kFontStyleKey, style, g_object_unref);  // drops the old one
   if (smoothing) cairo_font_options_destroy(smoothing);
+}
+
+PangoAttrList* text_attributes() {
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+  return attributes;
 }
 
 }  // namespace qel::gtk_module
