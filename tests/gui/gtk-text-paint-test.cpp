@@ -159,6 +159,52 @@ do-events
   }
 }
 
+// An area adds no glyph to its text: it wraps at words, a word longer than its lines staying whole
+// (its view scrolls sideways to it), so an area wrapping one long word, with the default para or
+// one that wraps, shows the same pixels as an area that does not wrap; words that fit wrap as
+// lines broken by hand show them.
+TEST(GtkTextPaint, AnAreaAddsNoHyphen) {
+  struct Pair {
+    const char* wrapped;
+    const char* same;
+  };
+  const Pair pairs[] = {
+      {"text: long", "text: long para: make para! [wrap?: false]"},
+      {"text: long para: make para! [wrap?: true]", "text: long para: make para! [wrap?: false]"},
+      {"text: {abcdefghijkl abcdefghijkl abcdefghijkl}", "text: {abcdefghijkl^/abcdefghijkl^/abcdefghijkl}"},
+  };
+  constexpr int kWidth = 120, kHeight = 80;
+  std::string body = "long: {Supercalifragilisticexpialidocious}\nw/pane: reduce [\n";
+  for (int n = 0; const Pair& pair : pairs) {
+    for (const char* face : {pair.wrapped, pair.same})
+      body += std::string("\tmake face! [type: 'area ") + face + " offset: " + std::to_string(face == pair.wrapped ? 10 : 150) + "x" +
+              std::to_string(10 + n * 100) + " size: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "]\n";
+    ++n;
+  }
+  body += R"qel(]
+w/offset: 490x200
+w/size: 280x310
+show-probe
+print "ready"
+do-events
+)qel";
+  LiveGtkScript script(body);
+  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  for (int n = 0; const Pair& pair : pairs) {
+    const int top = content.top + 10 + n++ * 100;
+    EXPECT_TRUE(await_condition([&] {
+      const ScreenArea wrapped(content.left + 10, top, kWidth, kHeight), same(content.left + 150, top, kWidth, kHeight);
+      if (!shows_text(wrapped, 50)) return false;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          if (colours_differ(wrapped.at(x, y), same.at(x, y), 2)) return false;
+      return true;
+    })) << pair.wrapped;
+  }
+}
+
 // Nothing a native face draws passes its box, whatever its text: each kind of face shows a long
 // word (the wrapping ones many lines of it) in a white window, and around each face the window
 // stays white once every face shows its text. A wrapping text or button breaks the word where its
