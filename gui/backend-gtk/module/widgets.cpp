@@ -38,6 +38,7 @@ constexpr WidgetFamily kWindow{.create = nullptr, .set_text = [](FaceView& view,
                                }};
 constexpr WidgetFamily kGroupBox{.create = nullptr, .set_text = [](FaceView& view, const std::string& text) {
                                    gtk_frame_set_label(control_of<GtkFrame>(view), text.empty() ? nullptr : text.c_str());
+                                   show_font_lines(view);  // the title is a new label
                                  }};
 
 // The families by kind.
