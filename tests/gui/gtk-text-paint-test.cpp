@@ -205,6 +205,46 @@ do-events
   }
 }
 
+// A tight field shows its whole text: it is as wide as its text and its entry's frame and padding.
+// Below it a field of the same height, 200 wider, with the same text: the tight one shows the same
+// pixels as the wide one from its left edge up to its right frame's corners (its text not
+// scrolled), and the wide one shows no ink past the tight one's right frame and padding. (The window's first field takes the focus
+// for a moment as it shows, and its whole text is selected: the selections are taken away.)
+TEST(GtkTextPaint, ATightFieldShowsItsWholeText) {
+  LiveGtkScript script(R"qel(
+tight: make-face/spec 'field ["tight field" tight]
+wide: make-face/spec 'field ["tight field" tight]
+tight/offset: 110x10
+wide/offset: 110x40
+wide/size: tight/size + 200x0
+append w/pane reduce [tight wide]
+w/size: 420x200
+show-probe
+tight/selected: wide/selected: none
+print round/ceiling tight/size/x
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  const int width = std::atoi(script.child().output().c_str());
+  ASSERT_GT(width, 8) << script.child().output();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  // the right frame and padding, and the frame's rounded corners; the rows inside the frame
+  constexpr int kRightRoom = 4, kCorner = 8, kHeight = 14;
+  EXPECT_TRUE(await_condition([&] {
+    const ScreenArea tight(content.left + 110, content.top + 11, width, kHeight),
+        wide(content.left + 110, content.top + 41, width + 200, kHeight);
+    if (!shows_text(tight, 20)) return false;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < width - kCorner; ++x)
+        if (colours_differ(tight.at(x, y), wide.at(x, y), 2)) return false;
+      for (int x = width - kRightRoom; x < width + 200 - kRightRoom; ++x)
+        if (!colours_differ(wide.at(x, y), 0x000000, 99)) return false;
+    }
+    return true;
+  })) << "tight field " << width << " wide";
+}
+
 // Nothing a native face draws passes its box, whatever its text: each kind of face shows a long
 // word (the wrapping ones many lines of it) in a white window, and around each face the window
 // stays white once every face shows its text. A wrapping text or button breaks the word where its
