@@ -29,6 +29,14 @@ uint32_t most_common(const ScreenArea& area, bool (*passes)(uint32_t)) {
   return most == counts.end() ? 0xFFFFFFFF : most->first;
 }
 
+// Whether two areas of the screen of one size show the same pixels.
+bool same_pixels(const ScreenArea& a, const ScreenArea& b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (colours_differ(a.at(x, y), b.at(x, y), 2)) return false;
+  return true;
+}
+
 int pixels_of(const ScreenArea& area, uint32_t colour) {
   int count = 0;
   for (int y = 0; y < area.height(); ++y)
@@ -101,9 +109,9 @@ foreach f faces [
 
 // A word longer than a line breaks with no glyph added, on every face the program lays out and
 // wraps: a rich-text face, a base face whose para wraps, a rich-text face drawn by `text` in a
-// draw block, and a text face, its para the default one or one that wraps. Each shows 3,000 "W"s beside the same face showing them broken by hand into lines of
-// as many as the first line holds; under a window manager the two must be the same pixels, once
-// the text shows.
+// draw block, and a text face, its para the default one or one that wraps. Each shows 3,000 "W"s
+// beside the same face showing them broken by hand into lines of as many as the first line holds;
+// under a window manager the two must be the same pixels, once the text shows.
 TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
@@ -141,21 +149,15 @@ print [first-line "ready"]
 do-events
 )qel";
   LiveGtkScript script(body);
-  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   EXPECT_GT(std::atoi(script.child().output().c_str()), 1) << script.child().output();
-  ScreenRectangle content;
-  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
   for (size_t n = 0; n < std::size(rows); ++n) {
     const int top = content.top + int(n) * 100;
-    const auto same_pixels = [&] {
+    EXPECT_TRUE(await_condition([&] {
       const ScreenArea wrapped(content.left, top, 200, 90), broken(content.left + 210, top, 200, 90);
-      if (!shows_text(wrapped, 500)) return false;
-      for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 200; ++x)
-          if (colours_differ(wrapped.at(x, y), broken.at(x, y), 2)) return false;
-      return true;
-    };
-    EXPECT_TRUE(await_condition(same_pixels)) << rows[n];
+      return shows_text(wrapped, 500) && same_pixels(wrapped, broken);
+    })) << rows[n];
   }
 }
 
@@ -176,31 +178,22 @@ TEST(GtkTextPaint, AnAreaAddsNoHyphen) {
   constexpr int kWidth = 120, kHeight = 80;
   std::string body = "long: {Supercalifragilisticexpialidocious}\nw/pane: reduce [\n";
   for (int n = 0; const Pair& pair : pairs) {
-    for (const char* face : {pair.wrapped, pair.same})
-      body += std::string("\tmake face! [type: 'area ") + face + " offset: " + std::to_string(face == pair.wrapped ? 10 : 150) + "x" +
-              std::to_string(10 + n * 100) + " size: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "]\n";
-    ++n;
+    body += "\t" + face_at(std::string("type: 'area ") + pair.wrapped, 10, 10 + n * 100, kWidth, kHeight) + "\n";
+    body += "\t" + face_at(std::string("type: 'area ") + pair.same, 150, 10 + n++ * 100, kWidth, kHeight) + "\n";
   }
   body += R"qel(]
 w/offset: 490x200
 w/size: 280x310
-show-probe
-print "ready"
-do-events
+serve-probe
 )qel";
   LiveGtkScript script(body);
-  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
-  ScreenRectangle content;
-  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   for (int n = 0; const Pair& pair : pairs) {
     const int top = content.top + 10 + n++ * 100;
     EXPECT_TRUE(await_condition([&] {
       const ScreenArea wrapped(content.left + 10, top, kWidth, kHeight), same(content.left + 150, top, kWidth, kHeight);
-      if (!shows_text(wrapped, 50)) return false;
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-          if (colours_differ(wrapped.at(x, y), same.at(x, y), 2)) return false;
-      return true;
+      return shows_text(wrapped, 50) && same_pixels(wrapped, same);
     })) << pair.wrapped;
   }
 }
@@ -208,8 +201,9 @@ do-events
 // A tight field shows its whole text: it is as wide as its text and its entry's frame and padding.
 // Below it a field of the same height, 200 wider, with the same text: the tight one shows the same
 // pixels as the wide one from its left edge up to its right frame's corners (its text not
-// scrolled), and the wide one shows no ink past the tight one's right frame and padding. (The window's first field takes the focus
-// for a moment as it shows, and its whole text is selected: the selections are taken away.)
+// scrolled), and the wide one shows no ink past the tight one's right frame and padding. (The
+// window's first field takes the focus for a moment as it shows, and its whole text is selected:
+// the selections are taken away.)
 TEST(GtkTextPaint, ATightFieldShowsItsWholeText) {
   LiveGtkScript script(R"qel(
 tight: make-face/spec 'field ["tight field" tight]
@@ -221,14 +215,13 @@ append w/pane reduce [tight wide]
 w/size: 420x200
 show-probe
 tight/selected: wide/selected: none
-print round/ceiling tight/size/x
+print [round/ceiling tight/size/x "ready"]
 do-events
 )qel");
-  ASSERT_TRUE(script.child().await("\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   const int width = std::atoi(script.child().output().c_str());
   ASSERT_GT(width, 8) << script.child().output();
-  ScreenRectangle content;
-  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
   // the right frame and padding, and the frame's rounded corners; the rows inside the frame
   constexpr int kRightRoom = 4, kCorner = 8, kHeight = 14;
   EXPECT_TRUE(await_condition([&] {
@@ -269,20 +262,16 @@ TEST(GtkTextPaint, NothingANativeFaceDrawsPassesItsBox) {
   const auto top = [](size_t n) { return 30 + int(n / 3) * 100; };
   std::string body = "word: append/dup copy \"T&&U \" \"W\" 300\nw/pane: reduce [\n";
   for (size_t n = 0; n < std::size(kinds); ++n)
-    body += std::string("\tmake face! [") + kinds[n] + " text: word offset: " + std::to_string(left(n)) + "x" +
-            std::to_string(top(n)) + " size: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "]\n";
+    body += "\t" + face_at(std::string(kinds[n]) + " text: word", left(n), top(n), kWidth, kHeight) + "\n";
   body += R"qel(]
 w/color: white
 w/offset: 400x200
 w/size: 640x440
-show-probe
-print "ready"
-do-events
+serve-probe
 )qel";
   LiveGtkScript script(body);
-  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
-  ScreenRectangle content;
-  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   const auto face_area = [&](size_t n) { return ScreenArea(content.left + left(n), content.top + top(n), kWidth, kHeight); };
   EXPECT_TRUE(await_condition([&] {
     for (size_t n = 0; n < std::size(kinds); ++n)

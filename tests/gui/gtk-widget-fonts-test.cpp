@@ -78,9 +78,7 @@ faces: collect [
 	]
 ]
 append w/pane faces
-show-probe
-print "ready"
-do-events
+serve-probe
 )qel");
   ASSERT_TRUE(script.child().await("ready")) << script.child().errors();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -117,21 +115,17 @@ TEST(GtkWidgetFonts, UnderlineAndStrikeShowTogetherOnEveryNativeFace) {
   std::string body = "word: \"Ham\"\nw/pane: reduce [\n";
   for (size_t kind = 0; kind < std::size(kinds); ++kind)
     for (size_t style = 0; style < std::size(styles); ++style)
-      body += std::string("\tmake face! [") + kinds[kind] + " offset: " + std::to_string(left(style)) + "x" +
-              std::to_string(top(kind)) + " size: " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-              " font: make font! [size: 14 style: " + styles[style] + "]]\n";
+      body += "\t" + face_at(std::string(kinds[kind]) + " font: make font! [size: 14 style: " + styles[style] + "]",
+                             left(style), top(kind), kWidth, kHeight) + "\n";
   body += R"qel(]
 w/offset: 490x100
 w/size: 450x610
 xdotool "mousemove 0 0"
-show-probe
-print "ready"
-do-events
+serve-probe
 )qel";
   LiveGtkScript script(body);
-  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
-  ScreenRectangle content;
-  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   const auto face = [&](size_t kind, size_t style) {
     return ScreenArea(content.left + left(style), content.top + top(kind), kWidth, kHeight);
   };
