@@ -25,6 +25,8 @@ void tag_inserted(GtkTextBuffer* buffer, GtkTextIter* end, gchar* text, gint len
 }
 
 // The tag is made with the first lines a text view is given and kept over its whole text since.
+// It changes only when the lines do: a change lays the whole text out again, and the font is given
+// again at each measure of the face's text.
 void show_in_text_view(GtkTextView* text_view, TextLines lines) {
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(text_view);
   GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), kLinesTag);
@@ -36,6 +38,10 @@ void show_in_text_view(GtkTextView* text_view, TextLines lines) {
     gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
     g_signal_connect_after(buffer, "insert-text", G_CALLBACK(tag_inserted), tag);
   }
+  PangoUnderline underline = PANGO_UNDERLINE_NONE;
+  gboolean strike = FALSE;
+  g_object_get(tag, "underline", &underline, "strikethrough", &strike, nullptr);
+  if (lines_bits(lines) == lines_bits(TextLines{underline != PANGO_UNDERLINE_NONE, strike != FALSE})) return;
   g_object_set(tag, "underline", lines.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, "strikethrough",
                lines.strike, nullptr);
 }
