@@ -134,7 +134,8 @@ void write_look(GtkState& state) {
                        {logical(look.calendar_width), logical(look.calendar_height)},
                        {logical(look.tab_page_insets[0]), logical(look.tab_page_insets[1]),
                         logical(look.tab_page_insets[2]), logical(look.tab_page_insets[3])},
-                       {logical(look.tab_room), logical(look.tab_strip_room)}});
+                       {logical(look.tab_room), logical(look.tab_strip_room)},
+                       {logical(look.field_frame_width), logical(look.field_frame_height)}});
 }
 
 const CoreCalls kCoreCalls = {

@@ -262,6 +262,9 @@ struct SystemLook {
   // the width a tab takes beside its title and the strip beside its tabs, pixels.
   int32_t tab_page_insets[4] = {0, 0, 0, 0};
   int32_t tab_room = 0, tab_strip_room = 0;
+  // The room a field's entry takes around its text (its frame and padding): left + right, top +
+  // bottom, pixels.
+  int32_t field_frame_width = 0, field_frame_height = 0;
   bool high_contrast = false;  // a HighContrast theme: no dark mode
   int32_t caret_blink_ms = -1;  // a caret's on (or off) time; -1: the caret does not blink
 };

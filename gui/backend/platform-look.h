@@ -1,6 +1,6 @@
 // platform-look.h: what every back end's start writes into system/view (the platform's version,
-// the system font, the DPI, the scroll bar, the system colours, a calendar's least size and a tab
-// panel's room), and
+// the system font, the DPI, the scroll bar, the system colours, a calendar's least size, a tab
+// panel's room and a field's frame), and
 // the block of screens fetch-all-screens answers.
 #pragma once
 
@@ -33,6 +33,9 @@ struct PlatformLook {
   // measure (the layout's own metrics stand).
   std::array<int32_t, 4> tab_page_insets{0, 0, 0, 0};
   std::array<int32_t, 2> tab_strip{0, 0};
+  // The room a field's widget takes around its text (left + right, top + bottom), logical pixels;
+  // 0 x 0 when its fields take none (a tight field is then its text's size).
+  std::array<int32_t, 2> field_frame{0, 0};
 };
 
 // Writes the platform's version, build and product (the kernel's major.minor.0, its patch, 1)

@@ -156,6 +156,18 @@ cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chron
   return cases::run_child({std::move(arguments), "", gtk_environment(), limit});
 }
 
+ScreenRectangle shown_probe(LiveGtkScript& script) {
+  ScreenRectangle content;
+  if (script.child().await("ready\n", std::chrono::seconds(60)))
+    await_condition([&] { return (content = window_content("Probe")).found(); });
+  return content;
+}
+
+std::string face_at(const std::string& spec, int x, int y, int width, int height) {
+  return "make face! [" + spec + " offset: " + std::to_string(x) + "x" + std::to_string(y) + " size: " +
+         std::to_string(width) + "x" + std::to_string(height) + "]";
+}
+
 WindowManager::WindowManager() : manager_({{"/usr/bin/openbox", "--sm-disable"}, gtk_environment()}) {
   ready_ = manager_.started() && await_selection("WM_S0");
 }

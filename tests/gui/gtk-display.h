@@ -178,6 +178,14 @@ struct ScreenRectangle {
 // window manager's frame, when one runs); not found() when no such window is shown.
 ScreenRectangle window_content(const std::string& title);
 
+// Where the content of the prelude's window ("Probe") is on the screen once the script printed a
+// line ending in "ready" (awaited a minute) and the window shows (awaited 30 seconds); not
+// found() otherwise.
+ScreenRectangle shown_probe(LiveGtkScript& script);
+
+// A face for a script's pane, made where it is placed: "make face! [SPEC offset: XxY size: WxH]".
+std::string face_at(const std::string& spec, int x, int y, int width, int height);
+
 // A program run on the display (xdotool, xclip, openbox ...), to its end.
 cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));
 

@@ -1,6 +1,6 @@
-// gtk-text-paint-test.cpp: how text shows on the screen under a window manager: a selection in a
-// field or area that has a colour of its own, and a word broken across the lines of the faces
-// that wrap.
+// gtk-text-paint-test.cpp: how text shows on the screen: a selection in a field or area that has a
+// colour of its own, a word broken across the lines of the faces that wrap, and the native faces'
+// text kept inside their boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,14 @@ uint32_t most_common(const ScreenArea& area, bool (*passes)(uint32_t)) {
       if (passes(area.at(x, y))) ++counts[area.at(x, y)];
   const auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
   return most == counts.end() ? 0xFFFFFFFF : most->first;
+}
+
+// Whether two areas of the screen of one size show the same pixels.
+bool same_pixels(const ScreenArea& a, const ScreenArea& b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (colours_differ(a.at(x, y), b.at(x, y), 2)) return false;
+  return true;
 }
 
 int pixels_of(const ScreenArea& area, uint32_t colour) {
@@ -100,10 +108,10 @@ foreach f faces [
 }
 
 // A word longer than a line breaks with no glyph added, on every face the program lays out and
-// wraps: a rich-text face, a base face whose para wraps, and a rich-text face drawn by `text` in a
-// draw block. Each shows 3,000 "W"s beside the same face showing them broken by hand into lines of
-// as many as the first line holds; under a window manager the two must be the same pixels, once
-// the text shows.
+// wraps: a rich-text face, a base face whose para wraps, a rich-text face drawn by `text` in a
+// draw block, and a text face, its para the default one or one that wraps. Each shows 3,000 "W"s
+// beside the same face showing them broken by hand into lines of as many as the first line holds;
+// under a window manager the two must be the same pixels, once the text shows.
 TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
@@ -111,6 +119,8 @@ TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
       "make face! [type: 'rich-text size: 200x90 text: (content) font: big]",
       "make face! [type: 'base size: 200x90 text: (content) font: big para: make para! [align: 'left v-align: 'top wrap?: true]]",
       "make face! [type: 'base size: 200x90 draw: [text 0x0 (make face! [type: 'rich-text size: 200x90 text: content font: big])]]",
+      "make face! [type: 'text size: 200x90 text: (content) font: big]",
+      "make face! [type: 'text size: 200x90 text: (content) font: big para: make para! [align: 'left v-align: 'top wrap?: true]]",
   };
   std::string body = "big: make font! [name: \"DejaVu Sans\" size: 16]\nrows: [\n";
   for (const char* row : rows) body += std::string("\t[") + row + "]\n";
@@ -131,28 +141,153 @@ foreach row rows [
 	]
 	y: y + 100
 ]
-w/size: 420x300
+w/offset: 490x100
+w/size: 420x500
 show-probe
 settle 0.2
 print [first-line "ready"]
 do-events
 )qel";
   LiveGtkScript script(body);
-  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   EXPECT_GT(std::atoi(script.child().output().c_str()), 1) << script.child().output();
-  ScreenRectangle content;
-  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
   for (size_t n = 0; n < std::size(rows); ++n) {
     const int top = content.top + int(n) * 100;
-    const auto same_pixels = [&] {
+    EXPECT_TRUE(await_condition([&] {
       const ScreenArea wrapped(content.left, top, 200, 90), broken(content.left + 210, top, 200, 90);
-      if (!shows_text(wrapped, 500)) return false;
-      for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 200; ++x)
-          if (colours_differ(wrapped.at(x, y), broken.at(x, y), 2)) return false;
-      return true;
-    };
-    EXPECT_TRUE(await_condition(same_pixels)) << rows[n];
+      return shows_text(wrapped, 500) && same_pixels(wrapped, broken);
+    })) << rows[n];
+  }
+}
+
+// An area adds no glyph to its text: it wraps at words, a word longer than its lines staying whole
+// (its view scrolls sideways to it), so an area wrapping one long word, with the default para or
+// one that wraps, shows the same pixels as an area that does not wrap; words that fit wrap as
+// lines broken by hand show them.
+TEST(GtkTextPaint, AnAreaAddsNoHyphen) {
+  struct Pair {
+    const char* wrapped;
+    const char* same;
+  };
+  const Pair pairs[] = {
+      {"text: long", "text: long para: make para! [wrap?: false]"},
+      {"text: long para: make para! [wrap?: true]", "text: long para: make para! [wrap?: false]"},
+      {"text: {abcdefghijkl abcdefghijkl abcdefghijkl}", "text: {abcdefghijkl^/abcdefghijkl^/abcdefghijkl}"},
+  };
+  constexpr int kWidth = 120, kHeight = 80;
+  std::string body = "long: {Supercalifragilisticexpialidocious}\nw/pane: reduce [\n";
+  for (int n = 0; const Pair& pair : pairs) {
+    body += "\t" + face_at(std::string("type: 'area ") + pair.wrapped, 10, 10 + n * 100, kWidth, kHeight) + "\n";
+    body += "\t" + face_at(std::string("type: 'area ") + pair.same, 150, 10 + n++ * 100, kWidth, kHeight) + "\n";
+  }
+  body += R"qel(]
+w/offset: 490x200
+w/size: 280x310
+serve-probe
+)qel";
+  LiveGtkScript script(body);
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  for (int n = 0; const Pair& pair : pairs) {
+    const int top = content.top + 10 + n++ * 100;
+    EXPECT_TRUE(await_condition([&] {
+      const ScreenArea wrapped(content.left + 10, top, kWidth, kHeight), same(content.left + 150, top, kWidth, kHeight);
+      return shows_text(wrapped, 50) && same_pixels(wrapped, same);
+    })) << pair.wrapped;
+  }
+}
+
+// A tight field shows its whole text: it is as wide as its text and its entry's frame and padding.
+// Below it a field of the same height, 200 wider, with the same text: the tight one shows the same
+// pixels as the wide one from its left edge up to its right frame's corners (its text not
+// scrolled), and the wide one shows no ink past the tight one's right frame and padding. (The
+// window's first field takes the focus for a moment as it shows, and its whole text is selected:
+// the selections are taken away.)
+TEST(GtkTextPaint, ATightFieldShowsItsWholeText) {
+  LiveGtkScript script(R"qel(
+tight: make-face/spec 'field ["tight field" tight]
+wide: make-face/spec 'field ["tight field" tight]
+tight/offset: 110x10
+wide/offset: 110x40
+wide/size: tight/size + 200x0
+append w/pane reduce [tight wide]
+w/size: 420x200
+show-probe
+tight/selected: wide/selected: none
+print [round/ceiling tight/size/x "ready"]
+do-events
+)qel");
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  const int width = std::atoi(script.child().output().c_str());
+  ASSERT_GT(width, 8) << script.child().output();
+  // the right frame and padding, and the frame's rounded corners; the rows inside the frame
+  constexpr int kRightRoom = 4, kCorner = 8, kHeight = 14;
+  EXPECT_TRUE(await_condition([&] {
+    const ScreenArea tight(content.left + 110, content.top + 11, width, kHeight),
+        wide(content.left + 110, content.top + 41, width + 200, kHeight);
+    if (!shows_text(tight, 20)) return false;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < width - kCorner; ++x)
+        if (colours_differ(tight.at(x, y), wide.at(x, y), 2)) return false;
+      for (int x = width - kRightRoom; x < width + 200 - kRightRoom; ++x)
+        if (!colours_differ(wide.at(x, y), 0x000000, 99)) return false;
+    }
+    return true;
+  })) << "tight field " << width << " wide";
+}
+
+// Nothing a native face draws passes its box, whatever its text: each kind of face shows a long
+// word (the wrapping ones many lines of it) in a white window, and around each face the window
+// stays white once every face shows its text. A wrapping text or button breaks the word where its
+// lines end and clips the lines below its box; a drop-list's or drop-down's item ends in "…".
+TEST(GtkTextPaint, NothingANativeFaceDrawsPassesItsBox) {
+  const char* const kinds[] = {
+      "type: 'text",
+      "type: 'text para: make para! [wrap?: true]",
+      "type: 'text para: make para! [wrap?: false]",
+      "type: 'button",
+      "type: 'toggle",
+      "type: 'check",
+      "type: 'radio",
+      "type: 'field",
+      "type: 'area",
+      "type: 'drop-list data: reduce [word] selected: 1",
+      "type: 'drop-down data: reduce [word] selected: 1",
+      "type: 'text-list data: reduce [word]",
+  };
+  constexpr int kWidth = 120, kHeight = 50, kAround = 20;
+  const auto left = [](size_t n) { return 30 + int(n % 3) * 200; };
+  const auto top = [](size_t n) { return 30 + int(n / 3) * 100; };
+  std::string body = "word: append/dup copy \"T&&U \" \"W\" 300\nw/pane: reduce [\n";
+  for (size_t n = 0; n < std::size(kinds); ++n)
+    body += "\t" + face_at(std::string(kinds[n]) + " text: word", left(n), top(n), kWidth, kHeight) + "\n";
+  body += R"qel(]
+w/color: white
+w/offset: 400x200
+w/size: 640x440
+serve-probe
+)qel";
+  LiveGtkScript script(body);
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  const auto face_area = [&](size_t n) { return ScreenArea(content.left + left(n), content.top + top(n), kWidth, kHeight); };
+  EXPECT_TRUE(await_condition([&] {
+    for (size_t n = 0; n < std::size(kinds); ++n)
+      if (!shows_text(face_area(n), 20)) return false;
+    return true;
+  })) << "the faces show no text";
+  for (size_t n = 0; n < std::size(kinds); ++n) {
+    const ScreenArea around(content.left + left(n) - kAround, content.top + top(n) - kAround, kWidth + 2 * kAround,
+                            kHeight + 2 * kAround);
+    int outside = 0;
+    for (int y = 0; y < around.height(); ++y)
+      for (int x = 0; x < around.width(); ++x) {
+        const bool in_box = x >= kAround && x < kAround + kWidth && y >= kAround && y < kAround + kHeight;
+        outside += !in_box && around.at(x, y) != 0xFFFFFF;
+      }
+    EXPECT_EQ(outside, 0) << kinds[n];
   }
 }
 

@@ -1,8 +1,8 @@
 // gtk-widget-fonts-test.cpp: what dresses the native widgets on GTK: fonts and paras on every kind
 // of widget, given, changed in place and taken away (GTK takes each style without a complaint: a
 // family with quotes and backslashes, both lines through the text, subpixel smoothing; nothing is
-// made again); a font's colour on texts and fields; a button's image on the screen, and cursors
-// of names and of images.
+// made again); a font's colour on texts and fields; underline and strike together on every kind;
+// a button's image on the screen, and cursors of names and of images.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,9 +78,7 @@ faces: collect [
 	]
 ]
 append w/pane faces
-show-probe
-print "ready"
-do-events
+serve-probe
 )qel");
   ASSERT_TRUE(script.child().await("ready")) << script.child().errors();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -90,6 +88,70 @@ do-events
   EXPECT_TRUE(red_in_face(590));
   EXPECT_FALSE(red_in_face(690));
   EXPECT_EQ(script.child().errors(), "");
+}
+
+// Every line a font's style gives is drawn, together, on every native face: each kind of face shows
+// its text plain, underlined, struck through and both; the last differs from the plain one in
+// exactly the rows where the underlined or the struck one does, and matches it there.
+TEST(GtkWidgetFonts, UnderlineAndStrikeShowTogetherOnEveryNativeFace) {
+  const char* const kinds[] = {
+      "type: 'text text: word",
+      "type: 'button text: word",
+      "type: 'toggle text: word",
+      "type: 'check text: word",
+      "type: 'radio text: word",
+      "type: 'field text: word",
+      "type: 'area text: word",
+      "type: 'drop-list data: reduce [word] selected: 1",
+      "type: 'drop-down data: reduce [word] selected: 1",
+      "type: 'text-list data: reduce [word]",
+      "type: 'group-box text: word",
+      "type: 'tab-panel data: reduce [word]",
+  };
+  const char* const styles[] = {"[]", "[underline]", "[strike]", "[underline strike]"};
+  constexpr int kWidth = 100, kHeight = 40;
+  const auto left = [](size_t style) { return 10 + int(style) * 110; };
+  const auto top = [](size_t kind) { return 10 + int(kind) * 50; };
+  std::string body = "word: \"Ham\"\nw/pane: reduce [\n";
+  for (size_t kind = 0; kind < std::size(kinds); ++kind)
+    for (size_t style = 0; style < std::size(styles); ++style)
+      body += "\t" + face_at(std::string(kinds[kind]) + " font: make font! [size: 14 style: " + styles[style] + "]",
+                             left(style), top(kind), kWidth, kHeight) + "\n";
+  body += R"qel(]
+w/offset: 490x100
+w/size: 450x610
+xdotool "mousemove 0 0"
+serve-probe
+)qel";
+  LiveGtkScript script(body);
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  const auto face = [&](size_t kind, size_t style) {
+    return ScreenArea(content.left + left(style), content.top + top(kind), kWidth, kHeight);
+  };
+  EXPECT_TRUE(await_condition([&] {
+    for (size_t kind = 0; kind < std::size(kinds); ++kind)
+      if (!shows_text(face(kind, 0), 10)) return false;
+    return true;
+  })) << "the faces show no text";
+  const auto rows_differ = [](const ScreenArea& a, const ScreenArea& b, int y) {
+    for (int x = 0; x < a.width(); ++x)
+      if (colours_differ(a.at(x, y), b.at(x, y), 24)) return true;
+    return false;
+  };
+  for (size_t kind = 0; kind < std::size(kinds); ++kind) {
+    const ScreenArea plain = face(kind, 0), underlined = face(kind, 1), struck = face(kind, 2), both = face(kind, 3);
+    int underline_rows = 0, strike_rows = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      const bool underline = rows_differ(underlined, plain, y), strike = rows_differ(struck, plain, y);
+      underline_rows += underline;
+      strike_rows += strike;
+      const ScreenArea& expected = underline ? underlined : strike ? struck : plain;
+      EXPECT_FALSE(rows_differ(both, expected, y)) << kinds[kind] << ", row " << y;
+    }
+    EXPECT_GT(underline_rows, 0) << kinds[kind];
+    EXPECT_GT(strike_rows, 0) << kinds[kind];
+  }
 }
 
 }  // namespace

@@ -595,8 +595,8 @@ std::string computed_font(GtkWidget* widget) {
 }
 
 // A font reaches a button's label, and its changes follow; a para aligns a button's label and an
-// entry, and without wrapping a text ends with an ellipsis and an area stops wrapping (the same
-// text view).
+// entry, an area wraps at words (never inside one, where pango would add a hyphen), and without
+// wrapping a text ends with an ellipsis and an area stops wrapping (the same text view).
 TEST_F(GtkWidgets, FontsAndParas) {
   show(R"qel(
 fb: make face! [type: 'button text: {F} size: 80x23 extra: 'fb
@@ -612,7 +612,7 @@ fa: make face! [type: 'area text: {x} offset: 0x90 size: 80x40 extra: 'fa para: 
   EXPECT_EQ(gtk_entry_get_alignment(widget<GtkEntry>("ff")), 0.5f);
   EXPECT_EQ(gtk_label_get_ellipsize(widget<GtkLabel>("ft")), PANGO_ELLIPSIZE_END);
   GtkTextView* area = widget<GtkTextView>("fa");
-  EXPECT_EQ(gtk_text_view_get_wrap_mode(area), GTK_WRAP_WORD_CHAR);
+  EXPECT_EQ(gtk_text_view_get_wrap_mode(area), GTK_WRAP_WORD);
   q("fb/font/size: 0 fb/font/style: none fb/font/name: append/dup copy {} {DejaVu Sans Mono} 3 fa/para/wrap?: false");
   settle();
   EXPECT_EQ(computed_font(label), "DejaVu Sans MonoDejaVu Sans Mon 9");

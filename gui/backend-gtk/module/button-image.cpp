@@ -38,6 +38,7 @@ void set_button_image(FaceView& view, const ImagePixels* image, const std::strin
   GtkWidget* label = wrapping_label(text, 0.5f);
   gtk_container_add(GTK_CONTAINER(button), label);
   gtk_widget_show(label);
+  show_font_lines(view);
 }
 
 }  // namespace qel::gtk_module

@@ -139,6 +139,10 @@ std::string label_text(const std::string& text, LabelMarks marks) {
 GtkWidget* wrapping_label(const std::string& text, float xalign) {
   GtkWidget* label = gtk_label_new_with_mnemonic(label_text(text, LabelMarks::mnemonic).c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  PangoAttrList* attributes = text_attributes();
+  gtk_label_set_attributes(GTK_LABEL(label), attributes);
+  pango_attr_list_unref(attributes);
   gtk_label_set_justify(GTK_LABEL(label), xalign == 0.5f ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
   gtk_label_set_xalign(GTK_LABEL(label), xalign);
   return label;

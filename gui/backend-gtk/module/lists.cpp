@@ -148,8 +148,18 @@ void keys_to_entry(GtkWidget* widget, gpointer entry) {
   if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), keys_to_entry, entry);
 }
 
+// An item wider than the box ends with an ellipsis: the combo box would otherwise ask for the
+// widest item's width and, given less, draw itself that wide past the face's left edge.
+void ellipsize_items(GtkComboBox* combo) {
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+  for (GList* cell = cells; cell; cell = cell->next)
+    if (GTK_IS_CELL_RENDERER_TEXT(cell->data)) g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+  g_list_free(cells);
+}
+
 GtkWidget* create_drop(FaceView& view, const ViewSpec& spec) {
   GtkWidget* combo = spec.kind == ViewKind::drop_down ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
+  ellipsize_items(GTK_COMBO_BOX(combo));
   if (spec.kind == ViewKind::drop_down) {
     GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);

@@ -111,9 +111,21 @@ void draw_screen(cairo_t* cr);
 // The toplevel that has the focus now (a modal window or dialog stays above it); null when none.
 GtkWindow* active_window();
 
-// --- fonts and paras (widget-font.cpp, widget-para.cpp)
+// --- fonts and paras (widget-font.cpp, text-lines.cpp, widget-para.cpp)
 void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font);
 void set_para(FaceView& view, const WidgetPara& para);
+// The lines a face's font draws through its text.
+struct TextLines {
+  bool underline = false, strike = false;
+};
+// The attributes a widget's own text is laid out with (a new list, the caller's to release): a
+// word broken across lines keeps its own characters (pango's hyphen at the break turned off), and
+// the lines through it.
+PangoAttrList* text_attributes(TextLines lines = {});
+// The face's font's lines, kept on its control, through every text of the face's own widgets.
+void set_font_lines(FaceView& view, TextLines lines);
+// The lines kept again through the face's texts: after a label of it was made anew.
+void show_font_lines(FaceView& view);
 
 // --- cursors, button images (cursors.cpp, button-image.cpp)
 void set_cursor(FaceView& view, const std::string& name, const ImagePixels* image);

@@ -85,6 +85,7 @@ void tab_titles(FaceView& view, const std::vector<std::string>& titles) {
     if (!empty) break;
     gtk_notebook_remove_page(notebook, index);
   }
+  show_font_lines(view);  // the titles are new labels
 }
 
 void tab_select(FaceView& view, int32_t index) {

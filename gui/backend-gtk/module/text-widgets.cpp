@@ -221,9 +221,7 @@ gboolean focus_next_face(GtkWidget* label, gboolean, gpointer) noexcept {
 
 GtkWidget* create_text(FaceView& view, const ViewSpec& spec) {
   GtkWidget* box = gtk_event_box_new();
-  GtkWidget* label = gtk_label_new_with_mnemonic(label_text(spec.title, LabelMarks::mnemonic).c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  GtkWidget* label = wrapping_label(spec.title, 0.0f);
   gtk_label_set_yalign(GTK_LABEL(label), 0);
   g_signal_connect(label, "mnemonic-activate", G_CALLBACK(focus_next_face), nullptr);
   gtk_container_add(GTK_CONTAINER(box), label);
@@ -249,6 +247,19 @@ constexpr WidgetFamily kArea{.create = create_area,
 constexpr WidgetFamily kText{.create = create_text, .set_text = text_text};
 
 }  // namespace
+
+void field_frame_room(SystemLook& look) {
+  install_widget_css();
+  GtkWidget* entry = GTK_WIDGET(g_object_ref_sink(gtk_entry_new()));
+  GtkStyleContext* context = gtk_widget_get_style_context(entry);
+  GtkBorder border, padding;
+  gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
+  gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
+  look.field_frame_width = border.left + border.right + padding.left + padding.right;
+  look.field_frame_height = border.top + border.bottom + padding.top + padding.bottom;
+  gtk_widget_destroy(entry);
+  g_object_unref(entry);
+}
 
 const WidgetFamily& field_family() { return kField; }
 const WidgetFamily& area_family() { return kArea; }

@@ -1,7 +1,7 @@
-// widget-font.cpp: a widget's font as a style of its own (family, size in pixels, weight, slant,
-// underline or strike: a widget's style takes one of them; the text's colour when the font gives
-// one) and its smoothing. Both go to the widget and every widget inside it
-// (a button's label): the lines through text are not inherited from a parent.
+// widget-font.cpp: a widget's font as a style of its own (family, size in pixels, weight, slant;
+// the text's colour when the font gives one) and its smoothing. Both go to the widget and every
+// widget inside it (a button's label). The lines through the text go as its attributes
+// (text-lines.cpp).
 #include <string>
 
 #include "gui/backend-gtk/module/module.h"
@@ -22,11 +22,6 @@ std::string css_string(const std::string& text) {
   return quoted + "\"";
 }
 
-// A widget's text takes one line through it: underline when the font has both.
-const char* decoration_of(const FontFields& fields) {
-  return fields.underline ? "underline" : fields.strike ? "line-through" : "none";
-}
-
 std::string colour_of(const WidgetFontSpec& font) {
   if (!font.color) return "";
   return " color: rgb(" + std::to_string(font.color->r) + "," + std::to_string(font.color->g) + "," +
@@ -38,8 +33,7 @@ std::string css_of(const WidgetFontSpec& font) {
   g_ascii_formatd(size, sizeof size, "%.2f", font.pixels);
   return "* { font-family: " + css_string(font.fields.family) + "; font-size: " + size +
          "px; font-weight: " + (font.fields.bold ? "bold" : "normal") +
-         "; font-style: " + (font.fields.italic ? "italic" : "normal") +
-         "; text-decoration-line: " + decoration_of(font.fields) + ";" + colour_of(font) + " }";
+         "; font-style: " + (font.fields.italic ? "italic" : "normal") + ";" + colour_of(font) + " }";
 }
 
 cairo_font_options_t* smoothing_of(AntiAlias anti_alias) {
@@ -79,6 +73,7 @@ void set_font(FaceView& view, const std::optional<WidgetFontSpec>& font) {
   restyle(widget, &change);
   g_object_set_data_full(G_OBJECT(widget), kFontStyleKey, style, g_object_unref);  // drops the old one
   if (smoothing) cairo_font_options_destroy(smoothing);
+  set_font_lines(view, font ? TextLines{font->fields.underline, font->fields.strike} : TextLines{});
 }
 
 }  // namespace qel::gtk_module

@@ -24,10 +24,13 @@ void align_button(FaceView& view, const WidgetPara& para) {
 
 void align_entry(FaceView& view, const WidgetPara& para) { gtk_entry_set_alignment(GTK_ENTRY(view.control), para.x); }
 
+// A text view wraps at words alone: broken inside a word, pango adds a hyphen at the line's end,
+// which GTK 3's text view has no way to turn off (its tags carry no such attribute). A word
+// longer than a line stays whole, and the view scrolls sideways to it.
 void align_text_view(FaceView& view, const WidgetPara& para) {
   GtkTextView* text_view = GTK_TEXT_VIEW(view.control);
   gtk_text_view_set_justification(text_view, justification_of(para.x));
-  gtk_text_view_set_wrap_mode(text_view, para.wrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+  gtk_text_view_set_wrap_mode(text_view, para.wrap ? GTK_WRAP_WORD : GTK_WRAP_NONE);
 }
 
 // Without wrapping a text is one line, ended with an ellipsis when it does not fit.

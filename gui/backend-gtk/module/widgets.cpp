@@ -38,6 +38,7 @@ constexpr WidgetFamily kWindow{.create = nullptr, .set_text = [](FaceView& view,
                                }};
 constexpr WidgetFamily kGroupBox{.create = nullptr, .set_text = [](FaceView& view, const std::string& text) {
                                    gtk_frame_set_label(control_of<GtkFrame>(view), text.empty() ? nullptr : text.c_str());
+                                   show_font_lines(view);  // the title is a new label
                                  }};
 
 // The families by kind.
@@ -176,6 +177,15 @@ void report_focus_changes(GtkWidget* widget) {
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_change), nullptr);
 }
 
+namespace {
+
+// Nothing a widget draws reaches past its face's box: GTK widens a widget's clip, where it may
+// draw, by whatever its children draw outside it (a label's word longer than its width, a combo
+// box's item wider than the box), over the faces beside it.
+void clip_to_box(GtkWidget* widget, GdkRectangle* allocation, gpointer) noexcept { gtk_widget_set_clip(widget, allocation); }
+
+}  // namespace
+
 bool create_widget(FaceView& view, const ViewSpec& spec) {
   const WidgetFamily* family = family_of(spec.kind);
   if (!family || !family->create || !spec.parent || !QEL_IS_LAYOUT(spec.parent->content)) return false;
@@ -183,6 +193,7 @@ bool create_widget(FaceView& view, const ViewSpec& spec) {
   GtkWidget* widget = family->create(view, spec);
   if (!widget) return false;
   gtk_widget_set_sensitive(widget, spec.enabled);
+  g_signal_connect(widget, "size-allocate", G_CALLBACK(clip_to_box), nullptr);
   gtk_widget_show_all(widget);
   gtk_widget_set_visible(widget, spec.visible);
   qel_layout_put(QEL_LAYOUT(spec.parent->content), widget, GdkRectangle{spec.x, spec.y, spec.width, spec.height});

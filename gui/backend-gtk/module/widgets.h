@@ -45,9 +45,12 @@ const WidgetFamily& calendar_family();              // calendar.cpp
 void calendar_least_size(int32_t& width, int32_t& height);
 // What a tab panel takes beside its pages and its titles, in the theme and the desktop's font.
 void tab_panel_room(SystemLook& look);
+// The room a field's entry takes around its text, in the theme (text-widgets.cpp).
+void field_frame_room(SystemLook& look);
 const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
 
-// A button's label: it wraps, as a multi-line button's does (buttons.cpp).
+// A button's or a text's label: it wraps, as a multi-line button's does, a word longer than a line
+// broken where the line ends (buttons.cpp).
 GtkWidget* wrapping_label(const std::string& text, float xalign);
 
 // The scrolled window a list or an area sits in: bars when needed, never over the content, and a
