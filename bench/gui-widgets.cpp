@@ -3,7 +3,11 @@
 //   moves made in C++ on 500 widgets of a GtkFixed and its one allocation pass (target 2x); 500
 //   single updates (auto-sync on, the language's change handling included) reported beside them;
 // - `view` of a window of 300 widgets (100 buttons, fields and texts), shown and then closed,
-//   against the same widgets made, shown and destroyed in C++ (target 1.5x).
+//   against the same widgets made, shown and destroyed in C++ (target 1.5x);
+// - 100 appends of a line to an area's text, and GTK's pass after them, on an area of 4,000 lines
+//   against the same on an empty area (target 1.2x: an append costs what it adds, not what the
+//   text holds), with 100 lines inserted at the end of a bare GtkTextView's buffer of 4,000 lines
+//   reported beside them. Each iteration takes its lines away again outside the timing.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
@@ -126,11 +130,71 @@ void view_gtk(benchmark::State& state) {
   }
 }
 
+constexpr int kLogLines = 4000;
+constexpr int kAppends = 100;
+
+// An area holding `lines` lines shown, the timed appends and the untimed removal of what they added.
+void area_appends(benchmark::State& state, int lines) {
+  const std::string setup = "a: make face! [type: 'area offset: 0x0 size: 300x200 text: append/dup copy {} {line^/} " +
+                            std::to_string(lines) + "] view/no-wait make face! [type: 'window offset: 10x10 "
+                            "size: 300x200 pane: reduce [a]] settle: does [while [do-events/no-wait] []] settle";
+  if (!start_gui_runtime(setup)) state.SkipWithError("set-up failed");
+  const Cell appends = bench_support::load_rooted("loop " + std::to_string(kAppends) + " [append a/text {tick^/}] settle");
+  const Cell removal = bench_support::load_rooted("clear skip a/text " + std::to_string(lines * 5) + " settle");
+  for (auto _ : state) {
+    if (!bench_support::evaluate(appends)) state.SkipWithError("program failed");
+    state.PauseTiming();
+    const bool removed = bench_support::evaluate(removal);
+    state.ResumeTiming();
+    if (!removed) state.SkipWithError("removal failed");
+  }
+}
+
+void area_appends_long(benchmark::State& state) { area_appends(state, kLogLines); }
+void area_appends_empty(benchmark::State& state) { area_appends(state, 0); }
+
+void text_view_appends(benchmark::State& state) {
+  bench_support::gtk_display();
+  gtk_init(nullptr, nullptr);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 300, 200);
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  GtkWidget* view = gtk_text_view_new();
+  gtk_container_add(GTK_CONTAINER(scrolled), view);
+  gtk_container_add(GTK_CONTAINER(window), scrolled);
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+  std::string text;
+  for (int i = 0; i < kLogLines; ++i) text += "line\n";
+  gtk_text_buffer_set_text(buffer, text.c_str(), -1);
+  gtk_widget_show_all(window);
+  bench_support::drain_main_loop();
+  for (auto _ : state) {
+    for (int i = 0; i < kAppends; ++i) {
+      GtkTextIter end;
+      gtk_text_buffer_get_end_iter(buffer, &end);
+      gtk_text_buffer_insert(buffer, &end, "tick\n", -1);
+    }
+    bench_support::drain_main_loop();
+    state.PauseTiming();
+    GtkTextIter from, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &from, kLogLines * 5);
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_buffer_delete(buffer, &from, &end);
+    bench_support::drain_main_loop();
+    state.ResumeTiming();
+  }
+  gtk_widget_destroy(window);
+  bench_support::drain_main_loop();
+}
+
 BENCHMARK(moves_batch)->Name("moves/batch")->Unit(benchmark::kMillisecond);
 BENCHMARK(moves_single)->Name("moves/single")->Unit(benchmark::kMillisecond);
 BENCHMARK(moves_gtk)->Name("moves/gtk")->Unit(benchmark::kMillisecond);
 BENCHMARK(view_qel)->Name("view-300/qel")->Unit(benchmark::kMillisecond);
 BENCHMARK(view_gtk)->Name("view-300/gtk")->Unit(benchmark::kMillisecond);
+BENCHMARK(area_appends_long)->Name("area-append-100/qel")->Unit(benchmark::kMillisecond);
+BENCHMARK(area_appends_empty)->Name("area-append-100/qel-empty-area")->Unit(benchmark::kMillisecond);
+BENCHMARK(text_view_appends)->Name("area-append-100/gtk")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qel

@@ -13,8 +13,8 @@ std::string string_to_utf8(const Cell& value, int64_t limit, bool crlf) {
   return utf8_from_units(string_text_part(value, limit), crlf);
 }
 
-std::string string_to_well_formed_utf8(const Cell& value) {
-  return well_formed_utf8_from_units(string_text_part(value, -1));
+std::string string_to_well_formed_utf8(const Cell& value, int64_t limit) {
+  return well_formed_utf8_from_units(string_text_part(value, limit));
 }
 
 std::string string_to_os_bytes(const Cell& value, int64_t limit) {

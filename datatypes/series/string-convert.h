@@ -18,8 +18,8 @@ namespace qel {
 std::string string_to_utf8(const Cell& value, int64_t limit = -1, bool crlf = false);
 
 // The well-formed UTF-8 of a text for a reader that takes nothing else (the clipboard): each
-// lone surrogate as U+FFFD, as printed text shows one.
-std::string string_to_well_formed_utf8(const Cell& value);
+// lone surrogate as U+FFFD, as printed text shows one; of `limit` code points at most (-1: all).
+std::string string_to_well_formed_utf8(const Cell& value, int64_t limit = -1);
 
 // The bytes the OS is given for a text (a file's contents, a pipe, a request): its UTF-8, each
 // name byte U+DC80-U+DCFF as the byte it stands for, so text made from OS names writes back as

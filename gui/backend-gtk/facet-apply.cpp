@@ -71,9 +71,13 @@ void repaint(Applying& target) { target.state.module->invalidate(target.view); }
 
 // --- text
 
+// The widget shows the face's text whole: the string it shows is noted (a change inside it can
+// then reach the widget as its piece).
 void apply_text(Applying& target) {
   if (is_self_drawn(target.view.kind)) return repaint(target);
-  target.state.module->set_text(target.view, facet_text(object_field(target.face, "text")));
+  const Cell text = object_field(target.face, "text");
+  target.state.module->set_text(target.view, facet_text(text));
+  target.view.text_node = is_string_like(text) ? text.w2 : 0;
 }
 
 // --- data, by kind

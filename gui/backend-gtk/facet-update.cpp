@@ -2,6 +2,7 @@
 #include "gui/backend-gtk/facet-update.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "gui/backend-gtk/widget-data.h"
 #include "gui/backend-gtk/widget-kinds.h"
 #include "runtime/gc-root.h"
+#include "runtime/series.h"
 #include "runtime/symbols.h"
 
 namespace qel {
@@ -72,6 +74,70 @@ bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
     return true;
   }
   return false;
+}
+
+// Whether the face has deep changes queued for its next show (auto-sync off): its widget does
+// not show them yet.
+bool changes_queued(const Cell& face) {
+  const Cell state = object_field(face, "state");
+  if (cell_type(state) != Type::block || block_length(state) < 3) return false;
+  const Cell& queue = *block_cell_at(state, state.w1 + 2);
+  return cell_type(queue) == Type::block && block_length(queue) > 0;
+}
+
+// The characters of a widget's text an edit takes away from its place and the characters of the
+// face's text it puts there.
+struct TextPiece {
+  int64_t removed = 0, inserted = 0;
+};
+
+// The piece a change of the text made, by its word told after it: `grown` characters more than the
+// widget shows. An insertion puts what it grew by at the index, a removal takes what it shrank
+// by, and a rewrite (a change, poke, reverse, sort, trim, case change ...) puts `part`
+// characters in place of as many less what it grew by. nullopt for a change spread over the text
+// (a move).
+std::optional<TextPiece> text_piece(const FacetChange& change, int64_t grown, int64_t total) {
+  if (is_one_of(change.action, {"appended", "inserted"})) return TextPiece{0, grown};
+  if (is_one_of(change.action, {"removed", "taken", "cleared"})) return TextPiece{-grown, 0};
+  if (is_one_of(change.action,
+                {"changed", "poked", "reversed", "sorted", "randomized", "trimmed", "swaped", "uppercase", "lowercase"})) {
+    const int64_t written = std::clamp<int64_t>(change.part, 0, total - change.index);
+    return TextPiece{written - grown, written};
+  }
+  return std::nullopt;
+}
+
+// A field's or area's widget follows a change of its text where the change was made, so that
+// its caret, selection and view stay on the text around it (a log appended to keeps the user's
+// place) and the change costs what it changed, not the whole text. The change's announcement
+// needs nothing; once made, the piece replaces its place in the widget, and the selection the
+// widget then holds is the face's. Answers false when the widget does not show the text as it
+// was before the change (a change queued for the next show, another string given, a text the
+// widget cut at a NUL), or for a change it does not follow: the whole text then.
+bool edit_text(GtkState& state, FaceView& view, const FacetChange& change) {
+  const Cell text = object_field(change.owner, "text");
+  if (!is_string_like(text) || !is_string_like(change.target) || change.target.w2 != text.w2 || text.w2 != view.text_node ||
+      changes_queued(change.owner))
+    return false;
+  const int64_t from = series_clamped_index(text);  // the widget shows the text from its index
+  const int64_t total = series_total_length(text);
+  const int64_t shown = state.module->text_state(view).length;
+  const int64_t grown = total - from - shown;
+  if (is_one_of(change.action, {"append", "insert", "remove", "clear", "take", "change", "poke", "reverse", "sort",
+                                "random", "trim", "move", "swap", "put"}))
+    return grown == 0;
+  const std::optional<TextPiece> piece = text_piece(change, grown, total);
+  const int64_t at = change.index - from;
+  if (!piece || at < 0 || piece->removed < 0 || piece->inserted < 0 || at + piece->removed > shown ||
+      change.index + piece->inserted > total)
+    return false;
+  const std::string inserted = facet_text_part(text, change.index, piece->inserted);
+  if (inserted.find('\0') != std::string::npos) return false;
+  state.module->splice_text(view, static_cast<int32_t>(at), static_cast<int32_t>(piece->removed), inserted);
+  const TextState after = state.module->text_state(view);
+  if (after.length != total - from) return false;
+  write_facet(change.owner, "selected", selection_value(after.start, after.end));
+  return true;
 }
 
 // Faces entering a pane: shown under the owner and stacked in pane order. A tab panel's pages
@@ -141,6 +207,11 @@ void update_facet(GtkState& state, const FacetChange& change) {
   if (in_place && edit_list(state, *view, change)) {
     apply_selected_of(state, *view, *owner);  // the selection stays the face's
     clear_bit(*owner, kDataChanged);
+    return;
+  }
+  if (is_word(change.word, "text") && (view->kind == ViewKind::area || view->kind == ViewKind::field) &&
+      edit_text(state, *view, change)) {
+    clear_bit(*owner, kTextChanged);
     return;
   }
   update_face_view(state, *owner);

@@ -49,6 +49,9 @@ struct FaceView {
   uint8_t drag = 0;          // the event type of a window drag under way: moving or resizing; 0
   int32_t frame_x = 0, frame_y = 0;          // last reported frame position, pixels
   int32_t content_w = -1, content_h = -1;    // last reported content size, pixels
+  // field and area faces: the node of the face's text string the widget shows (0: none known), so
+  // that a change inside that string can be passed on as the piece it is
+  uint32_t text_node = 0;
 };
 
 // Input in a platform-neutral form: what pre-translation and make-event see (input.h).
@@ -151,6 +154,13 @@ struct ScrollBar {
   bool vertical = true;
   double lower = 0, upper = 100, page = 10, value = 0;
   bool visible = true;
+};
+
+// A field's or area's text as the widget holds it: its length and the selection (end exclusive),
+// in characters; length -1 for a widget without such a text, start -1 for no selection.
+struct TextState {
+  int32_t length = -1;
+  int32_t start = -1, end = -1;
 };
 
 // How a widget's text is smoothed: the desktop's way, grey, or by subpixels.
@@ -380,6 +390,11 @@ class GtkModule {
   virtual void select_text(FaceView& view, int32_t start, int32_t end) = 0;
   // Inserts text at a field's or area's caret, over its selection.
   virtual void insert_text(FaceView& view, const std::string& text) = 0;
+  // A field's or area's text edited where a script changed it: `removed` characters from `at`
+  // replaced by `inserted`, the caret, the selection and the view staying on the text around
+  // them; and the text as the widget then holds it.
+  virtual void splice_text(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) = 0;
+  virtual TextState text_state(const FaceView& view) = 0;
   virtual void set_date(FaceView& view, int32_t year, int32_t month, int32_t day) = 0;
   // The row of a text-list at a point of the view (pixels), 0-based; -1 when none is there.
   virtual int32_t row_at(const FaceView& view, double x, double y) = 0;

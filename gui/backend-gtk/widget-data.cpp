@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "datatypes/scalars/coordinates.h"
 #include "datatypes/scalars/float.h"
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/logic.h"
@@ -34,6 +35,13 @@ int32_t list_position(const Cell& data, int64_t index) {
 
 std::string facet_text(const Cell& text) { return is_string_like(text) ? string_to_well_formed_utf8(text) : std::string(); }
 
+std::string facet_text_part(const Cell& text, int64_t from, int64_t count) {
+  if (!is_string_like(text)) return {};
+  Cell part = text;
+  part.w1 = static_cast<uint32_t>(from);
+  return string_to_well_formed_utf8(part, count);
+}
+
 std::optional<double> fraction_of(const Cell& data) {
   double value;
   switch (cell_type(data)) {
@@ -53,6 +61,12 @@ CheckState check_of(const Cell& data, bool tri_state) {
 
 int32_t selected_item(const Cell& selected) {
   return cell_type(selected) == Type::integer && integer_value(selected) >= 1 ? integer_value(selected) - 1 : -1;
+}
+
+Cell selection_value(int32_t start, int32_t end) {
+  Cell selected = make_cell(Type::none);
+  if (start >= 0 && end > start) pair_make_at(selected, start + 1, end);
+  return selected;
 }
 
 void write_facet(const Cell& face, const char* facet, const Cell& value) {

@@ -17,8 +17,10 @@ namespace qel {
 std::vector<std::string> list_items(const Cell& data);
 // The list position of a data block's index: the string-like values before it.
 int32_t list_position(const Cell& data, int64_t index);
-// A text facet's UTF-8: a string-like value's text, else "".
+// A text facet's UTF-8: a string-like value's text, else "". A part of it: `count` characters
+// from position `from` of its series.
 std::string facet_text(const Cell& text);
+std::string facet_text_part(const Cell& text, int64_t from, int64_t count);
 // A progress bar's or slider's data: an integer, float or percent clamped to 0-1; nullopt for
 // anything else (the widget stays as it is).
 std::optional<double> fraction_of(const Cell& data);
@@ -26,6 +28,9 @@ std::optional<double> fraction_of(const Cell& data);
 CheckState check_of(const Cell& data, bool tri_state);
 // A 1-based selected index to a 0-based item, -1 when it is no integer of at least 1.
 int32_t selected_item(const Cell& selected);
+// A field's or area's selected facet for the characters [start, end) selected: the pair
+// (start + 1, end), none when nothing is selected (a caret alone).
+Cell selection_value(int32_t start, int32_t end);
 
 // --- read-back: the facets written as the widget reports them, quietly
 // The text facet holds the text: a string! (the face's own, linked to it as its owner).

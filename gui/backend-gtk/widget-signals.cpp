@@ -63,15 +63,15 @@ int toggled(GtkState& state, const WidgetEvent& event, const Cell& face) {
   return raise(state, view && view->kind == ViewKind::radio ? kEventClickType : kEventChangeType, event.view);
 }
 
+// The widget shows the new string the face's text now holds.
 int text_changed(GtkState& state, const WidgetEvent& event, const Cell& face) {
   write_text(face, event.text);
+  if (FaceView* view = state.views.find(event.view)) view->text_node = object_field(face, "text").w2;
   return raise(state, kEventChangeType, event.view);
 }
 
 int text_selected(GtkState& state, const WidgetEvent& event, const Cell& face) {
-  Cell selected = make_cell(Type::none);
-  if (event.start >= 0 && event.end > event.start) pair_make_at(selected, event.start + 1, event.end);
-  write_facet(face, "selected", selected);
+  write_facet(face, "selected", selection_value(event.start, event.end));
   return raise(state, kEventSelectType, event.view);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "gui/backend-gtk/custom-classes.h"
@@ -71,7 +72,10 @@ class ModuleDouble final : public GtkModule {
   void place(FaceView& view, int32_t, int32_t, int32_t, int32_t) override { calls.push_back("place " + std::to_string(view.id)); }
   void set_visible(FaceView&, bool) override {}
   void set_enabled(FaceView&, bool) override {}
-  void set_text(FaceView&, const std::string& text) override { calls.push_back("text " + text); }
+  void set_text(FaceView& view, const std::string& text) override {
+    calls.push_back("text " + text);
+    texts[view.id] = text;
+  }
   void set_check(FaceView&, CheckState) override {}
   void set_color(FaceView&, const ViewSpec&) override {}
   void set_fraction(FaceView&, double) override {}
@@ -81,6 +85,16 @@ class ModuleDouble final : public GtkModule {
   void select_item(FaceView&, int32_t) override {}
   void select_text(FaceView&, int32_t, int32_t) override {}
   void insert_text(FaceView&, const std::string&) override {}
+  // Texts of one byte a character.
+  void splice_text(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) override {
+    calls.push_back("splice " + std::to_string(at) + " " + std::to_string(removed) + " " + inserted);
+    texts[view.id].replace(at, removed, inserted);
+  }
+  TextState text_state(const FaceView& view) override {
+    TextState state;
+    if (texts.contains(view.id)) state.length = static_cast<int32_t>(texts[view.id].size());
+    return state;
+  }
   void set_date(FaceView&, int32_t, int32_t, int32_t) override {}
   void date_of(FaceView&, int32_t&, int32_t&, int32_t&) override {}
   int32_t row_at(const FaceView&, double, double) override { return -1; }
@@ -98,7 +112,8 @@ class ModuleDouble final : public GtkModule {
   void shutdown() override {}
 
   std::vector<MonitorArea> monitors_{{0, 0, 1920, 1080}};
-  std::vector<std::string> calls;  // places and texts, in order
+  std::vector<std::string> calls;  // places, texts and splices, in order
+  std::map<uint32_t, std::string> texts;  // by view
   int redraws = 0, queued_draws = 0;
 };
 
@@ -326,6 +341,34 @@ TEST_F(GtkCore, BatchesMoveFirst) {
   ASSERT_EQ(module_.calls.size(), 51u);
   EXPECT_EQ(module_.calls.back(), "text moved");
   EXPECT_EQ(std::count_if(module_.calls.begin(), module_.calls.end(), [](const std::string& c) { return c.starts_with("place"); }), 50);
+}
+
+// A script's change of an area's text reaches its widget as the piece it changed: what the
+// widget is given is the change's, however long the text (4,000 lines here). A widget that does
+// not show the text as it was gets the whole text: a change queued while auto-sync was off, a
+// string given while it was off, a change it cannot follow (a move).
+TEST_F(GtkCore, AnAreasTextChangesReachItAsTheirPieces) {
+  ASSERT_EQ(eval_mold("do \"a: make face! [type: 'area size: 100x100 text: append/dup copy {} {line^/} 4000] "
+                      "show make face! [type: 'window size: 100x100 pane: reduce [a]] a/state/2\""),
+            "0");
+  const auto calls_of = [this](const char* code) {
+    module_.calls.clear();
+    EXPECT_EQ(eval_mold(std::string("do \"") + code + " a/state/2\""), "0") << code;
+    return module_.calls;
+  };
+  using Calls = std::vector<std::string>;
+  EXPECT_EQ(calls_of("append a/text {tick^/}"), Calls{"splice 20000 0 tick\n"});
+  EXPECT_EQ(calls_of("insert a/text {x}"), Calls{"splice 0 0 x"});
+  EXPECT_EQ(calls_of("remove/part skip a/text 1 3"), Calls{"splice 1 3 "});
+  EXPECT_EQ(calls_of("change/part a/text {AB} 3"), Calls{"splice 0 3 AB"});
+  EXPECT_EQ(calls_of("uppercase/part skip a/text 2 3"), Calls{"splice 2 3 LIN"});
+  EXPECT_EQ(calls_of("clear skip tail a/text -5"), Calls{"splice 19997 5 "});
+  const std::string shown = module_.texts[view_of("a")];
+  EXPECT_EQ(shown.size(), 19997u);
+  EXPECT_EQ(calls_of("system/view/auto-sync?: off remove a/text system/view/auto-sync?: on insert a/text {AB} show a").back(),
+            "text AB" + shown.substr(1));
+  EXPECT_EQ(calls_of("system/view/auto-sync?: off a/text: copy {fresh} system/view/auto-sync?: on append a/text {!}"), (Calls{"text fresh", "splice 5 0 !"}));
+  EXPECT_EQ(calls_of("move a/text tail a/text"), Calls{"text resh!f"});
 }
 
 // An error while applying puts the bits back; a bad rate is refused before any timer runs.

@@ -266,6 +266,82 @@ TEST_F(GtkWidgets, AreaPastesText) {
   EXPECT_EQ(q("reduce [a/text events]"), R"qel(["azzb" []])qel");
 }
 
+// A script's changes to an area's or a field's text reach the widget where they were made: after
+// each, the widget holds the face's text, and the user's caret (put by GTK right after the "#")
+// is still right after it when the change was made before it or after it. A change all over the
+// text (a trim, a move) puts the caret where the widget's whole text puts it: not checked.
+TEST_F(GtkWidgets, AreasAndFieldsFollowTextChangesWhereTheyWereMade) {
+  show(R"qel(
+a: make face! [type: 'area size: 150x80 text: copy "alpha^/be#ta^/gamma^/" extra: 'a]
+f: make face! [type: 'field offset: 0x90 size: 150x24 text: copy "one #two" extra: 'f]
+)qel");
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(widget<GtkTextView>("a"));
+  GtkEntry* entry = widget<GtkEntry>("f");
+  const auto area_text = [buffer] {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    std::string copy(text);
+    g_free(text);
+    return copy;
+  };
+  const auto area_caret = [buffer] {
+    GtkTextIter caret;
+    gtk_text_buffer_get_iter_at_mark(buffer, &caret, gtk_text_buffer_get_insert(buffer));
+    return gtk_text_iter_get_offset(&caret);
+  };
+  const auto after_mark = [](const char* face) { return std::stoi(q(std::string("index? find ") + face + "/text {#}")); };
+  GtkTextIter caret;
+  gtk_text_buffer_get_iter_at_offset(buffer, &caret, after_mark("a"));
+  gtk_text_buffer_place_cursor(buffer, &caret);
+  gtk_editable_set_position(GTK_EDITABLE(entry), after_mark("f"));
+  settle();
+  struct Change {
+    const char* code;  // t is the face's text
+    bool all_over;
+  };
+  const Change changes[] = {
+      {"append t {tick^/}", false},         {"append t #\"€\"", false},
+      {"insert t {𝄞x}", false},             {"insert/dup skip t 3 {-} 2", false},
+      {"remove t", false},                  {"remove/part skip t 2 3", false},
+      {"take/last t", false},               {"change t {Ü}", false},
+      {"change/part skip t 1 {LONGER} 2", false}, {"poke t 2 #\"p\"", false},
+      {"uppercase/part t 3", false},        {"lowercase/part t 2", false},
+      {"reverse/part t 2", false},          {"sort/part back tail t 2", false},
+      {"swap t next t", false},             {"replace t {L} {lll}", false},
+      {"append t 12", false},               {"clear back back tail t", false},
+      {"insert t {  }", false},             {"trim/head t", true},
+      {"move t tail t", true},              {"clear t", true},
+      {"append t {new}", true},
+  };
+  for (const Change& change : changes) {
+    for (const char* face : {"a", "f"}) q(std::string("t: ") + face + "/text " + change.code);
+    settle();
+    EXPECT_EQ(q("a/text"), q("{" + area_text() + "}")) << change.code;
+    EXPECT_EQ(q("f/text"), q("{" + std::string(gtk_entry_get_text(entry)) + "}")) << change.code;
+    if (change.all_over) continue;
+    EXPECT_EQ(area_caret(), after_mark("a")) << change.code;
+    EXPECT_EQ(gtk_editable_get_position(GTK_EDITABLE(entry)), after_mark("f")) << change.code;
+  }
+  // a text view takes no NUL: the widget shows the text up to it, given whole
+  q("append a/text {^@z} append a/text {y}");
+  settle();
+  EXPECT_EQ(q("copy/part a/text find a/text #\"^@\""), q("{" + area_text() + "}"));
+}
+
+// An area the user scrolled keeps its view while a script appends to it; a caret the script sets
+// at the end is brought into view, as a log that follows its new lines sets it.
+TEST_F(GtkWidgets, AnAreaKeepsItsViewAsAScriptAppendsAndShowsTheCaretItSets) {
+  show(R"qel(a: make face! [type: 'area size: 150x80 text: append/dup copy {} {line^/} 100 extra: 'a])qel");
+  GtkAdjustment* view = gtk_scrollable_get_vadjustment(widget<GtkScrollable>("a"));
+  for (int pass = 0; pass < 100 && gtk_adjustment_get_upper(view) < 1000; ++pass) settle();  // the lines measured
+  gtk_adjustment_set_value(view, 300);
+  for (int i = 0; i < 10; ++i) q("append a/text {tick^/} settle 0.05");
+  EXPECT_EQ(gtk_adjustment_get_value(view), 300);
+  q("a/selected: as-pair 1 + n: length? a/text n settle 0.3");
+  EXPECT_EQ(gtk_adjustment_get_value(view), gtk_adjustment_get_upper(view) - gtk_adjustment_get_page_size(view));
+}
+
 TEST_F(GtkWidgets, TextListsFollowTheirData) {
   show(R"qel(t: make face! [type: 'text-list size: 100x100 data: ["alpha" 7 "beta" %gamma] extra: 't])qel");
   auto rows = [] { return GtkWidgets::rows(gtk_tree_view_get_model(widget<GtkTreeView>("t"))); };

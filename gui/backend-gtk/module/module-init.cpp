@@ -109,6 +109,13 @@ class Module final : public GtkModule {
     const WidgetFamily* family = family_of(view.kind);
     if (family && family->insert_text && view.control) family->insert_text(view, text);
   }
+  void splice_text(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) override {
+    write(view, &WidgetFamily::splice_text, at, removed, inserted);
+  }
+  TextState text_state(const FaceView& view) override {
+    const WidgetFamily* family = family_of(view.kind);
+    return family && family->text_state && view.control ? family->text_state(view) : TextState{};
+  }
   int32_t row_at(const FaceView& view, double x, double y) override { return gtk_module::row_at(view, x, y); }
   void date_of(FaceView& view, int32_t& year, int32_t& month, int32_t& day) override {
     const WidgetFamily* family = family_of(view.kind);

@@ -110,6 +110,25 @@ void field_insert(FaceView& view, const std::string& text) {
   gtk_editable_set_position(editable, position);
 }
 
+// GtkEntry keeps its caret and selection on the text around an edit.
+void field_splice(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) {
+  GtkEditable* editable = control_of<GtkEditable>(view);
+  if (removed > 0) gtk_editable_delete_text(editable, at, at + removed);
+  gint position = at;
+  if (!inserted.empty()) gtk_editable_insert_text(editable, inserted.data(), static_cast<gint>(inserted.size()), &position);
+}
+
+TextState field_state(const FaceView& view) {
+  TextState state;
+  state.length = static_cast<int32_t>(gtk_entry_buffer_get_length(gtk_entry_get_buffer(control_of<GtkEntry>(view))));
+  gint start = 0, end = 0;
+  if (gtk_editable_get_selection_bounds(control_of<GtkEditable>(view), &start, &end)) {
+    state.start = start;
+    state.end = end;
+  }
+  return state;
+}
+
 void field_password(FaceView& view, bool password) { gtk_entry_set_visibility(control_of<GtkEntry>(view), !password); }
 
 void field_hint(FaceView& view, const std::string& hint) {
@@ -158,21 +177,8 @@ void area_text(FaceView& view, const std::string& text) {
   if (text != buffer_text(buffer_of(view))) gtk_text_buffer_set_text(buffer_of(view), text.c_str(), -1);
 }
 
-void area_select(FaceView& view, int32_t start, int32_t end) {
-  GtkTextBuffer* buffer = buffer_of(view);
-  GtkTextIter from, to;
-  if (start < 0) {
-    gtk_text_buffer_get_iter_at_mark(buffer, &from, gtk_text_buffer_get_insert(buffer));
-    to = from;
-  } else {
-    gtk_text_buffer_get_iter_at_offset(buffer, &from, start);
-    gtk_text_buffer_get_iter_at_offset(buffer, &to, end);
-  }
-  gtk_text_buffer_select_range(buffer, &to, &from);
-}
-
 // The caret goes into view once GTK has measured the lines, in its idle time: scrolled at once, a
-// long paste's end would be placed by the heights GTK guessed for lines it had not measured yet
+// long text's end would be placed by the heights GTK guessed for lines it had not measured yet
 // (the view stayed near the top).
 gboolean scroll_to_caret(gpointer text_view) noexcept {
   GtkTextView* view = GTK_TEXT_VIEW(text_view);
@@ -181,12 +187,58 @@ gboolean scroll_to_caret(gpointer text_view) noexcept {
   return G_SOURCE_REMOVE;
 }
 
+void scroll_to_caret_when_measured(FaceView& view) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, scroll_to_caret, g_object_ref(view.control), g_object_unref);
+}
+
+// A caret or selection the script sets is brought into view (a log follows its end so); none
+// leaves the caret where it is.
+void area_select(FaceView& view, int32_t start, int32_t end) {
+  GtkTextBuffer* buffer = buffer_of(view);
+  GtkTextIter from, to;
+  if (start < 0) {
+    gtk_text_buffer_get_iter_at_mark(buffer, &from, gtk_text_buffer_get_insert(buffer));
+    gtk_text_buffer_select_range(buffer, &from, &from);
+    return;
+  }
+  gtk_text_buffer_get_iter_at_offset(buffer, &from, start);
+  gtk_text_buffer_get_iter_at_offset(buffer, &to, end);
+  gtk_text_buffer_select_range(buffer, &to, &from);
+  scroll_to_caret_when_measured(view);
+}
+
 // The caret stays in view, as after typing: a long paste scrolls to its end.
 void area_insert(FaceView& view, const std::string& text) {
   GtkTextBuffer* buffer = buffer_of(view);
   gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
   gtk_text_buffer_insert_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()));
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, scroll_to_caret, g_object_ref(view.control), g_object_unref);
+  scroll_to_caret_when_measured(view);
+}
+
+// The script's edit, where it was made: the caret and the selection move only with the text
+// around them (the insert mark's right gravity lets a caret at the very end follow an append),
+// and the view stays where it was.
+void area_splice(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) {
+  GtkTextBuffer* buffer = buffer_of(view);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
+  if (removed > 0) {
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, at + removed);
+    gtk_text_buffer_delete(buffer, &start, &end);
+  }
+  if (!inserted.empty()) gtk_text_buffer_insert(buffer, &start, inserted.data(), static_cast<gint>(inserted.size()));
+}
+
+TextState area_state(const FaceView& view) {
+  GtkTextBuffer* buffer = buffer_of(view);
+  TextState state;
+  state.length = gtk_text_buffer_get_char_count(buffer);
+  GtkTextIter start, end;
+  if (gtk_text_buffer_get_selection_bounds(buffer, &start, &end)) {
+    state.start = gtk_text_iter_get_offset(&start);
+    state.end = gtk_text_iter_get_offset(&end);
+  }
+  return state;
 }
 
 // Tab stops every n average characters of the view's font.
@@ -237,12 +289,16 @@ constexpr WidgetFamily kField{.create = create_field,
                               .set_text = field_text,
                               .select_text = field_select,
                               .insert_text = field_insert,
+                              .splice_text = field_splice,
+                              .text_state = field_state,
                               .set_password = field_password,
                               .set_hint = field_hint};
 constexpr WidgetFamily kArea{.create = create_area,
                              .set_text = area_text,
                              .select_text = area_select,
                              .insert_text = area_insert,
+                             .splice_text = area_splice,
+                             .text_state = area_state,
                              .set_tab_width = area_tabs};
 constexpr WidgetFamily kText{.create = create_text, .set_text = text_text};
 

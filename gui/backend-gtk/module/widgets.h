@@ -22,6 +22,8 @@ struct WidgetFamily {
   void (*select_item)(FaceView& view, int32_t index) = nullptr;
   void (*select_text)(FaceView& view, int32_t start, int32_t end) = nullptr;
   void (*insert_text)(FaceView& view, const std::string& text) = nullptr;
+  void (*splice_text)(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) = nullptr;
+  TextState (*text_state)(const FaceView& view) = nullptr;
   void (*set_date)(FaceView& view, int32_t year, int32_t month, int32_t day) = nullptr;
   void (*date_of)(FaceView& view, int32_t& year, int32_t& month, int32_t& day) = nullptr;
   void (*set_password)(FaceView& view, bool password) = nullptr;
