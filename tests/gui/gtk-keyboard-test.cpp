@@ -1,5 +1,5 @@
 // gtk-keyboard-test.cpp: the keys a user moves through native faces with, on the tests' X server
-// with a window manager: the arrows through a pane's radios.
+// with a window manager: the arrows through a pane's radios, a calendar's ring.
 #include <gtest/gtest.h>
 
 #include "tests/gui/gtk-display.h"
@@ -51,6 +51,24 @@ pressed "Tab" 0 print same? f radios/selected
             "Up [c-change b-change]\nfalse true false b\n"
             "Up [b-change c-change]\nfalse false true c\n"
             "Tab []\ntrue\n");
+}
+
+// A calendar's keyboard ring starts on the date shown as selected: Right, Right and Space select
+// two days later and raise change; a date set by the script since puts the ring on it again.
+TEST(GtkKeyboard, ACalendarsRingStartsOnTheSelectedDate) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  const cases::ChildResult result = run_gtk_script(std::string("title: \"Calendar\"\n") + kKeys + R"qel(
+dates: layout [c: calendar data 10-Mar-2027 extra 'c]
+c/actors: make object! [on-change: :note]
+show-window dates
+set-focus c settle 0.1
+pressed "Right Right space" 1 print c/data
+c/data: 20-Mar-2027 settle 0.1
+pressed "Down space" 1 print c/data
+)qel");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "Right Right space [c-change]\n12-Mar-2027\nDown space [c-change]\n27-Mar-2027\n");
 }
 
 }  // namespace
