@@ -244,7 +244,7 @@ void redraw(FaceView& view) {
   if (!widget) return;
   gtk_widget_queue_draw(widget);
   GdkWindow* window = gtk_widget_get_window(widget);
-  if (window && gtk_widget_get_mapped(widget)) paint_pending(window);
+  if (window && gtk_widget_get_mapped(widget)) paint_pending(widget);
 }
 
 // Below input and painting, as the OS's timer messages are.
