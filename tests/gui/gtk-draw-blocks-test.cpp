@@ -15,17 +15,14 @@ TEST(GtkDrawBlocks, ABlockHoldingItselfIsRefusedOnBothRoads) {
   for (const char* road : roads) {
     LiveGtkScript script(std::string("selfb: copy [pen off fill-pen 255.0.0 box 0x0 20x20] append/only selfb selfb\n") + road + R"qel(
 self/text: "Self"
-view/no-wait self pump-until [self/state] settle 0.2
-print "shown"
-do-events
+view self
 )qel");
-    ASSERT_TRUE(script.child().await("shown", std::chrono::seconds(60))) << road << "\n" << script.child().output() << script.child().errors();
+    EXPECT_TRUE(script.child().await("*** Script Error: DRAW - infinite recursion at:", std::chrono::seconds(60)))
+        << road << "\n" << script.child().output() << script.child().errors();
     const ScreenRectangle content = window_content("Self");
     ASSERT_TRUE(content.found()) << road;
     // the base sits at the layout's origin, 10x10
     EXPECT_EQ(await_pixel(content.left + 15, content.top + 15, 0xFF0000), 0xFF0000u) << road;
-    EXPECT_NE(script.child().output().find("*** Script Error: DRAW - infinite recursion at:"), std::string::npos)
-        << road << "\n" << script.child().output();
   }
 }
 
