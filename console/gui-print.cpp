@@ -45,10 +45,12 @@ constexpr ptrdiff_t kLeastFreeCells = 80;
 
 // Where the hooks keep what they use, in root-block slots so the collector keeps it: the text
 // cell that runtime messages are decoded into (one string, reused), and the terminal's vprint.
-// Slot 0 means not installed.
+// Slot 0 means not installed. The global words they read or call by, looked up once as they are
+// installed: gui-console-ctx, vprint and on-time.
 struct GuiPrint {
   uint32_t text_slot = 0;
   uint32_t vprint_slot = 0;
+  Cell console_word, vprint_name, on_time_name;
 };
 GuiPrint gui_print;
 
@@ -56,6 +58,10 @@ GuiPrint gui_print;
 // ends), or an owed output's flush.
 int vprints_under_way = 0;
 bool flushing = false;
+
+// The terminal's on-time failed in a flush of this evaluation: its error was printed, and the
+// flushes run it no more until the next evaluation.
+bool on_time_failed = false;
 
 bool stacks_have_room() {
   return call_stack_end() - call_stack.top >= kLeastFreeFrames && stack_end() - stack_top() >= kLeastFreeCells;
@@ -75,9 +81,7 @@ void gui_print_hook(const Cell& text, bool newline) {
   trace_enabled = 0;
   ++vprints_under_way;
   const std::array<Cell, 2> arguments = {text, make_cell(Type::logic, newline ? 1 : 0)};
-  const Cell vprint = *root_slot(gui_print.vprint_slot);
-  const Cell name = global_add_word(symbol_intern_cstring("vprint"));
-  call_function_named(vprint, arguments, name, 0);
+  call_function_named(*root_slot(gui_print.vprint_slot), arguments, gui_print.vprint_name, 0);
 }
 
 // A runtime message: its bytes (their own line ends included) become the text cell's string,
@@ -97,12 +101,10 @@ void gui_print_bytes_hook(const char* bytes, size_t length, uint32_t) {
   gui_print_hook(string, false);
 }
 
-// gui-console-ctx, or none.
-Cell gui_console() {
-  const Cell context_word = global_add_word(symbol_intern_cstring("gui-console-ctx"));
-  const Cell* console = context_word_value_cell(context_word.w2, global_context());
-  return console ? *console : make_cell(Type::none);
-}
+Cell global_word(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
+
+// The value of gui-console-ctx.
+Cell gui_console(const Cell& console_word) { return *word_value_cell(console_word); }
 
 // Code that runs away from the loop keeps the console face's timer from ticking, and with it the
 // terminal's on-time, which brings the redraws prints only counted to the screen. While the
@@ -110,11 +112,11 @@ Cell gui_console() {
 // the terminal counts a redraw it owes, on-time runs as the timer would run it, and the console
 // window's paints still queued (a redraw asked too soon after the last paint) are painted. With
 // nothing owed no code of the language runs. Never inside the terminal's own output or the
-// console face's paint, and never into the code that runs: an error is dropped, and only Ctrl+C's
-// halt goes on from here as from any safe point.
+// console face's paint, and never into the code that runs: an error of on-time is printed, once,
+// and only Ctrl+C's halt goes on from here as from any safe point.
 void flush_owed_output() {
   if (gui_print.vprint_slot == 0 || vprints_under_way > 0 || flushing || !stacks_have_room()) return;
-  GcRoot<Cell> console(gui_console());
+  GcRoot<Cell> console(gui_console(gui_print.console_word));
   GcRoot<Cell> terminal(object_field(*console, "terminal"));
   Backend* backend = active_backend();
   if (!backend || face_paint_in_progress(object_field(*console, "console"))) return;
@@ -122,23 +124,32 @@ void flush_owed_output() {
   ScopedRestore<uint32_t> tracing(trace_enabled);
   flushing = true;
   trace_enabled = 0;
+  bool in_on_time = false;
   const Caught caught = trap_errors([&] {
     check_stack_headroom();
     const Cell owed = object_field(*terminal, "redraw-cnt"), on_time = object_field(*terminal, "on-time");
-    if (cell_type(owed) == Type::integer && integer_value(owed) != 0 && cell_type(on_time) == Type::function)
-      call_function_named(on_time, {}, global_add_word(symbol_intern_cstring("on-time")), 0);
+    if (!on_time_failed && cell_type(owed) == Type::integer && integer_value(owed) != 0 && cell_type(on_time) == Type::function) {
+      in_on_time = true;
+      call_function_named(on_time, {}, gui_print.on_time_name, 0);
+      in_on_time = false;
+    }
     const Cell state = object_field(object_field(*console, "win"), "state");
     if (cell_type(state) == Type::block && block_length(state) > 0) backend->refresh_window(*block_cell_at(state, state.w1));
   }, kFrameTryAll);
-  if (caught.taken == kThrowError) stack_drop(1);
+  if (caught.taken != kThrowError) return;
+  GcRoot<Cell> error(*stack_last_value());
+  stack_drop(1);
+  if (!in_on_time) return;  // the window's refresh failed: nothing of the terminal's to tell
+  on_time_failed = true;
+  // Printed as the timer's handler would print it; an error of the print itself is dropped.
+  if (trap_errors([&] { services().print(*error); }, kFrameTryAll).taken == kThrowError) stack_drop(1);
 }
 
 // gui-console-ctx/terminal/vprint, or an error naming what is missing.
-Cell terminal_vprint() {
-  const Cell context_word = global_add_word(symbol_intern_cstring("gui-console-ctx"));
-  const Cell terminal = object_field(gui_console(), "terminal");
+Cell terminal_vprint(const Cell& console_word) {
+  const Cell terminal = object_field(gui_console(console_word), "terminal");
   const Cell vprint = object_field(terminal, "vprint");
-  if (cell_type(vprint) != Type::function) raise_error(error_id("script", "no-value"), context_word);
+  if (cell_type(vprint) != Type::function) raise_error(error_id("script", "no-value"), console_word);
   return vprint;
 }
 
@@ -164,9 +175,10 @@ constexpr NamedRoutine kGuiConsoleRoutines[] = {
 
 void install_gui_print() {
   if (gui_print.text_slot != 0) return;
-  const Cell vprint = terminal_vprint();
-  gui_print.vprint_slot = root_slot_append(vprint);
-  gui_print.text_slot = root_slot_append(make_cell(Type::unset));
+  const Cell console_word = global_word("gui-console-ctx");
+  const Cell vprint = terminal_vprint(console_word);
+  gui_print = {root_slot_append(make_cell(Type::unset)), root_slot_append(vprint), console_word, global_word("vprint"),
+               global_word("on-time")};
   print_hooks_add(gui_print_hook, gui_print_bytes_hook);
 }
 
@@ -175,6 +187,7 @@ void register_gui_console_routines() {
 }
 
 void flush_owed_output_while(bool evaluating) {
+  on_time_failed = false;
   if (evaluating) safepoint_add_signal_hook(flush_owed_output);
   else safepoint_remove_signal_hook(flush_owed_output);
 }

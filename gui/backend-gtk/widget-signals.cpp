@@ -57,7 +57,10 @@ int clicked(GtkState& state, const WidgetEvent& event, const Cell& face) {
   return raise(state, kEventClickType, event.view);
 }
 
+// A toggle, check or radio changed by a click, a key or an arrow through a radio group: its window's
+// selected face first becomes it, as a button's click makes the button.
 int toggled(GtkState& state, const WidgetEvent& event, const Cell& face) {
+  select_in_window(state, event, face);
   write_facet(face, "data", check_value(event.check));
   const FaceView* view = state.views.find(event.view);
   return raise(state, view && view->kind == ViewKind::radio ? kEventClickType : kEventChangeType, event.view);

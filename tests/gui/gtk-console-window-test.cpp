@@ -890,6 +890,28 @@ TEST(GuiConsole, OutputBeforeALongComputationShowsWhileItRuns) {
   EXPECT_EQ(child->finish(kEndLimit), 0);
 }
 
+// The terminal's on-time failing while code keeps the loop from running, where the flushes of
+// the owed output at the halt key's safe points run it ten times a second: its error is printed
+// once, the flushes leave on-time be for the rest of the evaluation, and the code runs on.
+TEST(GuiConsole, AnOnTimeErrorWhileCodeRunsIsPrintedOnce) {
+  ConsoleRun console;
+  const cases::ChildResult result = console.run(R"qel(
+t: gui-console-ctx/terminal
+kept: :t/on-time
+broken?: false
+t/on-time: does [if broken? [do make error! "on-time broke"] kept]
+print "before" broken?: true
+started: now/precise until [0:0:1 < difference now/precise started]
+broken?: false
+print "after" quit
+)qel");
+  EXPECT_EQ(result.exit_status, 0) << result.errors;
+  const std::string& output = result.output;
+  EXPECT_EQ(output.rfind("before\n*** User Error: on-time broke\n", 0), 0u) << output;
+  EXPECT_EQ(output.find("Error: on-time broke", output.find("Error: on-time broke") + 1), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("\nafter\n")) << output;
+}
+
 // A key that closes a menu of the menu bar, or the context menu, is the menu's, and so is the
 // click outside it that closes it: the line half typed goes on where it was.
 TEST(GuiConsole, WhatClosesAMenuStaysWithTheMenu) {

@@ -1,7 +1,10 @@
 // buttons.cpp: button (GtkButton, its label wrapping), toggle (GtkToggleButton), check
 // (GtkCheckButton; a tri-state check cycles unchecked, checked, indeterminate) and radio
 // (GtkRadioButton in a group of its own with a hidden second radio, so that it can be cleared:
-// the engine keeps the radios of a pane exclusive).
+// the engine keeps the radios of a pane exclusive, and the arrows move through them).
+#include <algorithm>
+#include <vector>
+
 #include "gui/backend-gtk/module/widgets.h"
 #include "gui/backend/face-types.h"
 
@@ -92,6 +95,36 @@ GtkWidget* create_check(FaceView& view, const ViewSpec& spec) {
   return finish(view, button, one_line_label(spec.title));
 }
 
+// The radios the radio is exclusive with, itself among them, in their pane's order: the radios of
+// its parent that a user can reach.
+std::vector<GtkWidget*> radio_group(GtkWidget* radio) {
+  std::vector<GtkWidget*> group;
+  GList* siblings = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(radio)));
+  for (GList* item = siblings; item; item = item->next) {
+    GtkWidget* sibling = GTK_WIDGET(item->data);
+    if (g_object_get_data(G_OBJECT(sibling), kSentinelKey) && gtk_widget_get_mapped(sibling) && gtk_widget_is_sensitive(sibling))
+      group.push_back(sibling);
+  }
+  g_list_free(siblings);
+  return group;
+}
+
+// An arrow on a focused radio moves to the next radio of its pane (Right, Down) or the previous
+// one (Left, Up), round at the ends, and selects it as a click does, as a radio group of GTK's
+// own does; Tab moves on as from any face.
+gboolean arrow_through_group(GtkWidget* radio, GtkDirectionType direction, gpointer) noexcept {
+  const bool forward = direction == GTK_DIR_RIGHT || direction == GTK_DIR_DOWN;
+  if (!gtk_widget_is_focus(radio) || !(forward || direction == GTK_DIR_LEFT || direction == GTK_DIR_UP)) return FALSE;
+  const std::vector<GtkWidget*> group = radio_group(radio);
+  const auto at = std::find(group.begin(), group.end(), radio);
+  if (at == group.end()) return FALSE;
+  const size_t index = static_cast<size_t>(at - group.begin());
+  GtkWidget* next = group[(index + (forward ? 1 : group.size() - 1)) % group.size()];
+  gtk_widget_grab_focus(next);
+  if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(next))) gtk_button_clicked(GTK_BUTTON(next));
+  return TRUE;
+}
+
 GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
   GtkWidget* sentinel = gtk_radio_button_new(nullptr);
   g_object_ref_sink(sentinel);
@@ -102,6 +135,7 @@ GtkWidget* create_radio(FaceView& view, const ViewSpec& spec) {
     g_object_unref(widget);
   });
   g_signal_connect_after(button, "clicked", G_CALLBACK(on_toggle_clicked), nullptr);
+  g_signal_connect(button, "focus", G_CALLBACK(arrow_through_group), nullptr);
   return finish(view, button, one_line_label(spec.title));
 }
 

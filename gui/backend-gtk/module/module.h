@@ -79,8 +79,12 @@ void destroy_view(FaceView& view);
 void show_window(FaceView& window);
 void focus(FaceView& view);
 void refresh_window(FaceView& window);
-// Paints the window's pending updates (its children's too) now, and sends them to the server.
-void paint_pending(GdkWindow* window);
+// Lays out what the widget's toplevel has queued (resizes, children without their allocation yet)
+// now, as the loop's next frame would before it paints.
+void lay_out_queued(GtkWidget* widget);
+// Paints the pending updates of the widget's window (its children's too) now, after the layout
+// queued, and sends them to the server.
+void paint_pending(GtkWidget* widget);
 // The widget, realized now if it was not (with its ancestors): a window is realized when it is
 // shown, its whole tree at once, and sooner only where something needs its GDK windows. Null
 // stays null.

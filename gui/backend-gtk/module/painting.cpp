@@ -23,7 +23,7 @@ void redraw_after_hold(GtkWidget* widget) {
 void lay_out_pending(GtkWidget* widget) {
   GtkWidget* top = gtk_widget_get_toplevel(widget);
   if (!GTK_IS_WINDOW(top) || !gtk_widget_get_realized(top)) return;
-  gtk_container_check_resize(GTK_CONTAINER(top));  // asks the server for a changed size
+  lay_out_queued(top);  // asks the server for a changed size
   GtkAllocation granted{};
   gdk_window_get_geometry(gtk_widget_get_window(top), nullptr, nullptr, &granted.width, &granted.height);
   if (granted.width > 0 && granted.height > 0) gtk_widget_size_allocate(top, &granted);

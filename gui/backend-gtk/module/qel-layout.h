@@ -1,7 +1,9 @@
 // qel-layout.h: QelLayout, the container of a face's children (window content, panel, base,
 // rich-text). It has a window of its own, so input over it is its face's; each child sits at
 // the pixel rectangle the face gives it, whatever size the child would ask for; children are
-// stacked in the order they were added (later ones above); under them the face's colour is
+// stacked in the order they were added (later ones above, for the eye as for the pointer: a child
+// drawn in the layout's window that overlaps a sibling with a window before it is given a window
+// of its own); under them the face's colour is
 // painted (none: nothing is painted, the parent shows through), then what the face paints of its
 // own (its image, text, draw block or drawing event: the core's paint).
 #pragma once
@@ -23,6 +25,8 @@ void qel_layout_set_backdrop(QelLayout* layout, GtkWidget* child);
 void qel_layout_place(QelLayout* layout, GtkWidget* child, const GdkRectangle& rectangle);
 // Stacks the children given in this order, bottom first, above the others.
 void qel_layout_restack(QelLayout* layout, GtkWidget* const* children, int count);
+// The child's rectangle in the layout; false when it is no child of the layout.
+gboolean qel_layout_child_rectangle(QelLayout* layout, GtkWidget* child, GdkRectangle* rectangle);
 // The colour painted under the children (alpha 0 is transparent); none paints nothing.
 void qel_layout_set_color(QelLayout* layout, const GdkRGBA* color);
 // The size the layout asks for (a window's content); 0x0 by default.

@@ -264,10 +264,19 @@ void focus(FaceView& view) {
   if (widget && (gtk_widget_get_can_focus(widget) || GTK_IS_COMBO_BOX(widget))) gtk_widget_grab_focus(widget);
 }
 
+void lay_out_queued(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  if (GTK_IS_WINDOW(top) && gtk_widget_get_realized(top)) gtk_container_check_resize(GTK_CONTAINER(top));
+}
+
 // The window's pending updates painted and sent to the display server now: code that keeps
 // the loop from running after it (the console evaluating) must not leave them in the client's
-// buffer, where the screen would show the window as it was.
-void paint_pending(GdkWindow* window) {
+// buffer, where the screen would show the window as it was. Laid out first, as a frame is: a
+// widget changed since the last layout (a tab panel's new tab) would be drawn at a size it was
+// never given.
+void paint_pending(GtkWidget* widget) {
+  lay_out_queued(widget);
+  GdkWindow* window = gtk_widget_get_window(widget);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // still the one call that paints at once
   gdk_window_process_updates(window, TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -280,7 +289,7 @@ GtkWidget* realized(GtkWidget* widget) {
 }
 
 void refresh_window(FaceView& window) {
-  if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.widget))) paint_pending(gdk_window);
+  if (GtkWidget* widget = GTK_WIDGET(window.widget); widget && gtk_widget_get_window(widget)) paint_pending(widget);
 }
 
 }  // namespace qel::gtk_module

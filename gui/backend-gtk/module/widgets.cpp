@@ -233,7 +233,8 @@ void adopt(FaceView& parent, FaceView& child) {
   GtkWidget* old = gtk_widget_get_parent(widget);
   if (old == parent.content) return;
   GtkAllocation allocation;
-  gtk_widget_get_allocation(widget, &allocation);
+  if (!old || !QEL_IS_LAYOUT(old) || !qel_layout_child_rectangle(QEL_LAYOUT(old), widget, &allocation))
+    gtk_widget_get_allocation(widget, &allocation);
   g_object_ref(widget);
   if (old) gtk_container_remove(GTK_CONTAINER(old), widget);
   qel_layout_put(QEL_LAYOUT(parent.content), widget, allocation);
@@ -255,7 +256,7 @@ void redraw(FaceView& view) {
   if (!widget) return;
   gtk_widget_queue_draw(widget);
   GdkWindow* window = gtk_widget_get_window(widget);
-  if (window && gtk_widget_get_mapped(widget)) paint_pending(window);
+  if (window && gtk_widget_get_mapped(widget)) paint_pending(widget);
 }
 
 // Below input and painting, as the OS's timer messages are.
