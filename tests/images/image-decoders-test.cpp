@@ -116,7 +116,7 @@ TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
       EXPECT_EQ(words_of(unmarked.pixels), words_of(whole.pixels)) << fixture.name;
     }
   }
-  EXPECT_EQ(files, 10);
+  EXPECT_EQ(files, 11);
 }
 
 bool sixteen_bit_samples(const std::string& name) { return name.size() >= 8 && name.substr(6, 2) == "16"; }
@@ -313,11 +313,13 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   }
 }
 
-// Scans are bounded by the data as blocks are: 3,000 empty scans over an 8000 x 8000 frame (155
-// KB) are refused once they have visited 64 times the blocks the data could hold, with memory for
-// the coefficients the blocks take (128 bytes each, at most 8 blocks a byte) and no pixels; the
-// same scans over a 64 x 64 frame are cheap and decode.
-TEST(HostileInput, ScansBeyondWhatTheDataCouldHoldAreRefused) {
+// Scans together visit each block of the frame, or each block the data could hold under Huffman
+// codes (8 a byte), at most 64 times: 3,000 empty scans over an 8000 x 8000 frame (155 KB) are
+// refused once past that, with memory for the coefficients the blocks take (128 bytes each, at most
+// 8 blocks a byte) and no pixels, and so are 3,000 arithmetic-coded ones over 2048 x 2048 (30 KB),
+// whose coding has no bound of blocks a byte; the same scans over a 64 x 64 frame are cheap and
+// decode (the Huffman one's data says grey, the arithmetic one's has none).
+TEST(HostileInput, ScansVisitingEachBlockOver64TimesAreRefused) {
   const std::vector<uint8_t> bytes = read_bytes(kImageFixtures / "jpeg-progressive-scan-repeated-3000-times.jpg");
   ChildDecode report = decode_in_child(bytes);
   EXPECT_EQ(report.outcome, DecodeOutcome::failed);
@@ -326,11 +328,20 @@ TEST(HostileInput, ScansBeyondWhatTheDataCouldHoldAreRefused) {
   EXPECT_LT(report.peak_rise_kb, static_cast<long>(bytes.size()) + 32 * 1024);
 
   TemporaryFolder folder;
+  const std::filesystem::path arithmetic = folder.path() / "arithmetic.jpg";
+  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", arithmetic.string() + " 2048 3000 arithmetic"), 0);
+  DecodedImage refused;
+  EXPECT_FALSE(jpeg_decode(read_bytes(arithmetic), refused));
+  EXPECT_TRUE(refused.pixels.empty());
   const std::filesystem::path small = folder.path() / "small.jpg";
   ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 3000"), 0);
-  DecodedImage image;
-  ASSERT_TRUE(jpeg_decode(read_bytes(small), image));
-  EXPECT_EQ(words_of(image.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
+  DecodedImage grey;
+  ASSERT_TRUE(jpeg_decode(read_bytes(small), grey));
+  EXPECT_EQ(words_of(grey.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
+  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 3000 arithmetic"), 0);
+  DecodedImage flat;
+  ASSERT_TRUE(jpeg_decode(read_bytes(small), flat));
+  EXPECT_EQ(flat.width * flat.height, 64 * 64);
 }
 
 // Pixels that name no colour refuse the image, where they would decode as black: a PNG palette

@@ -129,9 +129,11 @@ def cjpeg_fixture(name, source, arguments):
     pil_fixture(name, subprocess.run([CJPEG] + arguments, input=ppm, check=True, capture_output=True).stdout)
 
 
-# Written by cjpeg: arithmetic coding, sequential and progressive; RGB samples with no colour
+# Written by cjpeg: arithmetic coding, sequential and progressive, and over one flat colour, where
+# it spends next to nothing on a block (2048 x 2048 in 216 bytes); RGB samples with no colour
 # transform; 4:4:0 with a restart marker after every block.
 cjpeg_fixture("arithmetic.jpg", smooth(24, 16), ["-arithmetic"])
+cjpeg_fixture("arithmetic-flat-2048.jpg", Image.new("RGB", (2048, 2048), (40, 90, 200)), ["-arithmetic"])
 cjpeg_fixture("arithmetic-progressive.jpg", smooth(24, 16), ["-arithmetic", "-progressive"])
 cjpeg_fixture("rgb.jpg", smooth(24, 16), ["-rgb"])
 cjpeg_fixture("restarts-440.jpg", smooth(24, 16), ["-restart", "1B", "-sample", "1x2,1x1,1x1"])
