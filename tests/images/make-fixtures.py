@@ -274,6 +274,13 @@ pil_fixture("screen-0x0.gif",
             on_screen(saved(noisy(23, 17, "RGB", source=more).quantize(40), "GIF"), (0, 0), (0, 0)))
 pil_fixture("image-on-a-larger-screen.gif", on_screen(saved(gif_image, "GIF"), (20, 15), (4, 3)),
             skipped=[(x, y) for y in range(15) for x in range(20) if not (4 <= x < 15 and 3 <= y < 12)])
+# Cut after the last block of pixel data, the block terminator and the trailer missing: every
+# pixel is there (plain and interlaced, whose last rows come in the last pass).
+for name in ("plain", "interlaced"):
+    with open(os.path.join(out, name + ".gif"), "rb") as f:
+        whole = f.read()
+    assert whole.endswith(b"\0;")
+    pil_fixture(name + "-without-terminator-and-trailer.gif", whole[:-2])
 
 # --- TIFF ---------------------------------------------------------------------------------------
 pil_fixture("lzw-rgb.tif", saved(noisy(17, 11, "RGB"), "TIFF", compression="tiff_lzw"))

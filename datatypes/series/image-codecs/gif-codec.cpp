@@ -15,9 +15,15 @@ namespace qel {
 
 namespace {
 
+// The bytes read, and past their end one block terminator: a file cut after its last pixel data
+// block, lacking only the terminator and the trailer, holds every pixel, and giflib reads on to
+// the terminator once the last row is decoded. Nothing else can take the terminator for whole:
+// where a block size was due the image's pixels are short (an empty block refuses them), and where
+// a block's data was due any read after it finds nothing.
 struct MemoryReader {
   std::span<const uint8_t> bytes;
   size_t at = 0;
+  bool terminator_read = false;
 };
 
 int read_from_memory(GifFileType* gif, GifByteType* into, int n) noexcept {
@@ -25,6 +31,10 @@ int read_from_memory(GifFileType* gif, GifByteType* into, int n) noexcept {
   size_t count = std::min(static_cast<size_t>(n), reader->bytes.size() - reader->at);
   std::memcpy(into, reader->bytes.data() + reader->at, count);
   reader->at += count;
+  if (count < static_cast<size_t>(n) && !reader->terminator_read) {
+    reader->terminator_read = true;
+    into[count++] = 0;
+  }
   return static_cast<int>(count);
 }
 
