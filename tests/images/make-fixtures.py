@@ -337,6 +337,13 @@ with open(os.path.join(out, "palette1-alpha.tif"), "wb") as f:
     f.write(strip_tiff(13, 7, 3, 1, [sum(indexes[y * 13:(y + 1) * 13], []) for y in range(7)], extra=[2],
                        colour_map=colour_map))
 reference("palette1-alpha.tif", bytes(v for i, a in indexes for v in colours[i] + (255 * a,)), 13, 7, 0)
+# RGB, a sample of unspecified meaning, then unassociated alpha (ExtraSamples 0, 2): the labelled
+# alpha is the alpha, the other sample data no pixel shows (R, G, B, X, A = 0, 0, 100, 128, 7 is
+# 0.0.100 at alpha 7).
+pixels = [(0, 0, 100, 128, 7)] + [(i * 23, 255 - i * 19, i * 7, 255 - i * 11, i * 21) for i in range(1, 12)]
+with open(os.path.join(out, "rgb-unspecified-then-alpha.tif"), "wb") as f:
+    f.write(strip_tiff(4, 3, 2, 8, [sum(pixels[y * 4:(y + 1) * 4], ()) for y in range(3)], extra=[0, 2]))
+reference("rgb-unspecified-then-alpha.tif", bytes(v for r, g, b, _, a in pixels for v in (r, g, b, a)), 4, 3, 0)
 magick_fixture("palette2-alpha.tif", noisy(15, 9, "RGBA"), ["-type", "PaletteAlpha", "-depth", "1"],
                read_by_magick=True)
 ring = lambda x, y: 900 < (x - 56) ** 2 + (y - 87) ** 2 < 2500

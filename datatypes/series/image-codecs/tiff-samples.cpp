@@ -113,18 +113,22 @@ constexpr StoredKind kStoredKinds[] = {
 
 // --- Layout --------------------------------------------------------------------------------------
 
-// The alpha as the RGBA reader takes it, so that files it read before read the same: the first
-// extra sample when it is alpha, or unspecified beside three colours or more; four RGB samples
-// with no extra-sample tag carry associated alpha.
+// The alpha: the first extra sample labelled alpha, wherever it stands (an unspecified sample
+// before it is data). With none labelled, as the RGBA reader takes it, so that files it read
+// before read the same: the first extra sample when unspecified beside three colours or more,
+// and four RGB samples with no extra-sample tag carry associated alpha.
 void take_alpha(TiffSampleLayout& layout, uint16_t extra_count, const uint16_t* extra) {
-  const uint16_t first = extra_count > 0 ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
+  const uint16_t past_colours = layout.samples - layout.colours;  // the samples extra ones can name
+  const uint16_t* named_end = extra + std::min(extra_count, past_colours);
+  const uint16_t* labelled = std::find_if(extra, named_end, [](uint16_t kind) {
+    return kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA;
+  });
   const bool unlabelled = extra_count == 0 && layout.colour == TiffColour::rgb && layout.samples == 4;
-  const bool unspecified = extra_count > 0 && first == EXTRASAMPLE_UNSPECIFIED && layout.samples > 3;
-  const bool labelled = first == EXTRASAMPLE_ASSOCALPHA || first == EXTRASAMPLE_UNASSALPHA;
-  if (layout.samples > layout.colours && (labelled || unlabelled || unspecified)) {  // a sample past the colours
-    layout.alpha = layout.colours;
-    layout.associated = first != EXTRASAMPLE_UNASSALPHA && layout.colour != TiffColour::palette;  // no index is premultiplied
-  }
+  const bool unspecified = extra_count > 0 && extra[0] == EXTRASAMPLE_UNSPECIFIED && layout.samples > 3;
+  if (labelled == named_end && !(past_colours > 0 && (unlabelled || unspecified))) return;
+  layout.alpha = static_cast<uint16_t>(layout.colours + (labelled == named_end ? 0 : labelled - extra));
+  const bool associated = labelled == named_end || *labelled == EXTRASAMPLE_ASSOCALPHA;
+  layout.associated = associated && layout.colour != TiffColour::palette;  // no index is premultiplied
 }
 
 // Every value of a sample at 8 bits, rounded to the nearest.
