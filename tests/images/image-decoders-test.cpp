@@ -7,8 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <array>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "tests/images/image-fixtures.h"
@@ -232,6 +233,48 @@ TEST(BmpRuns, PixelsPastARowsEndDropAndPixelsNoRunWritesStayTransparent) {
   ASSERT_TRUE(bmp_decode(bmp_file(4, 2, 8, 1, 62, rest, 2), image));
   EXPECT_EQ(words_of(image.pixels), (std::vector<uint32_t>{0xFF000000u, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu,
                                                            0xFFFFFFFFu, 0xFFFFFFFFu}));
+}
+
+// A little-endian TIFF of one grey pixel (128), classic (32-bit offsets, 12-byte entries) or
+// BigTIFF (64-bit offsets, 20-byte entries).
+std::vector<uint8_t> one_grey_pixel_tiff(bool big) {
+  const size_t offset_size = big ? 8 : 4, count_size = big ? 8 : 2;
+  auto put = [](std::vector<uint8_t>& out, uint64_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  std::vector<uint8_t> bytes = {'I', 'I', static_cast<uint8_t>(big ? 43 : 42), 0};
+  if (big) put(bytes, 8, 4);  // the offset size, then two bytes of zero
+  const uint64_t directory = bytes.size() + offset_size;
+  put(bytes, directory, offset_size);
+  constexpr uint16_t kShort = 3, kLong = 4;
+  const std::vector<std::array<uint16_t, 2>> fields = {{256, kShort}, {257, kShort}, {258, kShort}, {259, kShort},
+                                                       {262, kShort}, {273, kLong},  {277, kShort}, {278, kShort},
+                                                       {279, kLong}};
+  const uint64_t data_at = directory + count_size + fields.size() * (4 + 2 * offset_size) + offset_size;
+  const std::vector<uint64_t> values = {1, 1, 8, 1, 1, data_at, 1, 1, 1};
+  put(bytes, fields.size(), count_size);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    put(bytes, fields[i][0], 2);
+    put(bytes, fields[i][1], 2);
+    put(bytes, 1, offset_size);
+    put(bytes, values[i], offset_size);
+  }
+  put(bytes, 0, offset_size);  // no next directory
+  bytes.push_back(128);
+  return bytes;
+}
+
+// BigTIFF is no image here: its signature is none the sniffing knows, and the TIFF decoder, whose
+// library reads it, refuses it too, so no way in reads it. The same pixel as a classic TIFF loads.
+TEST(BigTiff, IsNoImageAndTheTiffDecoderRefusesIt) {
+  DecodedImage classic;
+  ASSERT_EQ(image_decode_bytes(one_grey_pixel_tiff(false), classic), DecodeOutcome::decoded);
+  EXPECT_EQ(words_of(classic.pixels), std::vector<uint32_t>{0xFF808080u});
+  const std::vector<uint8_t> big = one_grey_pixel_tiff(true);
+  DecodedImage image;
+  EXPECT_EQ(image_decode_bytes(big, image), DecodeOutcome::unknown);
+  EXPECT_FALSE(tiff_decode(big, image));
+  EXPECT_TRUE(image.pixels.empty());
 }
 
 // Hostile and odd files kept for the fuzzers' seed corpora too.

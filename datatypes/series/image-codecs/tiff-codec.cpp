@@ -1,6 +1,7 @@
-// tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory: grey,
-// RGB, palette and CMYK, integer or floating-point samples, with their alpha from the strips or
-// tiles the library decodes (tiff-samples.cpp), every other layout it knows (YCbCr, CIE Lab, ...)
+// tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory of a
+// classic TIFF (the signatures know no other; BigTIFF is refused): grey, RGB, palette and CMYK,
+// integer or floating-point samples, with their alpha from the strips or tiles the library
+// decodes (tiff-samples.cpp), every other layout it knows (YCbCr, CIE Lab, ...)
 // of unsigned samples through its RGBA reader, top-left first: associated alpha is
 // un-premultiplied; unassociated alpha is kept exact (the reader would premultiply it, so its
 // table is made the identity). Either way the image is turned as its orientation says. The pixels
@@ -207,6 +208,7 @@ bool palette_kept(TIFF* tiff, std::span<const uint8_t> bytes) {
 }
 
 bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image) {
+  if (image_bytes_format(bytes) != ImageFormat::tiff) return false;  // BigTIFF, which the library would read
   TiffMemory memory{bytes};
   TiffCloser closer{open_memory(memory, "r")};
   if (!closer.tiff) return false;
