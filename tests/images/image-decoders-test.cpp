@@ -356,6 +356,29 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   }
 }
 
+// A strip is decoded a row at a time, so a TIFF whose pixels lie in one strip of the whole image
+// (4096 x 4096: grey, 16 MB decoded; RGB in three planes, 16 MB a plane) costs its pixels (64 MB)
+// and little more, and decodes to the pixels of a PNG of the same image, as a Group 4 strip does.
+// Under the address checker the pixels cost an eighth more, their shadow.
+TEST(TiffStrips, AStripOfTheWholeImageIsDecodedARowAtATime) {
+  constexpr int64_t kSide = 4096;
+  TemporaryFolder folder;
+  ASSERT_EQ(run_python("make-one-strip-images.py", folder.path().string() + " " + std::to_string(kSide)), 0);
+  const long pixels_kb = kSide * kSide * 4 / 1024;
+  const long most_kb = (QEL_ADDRESS_SANITIZER ? pixels_kb * 9 / 8 : pixels_kb) + 4 * 1024;
+  for (const std::string name : {"grey-strip", "planes-strip", "group4"}) {
+    const std::vector<uint8_t> bytes = read_bytes(folder.path() / (name + ".tif"));
+    const ChildDecode report = decode_in_child(bytes);
+    EXPECT_EQ(report.outcome, DecodeOutcome::decoded) << name;
+    EXPECT_GE(report.peak_rise_kb, 0) << name;
+    EXPECT_LT(report.peak_rise_kb, most_kb) << name;
+    DecodedImage tiff, png;
+    ASSERT_TRUE(tiff_decode(bytes, tiff)) << name;
+    ASSERT_TRUE(png_decode(read_bytes(folder.path() / (name + ".png")), png)) << name;
+    EXPECT_TRUE(words_of(tiff.pixels) == words_of(png.pixels)) << name;
+  }
+}
+
 // Scans together visit each block of the frame, or each block the data could hold under Huffman
 // codes (8 a byte), at most 64 times: 3,000 empty scans over an 8000 x 8000 frame (155 KB) are
 // refused once past that, with memory for the coefficients the blocks take (128 bytes each, at most
