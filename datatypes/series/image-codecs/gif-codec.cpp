@@ -107,7 +107,7 @@ bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, D
   if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return false;
   const Canvas canvas = canvas_of(gif);
   PixelSink sink = decoded_image_sink(image);
-  if (int64_t{desc.Width} * desc.Height > most_pixels_left(reader) || !sink.allocate(sink.context, canvas.width, canvas.height))
+  if (int64_t{desc.Width} * desc.Height > most_pixels_left(reader) || !sink.allocate(sink.context, canvas.width, canvas.height, kSomePixels))
     return false;
   std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
   for (int64_t y : row_order(desc.Height, desc.Interlace)) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/array-pool.h"
+#include "runtime/os-pages.h"
 
 namespace qel {
 
@@ -17,10 +18,11 @@ int decoded_size_fits(void* context, int64_t width, int64_t height) {
          width * height <= std::min(kImageMaxPixels, image.most_pixels);
 }
 
-uint32_t* allocate_decoded(void* context, int64_t width, int64_t height) {
+uint32_t* allocate_decoded(void* context, int64_t width, int64_t height, PixelCoverage coverage) {
   auto& image = *static_cast<DecodedImage*>(context);
   if (!decoded_size_fits(context, width, height)) return nullptr;
   if (!image.pixels.allocate(static_cast<size_t>(width * height))) return nullptr;
+  if (coverage == kEveryPixel) os_prefer_huge_pages(image.pixels.data(), image.pixels.size() * 4);
   image.width = width;
   image.height = height;
   return image.pixels.data();

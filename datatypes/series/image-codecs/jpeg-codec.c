@@ -150,7 +150,7 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   libjpeg.jpeg_start_decompress(&info);
   if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
   const JDIMENSION width = info.output_width;
-  uint32_t* pixels = sink->allocate(sink->context, width, info.output_height);
+  uint32_t* pixels = sink->allocate(sink->context, width, info.output_height, kEveryPixel);
   if (!pixels) longjmp(errors.escape, 1);
   if (ink && !(scratch = (JSAMPLE*)malloc((size_t)width * 4))) longjmp(errors.escape, 1);
   while (info.output_scanline < info.output_height) {

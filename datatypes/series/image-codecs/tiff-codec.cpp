@@ -145,7 +145,7 @@ bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image)
   const bool turned = tiff_turns_rows(orientation);
   PixelSink sink = decoded_image_sink(image);
   if (!palette_kept(closer.tiff, bytes) || !data_can_fill(closer.tiff, bytes.size(), width, height) ||
-      !sink.allocate(sink.context, turned ? height : width, turned ? width : height))
+      !sink.allocate(sink.context, turned ? height : width, turned ? width : height, kEveryPixel))
     return false;
   const std::optional<TiffSampleLayout> layout = tiff_sample_layout(closer.tiff);
   if (layout) return tiff_read_samples(closer.tiff, bytes, *layout, image);
