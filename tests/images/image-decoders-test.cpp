@@ -357,25 +357,23 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
 }
 
 // A strip is decoded a row at a time, so a TIFF whose pixels lie in one strip of the whole image
-// (4096 x 4096: grey, 16 MB decoded; RGB in three planes, 16 MB a plane) costs its pixels (64 MB)
-// and little more, and decodes to the pixels of a PNG of the same image, as a Group 4 strip does.
-// Under the address checker the pixels cost an eighth more, their shadow.
+// (2048 x 2048: grey, a strip of 4 MB; RGB in three planes, 4 MB a plane) costs what a PNG of the
+// same pixels costs (16 MB) within 2 MB, and decodes to the PNG's pixels, as a Group 4 strip
+// does.
 TEST(TiffStrips, AStripOfTheWholeImageIsDecodedARowAtATime) {
-  constexpr int64_t kSide = 4096;
   TemporaryFolder folder;
-  ASSERT_EQ(run_python("make-one-strip-images.py", folder.path().string() + " " + std::to_string(kSide)), 0);
-  const long pixels_kb = kSide * kSide * 4 / 1024;
-  const long most_kb = (QEL_ADDRESS_SANITIZER ? pixels_kb * 9 / 8 : pixels_kb) + 4 * 1024;
+  ASSERT_EQ(run_python("make-one-strip-images.py", folder.path().string() + " 2048"), 0);
   for (const std::string name : {"grey-strip", "planes-strip", "group4"}) {
-    const std::vector<uint8_t> bytes = read_bytes(folder.path() / (name + ".tif"));
-    const ChildDecode report = decode_in_child(bytes);
-    EXPECT_EQ(report.outcome, DecodeOutcome::decoded) << name;
-    EXPECT_GE(report.peak_rise_kb, 0) << name;
-    EXPECT_LT(report.peak_rise_kb, most_kb) << name;
+    const std::vector<uint8_t> tiff_bytes = read_bytes(folder.path() / (name + ".tif"));
+    const std::vector<uint8_t> png_bytes = read_bytes(folder.path() / (name + ".png"));
     DecodedImage tiff, png;
-    ASSERT_TRUE(tiff_decode(bytes, tiff)) << name;
-    ASSERT_TRUE(png_decode(read_bytes(folder.path() / (name + ".png")), png)) << name;
+    ASSERT_TRUE(tiff_decode(tiff_bytes, tiff)) << name;
+    ASSERT_TRUE(png_decode(png_bytes, png)) << name;
     EXPECT_TRUE(words_of(tiff.pixels) == words_of(png.pixels)) << name;
+    const ChildDecode tiff_report = decode_in_child(tiff_bytes), png_report = decode_in_child(png_bytes);
+    EXPECT_EQ(tiff_report.outcome, DecodeOutcome::decoded) << name;
+    EXPECT_GE(png_report.peak_rise_kb, 2048 * 2048 * 4 / 1024) << name;
+    EXPECT_LT(tiff_report.peak_rise_kb, png_report.peak_rise_kb + 2048) << name;
   }
 }
 
