@@ -7,8 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <array>
 #include <cstring>
+#include <fstream>
 #include <set>
 
 #include "tests/images/image-fixtures.h"
@@ -116,7 +117,7 @@ TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
       EXPECT_EQ(words_of(unmarked.pixels), words_of(whole.pixels)) << fixture.name;
     }
   }
-  EXPECT_EQ(files, 10);
+  EXPECT_EQ(files, 11);
 }
 
 bool sixteen_bit_samples(const std::string& name) { return name.size() >= 8 && name.substr(6, 2) == "16"; }
@@ -234,6 +235,48 @@ TEST(BmpRuns, PixelsPastARowsEndDropAndPixelsNoRunWritesStayTransparent) {
                                                            0xFFFFFFFFu, 0xFFFFFFFFu}));
 }
 
+// A little-endian TIFF of one grey pixel (128), classic (32-bit offsets, 12-byte entries) or
+// BigTIFF (64-bit offsets, 20-byte entries).
+std::vector<uint8_t> one_grey_pixel_tiff(bool big) {
+  const size_t offset_size = big ? 8 : 4, count_size = big ? 8 : 2;
+  auto put = [](std::vector<uint8_t>& out, uint64_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  std::vector<uint8_t> bytes = {'I', 'I', static_cast<uint8_t>(big ? 43 : 42), 0};
+  if (big) put(bytes, 8, 4);  // the offset size, then two bytes of zero
+  const uint64_t directory = bytes.size() + offset_size;
+  put(bytes, directory, offset_size);
+  constexpr uint16_t kShort = 3, kLong = 4;
+  const std::vector<std::array<uint16_t, 2>> fields = {{256, kShort}, {257, kShort}, {258, kShort}, {259, kShort},
+                                                       {262, kShort}, {273, kLong},  {277, kShort}, {278, kShort},
+                                                       {279, kLong}};
+  const uint64_t data_at = directory + count_size + fields.size() * (4 + 2 * offset_size) + offset_size;
+  const std::vector<uint64_t> values = {1, 1, 8, 1, 1, data_at, 1, 1, 1};
+  put(bytes, fields.size(), count_size);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    put(bytes, fields[i][0], 2);
+    put(bytes, fields[i][1], 2);
+    put(bytes, 1, offset_size);
+    put(bytes, values[i], offset_size);
+  }
+  put(bytes, 0, offset_size);  // no next directory
+  bytes.push_back(128);
+  return bytes;
+}
+
+// BigTIFF is no image here: its signature is none the sniffing knows, and the TIFF decoder, whose
+// library reads it, refuses it too, so no way in reads it. The same pixel as a classic TIFF loads.
+TEST(BigTiff, IsNoImageAndTheTiffDecoderRefusesIt) {
+  DecodedImage classic;
+  ASSERT_EQ(image_decode_bytes(one_grey_pixel_tiff(false), classic), DecodeOutcome::decoded);
+  EXPECT_EQ(words_of(classic.pixels), std::vector<uint32_t>{0xFF808080u});
+  const std::vector<uint8_t> big = one_grey_pixel_tiff(true);
+  DecodedImage image;
+  EXPECT_EQ(image_decode_bytes(big, image), DecodeOutcome::unknown);
+  EXPECT_FALSE(tiff_decode(big, image));
+  EXPECT_TRUE(image.pixels.empty());
+}
+
 // Hostile and odd files kept for the fuzzers' seed corpora too.
 const std::filesystem::path kImageFixtures = QEL_SOURCE_DIR "/tests/fixtures/images";
 
@@ -313,11 +356,34 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   }
 }
 
-// Scans are bounded by the data as blocks are: 3,000 empty scans over an 8000 x 8000 frame (155
-// KB) are refused once they have visited 64 times the blocks the data could hold, with memory for
-// the coefficients the blocks take (128 bytes each, at most 8 blocks a byte) and no pixels; the
-// same scans over a 64 x 64 frame are cheap and decode.
-TEST(HostileInput, ScansBeyondWhatTheDataCouldHoldAreRefused) {
+// A strip is decoded a row at a time, so a TIFF whose pixels lie in one strip of the whole image
+// (2048 x 2048: grey, a strip of 4 MB; RGB in three planes, 4 MB a plane) costs what a PNG of the
+// same pixels costs (16 MB) within 2 MB, and decodes to the PNG's pixels, as a Group 4 strip
+// does.
+TEST(TiffStrips, AStripOfTheWholeImageIsDecodedARowAtATime) {
+  TemporaryFolder folder;
+  ASSERT_EQ(run_python("make-one-strip-images.py", folder.path().string() + " 2048"), 0);
+  for (const std::string name : {"grey-strip", "planes-strip", "group4"}) {
+    const std::vector<uint8_t> tiff_bytes = read_bytes(folder.path() / (name + ".tif"));
+    const std::vector<uint8_t> png_bytes = read_bytes(folder.path() / (name + ".png"));
+    DecodedImage tiff, png;
+    ASSERT_TRUE(tiff_decode(tiff_bytes, tiff)) << name;
+    ASSERT_TRUE(png_decode(png_bytes, png)) << name;
+    EXPECT_TRUE(words_of(tiff.pixels) == words_of(png.pixels)) << name;
+    const ChildDecode tiff_report = decode_in_child(tiff_bytes), png_report = decode_in_child(png_bytes);
+    EXPECT_EQ(tiff_report.outcome, DecodeOutcome::decoded) << name;
+    EXPECT_GE(png_report.peak_rise_kb, 2048 * 2048 * 4 / 1024) << name;
+    EXPECT_LT(tiff_report.peak_rise_kb, png_report.peak_rise_kb + 2048) << name;
+  }
+}
+
+// Scans together visit each block of the frame, or each block the data could hold under Huffman
+// codes (8 a byte), at most 64 times: 3,000 empty scans over an 8000 x 8000 frame (155 KB) are
+// refused once past that, with memory for the coefficients the blocks take (128 bytes each, at most
+// 8 blocks a byte) and no pixels, and so are 3,000 arithmetic-coded ones over 2048 x 2048 (30 KB),
+// whose coding has no bound of blocks a byte; the same scans over a 64 x 64 frame are cheap and
+// decode (the Huffman one's data says grey, the arithmetic one's has none).
+TEST(HostileInput, ScansVisitingEachBlockOver64TimesAreRefused) {
   const std::vector<uint8_t> bytes = read_bytes(kImageFixtures / "jpeg-progressive-scan-repeated-3000-times.jpg");
   ChildDecode report = decode_in_child(bytes);
   EXPECT_EQ(report.outcome, DecodeOutcome::failed);
@@ -326,11 +392,20 @@ TEST(HostileInput, ScansBeyondWhatTheDataCouldHoldAreRefused) {
   EXPECT_LT(report.peak_rise_kb, static_cast<long>(bytes.size()) + 32 * 1024);
 
   TemporaryFolder folder;
+  const std::filesystem::path arithmetic = folder.path() / "arithmetic.jpg";
+  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", arithmetic.string() + " 2048 3000 arithmetic"), 0);
+  DecodedImage refused;
+  EXPECT_FALSE(jpeg_decode(read_bytes(arithmetic), refused));
+  EXPECT_TRUE(refused.pixels.empty());
   const std::filesystem::path small = folder.path() / "small.jpg";
   ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 3000"), 0);
-  DecodedImage image;
-  ASSERT_TRUE(jpeg_decode(read_bytes(small), image));
-  EXPECT_EQ(words_of(image.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
+  DecodedImage grey;
+  ASSERT_TRUE(jpeg_decode(read_bytes(small), grey));
+  EXPECT_EQ(words_of(grey.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
+  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 3000 arithmetic"), 0);
+  DecodedImage flat;
+  ASSERT_TRUE(jpeg_decode(read_bytes(small), flat));
+  EXPECT_EQ(flat.width * flat.height, 64 * 64);
 }
 
 // Pixels that name no colour refuse the image, where they would decode as black: a PNG palette

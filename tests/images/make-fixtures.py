@@ -129,9 +129,11 @@ def cjpeg_fixture(name, source, arguments):
     pil_fixture(name, subprocess.run([CJPEG] + arguments, input=ppm, check=True, capture_output=True).stdout)
 
 
-# Written by cjpeg: arithmetic coding, sequential and progressive; RGB samples with no colour
+# Written by cjpeg: arithmetic coding, sequential and progressive, and over one flat colour, where
+# it spends next to nothing on a block (2048 x 2048 in 216 bytes); RGB samples with no colour
 # transform; 4:4:0 with a restart marker after every block.
 cjpeg_fixture("arithmetic.jpg", smooth(24, 16), ["-arithmetic"])
+cjpeg_fixture("arithmetic-flat-2048.jpg", Image.new("RGB", (2048, 2048), (40, 90, 200)), ["-arithmetic"])
 cjpeg_fixture("arithmetic-progressive.jpg", smooth(24, 16), ["-arithmetic", "-progressive"])
 cjpeg_fixture("rgb.jpg", smooth(24, 16), ["-rgb"])
 cjpeg_fixture("restarts-440.jpg", smooth(24, 16), ["-restart", "1B", "-sample", "1x2,1x1,1x1"])
@@ -272,6 +274,13 @@ pil_fixture("screen-0x0.gif",
             on_screen(saved(noisy(23, 17, "RGB", source=more).quantize(40), "GIF"), (0, 0), (0, 0)))
 pil_fixture("image-on-a-larger-screen.gif", on_screen(saved(gif_image, "GIF"), (20, 15), (4, 3)),
             skipped=[(x, y) for y in range(15) for x in range(20) if not (4 <= x < 15 and 3 <= y < 12)])
+# Cut after the last block of pixel data, the block terminator and the trailer missing: every
+# pixel is there (plain and interlaced, whose last rows come in the last pass).
+for name in ("plain", "interlaced"):
+    with open(os.path.join(out, name + ".gif"), "rb") as f:
+        whole = f.read()
+    assert whole.endswith(b"\0;")
+    pil_fixture(name + "-without-terminator-and-trailer.gif", whole[:-2])
 
 # --- TIFF ---------------------------------------------------------------------------------------
 pil_fixture("lzw-rgb.tif", saved(noisy(17, 11, "RGB"), "TIFF", compression="tiff_lzw"))
@@ -328,6 +337,13 @@ with open(os.path.join(out, "palette1-alpha.tif"), "wb") as f:
     f.write(strip_tiff(13, 7, 3, 1, [sum(indexes[y * 13:(y + 1) * 13], []) for y in range(7)], extra=[2],
                        colour_map=colour_map))
 reference("palette1-alpha.tif", bytes(v for i, a in indexes for v in colours[i] + (255 * a,)), 13, 7, 0)
+# RGB, a sample of unspecified meaning, then unassociated alpha (ExtraSamples 0, 2): the labelled
+# alpha is the alpha, the other sample data no pixel shows (R, G, B, X, A = 0, 0, 100, 128, 7 is
+# 0.0.100 at alpha 7).
+pixels = [(0, 0, 100, 128, 7)] + [(i * 23, 255 - i * 19, i * 7, 255 - i * 11, i * 21) for i in range(1, 12)]
+with open(os.path.join(out, "rgb-unspecified-then-alpha.tif"), "wb") as f:
+    f.write(strip_tiff(4, 3, 2, 8, [sum(pixels[y * 4:(y + 1) * 4], ()) for y in range(3)], extra=[0, 2]))
+reference("rgb-unspecified-then-alpha.tif", bytes(v for r, g, b, _, a in pixels for v in (r, g, b, a)), 4, 3, 0)
 magick_fixture("palette2-alpha.tif", noisy(15, 9, "RGBA"), ["-type", "PaletteAlpha", "-depth", "1"],
                read_by_magick=True)
 ring = lambda x, y: 900 < (x - 56) ** 2 + (y - 87) ** 2 < 2500

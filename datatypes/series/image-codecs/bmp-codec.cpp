@@ -240,9 +240,9 @@ bool bmp_decode(std::span<const uint8_t> data, DecodedImage& image) {
   Header header;
   if (!read_header(bytes, header) || !bytes.has(header.pixels, 1)) return false;
   PixelSink sink = decoded_image_sink(image);
-  uint32_t* pixels = sink.allocate(sink.context, header.width, header.height);
+  const bool runs = header.compression == kRle8 || header.compression == kRle4;
+  uint32_t* pixels = sink.allocate(sink.context, header.width, header.height, runs ? kSomePixels : kEveryPixel);
   if (!pixels) return false;
-  bool runs = header.compression == kRle8 || header.compression == kRle4;
   if (runs ? decode_runs(bytes, header, pixels) : decode_uncompressed(bytes, header, pixels)) return true;
   image.drop();
   return false;

@@ -44,8 +44,8 @@
   X(TIFFClose) X(TIFFFlush) X(TIFFGetField) X(TIFFSetField) X(TIFFDefaultStripSize) X(TIFFWriteScanline) \
   X(TIFFRGBAImageOK) X(TIFFRGBAImageBegin) X(TIFFRGBAImageGet) X(TIFFRGBAImageEnd)                       \
   X(TIFFGetFieldDefaulted) X(TIFFIsTiled) X(TIFFNumberOfTiles) X(TIFFNumberOfStrips)                     \
-  X(TIFFGetStrileOffset) X(TIFFGetStrileByteCount) X(TIFFReadEncodedStrip) X(TIFFReadEncodedTile)         \
-  X(TIFFStripSize64) X(TIFFTileSize64) X(TIFFComputeTile) X(TIFFComputeStrip)
+  X(TIFFGetStrileOffset) X(TIFFGetStrileByteCount) X(TIFFReadScanline) X(TIFFReadEncodedTile)             \
+  X(TIFFScanlineSize64) X(TIFFTileSize64) X(TIFFComputeTile)
 
 /* A table member: a pointer typed as the library declares the function. */
 #define QEL_LIBRARY_POINTER(function) __typeof__(function)* function;

@@ -2,10 +2,12 @@
 // graphic control extension gives the transparent index (alpha 0 over its palette colour), an
 // interlaced image is put back in row order, the image lies on the logical screen (pixels it
 // does not cover are transparent black), or is the whole picture when the screen has no area.
-// The screen is allocated only once an image is there whose size the data left can fill. Encoding writes an exact palette for at most 255 colours,
-// else the library's quantiser; alpha below 128 becomes one transparent index.
+// The screen is allocated only once an image is there whose size the data left can fill.
+// Encoding writes an exact palette for at most 255 colours, else the library's quantiser; alpha
+// below 128 becomes one transparent index.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 
 #include "datatypes/series/image-codecs/codec-libraries.h"
@@ -15,9 +17,15 @@ namespace qel {
 
 namespace {
 
+// The bytes read, and past their end one block terminator: a file cut after its last pixel data
+// block, lacking only the terminator and the trailer, holds every pixel, and giflib reads on to
+// the terminator once the last row is decoded. Nothing else can take the terminator for whole:
+// where a block size was due the image's pixels are short (an empty block refuses them), and where
+// a block's data was due any read after it finds nothing.
 struct MemoryReader {
   std::span<const uint8_t> bytes;
   size_t at = 0;
+  bool terminator_read = false;
 };
 
 int read_from_memory(GifFileType* gif, GifByteType* into, int n) noexcept {
@@ -25,6 +33,10 @@ int read_from_memory(GifFileType* gif, GifByteType* into, int n) noexcept {
   size_t count = std::min(static_cast<size_t>(n), reader->bytes.size() - reader->at);
   std::memcpy(into, reader->bytes.data() + reader->at, count);
   reader->at += count;
+  if (count < static_cast<size_t>(n) && !reader->terminator_read) {
+    reader->terminator_read = true;
+    into[count++] = 0;
+  }
   return static_cast<int>(count);
 }
 
@@ -48,18 +60,13 @@ bool read_extension(GifFileType* gif, int& transparent) {
   return true;
 }
 
-// Rows of an interlaced image arrive in four passes.
-std::vector<int64_t> row_order(int64_t height, bool interlaced) {
-  std::vector<int64_t> rows;
-  if (!interlaced) {
-    for (int64_t y = 0; y < height; ++y) rows.push_back(y);
-    return rows;
-  }
-  constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass)
-    for (int64_t y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
-  return rows;
-}
+// Rows of an interlaced image arrive in four passes: every 8th from row 0, every 8th from 4,
+// every 4th from 2, every 2nd from 1; a plain image's in one, every row from 0.
+struct RowPass {
+  int64_t first, step;
+};
+constexpr RowPass kInterlacedPasses[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+constexpr RowPass kPlainPass[] = {{0, 1}};
 
 // The most pixels one LZW code stands for: the longest string of a 4,096-entry table.
 constexpr int64_t kMostPixelsPerCode = 4096;
@@ -90,6 +97,18 @@ Canvas canvas_of(const GifFileType* gif) {
   return {desc.Width, desc.Height, 0, 0};
 }
 
+// A row of the image's indexes, read into the image row it lies on from the image's left edge
+// (null: off the canvas), `visible` pixels of it (those past the canvas's right edge dropped);
+// false when the data fails or an index is past the colour map.
+bool read_row(GifFileType* gif, std::span<GifPixelType> line, std::span<const uint32_t> words, uint32_t* row,
+              int64_t visible) {
+  if (giflib.DGifGetLine(gif, line.data(), static_cast<int>(line.size())) != GIF_OK) return false;
+  if (std::any_of(line.begin(), line.end(), [&](GifPixelType index) { return index >= words.size(); })) return false;
+  if (row)
+    for (int64_t x = 0; x < visible; ++x) row[x] = words[line[static_cast<size_t>(x)]];
+  return true;
+}
+
 bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, DecodedImage& image) {
   if (giflib.DGifGetImageDesc(gif) != GIF_OK) return false;
   const GifImageDesc& desc = gif->Image;
@@ -97,22 +116,24 @@ bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, D
   if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return false;
   const Canvas canvas = canvas_of(gif);
   PixelSink sink = decoded_image_sink(image);
-  if (int64_t{desc.Width} * desc.Height > most_pixels_left(reader) || !sink.allocate(sink.context, canvas.width, canvas.height))
+  if (int64_t{desc.Width} * desc.Height > most_pixels_left(reader) ||
+      !sink.allocate(sink.context, canvas.width, canvas.height, kSomePixels))
     return false;
-  std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
-  for (int64_t y : row_order(desc.Height, desc.Interlace)) {
-    if (giflib.DGifGetLine(gif, line.data(), desc.Width) != GIF_OK) return false;
-    const int64_t row = canvas.top + y;
-    for (int64_t x = 0; x < desc.Width; ++x) {
-      const int index = line[static_cast<size_t>(x)];
-      if (index >= map->ColorCount) return false;
-      if (row >= image.height || canvas.left + x >= image.width) continue;
-      const GifColorType colour = map->Colors[index];
-      const uint32_t alpha = index == transparent ? 0 : 0xFF000000u;
-      image.pixels[static_cast<size_t>(row * image.width + canvas.left + x)] =
-          alpha | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
-    }
+  // The pixel word of each index the map has: its colour, the transparent one at alpha 0.
+  uint32_t words[256];
+  const int colours = std::clamp(map->ColorCount, 0, 256);
+  for (int i = 0; i < colours; ++i) {
+    const GifColorType colour = map->Colors[i];
+    words[i] = (i == transparent ? 0 : 0xFF000000u) | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
   }
+  std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
+  const int64_t visible = std::clamp<int64_t>(image.width - canvas.left, 0, desc.Width);
+  for (const RowPass& pass : desc.Interlace ? std::span<const RowPass>(kInterlacedPasses) : std::span<const RowPass>(kPlainPass))
+    for (int64_t y = pass.first; y < desc.Height; y += pass.step) {
+      const int64_t row = canvas.top + y;
+      uint32_t* pixels = row < image.height && visible > 0 ? image.pixels.data() + row * image.width + canvas.left : nullptr;
+      if (!read_row(gif, line, {words, static_cast<size_t>(colours)}, pixels, visible)) return false;
+    }
   return true;
 }
 

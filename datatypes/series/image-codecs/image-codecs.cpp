@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/array-pool.h"
+#include "runtime/os-pages.h"
 
 namespace qel {
 
@@ -17,10 +18,17 @@ int decoded_size_fits(void* context, int64_t width, int64_t height) {
          width * height <= std::min(kImageMaxPixels, image.most_pixels);
 }
 
-uint32_t* allocate_decoded(void* context, int64_t width, int64_t height) {
+// An array this large that its decoder writes whole takes huge pages. A smaller one faults a few
+// thousand times at most, while a huge page is cleared whole at its first write: a file refused
+// after its first rows (most a fuzzer makes) would clear 2 MiB for each row it wrote.
+constexpr size_t kHugePagesFromBytes = size_t{16} << 20;
+
+uint32_t* allocate_decoded(void* context, int64_t width, int64_t height, PixelCoverage coverage) {
   auto& image = *static_cast<DecodedImage*>(context);
   if (!decoded_size_fits(context, width, height)) return nullptr;
   if (!image.pixels.allocate(static_cast<size_t>(width * height))) return nullptr;
+  const size_t bytes = image.pixels.size() * 4;
+  if (coverage == kEveryPixel && bytes >= kHugePagesFromBytes) os_prefer_huge_pages(image.pixels.data(), bytes);
   image.width = width;
   image.height = height;
   return image.pixels.data();

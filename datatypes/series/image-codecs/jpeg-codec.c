@@ -52,31 +52,34 @@ static void cmyk_row_to_pixels(const JSAMPLE* cmyk, uint32_t* pixels, JDIMENSION
   }
 }
 
-/* How many blocks the entropy-coded data could hold: with Huffman codes every block of every
- * component costs at least one bit, so a file holds no more blocks than eight times its bytes.
- * Arithmetic coding can spend almost nothing on a block (one colour over 16384 x 16384 takes a
- * hundred bytes), so it has no such bound; it is held to 128 blocks a byte (a sixteenth of a bit
- * a block), which refuses only images nearly of one colour, so that a few bytes cannot ask for a
- * gigabyte of pixels. */
-static uint64_t blocks_data_can_hold(const struct jpeg_decompress_struct* info, size_t size) {
-  return (uint64_t)size * (info->arith_code ? 128 : 8);
-}
-
 static uint64_t component_blocks(const jpeg_component_info* component) {
   return (uint64_t)component->width_in_blocks * component->height_in_blocks;
 }
 
-static int data_can_fill(const struct jpeg_decompress_struct* info, size_t size) {
+static uint64_t frame_blocks(const struct jpeg_decompress_struct* info) {
   uint64_t blocks = 0;
   for (int c = 0; c < info->num_components; ++c) blocks += component_blocks(&info->comp_info[c]);
-  return blocks <= blocks_data_can_hold(info, size);
+  return blocks;
 }
 
-/* Scans are bounded by the data as blocks are. A scan's header is ten bytes, and a scan whose
- * data is empty (or one end-of-band run) still takes its decoder over every block of its
- * components, so repeated headers would make the work grow with scans x blocks. Together the
- * scans may visit the blocks the data could hold 64 times over; real encoders' scripts visit
- * each block some 5 to 10 times, and their files hold far fewer blocks than the most a byte. */
+/* With Huffman codes every block of every component costs at least one bit, so a file holds no
+ * more blocks than eight times its bytes. */
+static uint64_t most_huffman_blocks(size_t size) { return (uint64_t)size * 8; }
+
+/* Whether the entropy-coded data could hold the frame's blocks. Arithmetic coding has no bound of
+ * the kind: its coder learns that a flat area's blocks are all alike and then spends almost
+ * nothing on one (one colour over 16384 x 16384, 12.6 million blocks, takes 216 bytes, as it does
+ * over 1024 x 1024), so any size is real. What a hostile file can cost is held by the image size
+ * limit, the scan budget below, and data that runs out being refused row by row. */
+static int data_can_fill(const struct jpeg_decompress_struct* info, size_t size) {
+  return info->arith_code || frame_blocks(info) <= most_huffman_blocks(size);
+}
+
+/* A scan's header is ten bytes, and a scan whose data is empty (or one end-of-band run) still
+ * takes its decoder over every block of its components, so repeated headers would make the work
+ * grow with scans x blocks. Together the scans may visit each block of the frame 64 times, or, in
+ * a file larger than its frame needs, the blocks Huffman data of its size could hold 64 times:
+ * real encoders' scripts visit each block some 5 to 10 times. */
 enum { kScanPasses = 64 };
 
 typedef struct ScanBudget {
@@ -101,7 +104,8 @@ static void count_scan_blocks(j_common_ptr common) {
 static void budget_scans(struct jpeg_decompress_struct* info, ScanBudget* budget, size_t size) {
   budget->manager.progress_monitor = count_scan_blocks;
   budget->scan = 0;
-  budget->blocks_left = kScanPasses * blocks_data_can_hold(info, size);
+  const uint64_t frame = frame_blocks(info), data = most_huffman_blocks(size);
+  budget->blocks_left = kScanPasses * (frame > data ? frame : data);
   info->progress = &budget->manager;
 }
 
@@ -146,7 +150,7 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   libjpeg.jpeg_start_decompress(&info);
   if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
   const JDIMENSION width = info.output_width;
-  uint32_t* pixels = sink->allocate(sink->context, width, info.output_height);
+  uint32_t* pixels = sink->allocate(sink->context, width, info.output_height, kEveryPixel);
   if (!pixels) longjmp(errors.escape, 1);
   if (ink && !(scratch = (JSAMPLE*)malloc((size_t)width * 4))) longjmp(errors.escape, 1);
   while (info.output_scanline < info.output_height) {

@@ -16,8 +16,15 @@
 extern "C" {
 #endif
 
+/* What a decoder writes of the pixel array it asks for. Every pixel: a large array (16 MiB or
+ * more) takes huge pages, so it faults once per 2 MiB (16384 x 16384 512 times, not 262,144,
+ * which cost more than the decoding). Perhaps only some (a frame smaller than its screen, runs
+ * that skip pixels): pages stay untouched until written, so what the data does not write costs
+ * no memory. */
+typedef enum PixelCoverage { kSomePixels = 0, kEveryPixel = 1 } PixelCoverage;
+
 typedef struct PixelSink {
-  uint32_t* (*allocate)(void* context, int64_t width, int64_t height); /* null: refused */
+  uint32_t* (*allocate)(void* context, int64_t width, int64_t height, PixelCoverage coverage); /* null: refused */
   int (*fits)(void* context, int64_t width, int64_t height);           /* 0: allocate would refuse */
   void* context;
 } PixelSink;

@@ -122,7 +122,7 @@ int png_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   libpng.png_set_read_fn(png, &reader, read_from_memory);
   libpng.png_read_info(png, info);
   png_uint_32 width = libpng.png_get_image_width(png, info), height = libpng.png_get_image_height(png, info);
-  uint32_t* pixels = sink->allocate(sink->context, width, height);
+  uint32_t* pixels = sink->allocate(sink->context, width, height, kEveryPixel);
   if (!pixels) libpng.png_error(png, "size refused");
   const int indexed = libpng.png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
   const int passes = set_plain_transforms(png, indexed);

@@ -1,14 +1,13 @@
-// tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory: grey,
-// RGB, palette and CMYK, integer or floating-point samples, with their alpha from the strips or
-// tiles the library decodes (tiff-samples.cpp), every other layout it knows (YCbCr, CIE Lab, ...)
+// tiff-codec.cpp: TIFF through libtiff, over memory. Decoding reads the first directory of a
+// classic TIFF (the signatures know no other; BigTIFF is refused): grey, RGB, palette and CMYK,
+// integer or floating-point samples, with their alpha from the strips or tiles the library
+// decodes (tiff-samples.cpp), every other layout it knows (YCbCr, CIE Lab, ...)
 // of unsigned samples through its RGBA reader, top-left first: associated alpha is
 // un-premultiplied; unassociated alpha is kept exact (the reader would premultiply it, so its
 // table is made the identity). Either way the image is turned as its orientation says. The pixels
 // are allocated only when the strips the data holds can fill them, and a strip that decodes short
 // fails the whole image; a palette whose colour map the library could not take is refused.
 // Encoding writes 8-bit RGBA with unassociated alpha, LZW.
-// Open options cap every single allocation and route the library's messages to silent
-// handlers; no callback throws.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "datatypes/series/image-codecs/codec-libraries.h"
 #include "datatypes/series/image-codecs/image-codecs.h"
 #include "datatypes/series/image-codecs/tiff-directory.h"
+#include "datatypes/series/image-codecs/tiff-memory.h"
 #include "datatypes/series/image-codecs/tiff-orientation.h"
 #include "datatypes/series/image-codecs/tiff-samples.h"
 #include "runtime/codec-result.h"
@@ -23,80 +23,6 @@
 namespace qel {
 
 namespace {
-
-// The bytes a TIFF is read from or written into.
-struct TiffMemory {
-  std::span<const uint8_t> input;
-  std::vector<uint8_t>* output = nullptr;
-  uint64_t at = 0;
-  uint64_t size() const { return output ? output->size() : input.size(); }
-};
-
-TiffMemory& memory_of(thandle_t handle) { return *static_cast<TiffMemory*>(handle); }
-
-tmsize_t read_memory(thandle_t handle, void* into, tmsize_t n) noexcept {
-  TiffMemory& memory = memory_of(handle);
-  if (memory.output || memory.at >= memory.input.size() || n < 0) return 0;
-  size_t count = std::min<uint64_t>(static_cast<uint64_t>(n), memory.input.size() - memory.at);
-  std::memcpy(into, memory.input.data() + memory.at, count);
-  memory.at += count;
-  return static_cast<tmsize_t>(count);
-}
-
-tmsize_t write_memory(thandle_t handle, void* data, tmsize_t n) noexcept {
-  TiffMemory& memory = memory_of(handle);
-  if (!memory.output || n < 0) return 0;
-  try {
-    std::vector<uint8_t>& out = *memory.output;
-    if (out.size() < memory.at + static_cast<uint64_t>(n)) out.resize(static_cast<size_t>(memory.at + static_cast<uint64_t>(n)));
-    std::memcpy(out.data() + memory.at, data, static_cast<size_t>(n));
-  } catch (...) {
-    return 0;
-  }
-  memory.at += static_cast<uint64_t>(n);
-  return n;
-}
-
-toff_t seek_memory(thandle_t handle, toff_t offset, int whence) noexcept {
-  TiffMemory& memory = memory_of(handle);
-  uint64_t base = whence == SEEK_CUR ? memory.at : whence == SEEK_END ? memory.size() : 0;
-  memory.at = base + offset;
-  return memory.at;
-}
-
-int close_memory(thandle_t) noexcept { return 0; }
-toff_t size_of_memory(thandle_t handle) noexcept { return memory_of(handle).size(); }
-// Bytes being read are the library's mapped file: it reads strips and tiles in place, with no
-// copy (and its reading of uncompressed tiles through the RGBA reader works only so).
-int map_memory(thandle_t handle, void** base, toff_t* size) noexcept {
-  TiffMemory& memory = memory_of(handle);
-  if (memory.output) return 0;
-  *base = const_cast<uint8_t*>(memory.input.data());
-  *size = memory.input.size();
-  return 1;
-}
-void unmap_nothing(thandle_t, void*, toff_t) noexcept {}
-
-int silent(TIFF*, void*, const char*, const char*, va_list) noexcept { return 1; }
-
-TIFF* open_memory(TiffMemory& memory, const char* mode) {
-  TIFFOpenOptions* options = libtiff.TIFFOpenOptionsAlloc();
-  if (!options) return nullptr;
-  libtiff.TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffAllocationCap);
-  libtiff.TIFFOpenOptionsSetErrorHandlerExtR(options, silent, nullptr);
-  libtiff.TIFFOpenOptionsSetWarningHandlerExtR(options, silent, nullptr);
-  TIFF* tiff = libtiff.TIFFClientOpenExt("memory", mode, &memory, read_memory, write_memory, seek_memory, close_memory,
-                                 size_of_memory, map_memory, unmap_nothing, options);
-  libtiff.TIFFOpenOptionsFree(options);
-  return tiff;
-}
-
-struct TiffCloser {
-  TIFF* tiff;
-  ~TiffCloser() {
-    if (tiff) libtiff.TIFFClose(tiff);
-  }
-};
 
 // The reader's words hold R in the low byte: R and B change places; associated alpha comes
 // back to plain colour.
@@ -207,8 +133,9 @@ bool palette_kept(TIFF* tiff, std::span<const uint8_t> bytes) {
 }
 
 bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image) {
+  if (image_bytes_format(bytes) != ImageFormat::tiff) return false;  // BigTIFF, which the library would read
   TiffMemory memory{bytes};
-  TiffCloser closer{open_memory(memory, "r")};
+  TiffCloser closer{tiff_open_memory(memory, "r")};
   if (!closer.tiff) return false;
   uint32_t width = 0, height = 0;
   uint16_t orientation = ORIENTATION_TOPLEFT;
@@ -218,10 +145,10 @@ bool decode_first_directory(std::span<const uint8_t> bytes, DecodedImage& image)
   const bool turned = tiff_turns_rows(orientation);
   PixelSink sink = decoded_image_sink(image);
   if (!palette_kept(closer.tiff, bytes) || !data_can_fill(closer.tiff, bytes.size(), width, height) ||
-      !sink.allocate(sink.context, turned ? height : width, turned ? width : height))
+      !sink.allocate(sink.context, turned ? height : width, turned ? width : height, kEveryPixel))
     return false;
   const std::optional<TiffSampleLayout> layout = tiff_sample_layout(closer.tiff);
-  if (layout) return tiff_read_samples(closer.tiff, *layout, image);
+  if (layout) return tiff_read_samples(closer.tiff, bytes, *layout, image);
   return unsigned_samples(closer.tiff) && read_rgba(closer.tiff, orientation, image);
 }
 
@@ -264,7 +191,7 @@ bool tiff_encode(const uint32_t* pixels, int64_t width, int64_t height, std::vec
   if (image_codec_missing_library(ImageFormat::tiff)) return false;
   out.clear();
   TiffMemory memory{{}, &out};
-  TIFF* tiff = open_memory(memory, "w");
+  TIFF* tiff = tiff_open_memory(memory, "w");
   if (!tiff) return false;
   bool written = write_fields(tiff, width, height) && write_rows(tiff, pixels, width, height);
   written = libtiff.TIFFFlush(tiff) == 1 && written;

@@ -1,6 +1,7 @@
 // tiff-samples.cpp: TIFF pixels read from the strips or tiles libtiff decodes (its compressions
-// and predictors included): each block row's samples are unpacked to one value each, then turned
-// into a pixel word by the photometric's colour rule, the alpha sample and the orientation.
+// and predictors included): each row's samples are unpacked to one value each, then turned into a
+// pixel word by the photometric's colour rule and the alpha sample (a one-sample pixel by a table
+// of its words), and placed as the orientation says.
 #include "datatypes/series/image-codecs/tiff-samples.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "datatypes/series/image-codecs/codec-libraries.h"
+#include "datatypes/series/image-codecs/tiff-memory.h"
 #include "datatypes/series/image-codecs/tiff-orientation.h"
 
 namespace qel {
@@ -18,11 +20,11 @@ namespace {
 
 // A pixel's samples past these are not read here (the RGBA reader takes the file).
 constexpr uint16_t kMostSamples = 8;
-// A tile wider than the image and than this, or a block of one plane larger than the image's
+// A tile wider than the image and than this, or a tile of one plane larger than the image's
 // plane and than the bytes below, is out of proportion to the image: the file is refused before
 // its buffers are allocated.
 constexpr uint32_t kMostTileAcross = 4096;
-constexpr uint64_t kMostBlockBytes = uint64_t{16} << 20;
+constexpr uint64_t kMostTileBytes = uint64_t{16} << 20;
 
 struct Photometric {
   uint16_t tag;
@@ -113,18 +115,22 @@ constexpr StoredKind kStoredKinds[] = {
 
 // --- Layout --------------------------------------------------------------------------------------
 
-// The alpha as the RGBA reader takes it, so that files it read before read the same: the first
-// extra sample when it is alpha, or unspecified beside three colours or more; four RGB samples
-// with no extra-sample tag carry associated alpha.
+// The alpha: the first extra sample labelled alpha, wherever it stands (an unspecified sample
+// before it is data). With none labelled, as the RGBA reader takes it, so that files it read
+// before read the same: the first extra sample when unspecified beside three colours or more,
+// and four RGB samples with no extra-sample tag carry associated alpha.
 void take_alpha(TiffSampleLayout& layout, uint16_t extra_count, const uint16_t* extra) {
-  const uint16_t first = extra_count > 0 ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
+  const uint16_t past_colours = layout.samples - layout.colours;  // the samples extra ones can name
+  const uint16_t* named_end = extra + std::min(extra_count, past_colours);
+  const uint16_t* labelled = std::find_if(extra, named_end, [](uint16_t kind) {
+    return kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA;
+  });
   const bool unlabelled = extra_count == 0 && layout.colour == TiffColour::rgb && layout.samples == 4;
-  const bool unspecified = extra_count > 0 && first == EXTRASAMPLE_UNSPECIFIED && layout.samples > 3;
-  const bool labelled = first == EXTRASAMPLE_ASSOCALPHA || first == EXTRASAMPLE_UNASSALPHA;
-  if (layout.samples > layout.colours && (labelled || unlabelled || unspecified)) {  // a sample past the colours
-    layout.alpha = layout.colours;
-    layout.associated = first != EXTRASAMPLE_UNASSALPHA && layout.colour != TiffColour::palette;  // no index is premultiplied
-  }
+  const bool unspecified = extra_count > 0 && extra[0] == EXTRASAMPLE_UNSPECIFIED && layout.samples > 3;
+  if (labelled == named_end && !(past_colours > 0 && (unlabelled || unspecified))) return;
+  layout.alpha = static_cast<uint16_t>(layout.colours + (labelled == named_end ? 0 : labelled - extra));
+  const bool associated = labelled == named_end || *labelled == EXTRASAMPLE_ASSOCALPHA;
+  layout.associated = associated && layout.colour != TiffColour::palette;  // no index is premultiplied
 }
 
 // Every value of a sample at 8 bits, rounded to the nearest.
@@ -243,48 +249,64 @@ uint32_t pixel_word(const TiffSampleLayout& layout, ColourRule colour_of, const 
   return alpha_byte | colour_of(layout, plain);
 }
 
-// --- Blocks --------------------------------------------------------------------------------------
+// --- Strips and tiles ----------------------------------------------------------------------------
 
 struct FreeBytes {
   void operator()(uint8_t* bytes) const { std::free(bytes); }
 };
 
-// A strip or tile: its top-left pixel in the file's own order and its size in pixels.
-struct Block {
+// A tile: its top-left pixel in the file's own order and its size in pixels.
+struct Tile {
   uint32_t x, y, across, down;
 };
 
-// What reading one image's blocks takes: a decoded block of each plane read, and one block row's
-// samples, interleaved.
+// What reading one image takes: a buffer of each plane read (a decoded tile, or one row of a
+// strip), one row's samples, interleaved, and, when a pixel is a single sample, the pixel word of
+// every value it can take.
 struct Reading {
   TIFF* tiff;
+  std::span<const uint8_t> bytes;         // the file, which other planes' readers open again
   const TiffSampleLayout& layout;
   DecodedImage& image;
   bool tiled;
   int64_t width, height;                  // the raster as stored, before its turn
   TiffPlacement placement;                // where a stored pixel lands in the image
-  uint64_t row_bytes = 0;                 // a block row's bytes in one plane
-  uint64_t block_bytes = 0;               // a block's bytes in one plane
+  uint64_t row_bytes = 0;                 // a stored row's bytes in one plane, a buffer wide
+  uint64_t buffer_bytes = 0;              // a plane's buffer: a tile, or a row
   std::vector<uint16_t> planes_read;      // the samples kept in planes of their own: colours, alpha
-  std::vector<std::unique_ptr<uint8_t, FreeBytes>> blocks;
+  std::vector<std::unique_ptr<uint8_t, FreeBytes>> buffers;
   std::vector<uint16_t> row;
+  std::vector<uint32_t> words;            // by value, when a pixel is one sample
 };
 
 uint64_t row_bytes_of(const TiffSampleLayout& layout, uint64_t across) {
   return (across * (layout.planes ? 1 : layout.samples) * layout.bits + 7) / 8;
 }
 
-// Sizes the reading for blocks `across` pixels wide and takes its memory; false when the blocks
-// are out of proportion to the image or the memory is not there.
+// A pixel of one sample, a grey level or a palette index, is one look-up: its word for every
+// value, made by the same rules.
+void make_words(Reading& reading) {
+  const TiffSampleLayout& layout = reading.layout;
+  if (layout.samples != 1) return;
+  const ColourRule colour_of = kColourRules[static_cast<size_t>(layout.colour)];
+  reading.words.resize(size_t{layout.most} + 1);
+  for (uint32_t value = 0; value <= layout.most; ++value) {
+    const auto sample = static_cast<uint16_t>(value);
+    reading.words[value] = pixel_word(layout, colour_of, &sample);
+  }
+}
+
+// Sizes the reading for buffers `across` pixels wide and takes its memory; false when a tile is
+// out of proportion to the image or the memory is not there.
 bool prepare(Reading& reading, uint32_t across) {
   const TiffSampleLayout& layout = reading.layout;
   TIFF* tiff = reading.tiff;
   const auto width = static_cast<uint64_t>(reading.width), height = static_cast<uint64_t>(reading.height);
   reading.row_bytes = row_bytes_of(layout, across);
-  reading.block_bytes = reading.tiled ? libtiff.TIFFTileSize64(tiff) : libtiff.TIFFStripSize64(tiff);
-  const uint64_t most = std::max(row_bytes_of(layout, width) * height, kMostBlockBytes);
-  if (across == 0 || (across > width && across > kMostTileAcross) || reading.block_bytes == 0 ||
-      reading.block_bytes > std::min<uint64_t>(most, kTiffAllocationCap))
+  reading.buffer_bytes = reading.tiled ? libtiff.TIFFTileSize64(tiff) : libtiff.TIFFScanlineSize64(tiff);
+  const uint64_t most = std::max(row_bytes_of(layout, width) * height, kMostTileBytes);
+  if (across == 0 || (across > width && across > kMostTileAcross) || reading.buffer_bytes < reading.row_bytes ||
+      reading.buffer_bytes > std::min<uint64_t>(most, kTiffAllocationCap))
     return false;
   if (layout.planes) {
     for (uint16_t sample = 0; sample < layout.colours; ++sample) reading.planes_read.push_back(sample);
@@ -293,67 +315,95 @@ bool prepare(Reading& reading, uint32_t across) {
     reading.planes_read.push_back(0);
   }
   for (size_t i = 0; i < reading.planes_read.size(); ++i) {
-    reading.blocks.emplace_back(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(reading.block_bytes))));
-    if (!reading.blocks.back()) return false;
+    reading.buffers.emplace_back(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(reading.buffer_bytes))));
+    if (!reading.buffers.back()) return false;
   }
   reading.row.resize(size_t{across} * layout.samples);
+  make_words(reading);
   return true;
 }
 
-// Decodes the block of each plane read; false when one holds fewer rows than the block spans.
-bool decode(Reading& reading, const Block& block) {
-  for (size_t i = 0; i < reading.planes_read.size(); ++i) {
-    const uint16_t plane = reading.layout.planes ? reading.planes_read[i] : 0;
-    uint8_t* into = reading.blocks[i].get();
-    const auto size = static_cast<tmsize_t>(reading.block_bytes);
-    const tmsize_t got =
-        reading.tiled ? libtiff.TIFFReadEncodedTile(reading.tiff, libtiff.TIFFComputeTile(reading.tiff, block.x, block.y, 0, plane), into, size)
-                      : libtiff.TIFFReadEncodedStrip(reading.tiff, libtiff.TIFFComputeStrip(reading.tiff, block.y, plane), into, size);
-    if (got < 0 || static_cast<uint64_t>(got) < reading.row_bytes * block.down) return false;
-  }
-  return true;
-}
+// The plane a buffer holds, as the library numbers planes (0 for interleaved samples).
+uint16_t plane_of(const Reading& reading, size_t buffer) { return reading.layout.planes ? reading.planes_read[buffer] : 0; }
 
-// Unpacks a block row's samples of every plane read.
-void unpack_row(Reading& reading, const Block& block, uint32_t row) {
+// Unpacks `across` pixels' samples of every plane read, each from `offset` in its buffer.
+void unpack_row(Reading& reading, uint32_t across, uint64_t offset) {
   const TiffSampleLayout& layout = reading.layout;
-  const uint64_t offset = row * reading.row_bytes;
   if (!layout.planes) {
-    layout.unpack(reading.blocks[0].get() + offset, size_t{block.across} * layout.samples, layout.bits, reading.row.data(), 1);
+    layout.unpack(reading.buffers[0].get() + offset, size_t{across} * layout.samples, layout.bits, reading.row.data(), 1);
     return;
   }
   for (size_t i = 0; i < reading.planes_read.size(); ++i)
-    layout.unpack(reading.blocks[i].get() + offset, block.across, layout.bits, reading.row.data() + reading.planes_read[i],
+    layout.unpack(reading.buffers[i].get() + offset, across, layout.bits, reading.row.data() + reading.planes_read[i],
                   layout.samples);
 }
 
-// Writes the block's pixels that lie within the raster, turned as the orientation says.
-void put_block(Reading& reading, const Block& block) {
+// Puts the unpacked row's first `count` pixels into the image as the stored pixels from (x, y)
+// on, turned as the orientation says.
+void put_row(Reading& reading, int64_t x, int64_t y, int64_t count) {
   const TiffSampleLayout& layout = reading.layout;
-  const ColourRule colour_of = kColourRules[static_cast<size_t>(layout.colour)];
-  const int64_t right = std::min<int64_t>(int64_t{block.x} + block.across, reading.width);
-  const int64_t bottom = std::min<int64_t>(int64_t{block.y} + block.down, reading.height);
   uint32_t* pixels = reading.image.pixels.data();
-  for (int64_t y = block.y; y < bottom; ++y) {
-    unpack_row(reading, block, static_cast<uint32_t>(y - block.y));
-    for (int64_t x = block.x; x < right; ++x)
-      pixels[reading.placement.at(x, y)] =
-          pixel_word(layout, colour_of, reading.row.data() + static_cast<size_t>(x - block.x) * layout.samples);
+  int64_t at = reading.placement.at(x, y);
+  const int64_t step = reading.placement.step_x;
+  const uint16_t* samples = reading.row.data();
+  if (!reading.words.empty()) {
+    for (int64_t i = 0; i < count; ++i, at += step) pixels[at] = reading.words[samples[i]];
+    return;
   }
+  const ColourRule colour_of = kColourRules[static_cast<size_t>(layout.colour)];
+  for (int64_t i = 0; i < count; ++i, at += step, samples += layout.samples) pixels[at] = pixel_word(layout, colour_of, samples);
 }
+
+// Strips are read a row at a time through the library's scanline reading, which decodes a strip
+// only as far as the row asked for: a plane holds one row, however large its strips (a single
+// strip of the whole image would otherwise sit decoded beside the pixels). The library decodes
+// one strip at a time a handle, and starts it over when a row of another comes between, so a
+// plane of its own is read through a handle of its own over the same bytes.
+struct PlaneHandle {
+  TiffMemory memory;
+  TiffCloser closer{nullptr};
+};
 
 bool read_strips(Reading& reading) {
   const auto width = static_cast<uint32_t>(reading.width), height = static_cast<uint32_t>(reading.height);
-  uint32_t rows = height;
-  libtiff.TIFFGetFieldDefaulted(reading.tiff, TIFFTAG_ROWSPERSTRIP, &rows);
-  rows = std::clamp<uint32_t>(rows, 1, height);
   if (!prepare(reading, width)) return false;
-  for (uint32_t y = 0; y < height; y += rows) {
-    const Block block{0, y, width, std::min(rows, height - y)};
-    if (!decode(reading, block)) return false;
-    put_block(reading, block);
+  std::vector<std::unique_ptr<PlaneHandle>> own_handles;
+  std::vector<TIFF*> handles = {reading.tiff};
+  while (handles.size() < reading.planes_read.size()) {
+    own_handles.push_back(std::make_unique<PlaneHandle>());
+    PlaneHandle& handle = *own_handles.back();
+    handle.memory.input = reading.bytes;
+    if (!(handle.closer.tiff = tiff_open_memory(handle.memory, "r"))) return false;
+    handles.push_back(handle.closer.tiff);
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    for (size_t i = 0; i < handles.size(); ++i)
+      if (libtiff.TIFFReadScanline(handles[i], reading.buffers[i].get(), y, plane_of(reading, i)) != 1) return false;
+    unpack_row(reading, width, 0);
+    put_row(reading, 0, y, width);
   }
   return true;
+}
+
+// Decodes the tile of each plane read; false when one holds fewer rows than the tile spans.
+bool decode_tile(Reading& reading, const Tile& tile) {
+  for (size_t i = 0; i < reading.planes_read.size(); ++i) {
+    const uint32_t number = libtiff.TIFFComputeTile(reading.tiff, tile.x, tile.y, 0, plane_of(reading, i));
+    const tmsize_t got =
+        libtiff.TIFFReadEncodedTile(reading.tiff, number, reading.buffers[i].get(), static_cast<tmsize_t>(reading.buffer_bytes));
+    if (got < 0 || static_cast<uint64_t>(got) < reading.row_bytes * tile.down) return false;
+  }
+  return true;
+}
+
+// Writes the tile's pixels that lie within the raster.
+void put_tile(Reading& reading, const Tile& tile) {
+  const int64_t across = std::min<int64_t>(tile.across, reading.width - tile.x);
+  const int64_t bottom = std::min<int64_t>(int64_t{tile.y} + tile.down, reading.height);
+  for (int64_t y = tile.y; y < bottom; ++y) {
+    unpack_row(reading, tile.across, static_cast<uint64_t>(y - tile.y) * reading.row_bytes);
+    put_row(reading, tile.x, y, across);
+  }
 }
 
 bool read_tiles(Reading& reading) {
@@ -363,9 +413,9 @@ bool read_tiles(Reading& reading) {
   if (down == 0 || !prepare(reading, across)) return false;
   for (int64_t y = 0; y < reading.height; y += down) {
     for (int64_t x = 0; x < reading.width; x += across) {
-      const Block block{static_cast<uint32_t>(x), static_cast<uint32_t>(y), across, down};
-      if (!decode(reading, block)) return false;
-      put_block(reading, block);
+      const Tile tile{static_cast<uint32_t>(x), static_cast<uint32_t>(y), across, down};
+      if (!decode_tile(reading, tile)) return false;
+      put_tile(reading, tile);
     }
   }
   return true;
@@ -373,11 +423,11 @@ bool read_tiles(Reading& reading) {
 
 }  // namespace
 
-bool tiff_read_samples(TIFF* tiff, const TiffSampleLayout& layout, DecodedImage& image) {
+bool tiff_read_samples(TIFF* tiff, std::span<const uint8_t> bytes, const TiffSampleLayout& layout, DecodedImage& image) {
   const bool turned = tiff_turns_rows(layout.orientation);
   const int64_t width = turned ? image.height : image.width, height = turned ? image.width : image.height;
-  Reading reading{tiff, layout, image, libtiff.TIFFIsTiled(tiff) != 0, width, height,
-                  tiff_placement(layout.orientation, width, height), 0, 0, {}, {}, {}};
+  Reading reading{tiff, bytes, layout, image, libtiff.TIFFIsTiled(tiff) != 0, width, height,
+                  tiff_placement(layout.orientation, width, height), 0, 0, {}, {}, {}, {}};
   return reading.tiled ? read_tiles(reading) : read_strips(reading);
 }
 

@@ -10,14 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "datatypes/series/image-codecs/image-codecs.h"
 
 namespace qel {
-
-// No single block of memory the codec or the library takes for one TIFF is larger.
-constexpr tmsize_t kTiffAllocationCap = tmsize_t{1} << 30;
 
 enum class TiffColour : uint8_t { grey, rgb, palette, cmyk };
 
@@ -45,7 +43,8 @@ std::optional<TiffSampleLayout> tiff_sample_layout(TIFF* tiff);
 
 // Decodes every strip or tile of the layout into the image's pixels, turned as the orientation
 // says (the image is allocated turned: as wide as the raster is high for 5 to 8); false when one
-// decodes short or a block is out of proportion to the image.
-bool tiff_read_samples(TIFF* tiff, const TiffSampleLayout& layout, DecodedImage& image);
+// decodes short or a tile is out of proportion to the image. `bytes` are the file the handle
+// reads, which the reading of planes opens again.
+bool tiff_read_samples(TIFF* tiff, std::span<const uint8_t> bytes, const TiffSampleLayout& layout, DecodedImage& image);
 
 }  // namespace qel
