@@ -26,21 +26,14 @@ class PagePool : public ::testing::Test {
   void TearDown() override { page_pool_release_all(); }
 };
 
-// Resident pages of a mapping, as the OS counts them.
-size_t resident_pages(void* start, uint64_t size) {
-  std::vector<unsigned char> states(size / kPageSize);
-  if (mincore(start, size, states.data()) != 0) return SIZE_MAX;
-  return static_cast<size_t>(std::count_if(states.begin(), states.end(), [](unsigned char s) { return s & 1; }));
-}
-
 // A kept mapping stays resident with what it held (taking it again costs no page faults), and
 // comes back writable, its excess unmapped at a huge-page boundary.
 TEST_F(PagePool, AKeptMappingStaysResidentAndIsTakenAgainCut) {
   auto* pages = static_cast<uint8_t*>(os_pages_get(3 * kMiB));
   std::memset(pages, 5, 3 * kMiB);
-  ASSERT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
+  ASSERT_EQ(resident_bytes(pages, 3 * kMiB), 3 * kMiB);
   page_pool_keep(pages, 3 * kMiB, kRoomyCap);
-  EXPECT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
+  EXPECT_EQ(resident_bytes(pages, 3 * kMiB), 3 * kMiB);
   EXPECT_EQ(page_pool_bytes(), 3 * kMiB);
   EXPECT_EQ(page_pool_take(4 * kMiB).start, nullptr);  // none large enough
   const PooledPages taken = page_pool_take(2 * kMiB);  // the rest, less than a huge page, is unmapped
@@ -219,7 +212,7 @@ TEST_F(PagePoolInMemory, FreedPagesStayResidentUntilUnusedOverSeveralCollections
   std::memset(garbage->head_address(), 1, 3000000);  // every page written
   collect_now();
   ASSERT_EQ(page_pool_bytes(), size);
-  EXPECT_EQ(resident_pages(garbage, size), size / kPageSize);
+  EXPECT_EQ(resident_bytes(garbage, size), size);
   for (uint32_t i = 2; i < kPagePoolIdleCollections; ++i) collect_now();
   EXPECT_EQ(page_pool_bytes(), size);
   collect_now();
