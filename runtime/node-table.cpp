@@ -63,8 +63,10 @@ uintptr_t slots_end(size_t k) { return slots_begin(k) + kFrameBytes; }
 uint64_t chunk_of(uintptr_t address) { return address < huge_start ? 0 : 1 + (address - huge_start) / kHugePageSize; }
 uintptr_t chunk_begin(uint64_t c) { return c == 0 ? table_start : huge_start + (c - 1) * kHugePageSize; }
 uintptr_t chunk_end(uint64_t c) { return std::min(huge_start + c * kHugePageSize, table_end); }
+// The frame whose slots hold the address (the first for the table's first page, below them).
 size_t frame_at(uintptr_t address) {
-  return frame_of(static_cast<NodeId>(std::max<uintptr_t>(address - reinterpret_cast<uintptr_t>(node_slots), sizeof(uintptr_t)) / sizeof(uintptr_t)));
+  const auto first = reinterpret_cast<uintptr_t>(&node_slots[1]);
+  return address <= first ? 0 : frame_of(static_cast<NodeId>(1 + (address - first) / sizeof(uintptr_t)));
 }
 
 // The chunks that hold frame k's slots, [first, end).

@@ -308,6 +308,7 @@ TEST_F(Compaction, ANodeFrameWhoseIdsAllDiedKeepsItsPagesForAFewCollectionsThenI
 // garbage but one id kept in frame 20, eight collections, and the chunk around frame 20 stays
 // resident while the one after it, all of released frames, is given back.
 TEST_F(Compaction, NodeFramesGiveTheirPagesBackAWholeChunkAtATime) {
+  GcRoot<NodeId> first(byte_series_of("first"));  // in the first frame, beside frames released
   GcRoot<NodeId> kept(0);
   while (node_frames().size() < 40) {
     const NodeId node = new_byte_series(1);
@@ -315,7 +316,9 @@ TEST_F(Compaction, NodeFramesGiveTheirPagesBackAWholeChunkAtATime) {
   }
   for (uint32_t i = 0; i < kNodeFrameEmptyCollections; ++i) collect_now();
   ASSERT_FALSE(node_frames()[20].released);
-  ASSERT_TRUE(node_frames()[21].released && node_frames()[38].released);
+  ASSERT_TRUE(node_frames()[5].released && node_frames()[21].released && node_frames()[38].released);
+  EXPECT_EQ(text_of(first.get()), "first");
+  EXPECT_TRUE(node_is_in_use(kept.get()));
   auto slots = [](size_t frame) { return &node_slots[frame * kNodeFrameIds + 1]; };
   constexpr uint64_t kSlotsBytes = kNodeFrameIds * sizeof(uintptr_t);
   EXPECT_GE(resident_bytes(slots(21), kSlotsBytes), kSlotsBytes);  // beside a frame in use
