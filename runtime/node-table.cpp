@@ -28,12 +28,14 @@ HeapArray<NodeFrame> frames;
 size_t frames_reserved = 0;  // the frames the table's reservation holds
 
 // The table's pages are made usable and given back a chunk at a time: the first chunk holds the
-// first kSmallNodeFrames frames (the start-up's two or three ids frames and a small program's) on
-// small pages, so that they are resident only as far as they are used; every later chunk is one
-// huge page, which a program whose ids fill it (200,000 lines read) faults in at once instead of
-// 512 small pages, each fault of which cost about a tenth of the huge page's on a virtual machine.
-// node_slots is placed so that the second chunk starts on a huge-page boundary.
-constexpr size_t kSmallNodeFrames = 8;
+// first kSmallNodeFrames frames, a huge page's worth (the start-up's two or three frames and a
+// small or middling program's ids), on small pages, so that they are resident only as far as they
+// are used; every later chunk is one huge page, which a program whose ids fill it (200,000 lines
+// read and split) faults in at once instead of 512 small pages, each fault of which cost about a
+// tenth of the huge page's on a virtual machine. node_slots is placed so that the second chunk
+// starts on a huge-page boundary. (With eight frames on small pages the line readers took 350
+// faults fewer, but programs of 100,000 to 250,000 ids peaked up to 2 MB higher.)
+constexpr size_t kSmallNodeFrames = 26;
 uint8_t* reservation = nullptr;
 uint64_t reservation_bytes = 0;
 uintptr_t table_start = 0;            // the first chunk's start (the page of node_slots)

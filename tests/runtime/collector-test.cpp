@@ -304,9 +304,9 @@ TEST_F(Compaction, ANodeFrameWhoseIdsAllDiedKeepsItsPagesForAFewCollectionsThenI
 }
 
 // A released node frame's pages go back only with the whole chunk of the table that holds them
-// (a huge page past the first few frames), once every frame in it is released: forty frames of
-// garbage but one id kept in frame 20, eight collections, and the chunk around frame 20 stays
-// resident while the one after it, all of released frames, is given back.
+// (the first 26 frames, then a huge page each), once every frame in it is released: forty frames
+// of garbage but one id kept in frame 0 and one in frame 20, eight collections, and the chunk
+// around frame 20 stays resident while the one after it, all of released frames, is given back.
 TEST_F(Compaction, NodeFramesGiveTheirPagesBackAWholeChunkAtATime) {
   GcRoot<NodeId> first(byte_series_of("first"));  // in the first frame, beside frames released
   GcRoot<NodeId> kept(0);
