@@ -3,8 +3,10 @@
 # of 200,000 lines, a word count of them, `clean-path` and `split-path` of 100,000 paths, each
 # program reading its input with its own line reader; then the same `split` and word count over
 # 9 MB of 200,000 lines against Python reading them as a Python user does, `for line in
-# open(...)`, and 100,000 paths built with `rejoin` and `to file!`, cleaned and split) and prints
-# one table: median seconds, qel's ratio, peak resident memory.
+# open(...)`, and 100,000 paths built with `rejoin` and `to file!`, cleaned and split; and
+# `replace/all` of "at" by "og" in a copy of 1 MB of text, ten times, against `str.replace`; and
+# the line-by-line word count again with `either` where it has `any`, against the same twin) and
+# prints one table: median seconds, qel's ratio, peak resident memory.
 #
 #   bash bench/hot-paths.sh [runs]
 #
@@ -28,8 +30,9 @@ cd "$scratch"
 
 status=0
 name_peers "$python"
-python_table_head 16
-for workload in split word-count clean-path split-path split-lines word-count-lines build-paths; do
-  python_table_row "$workload" 16 "$workload.qel" "$workload.py"
+python_table_head 23
+for workload in split word-count clean-path split-path split-lines word-count-lines build-paths replace-all; do
+  python_table_row "$workload" 23 "$workload.qel" "$workload.py"
 done
+python_table_row word-count-lines-either 23 word-count-lines-either.qel word-count-lines.py
 exit "$status"

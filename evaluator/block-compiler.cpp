@@ -8,6 +8,7 @@
 
 #include "evaluator/argument-fetch.h"
 #include "evaluator/compiled-block.h"
+#include "evaluator/conditional-natives.h"
 #include "evaluator/eval-plan.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/in-place-calls.h"
@@ -43,6 +44,7 @@ enum class NodeKind : uint8_t {
   infix,        // first: the left operand, second: the right, cell: the operator's word, value:
                 // its op!, slot: the in-place code or kNoSlot
   conditional,  // cell: the word, value: the native, args: the condition, branches: the blocks
+  any_all,      // `any` or `all` of a literal block: cell: the word, value: the native, first: the block
   general,      // the general evaluator's, from `at` to `end`; `whole`: an expression, else an operand
 };
 
@@ -133,6 +135,7 @@ class BlockCompiler {
   uint32_t parse_path(uint32_t block, uint32_t at);
   uint32_t parse_call(uint32_t block, uint32_t at, const Cell& function, const Cell* refinements, uint32_t count);
   uint32_t parse_conditional(uint32_t block, uint32_t at, const Cell& function);
+  uint32_t parse_any_all(uint32_t block, uint32_t at, const Cell& function);
   uint32_t parse_nested(uint32_t block, uint32_t at, uint32_t resume_at);
   bool integer_or_unknown(uint32_t node) const;
 
@@ -160,6 +163,8 @@ class BlockCompiler {
   void emit_leave(const Node& n, const CallShape& shape, uint16_t restart);
   void emit_infix(uint32_t node);
   void emit_conditional(uint32_t node);
+  void emit_any_all(uint32_t node);
+  uint32_t shown_by(uint32_t block) const { return any_all_block_[block] ? out_->blocks[block].shown : block; }
   void emit_paren(uint32_t node);
   void emit_set_word(uint32_t node);
   void emit_set_field(uint32_t node);
@@ -171,6 +176,7 @@ class BlockCompiler {
   std::vector<BlockWork> work_;
   std::vector<Context> contexts_;
   std::vector<uint32_t> statement_at_;  // each block's statement being written
+  std::vector<bool> any_all_block_;      // each block's: the block of an `any` or `all`
   uint32_t depth_ = 0;    // cells pushed above the root's statement base
   uint32_t base_ = 0;     // the value stack's base, as an offset
   uint32_t scratch_ = 0;  // scratch cells in use
@@ -193,6 +199,7 @@ uint32_t BlockCompiler::add_block(CoveredBlock covered) {
   out_->copies.insert(out_->copies.end(), cells, cells + covered.length);
   out_->blocks.push_back(covered);
   work_.push_back(BlockWork{{}, covered.length});
+  any_all_block_.push_back(false);
   return static_cast<uint32_t>(out_->blocks.size() - 1);
 }
 
@@ -357,6 +364,8 @@ uint32_t BlockCompiler::parse_word(uint32_t block, uint32_t at) {
   if (callable_type(cell_type(*value))) {
     const Cell function = *value;
     if (cell_type(function) == Type::native && function.w1 <= kEitherSlot) return parse_conditional(block, at, function);
+    if (cell_type(function) == Type::native && (function.w1 == kAnySlot || function.w1 == kAllSlot))
+      return parse_any_all(block, at, function);
     return parse_call(block, at, function, nullptr, 0);
   }
   Node node(NodeKind::word, block, at, at + 1);
@@ -521,6 +530,24 @@ uint32_t BlockCompiler::parse_conditional(uint32_t block, uint32_t at, const Cel
   return add_node(node);
 }
 
+// `any` or `all` with a literal block: its expressions compile in line, each tested as the native
+// tests it. With another argument the call is an ordinary one.
+uint32_t BlockCompiler::parse_any_all(uint32_t block, uint32_t at, const Cell& function) {
+  const uint32_t length = length_of(block);
+  if (at + 1 >= length) return general(block, at, length);
+  const Cell& expressions = cells_of(block)[at + 1];
+  if (cell_type(expressions) != Type::block || cells_after_index(expressions) > kMostCompiledCells ||
+      is_library_code(expressions.w2) != out_->blocks[0].library)
+    return parse_call(block, at, function, nullptr, 0);
+  Node node(NodeKind::any_all, block, at, at + 2);
+  node.cell = cells_of(block)[at];
+  node.value = function;
+  node.first = parse_nested(block, at + 1, at + 2);
+  if (!node.first) return 0;
+  any_all_block_[node.first] = true;
+  return add_node(node);
+}
+
 // A paren, or a conditional's branch: a covered block of its own, its statements read. Answers
 // the paren's node, or the branch's block number.
 uint32_t BlockCompiler::parse_nested(uint32_t block, uint32_t at, uint32_t resume_at) {
@@ -615,7 +642,10 @@ void BlockCompiler::emit_block(uint32_t block, uint32_t into, uint32_t caller_ba
   covered.base = depth_;
   covered.into = into;
   covered.caller_base = caller_base;
-  if (block != 0) covered.statement = statement_at_[covered.parent];
+  if (block != 0) {
+    covered.shown = shown_by(covered.parent);
+    covered.statement = statement_at_[covered.shown];
+  }
   const uint32_t outer_base = base_;
   base_ = depth_;
   const Context statements{false, {resume_step(Resume::statements, 0, block)}, {}};
@@ -686,6 +716,7 @@ void BlockCompiler::emit_node(uint32_t node) {
     case NodeKind::call: return emit_call(node);
     case NodeKind::infix: return emit_infix(node);
     case NodeKind::conditional: return emit_conditional(node);
+    case NodeKind::any_all: return emit_any_all(node);
     case NodeKind::paren: return emit_paren(node);
     case NodeKind::set_word: return emit_set_word(node);
     case NodeKind::set_field: return emit_set_field(node);
@@ -1025,6 +1056,63 @@ void BlockCompiler::emit_conditional(uint32_t node) {
   out_->ops[jump].a = here();
   contexts_.resize(outer);
   depth_ = base;
+  emit(Step::branch_place);
+  depth_ = base + 1;
+  base_ = outer_base;
+}
+
+// `any` or `all`: its frame (the block not pushed into it), then each expression under a frame of
+// its own, its value at the frame's base and tested there, as the native evaluates them; the
+// answer into the frame's base. The expressions set no current expression, as the native's do
+// not. A run handed over inside the block goes on by the native's own tail (continue_any_all).
+void BlockCompiler::emit_any_all(uint32_t node) {
+  const Node n = nodes_[node];
+  const uint32_t base = depth_;
+  const uint32_t outer_base = base_;
+  const uint32_t block = n.first;
+  const uint8_t stop_when = n.value.w1 == kAnySlot ? kStopWhenTrue : 0;
+  const uint32_t native = static_cast<uint32_t>(out_->cells.size());
+  out_->cells.push_back(n.value);
+  // A guard failing before the frame opens restarts the call whole. A word after the block must
+  // not hold an operator: the block would be its left operand.
+  const uint16_t restart = chain(true, n.block, n.at, base);
+  if (n.end < length_of(n.block) && cell_type(cells_of(n.block)[n.end]) == Type::word)
+    out_->ops[emit(Step::follower, 0, 0, 0, 0, cells_of(n.block)[n.end])].chain = restart;
+  out_->ops[emit(Step::branch_open, 0, 0, n.value.w1, 0, n.cell)].chain = restart;
+  base_ = base;
+  CoveredBlock& covered = out_->blocks[block];
+  covered.base = covered.into = covered.caller_base = base;
+  covered.shown = shown_by(covered.parent);
+  covered.statement = statement_at_[covered.shown];
+  ResumeStep place = resume_step(Resume::place, 0, 0, 0, n.cell, kStaticCallee);
+  place.index = native;
+  const size_t outer = contexts_.size();
+  contexts_.push_back({true, {}, {place}});
+  const auto point = [&](AnyAllPoint at, uint8_t flags) {
+    return resume_step(Resume::any_all, static_cast<uint32_t>(at), base, block, Cell{}, stop_when | flags);
+  };
+  std::vector<uint32_t> tests;
+  for (uint32_t expression : work_[block].statements) {
+    depth_ = base;
+    emit(Step::range_open);
+    contexts_.push_back({false, {point(AnyAllPoint::begun, 0)}, {point(AnyAllPoint::valued, 0)}});
+    emit_value(expression, true);
+    contexts_.pop_back();
+    if (failed_) return;
+    tests.push_back(emit(Step::range_test, stop_when));
+  }
+  depth_ = base;
+  if (work_[block].rest < covered.length) {
+    const uint32_t op = emit(Step::rest, 0, work_[block].rest, block);
+    contexts_.push_back({false, {point(AnyAllPoint::next, tests.empty() ? 0 : kSoFar)}, {}});
+    set_chain(op, true, block, work_[block].rest, depth_);
+    contexts_.pop_back();
+  } else {
+    emit(stop_when || tests.empty() ? Step::branch_none : Step::all_end);
+  }
+  const uint32_t answered = here();
+  for (uint32_t test : tests) out_->ops[test].a = answered;
+  contexts_.resize(outer);
   emit(Step::branch_place);
   depth_ = base + 1;
   base_ = outer_base;

@@ -2,8 +2,9 @@
 // steps, with the words, callees and operators resolved as they stood, so that the dispatch loop
 // (compiled-run.h) runs them without walking the block or looking at each cell's type.
 //
-// A compiled block covers its own cells and those of the parens and the literal branches of
-// `either`, `if` and `unless` inside it, each compiled in line. What it assumed is guarded:
+// A compiled block covers its own cells and those of the parens, the literal branches of
+// `either`, `if` and `unless` and the literal blocks of `any` and `all` inside it, each compiled in
+// line. What it assumed is guarded:
 // - the cells of every block it covers, by the code epoch (code-epoch.h) and a copy of the cells:
 //   when the epoch has moved, the cells are compared with the copy, and any difference sends the
 //   run to the general evaluator;
@@ -13,10 +14,11 @@
 // A guard that fails leaves the run at that step: the general evaluator goes on from there with
 // the same frames and values (a resume chain, below), reading the live cells.
 //
-// Values lie on the value stack as the general evaluator lays them out, with three cells fewer
+// Values lie on the value stack as the general evaluator lays them out, with some cells fewer
 // where nothing can tell: a callee's value is kept in the activation's scratch cells instead of
-// under its frame, the branches of a compiled conditional are not pushed as its arguments, and a
-// constant left operand of an operator whose right operand is a call is not pushed before it.
+// under its frame, the branches of a compiled conditional and the block of a compiled `any` or
+// `all` are not pushed as their arguments, and a constant left operand of an operator whose right
+// operand is a call is not pushed before it.
 // So a level of plain recursion takes only its arguments' cells.
 //
 // Positions are offsets from the statement base of the block the run entered (the activation's
@@ -105,8 +107,15 @@ enum class Step : uint8_t {
   branch_acc,      // a simple condition in the accumulator: branch_open's guard and frame, then
                    // branch_test on it (operands as there); kLogic: the condition is an in-place
                    // comparison's logic!, which every conditional takes: not checked again
-  branch_none,     // the answer of an `if` or `unless` whose branch does not run
+  branch_none,     // the answer of an `if` or `unless` whose branch does not run (of an `any` whose
+                   // expressions were all false, of an `all` of none)
   branch_place,    // the conditional's frame closed with its answer
+  // The expressions of `any` and `all`, each in a frame of its own, its value at the frame's base.
+  range_open,      // an expression's frame opened
+  range_test,      // the expression's frame closed on its value; when its truth is the native's
+                   // (kStopWhenTrue: `any`), the answer (`any`: the value, `all`: none) and then
+                   // step a, else the top back to the base for the next
+  all_end,         // an `all` whose every value was true: the last one its answer
   follower,        // cell: a word that must not hold an operator (else the expression goes on)
 };
 
@@ -123,6 +132,8 @@ enum StepFlag : uint8_t {
   kPathCall = 8,
   kConstantLeft = 16,
   kEither = 32,
+  kStopWhenTrue = 32,  // range_test and Resume::any_all: `any`
+  kSoFar = 1,          // Resume::any_all: the value so far stands at the mark
   kStaticCallee = 64,
   kSetWord = 128,
 };
@@ -156,6 +167,9 @@ enum class Resume : uint8_t {
   set_word,        // b: the frame's offset, c: the set-word's index, cell: the set-word
   statements,      // b: the block; a: 0 at a statement's start, 1 with one under way
   block_end,       // b: the block: its value into its `into`, the code to its parent
+  any_all,         // the expressions of an `any` or `all` (kStopWhenTrue) block from the code's
+                   // index: a: the AnyAllPoint, b: the mark's offset, c: the block; kSoFar; then
+                   // the code to its parent
 };
 
 struct ResumeStep {
@@ -188,7 +202,10 @@ struct CoveredBlock {
   uint32_t base;        // the offset of its statements' base
   uint32_t into;        // the offset its value goes to
   uint32_t caller_base; // the offset of the base around it
-  uint32_t statement;   // the parent's statement that holds it (for the current expression)
+  uint32_t shown;       // the block whose statement is the current expression once it is left:
+                        // its parent, or for a block inside an `any` or `all` block the one that
+                        // block shows (those expressions set no current expression)
+  uint32_t statement;   // that block's statement then
   uint32_t length;      // its cells when compiled
   uint32_t copy;        // its cells' copy: the first in CompiledBlock::copies
   bool library;

@@ -3,6 +3,7 @@
 // general evaluator's own tail of that construct.
 #include "evaluator/compiled-resume.h"
 
+#include "evaluator/conditional-natives.h"
 #include "evaluator/eval-continue.h"
 #include "evaluator/eval-support.h"
 #include "evaluator/interpreter.h"
@@ -63,11 +64,18 @@ Status resume_chain(const CompiledBlock& compiled, const ResumeChain& chain, uin
       case Resume::block_end: {
         const CoveredBlock& block = compiled.blocks[step.b];
         finish_block_into(code, base + block.into, base + block.caller_base);
-        const CoveredBlock& parent = compiled.blocks[block.parent];
-        if (!parent.library) {
-          current_expression() = block.parent == 0 ? entry : parent.cell;
+        const CoveredBlock& shown = compiled.blocks[block.shown];
+        if (!shown.library) {
+          current_expression() = block.shown == 0 ? entry : shown.cell;
           current_expression().w1 = block.statement;
         }
+        code = covered_code(compiled, block.parent, block.resume_at, entry);
+        break;
+      }
+      case Resume::any_all: {
+        const Cell so_far = (step.flags & kSoFar) ? base[step.b] : make_cell(Type::none);
+        QEL_TRY(continue_any_all(code, step.flags & kStopWhenTrue, base + step.b, static_cast<AnyAllPoint>(step.a), so_far));
+        const CoveredBlock& block = compiled.blocks[step.c];
         code = covered_code(compiled, block.parent, block.resume_at, entry);
         break;
       }

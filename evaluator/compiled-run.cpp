@@ -551,7 +551,8 @@ Status execute(Activation* bottom) {
       &&acc_local_operator_constant, &&acc_local_operator_local, &&acc_word_operator_constant, &&push_acc,
       &&set_acc, &&set_acc, &&set_field_acc, &&set_word_operator_constant, &&constant, &&set_word_open, &&set_word_assign,
       &&call_open, &&argument_check, &&call_invoke, &&call_place, &&leave, &&operator_open, &&operator_apply,
-      &&branch_open, &&branch_test, &&branch_acc, &&branch_none, &&branch_place, &&follower};
+      &&branch_open, &&branch_test, &&branch_acc, &&branch_none, &&branch_place, &&range_open, &&range_test,
+      &&all_end, &&follower};
   static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == static_cast<size_t>(Step::follower) + 1);
   // The top activation and its compiled block. What else the steps read of them (its steps, its
   // scratch cells, the root block as entered, the frames' interpreter mark, whether it is library
@@ -623,7 +624,7 @@ block_leave: {
   value_stack.top = into + 1;
   value_stack.base = activation->base + block.caller_base;
   if (!compiled->library) {
-    current_expression_cell = block.parent == 0 ? *activation->entry : compiled->blocks[block.parent].cell;
+    current_expression_cell = block.shown == 0 ? *activation->entry : compiled->blocks[block.shown].cell;
     current_expression_cell.w1 = block.statement;
   }
   if (op->flags & kJump) next = compiled->ops.data() + op->a;
@@ -1065,6 +1066,26 @@ branch_none:
 
 branch_place:
   stack_close_frame();
+  DISPATCH();
+
+range_open:
+  stack_open_frame(body_word(), kFrameNative | compiled->interp);
+  DISPATCH();
+
+range_test: {
+  eval_range_close();
+  const bool stop_when = op->flags & kStopWhenTrue;
+  if (cell_truthy(value_stack.base[0]) == stop_when) {
+    if (!stop_when) stack_set_result_only(make_cell(Type::none));
+    next = compiled->ops.data() + op->a;
+  } else {
+    value_stack.top = value_stack.base;
+  }
+  DISPATCH();
+}
+
+all_end:
+  stack_set_result_only(value_stack.base[0]);
   DISPATCH();
 
 follower: {

@@ -47,20 +47,7 @@ Status run_if(bool wanted) {
 // the last value stays pushed above it until the next expression runs.
 Status run_any_all(bool stop_when) {
   Code code = code_of(value_stack.base[0]);
-  Cell* const mark = value_stack.top;
-  Cell answer = make_cell(Type::none);
-  while (!code.at_end()) {
-    value_stack.top = mark;
-    QEL_TRY(eval_range(code, true));
-    const Cell value = *stack_last_value();
-    if (cell_truthy(value) == stop_when) {
-      stack_set_result_only(stop_when ? value : make_cell(Type::none));
-      return {};
-    }
-    answer = value;
-  }
-  stack_set_result_only(stop_when ? make_cell(Type::none) : answer);
-  return {};
+  return continue_any_all(code, stop_when, value_stack.top, AnyAllPoint::next, make_cell(Type::none));
 }
 
 }  // namespace
@@ -83,6 +70,28 @@ Status native_any(const int32_t*) { return run_any_all(true); }
 
 // all conds: none at the first false value, else the last value (none for an empty block).
 Status native_all(const int32_t*) { return run_any_all(false); }
+
+Status continue_any_all(Code& code, bool stop_when, Cell* mark, AnyAllPoint point, const Cell& so_far) {
+  Cell answer = so_far;
+  for (;; point = AnyAllPoint::next) {
+    if (point == AnyAllPoint::next) {
+      if (code.at_end()) break;
+      value_stack.top = mark;
+      QEL_TRY(eval_range(code, true));
+    } else {
+      if (point == AnyAllPoint::begun) QEL_TRY(eval_expression(code, false, true, false));
+      eval_range_close();
+    }
+    const Cell value = *stack_last_value();
+    if (cell_truthy(value) == stop_when) {
+      stack_set_result_only(stop_when ? value : make_cell(Type::none));
+      return {};
+    }
+    answer = value;
+  }
+  stack_set_result_only(stop_when ? make_cell(Type::none) : answer);
+  return {};
+}
 
 // switch value cases /default case: the first block after the value found in cases (same
 // datatype, equal by its compare action; a block! value is never found); else the default

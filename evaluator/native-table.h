@@ -19,10 +19,13 @@ namespace qel {
 inline constexpr uint32_t kNativeSlots = 120;
 inline constexpr uint32_t kNamedNatives = 107;
 
-// The slots of if, unless and either, which a planned call runs without the entry's dispatch.
+// The slots of if, unless and either, which a planned call runs without the entry's dispatch,
+// and of any and all, which compiled code runs in line as it does those.
 inline constexpr uint32_t kIfSlot = 1;
 inline constexpr uint32_t kUnlessSlot = 2;
 inline constexpr uint32_t kEitherSlot = 3;
+inline constexpr uint32_t kAnySlot = 4;
+inline constexpr uint32_t kAllSlot = 5;
 // The slots of exit and return, which compiled code runs without the entry when it can.
 inline constexpr uint32_t kExitSlot = 79;
 inline constexpr uint32_t kReturnSlot = 80;

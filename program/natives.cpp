@@ -158,7 +158,8 @@ constexpr bool rows_in_slot_order() {
 }
 static_assert(rows_in_slot_order());
 static_assert(kNativeEntryRows[kIfSlot - 1].entry == native_if && kNativeEntryRows[kUnlessSlot - 1].entry == native_unless &&
-              kNativeEntryRows[kEitherSlot - 1].entry == native_either);
+              kNativeEntryRows[kEitherSlot - 1].entry == native_either &&
+              kNativeEntryRows[kAnySlot - 1].entry == native_any && kNativeEntryRows[kAllSlot - 1].entry == native_all);
 static_assert(kNativeEntryRows[kExitSlot - 1].entry == native_exit && kNativeEntryRows[kReturnSlot - 1].entry == native_return);
 
 }  // namespace

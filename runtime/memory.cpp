@@ -80,9 +80,11 @@ uint64_t frame_size_for(uint64_t need) { return need >= memory.next_frame_size ?
 
 // Whether a new frame leaves the pages the heap holds (taken and pooled) within the most it has
 // held, with room for one frame more (one may be made before the safe point that collects), so
-// that the collection it defers costs no peak.
+// that the collection it defers costs no peak. Frames the pool gives add nothing to what is held.
 bool frame_within_high_water(uint64_t need) {
-  return memory.os_total + page_pool_bytes() + 2 * frame_size_for(need) <= memory.held_high_water;
+  const uint64_t wanted = 2 * frame_size_for(need), pooled = page_pool_bytes();
+  const uint64_t fresh = wanted > pooled ? wanted - pooled : 0;
+  return memory.os_total + pooled + fresh <= memory.held_high_water;
 }
 
 // The frame for a buffer of `need` bytes when the current one has no room: the first with room
@@ -103,11 +105,25 @@ bool frame_within_high_water(uint64_t need) {
   return series_frame_new(need);
 }
 
-// Pages for a frame or a big series: a mapping the last collection freed, else fresh ones.
-void* series_pages_get(uint64_t size, HugePages huge_pages = HugePages::advise) {
-  void* pages = page_pool_take(size);
-  return pages ? pages : os_pages_get(size, huge_pages);
+// Fresh series pages were taken (mapped, or made read-write where reserved): the pool gives back
+// what it keeps beyond its base cap, as many bytes, so that the peak does not grow by its pages.
+void fresh_series_pages(uint64_t bytes) { page_pool_yield_to_fresh(bytes, page_pool_base_cap(memory.live_after_cycle)); }
+
+// Pages for a frame or a big series, at least `size` bytes (the bytes given): a mapping an
+// earlier collection freed, else fresh ones. Both count as the cycle's take, which the next
+// collection lets the pool keep.
+PooledPages series_pages_get(uint64_t size, HugePages huge_pages = HugePages::advise) {
+  PooledPages pages = page_pool_take(size);
+  if (!pages.start) {
+    pages = PooledPages{os_pages_get(size, huge_pages), size};
+    fresh_series_pages(size);
+  }
+  memory.pages_taken_since_cycle += pages.size;
+  return pages;
 }
+
+// What the pool may hold at this point of the cycle.
+uint64_t pool_cap() { return page_pool_cap(memory.live_after_cycle, memory.pages_taken_since_cycle); }
 
 // A frame's or big series' pages, freed: kept for the next cycle, or unmapped in the torture
 // mode (whose point is that freed memory is gone).
@@ -115,7 +131,7 @@ void series_pages_free(void* start, uint64_t size) {
   if (collector_torture())
     os_pages_release(start, size);
   else
-    page_pool_keep(start, size, page_pool_cap(memory.live_after_cycle));
+    page_pool_keep(start, size, pool_cap());
   memory_os_add(-static_cast<int64_t>(size));
 }
 
@@ -136,8 +152,8 @@ SeriesBuffer* big_series_start(void* pages, uint64_t mapped, uint64_t reserved, 
 
 // A big series on pages of its own.
 [[gnu::noinline]] SeriesBuffer* big_series_alloc(uint64_t size, int64_t unit, int32_t head_offset) {
-  uint64_t mapped = page_round_up(size + kBufferHeaderBytes);
-  return big_series_start(series_pages_get(mapped), mapped, mapped, size, unit, head_offset);
+  const PooledPages pages = series_pages_get(page_round_up(size + kBufferHeaderBytes));
+  return big_series_start(pages.start, pages.size, pages.size, size, unit, head_offset);
 }
 
 // A big series that grows, with room reserved behind its pages (within the room limit, its
@@ -150,6 +166,7 @@ SeriesBuffer* growing_series_alloc(uint64_t size, int64_t unit) {
   const uint64_t reserved = std::min({kGrowthReserveFactor * mapped, mapped + room, largest});
   void* pages = os_pages_try_reserved(mapped, reserved);
   if (!pages) return big_series_alloc(size, unit, 0);
+  fresh_series_pages(mapped);
   return big_series_start(pages, mapped, reserved, size, unit, 0);
 }
 
@@ -215,11 +232,15 @@ SeriesFrame& series_frame_carve(uint64_t size) {
 // Frames made while the memory taken from the OS is below the smallest collection budget (the
 // start-up's and a small program's) take small pages: such a frame is filled a little at a time
 // and may stay mostly empty, and a huge page would be resident whole from its first write.
-// Frames made later, as a program's data grows, take huge pages.
-SeriesFrame& series_frame_map(uint64_t size) {
-  const HugePages huge_pages = memory.os_total < kMinCollectionBudget ? HugePages::small : HugePages::advise;
-  auto* area = static_cast<uint8_t*>(series_pages_get(size, huge_pages));
-  return frame_add(SeriesFrame{area, area, area + size, 0, 1, 0, 0});
+// Frames made later, as a program's data grows, take huge pages, and so does a frame made for a
+// buffer of half a huge page or more, which fills that much of it at once (a copy of a long
+// text: a fault per 4 KiB of it otherwise).
+SeriesFrame& series_frame_map(uint64_t size, uint64_t need) {
+  const bool slow_fill = memory.os_total < kMinCollectionBudget && need < kHugePageSize / 2;
+  const HugePages huge_pages = slow_fill ? HugePages::small : HugePages::advise;
+  const PooledPages pages = series_pages_get(size, huge_pages);
+  auto* area = static_cast<uint8_t*>(pages.start);
+  return frame_add(SeriesFrame{area, area, area + pages.size, 0, 1, 0, 0});
 }
 
 }  // namespace
@@ -233,6 +254,7 @@ void memory_init() {
   memory.bigs.clear();
   memory.heap_held.clear();
   memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = memory.frame_request = memory.held_high_water = 0;
+  memory.pages_taken_since_cycle = 0;
   memory.budget = kMinCollectionBudget;
   memory.live_count_deferred = false;
   memory.outside_total = memory.outside_since_cycle = 0;
@@ -303,6 +325,7 @@ bool series_buffer_extend(SeriesBuffer* buffer, int64_t units, int64_t unit) {
   check_not_collecting();
   if (mapped > big->size) {
     os_pages_commit(reinterpret_cast<uint8_t*>(buffer) + big->size, mapped - big->size);
+    fresh_series_pages(mapped - big->size);
     note_big_pages(mapped - big->size);
     big->size = mapped;
   }
@@ -324,7 +347,7 @@ SeriesBuffer* heap_buffer_alloc(int64_t units, int64_t unit, int32_t head_offset
 
 SeriesFrame& series_frame_new(uint64_t need) {
   const uint64_t size = memory.next_frame_size = frame_size_for(need);
-  SeriesFrame& frame = collector_torture() ? series_frame_carve(size) : series_frame_map(size);
+  SeriesFrame& frame = collector_torture() ? series_frame_carve(size) : series_frame_map(size, need);
   if (memory.next_frame_size < kMaxFrameSize) memory.next_frame_size *= 2;
   return frame;
 }
@@ -430,7 +453,8 @@ void memory_cycle_done() {
   memory.allocated_since_cycle = memory.big_since_cycle = 0;
   memory.outside_budget = std::max(memory.outside_total, kMinCollectionBudget);
   memory.outside_since_cycle = 0;
-  page_pool_age(page_pool_cap(memory.live_after_cycle));
+  page_pool_age(pool_cap());
+  memory.pages_taken_since_cycle = 0;
   array_pool_age();
 }
 

@@ -26,6 +26,23 @@ constexpr uint32_t kLastWordIds = kNodeFrameIds - (kNodeMapWords - 1) * 64;
 
 HeapArray<NodeFrame> frames;
 size_t frames_reserved = 0;  // the frames the table's reservation holds
+
+// The table's pages are made usable and given back a chunk at a time: the first chunk holds the
+// first kSmallNodeFrames frames, a huge page's worth (the start-up's two or three frames and a
+// small or middling program's ids), on small pages, so that they are resident only as far as they
+// are used; every later chunk is one huge page, which a program whose ids fill it (200,000 lines
+// read and split) faults in at once instead of 512 small pages, each fault of which cost about a
+// tenth of the huge page's on a virtual machine. node_slots is placed so that the second chunk
+// starts on a huge-page boundary. (With eight frames on small pages the line readers took 350
+// faults fewer, but programs of 100,000 to 250,000 ids peaked up to 2 MB higher.)
+constexpr size_t kSmallNodeFrames = 26;
+uint8_t* reservation = nullptr;
+uint64_t reservation_bytes = 0;
+uintptr_t table_start = 0;            // the first chunk's start (the page of node_slots)
+uintptr_t huge_start = 0;             // the second chunk's start
+uintptr_t table_end = 0;
+uintptr_t committed_end = 0;          // the table is usable up to here, whole chunks
+HeapArray<uint8_t> chunk_given_back;  // per committed chunk: 1 while its pages are given back
 size_t current = 0;        // the frame whose free ids the next window takes
 uint32_t frame_cycle = 0;  // the cycle count last seen, the birth cycle of new frames
 
@@ -43,22 +60,50 @@ void mark_free(size_t k, NodeId from, NodeId to, bool free) {
   }
 }
 
-// The frame's slots as whole pages: outward for making them usable, inward for giving them back
-// (a page shared with a neighbour frame must keep the neighbour's slots).
-uintptr_t slots_start(size_t frame) { return reinterpret_cast<uintptr_t>(&node_slots[first_id(frame)]); }
-void commit_frame_pages(size_t frame) {
-  uintptr_t start = slots_start(frame) & ~uintptr_t{kPageSize - 1};
-  uintptr_t end = page_round_up(slots_start(frame) + kFrameBytes);
-  os_pages_commit(reinterpret_cast<void*>(start), end - start);
+uintptr_t slots_begin(size_t k) { return reinterpret_cast<uintptr_t>(&node_slots[first_id(k)]); }
+uintptr_t slots_end(size_t k) { return slots_begin(k) + kFrameBytes; }
+uint64_t chunk_of(uintptr_t address) { return address < huge_start ? 0 : 1 + (address - huge_start) / kHugePageSize; }
+uintptr_t chunk_begin(uint64_t c) { return c == 0 ? table_start : huge_start + (c - 1) * kHugePageSize; }
+uintptr_t chunk_end(uint64_t c) { return std::min(huge_start + c * kHugePageSize, table_end); }
+// The frame whose slots hold the address (the first for the table's first page, below them).
+size_t frame_at(uintptr_t address) {
+  const auto first = reinterpret_cast<uintptr_t>(&node_slots[1]);
+  return address <= first ? 0 : frame_of(static_cast<NodeId>(1 + (address - first) / sizeof(uintptr_t)));
 }
-void discard_frame_pages(size_t frame) {
-  uintptr_t start = page_round_up(slots_start(frame));
-  uintptr_t end = (slots_start(frame) + kFrameBytes) & ~uintptr_t{kPageSize - 1};
-  if (end > start) os_pages_discard(reinterpret_cast<void*>(start), end - start);
+
+// The chunks that hold frame k's slots, [first, end).
+uint64_t first_chunk(size_t k) { return chunk_of(slots_begin(k)); }
+uint64_t end_chunk(size_t k) { return chunk_of(slots_end(k) - 1) + 1; }
+
+// Makes the chunks of frame k usable (may raise no-memory, with nothing changed).
+void commit_frame_pages(size_t k) {
+  const uintptr_t end = chunk_end(end_chunk(k) - 1);
+  if (end <= committed_end) return;
+  os_pages_commit(reinterpret_cast<void*>(committed_end), end - committed_end);
+  const uintptr_t huge_from = std::max(committed_end, huge_start);
+  if (end > huge_from) os_prefer_huge_pages(reinterpret_cast<void*>(huge_from), end - huge_from);
+  committed_end = end;
+  chunk_given_back.resize(end_chunk(k));
+}
+
+// Gives back the pages of each chunk of frame k (just released) whose every frame is released:
+// whole chunks only, so a huge page goes back whole, and rarely (a single release cost a TLB flush
+// of about a millisecond on a virtual machine).
+void give_back_chunks_of(size_t k) {
+  for (uint64_t c = first_chunk(k); c < end_chunk(k); ++c) {
+    if (chunk_given_back[c]) continue;
+    const size_t last = std::min(frames.size(), frame_at(chunk_end(c) - 1) + 1);
+    bool all_released = true;
+    for (size_t j = frame_at(chunk_begin(c)); j < last && all_released; ++j) all_released = frames[j].released;
+    if (!all_released) continue;
+    os_pages_discard(reinterpret_cast<void*>(chunk_begin(c)), chunk_end(c) - chunk_begin(c));
+    chunk_given_back[c] = 1;
+  }
 }
 
 // Marks every id of the frame free and counts its memory.
 void frame_build(size_t k) {
+  for (uint64_t c = first_chunk(k); c < end_chunk(k); ++c) chunk_given_back[c] = 0;
   NodeId first = first_id(k);
   for (NodeId id = first; id < first + kNodeFrameIds; ++id) node_slots[id] = kFreeNodeSlot;
   NodeFrame& frame = frames[k];
@@ -111,8 +156,25 @@ void window_open(size_t k) {
 
 void node_table_init() {
   frames_reserved = std::max<uint64_t>(1, address_space_share(table_bytes(kNodeFrameLimit), kNodeTableShare) / kFrameBytes);
-  node_slots = static_cast<uintptr_t*>(os_virtual_reserve(table_bytes(frames_reserved)));
-  if (!node_slots) quit_unreserved("the node table", table_bytes(frames_reserved));
+  // A huge page more than the table, for the placement; where a limit on the address space
+  // refuses it, the first chunk runs to the first huge-page boundary past those frames.
+  const uint64_t bytes = table_bytes(frames_reserved);
+  const uint64_t small_bytes = uint64_t{first_id(kSmallNodeFrames)} * sizeof(uintptr_t);
+  reservation_bytes = bytes + kHugePageSize;
+  reservation = static_cast<uint8_t*>(os_virtual_reserve(reservation_bytes));
+  if (!reservation) {
+    reservation_bytes = bytes;
+    reservation = static_cast<uint8_t*>(os_virtual_reserve(bytes));
+  }
+  if (!reservation) quit_unreserved("the node table", bytes);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(reservation);
+  huge_start = (at + small_bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  node_slots = reinterpret_cast<uintptr_t*>(reservation_bytes > bytes ? huge_start - small_bytes : at);
+  table_start = reinterpret_cast<uintptr_t>(node_slots) & ~uintptr_t{kPageSize - 1};
+  table_end = page_round_up(reinterpret_cast<uintptr_t>(node_slots) + bytes);
+  huge_start = std::min(huge_start, table_end);
+  committed_end = table_start;
+  chunk_given_back.clear();
   frames.clear();
   current = 0;
   node_window = NodeWindow{};
@@ -120,8 +182,10 @@ void node_table_init() {
 }
 
 void node_table_release() {
-  if (node_slots) os_pages_release(node_slots, table_bytes(frames_reserved));
+  if (reservation) os_pages_release(reservation, reservation_bytes);
+  reservation = nullptr;
   node_slots = nullptr;
+  chunk_given_back.release();
   frames.release();
   current = 0;
   node_window = NodeWindow{};
@@ -169,9 +233,9 @@ void node_frames_release_empty(uint32_t cycle) {
     NodeFrame& frame = frames[k];
     if (frame.released) continue;
     frame.empty_for = frame.in_use == 0 ? frame.empty_for + 1 : 0;
-    if (frame.empty_for >= kNodeFrameEmptyCollections) {  // the pages go back, the ids wait for a remake
-      discard_frame_pages(k);
+    if (frame.empty_for >= kNodeFrameEmptyCollections) {  // the ids wait for a remake, the pages go back
       frame = NodeFrame{0, 0, 0, 0, 1, 0, 0, {}};
+      give_back_chunks_of(k);
       memory_os_add(-static_cast<int64_t>(kFrameBytes));
       continue;
     }

@@ -25,25 +25,33 @@ void drop(size_t at) {
   kept.erase(at);
 }
 
-// Whether a kept mapping can give `size` bytes: mappings of a huge page or more start on a
-// huge-page boundary and may be backed by huge pages, so their excess must be whole huge pages.
-bool fits(const KeptMapping& mapping, uint64_t size) {
-  if (mapping.size < size) return false;
-  return mapping.size == size || mapping.size < kHugePageSize || size % kHugePageSize == 0;
+// The bytes a kept mapping gives for a request of `size` (no more than it holds): a mapping of a
+// huge page or more starts on a huge-page boundary and may be backed by huge pages, so it is cut
+// only at one.
+uint64_t cut_for(const KeptMapping& mapping, uint64_t size) {
+  if (mapping.size < kHugePageSize) return size;
+  const uint64_t whole = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+  return whole < mapping.size ? whole : mapping.size;
 }
 
 }  // namespace
 
-void* page_pool_take(uint64_t size) {
+PooledPages page_pool_take(uint64_t size) {
   size_t best = kept.size();
   for (size_t i = 0; i < kept.size(); ++i)
-    if (fits(kept[i], size) && (best == kept.size() || kept[i].size < kept[best].size)) best = i;
-  if (best == kept.size()) return nullptr;
-  KeptMapping mapping = kept[best];
+    if (kept[i].size >= size && (best == kept.size() || kept[i].size < kept[best].size)) best = i;
+  if (best == kept.size()) return PooledPages{nullptr, 0};
+  KeptMapping& mapping = kept[best];
+  const uint64_t cut = cut_for(mapping, size);
+  const PooledPages taken{mapping.start, cut};
+  kept_bytes -= cut;
+  mapping.start += cut;
+  mapping.size -= cut;
+  if (mapping.size >= kHugePageSize) return taken;  // the rest starts on a huge-page boundary
+  if (mapping.size > 0) os_pages_release(mapping.start, mapping.size);
   kept_bytes -= mapping.size;
   kept.erase(best);
-  if (mapping.size > size) os_pages_release(mapping.start + size, mapping.size - size);
-  return mapping.start;
+  return taken;
 }
 
 void page_pool_keep(void* start, uint64_t size, uint64_t cap) {
@@ -54,6 +62,13 @@ void page_pool_keep(void* start, uint64_t size, uint64_t cap) {
   while (kept_bytes + size > cap) drop(0);
   kept.push_back(KeptMapping{static_cast<uint8_t*>(start), size, 0});
   kept_bytes += size;
+}
+
+void page_pool_yield_to_fresh(uint64_t bytes, uint64_t base_cap) {
+  for (uint64_t given = 0; given < bytes && kept_bytes > base_cap && !kept.empty();) {
+    given += kept[0].size;
+    drop(0);
+  }
 }
 
 void page_pool_age(uint64_t cap) {

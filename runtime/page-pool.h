@@ -16,25 +16,46 @@
 
 namespace qel {
 
-// The pool holds at least this much when the live data is small (a largest frame, what a
-// program making garbage at a steady pace frees and wants again), and a quarter of the live data
-// when that is more. A larger floor showed as peak memory of small programs, their kept pages on
-// top of their live data.
+// The pool holds at least this much when the live data is small (a largest frame), a quarter of
+// the live data when that is more, and what the cycle that freed the pages took (frames and big
+// series, from the pool or fresh) when that is more still: a program making garbage at a steady
+// pace wants as many pages again at the next cycle, and they were resident when they were freed,
+// so keeping them raises no peak as long as nothing fresh is taken beside them (see
+// page_pool_yield_to_fresh). A larger fixed floor showed as peak memory of small programs, their
+// kept pages on top of their live data.
 inline constexpr uint64_t kPagePoolFloor = uint64_t{2} << 20;
-constexpr uint64_t page_pool_cap(uint64_t live_bytes) {
+constexpr uint64_t page_pool_base_cap(uint64_t live_bytes) {
   return live_bytes / 4 > kPagePoolFloor ? live_bytes / 4 : kPagePoolFloor;
+}
+constexpr uint64_t page_pool_cap(uint64_t live_bytes, uint64_t taken_in_cycle) {
+  const uint64_t base = page_pool_base_cap(live_bytes);
+  return taken_in_cycle > base ? taken_in_cycle : base;
 }
 
 // A kept mapping unused by this many collections in a row is unmapped.
 inline constexpr uint32_t kPagePoolIdleCollections = 3;
 
-// A kept mapping of exactly `size` bytes (page multiple), or null: the smallest one large enough
-// whose excess can go without cutting a huge page, the excess unmapped.
-void* page_pool_take(uint64_t size);
+// Pages taken from the pool: `size` bytes from `start`, at least as many as were asked for.
+struct PooledPages {
+  void* start;
+  uint64_t size;
+};
+
+// The smallest kept mapping of at least `size` bytes (a page multiple), or none (null start).
+// A mapping of a huge page or more is cut only at a huge-page boundary: the request rounded up to
+// one, or the whole mapping when that is less, so a big series may get up to a huge page more
+// than it asked for. What is cut off stays kept when it is a huge page or more, else it is
+// unmapped.
+PooledPages page_pool_take(uint64_t size);
 
 // Keeps a mapping of `size` bytes made by os_pages_get, dropping the oldest kept mappings to stay
 // within `cap`; one larger than the cap is unmapped at once.
 void page_pool_keep(void* start, uint64_t size, uint64_t cap);
+
+// Fresh pages of `bytes` were taken while the pool kept some that did not serve: the pool gives
+// back as many (its oldest mappings first), down to `base_cap` at the least, so pages kept beyond
+// that never come on top of new ones and raise the peak.
+void page_pool_yield_to_fresh(uint64_t bytes, uint64_t base_cap);
 
 // At the end of a collection: unmaps what no allocation reused over the last
 // kPagePoolIdleCollections collections, then the oldest mappings while the pool holds more than

@@ -10,3 +10,5 @@ open('paths.txt', 'w').write('\n'.join(paths) + '\n')
 long_words = ['wd%d' % i for i in range(2000)]
 long_lines = [' '.join(long_words[(i * 31 + j * 17) % 2000] for j in range(1, i % 9 + 4)) for i in range(1, 200001)]
 open('lines.txt', 'w').write('\n'.join(long_lines) + '\n')
+# For replace-all: 1 MB of text, three matches of "at" in every 21 characters.
+open('text.txt', 'w').write('the cat sat on a mat ' * 50000)

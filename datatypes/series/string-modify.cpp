@@ -193,6 +193,9 @@ namespace {
 // The units of a text from an offset.
 const uint8_t* unit_address(UnitText text, size_t offset) { return text.data + (offset << unit_shift(text.unit)); }
 
+// The most match offsets replace/all keeps for the next call (8 MB).
+constexpr size_t kKeptMatches = size_t{1} << 20;
+
 // The text with the units at each match (m long) changed to `with`, in a new buffer of `unit`.
 NodeId text_with_changes(UnitText text, const std::vector<size_t>& matches, size_t m, UnitText with, unsigned unit) {
   const size_t length = text.length - matches.size() * m + matches.size() * with.length;
@@ -219,16 +222,21 @@ void string_replace_all(Cell& series, const Cell& pattern, const Cell& value, bo
   const size_t m = string_length(pattern);
   Contribution contribution(value, static_cast<int32_t>(m), false, Forming::change);
   const UnitText text = string_text(series);
-  std::vector<size_t> matches;
-  TextScan(string_text(pattern), text.unit, !case_sensitive).all(text, matches);
-  if (matches.empty()) return;
+  const TextScan scan(string_text(pattern), text.unit, !case_sensitive);
   const UnitText with = contribution.text();
   if (with.length == m && with.unit == text.unit) {
-    const size_t bytes = m << unit_shift(text.unit);
-    for (size_t at : matches) std::memcpy(const_cast<uint8_t*>(unit_address(text, at)), with.data, bytes);
+    scan.overwrite_all(text, with);
     return;
   }
+  // the offsets of the last change, kept for the next one (only the language thread replaces),
+  // so that a loop of replaces over a long text does not fault in a fresh list each time; a list
+  // of more than kKeptMatches is given back
+  static std::vector<size_t> matches;
+  matches.clear();
+  scan.all(text, matches);
+  if (matches.empty()) return;
   const NodeId changed = text_with_changes(text, matches, m, with, std::max(text.unit, with.unit));
+  if (matches.capacity() > kKeptMatches) std::vector<size_t>().swap(matches);
   string_splice(series.w2, string_index(series), static_cast<uint32_t>(text.length), string_text(string_value(changed)), 1);
 }
 

@@ -181,10 +181,11 @@ struct ByteScan {
     return -1;
   }
 
-  // Every match, each search starting after the last: next's vector loop carried on through the
-  // text, the candidates before the end of a match passed over.
-  template <bool Fold>
-  void all(UnitText text, std::vector<size_t>& matches) const {
+  // Every match, each search starting after the last, handed to `take` as it is found: next's
+  // vector loop carried on through the text, the candidates before the end of a match passed
+  // over. `take` may overwrite the match (and nothing after it).
+  template <bool Fold, class Take>
+  void all(UnitText text, Take&& take) const {
     if (m > text.length) return;
     const uint8_t* bytes = text.data;
     const size_t last_start = text.length - m;
@@ -193,12 +194,12 @@ struct ByteScan {
       for (unsigned mask = candidates(bytes, at); mask != 0; mask &= mask - 1) {
         const size_t start = at + static_cast<size_t>(__builtin_ctz(mask));
         if (start < free_from || !between_match<Fold>(bytes + start)) continue;
-        matches.push_back(start);
+        take(start);
         free_from = start + m;
       }
     }
     for (int64_t found; (found = next<Fold>(text, std::max(at, free_from))) >= 0;) {
-      matches.push_back(static_cast<size_t>(found));
+      take(static_cast<size_t>(found));
       free_from = static_cast<size_t>(found) + m;
     }
   }
@@ -207,21 +208,22 @@ struct ByteScan {
 // Every offset of one byte in a 1-byte text, sixteen bytes a step. The last step overlaps the one
 // before it, the offsets that one saw shifted out of its mask, so a text of sixteen bytes or more
 // takes no byte loop: a split of short lines on a blank is mostly that last step.
-void all_of_byte(const uint8_t* bytes, size_t length, uint8_t byte, std::vector<size_t>& matches) {
+template <class Take>
+void all_of_byte(const uint8_t* bytes, size_t length, uint8_t byte, Take&& take) {
   const Bytes16 wanted = splat_bytes16(byte);
-  auto take = [&](size_t at, unsigned mask) {
-    for (; mask != 0; mask &= mask - 1) matches.push_back(at + static_cast<size_t>(__builtin_ctz(mask)));
+  auto take_mask = [&](size_t at, unsigned mask) {
+    for (; mask != 0; mask &= mask - 1) take(at + static_cast<size_t>(__builtin_ctz(mask)));
   };
   if (length < 16) {
     for (size_t at = 0; at < length; ++at)
-      if (bytes[at] == byte) matches.push_back(at);
+      if (bytes[at] == byte) take(at);
     return;
   }
   size_t at = 0;
-  for (; at + 16 <= length; at += 16) take(at, equal_mask(load_bytes16(bytes + at), wanted));
+  for (; at + 16 <= length; at += 16) take_mask(at, equal_mask(load_bytes16(bytes + at), wanted));
   if (at == length) return;
   const size_t last = length - 16, seen = at - last;
-  take(last, equal_mask(load_bytes16(bytes + last), wanted) >> seen << seen);
+  take_mask(last, equal_mask(load_bytes16(bytes + last), wanted) >> seen << seen);
 }
 
 }  // namespace
@@ -264,15 +266,31 @@ int64_t TextScan::next(UnitText text, size_t from) const {
   return at < 0 ? -1 : at + static_cast<int64_t>(from);
 }
 
-void TextScan::all(UnitText text, std::vector<size_t>& matches) const {
+template <class Take>
+void TextScan::each(UnitText text, Take&& take) const {
   if (bytes_ && text.unit == 1 && !impossible_) {
-    if (needle_.length == 1 && !fold_) return all_of_byte(text.data, text.length, needle_bytes_[0], matches);
+    if (needle_.length == 1 && !fold_) return all_of_byte(text.data, text.length, needle_bytes_[0], take);
     const ByteScan scan(needle_bytes_, needle_.length, fold_);
-    return fold_ ? scan.all<true>(text, matches) : scan.all<false>(text, matches);
+    return fold_ ? scan.all<true>(text, take) : scan.all<false>(text, take);
   }
   for (int64_t at = 0; needle_.length > 0 && (at = next(text, static_cast<size_t>(at))) >= 0;
        at += static_cast<int64_t>(needle_.length))
-    matches.push_back(static_cast<size_t>(at));
+    take(static_cast<size_t>(at));
+}
+
+void TextScan::all(UnitText text, std::vector<size_t>& matches) const {
+  each(text, [&](size_t at) { matches.push_back(at); });
+}
+
+size_t TextScan::overwrite_all(UnitText text, UnitText with) const {
+  const size_t bytes = with.length << unit_shift(text.unit);
+  uint8_t* units = const_cast<uint8_t*>(text.data);
+  size_t count = 0;
+  each(text, [&](size_t at) {
+    std::memcpy(units + (at << unit_shift(text.unit)), with.data, bytes);
+    ++count;
+  });
+  return count;
 }
 
 int64_t text_find_in_bitset(UnitText text, const Cell& bitset) {

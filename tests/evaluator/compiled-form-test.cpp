@@ -11,7 +11,8 @@ namespace {
 
 // Programs over a few global words and functions, called again and again from loops so that
 // their bodies and the loops' bodies run compiled: calls with refinements and early returns,
-// recursion, conditionals with literal branches and parens inside them, in-place arithmetic
+// recursion, conditionals with literal branches and parens inside them, any and all over
+// expressions that break, raise or call, in-place arithmetic
 // that overflows or meets other types, operators redefined, routines called with machine values
 // and with cells, callees replaced by other functions, natives, routines or values that are not
 // functions, code blocks run by `do` and by loops
@@ -87,10 +88,14 @@ class ProgramMaker : public RandomProgram {
 
   std::string operand(int depth) override {
     if (depth > 0) {
-      switch (pick(5)) {
+      switch (pick(9)) {
         case 0: return "(" + expression(depth - 1) + ")";
         case 1: return call();
         case 2: return "(either " + condition(depth - 1) + " [" + expression(depth - 1) + "] [" + atom() + "])";
+        case 3: return "(any [" + condition(depth - 1) + " " + (pick(2) ? var() : call()) + "])";
+        case 4: return "(all [" + operand(depth - 1) + " " + condition(0) + " " + var() + "])";
+        // Unparenthesized: an operator after it takes the block for its left operand.
+        case 5: return "any [" + var() + "]";
       }
     }
     return atom();
@@ -136,7 +141,7 @@ class ProgramMaker : public RandomProgram {
 
   std::string statement(int depth) override {
     const std::string counter = "t" + std::to_string(depth);
-    switch (pick(depth > 0 ? 18 : 4)) {
+    switch (pick(depth > 0 ? 20 : 4)) {
       case 0: case 1: return var() + ": " + expression(depth);
       case 2: return var() + ": " + call();
       case 3: return "o/p: " + expression(0);
@@ -154,6 +159,9 @@ class ProgramMaker : public RandomProgram {
       case 13: return counter + ": 0 while [" + counter + " < 5] [" + counter + ": " + counter + " + 1 " + block(depth - 1, 3) +
                       " if " + condition(0) + " [break]]";
       case 14: return "foreach i [1 2 3 4 5] [" + block(depth - 1, 3) + "]";
+      // The expressions of any and all: statements, parens, loops that break out of them.
+      case 17: return var() + ": any [" + condition(0) + block(depth - 1, 2) + " (" + var() + ")]";
+      case 18: return "repeat i 4 [if all [i > 1 " + condition(0) + "] [break] " + var() + ": all [" + block(depth - 1, 2) + "]]";
       default: return var() + ": either " + condition(depth - 1) + " [" + block(depth - 1, 3) + "] [" +
                       block(depth - 1, 3) + "]";
     }

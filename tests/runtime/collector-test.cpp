@@ -303,6 +303,32 @@ TEST_F(Compaction, ANodeFrameWhoseIdsAllDiedKeepsItsPagesForAFewCollectionsThenI
   EXPECT_FALSE(node_frames()[1].released);
 }
 
+// A released node frame's pages go back only with the whole chunk of the table that holds them
+// (the first 26 frames, then a huge page each), once every frame in it is released: forty frames
+// of garbage but one id kept in frame 0 and one in frame 20, eight collections, and the chunk
+// around frame 20 stays resident while the one after it, all of released frames, is given back.
+TEST_F(Compaction, NodeFramesGiveTheirPagesBackAWholeChunkAtATime) {
+  GcRoot<NodeId> first(byte_series_of("first"));  // in the first frame, beside frames released
+  GcRoot<NodeId> kept(0);
+  while (node_frames().size() < 40) {
+    const NodeId node = new_byte_series(1);
+    if (node > 20 * kNodeFrameIds && kept.get() == 0) kept.set(node);
+  }
+  for (uint32_t i = 0; i < kNodeFrameEmptyCollections; ++i) collect_now();
+  ASSERT_FALSE(node_frames()[20].released);
+  ASSERT_TRUE(node_frames()[5].released && node_frames()[21].released && node_frames()[38].released);
+  EXPECT_EQ(text_of(first.get()), "first");
+  EXPECT_TRUE(node_is_in_use(kept.get()));
+  auto slots = [](size_t frame) { return &node_slots[frame * kNodeFrameIds + 1]; };
+  constexpr uint64_t kSlotsBytes = kNodeFrameIds * sizeof(uintptr_t);
+  EXPECT_GE(resident_bytes(slots(21), kSlotsBytes), kSlotsBytes);  // beside a frame in use
+  // The huge page after frame 20's holds frames 34 to 39, all released, and none made past them.
+  const uintptr_t after = (reinterpret_cast<uintptr_t>(slots(20)) / kHugePageSize + 1) * kHugePageSize;
+  ASSERT_GT(reinterpret_cast<uintptr_t>(slots(36)), after);
+  ASSERT_LE(reinterpret_cast<uintptr_t>(slots(40)), after + kHugePageSize);
+  EXPECT_EQ(resident_bytes(slots(36), kSlotsBytes), 0u);
+}
+
 // Byte series "0", "1" ... with garbage between them, listed in a rooted block at indexes.
 NodeId interleaved_strings(int count) {
   NodeId list = new_cell_series(count);

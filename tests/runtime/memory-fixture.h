@@ -2,9 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/collector.h"
 #include "runtime/datatype-registry.h"
@@ -13,6 +16,7 @@
 #include "runtime/extref.h"
 #include "runtime/extres.h"
 #include "runtime/memory.h"
+#include "runtime/memory-pages.h"
 #include "runtime/root-block.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
@@ -20,6 +24,15 @@
 #include "runtime/throw.h"
 
 namespace qel {
+
+// The bytes of the pages over [start, start + size) that are resident, as the OS counts them.
+inline uint64_t resident_bytes(const void* start, uint64_t size) {
+  const auto first = reinterpret_cast<uintptr_t>(start) & ~uintptr_t{kPageSize - 1};
+  const uint64_t span = page_round_up(reinterpret_cast<uintptr_t>(start) + size - first);
+  std::vector<unsigned char> states(span / kPageSize);
+  if (mincore(reinterpret_cast<void*>(first), span, states.data()) != 0) return UINT64_MAX;
+  return kPageSize * static_cast<uint64_t>(std::count_if(states.begin(), states.end(), [](unsigned char s) { return s & 1; }));
+}
 
 // The start-up's memory steps, from nothing; collection enabled, torture as QEL_GC_TORTURE says.
 inline void start_memory_afresh() { restart_memory(); }

@@ -54,15 +54,6 @@ TEST_F(MemoryFrames, TwoMegabytesOfFrameSpaceMakeABigSeries) {
   EXPECT_EQ(series_buffer(big)->capacity, 2097136u);
 }
 
-// Resident pages of a mapping, as the OS counts them.
-uint64_t resident_bytes(const void* start, uint64_t size) {
-  const auto first = reinterpret_cast<uintptr_t>(start) & ~uintptr_t{kPageSize - 1};
-  const uint64_t span = page_round_up(reinterpret_cast<uintptr_t>(start) + size - first);
-  std::vector<unsigned char> states(span / kPageSize);
-  if (mincore(reinterpret_cast<void*>(first), span, states.data()) != 0) return UINT64_MAX;
-  return kPageSize * static_cast<uint64_t>(std::count_if(states.begin(), states.end(), [](unsigned char s) { return s & 1; }));
-}
-
 // A byte series of `bytes` bytes, each its position's low byte, filled to its capacity.
 NodeId patterned_series(int64_t bytes) {
   NodeId node = new_byte_series(bytes);

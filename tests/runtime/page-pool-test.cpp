@@ -26,24 +26,19 @@ class PagePool : public ::testing::Test {
   void TearDown() override { page_pool_release_all(); }
 };
 
-// Resident pages of a mapping, as the OS counts them.
-size_t resident_pages(void* start, uint64_t size) {
-  std::vector<unsigned char> states(size / kPageSize);
-  if (mincore(start, size, states.data()) != 0) return SIZE_MAX;
-  return static_cast<size_t>(std::count_if(states.begin(), states.end(), [](unsigned char s) { return s & 1; }));
-}
-
 // A kept mapping stays resident with what it held (taking it again costs no page faults), and
 // comes back writable, its excess unmapped at a huge-page boundary.
 TEST_F(PagePool, AKeptMappingStaysResidentAndIsTakenAgainCut) {
   auto* pages = static_cast<uint8_t*>(os_pages_get(3 * kMiB));
   std::memset(pages, 5, 3 * kMiB);
-  ASSERT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
+  ASSERT_EQ(resident_bytes(pages, 3 * kMiB), 3 * kMiB);
   page_pool_keep(pages, 3 * kMiB, kRoomyCap);
-  EXPECT_EQ(resident_pages(pages, 3 * kMiB), 3 * kMiB / kPageSize);
+  EXPECT_EQ(resident_bytes(pages, 3 * kMiB), 3 * kMiB);
   EXPECT_EQ(page_pool_bytes(), 3 * kMiB);
-  EXPECT_EQ(page_pool_take(4 * kMiB), nullptr);  // none large enough
-  EXPECT_EQ(page_pool_take(2 * kMiB), pages);    // the rest is unmapped
+  EXPECT_EQ(page_pool_take(4 * kMiB).start, nullptr);  // none large enough
+  const PooledPages taken = page_pool_take(2 * kMiB);  // the rest, less than a huge page, is unmapped
+  EXPECT_EQ(taken.start, pages);
+  EXPECT_EQ(taken.size, 2 * kMiB);
   EXPECT_EQ(page_pool_bytes(), 0u);
   EXPECT_EQ(pages[0], 5);
   std::memset(pages, 7, 2 * kMiB);
@@ -51,23 +46,33 @@ TEST_F(PagePool, AKeptMappingStaysResidentAndIsTakenAgainCut) {
   os_pages_release(pages, 2 * kMiB);
 }
 
-// A mapping of a huge page or more is cut only at a huge-page boundary; a smaller one anywhere.
+// A mapping of a huge page or more is cut only at a huge-page boundary, giving more than asked
+// where the request falls inside a huge page; a smaller one is cut anywhere. A rest of a huge
+// page or more stays kept, on its boundary, for the next request.
 TEST_F(PagePool, NoHugePageIsCut) {
   struct Case {
-    uint64_t kept, asked;
-    bool taken;
+    uint64_t kept, asked, given, rest_kept;
   };
   const Case cases[] = {
-      {4 * kMiB, kMiB, false},           {4 * kMiB, 3 * kMiB, false},      {4 * kMiB, 2 * kMiB, true},
-      {2 * kMiB, 2 * kMiB - kPageSize, false}, {2 * kMiB, 2 * kMiB, true}, {kMiB + kMiB / 2, kMiB, true},
+      {4 * kMiB, kMiB, 2 * kMiB, 2 * kMiB},      {4 * kMiB, 3 * kMiB, 4 * kMiB, 0},
+      {4 * kMiB, 2 * kMiB, 2 * kMiB, 2 * kMiB},  {5 * kMiB, 2 * kMiB + kPageSize, 4 * kMiB, 0},
+      {2 * kMiB, 2 * kMiB - kPageSize, 2 * kMiB, 0}, {2 * kMiB, 2 * kMiB, 2 * kMiB, 0},
+      {kMiB + kMiB / 2, kMiB, kMiB, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kept << " kept, " << c.asked << " asked");
-    void* pages = os_pages_get(c.kept);
+    auto* pages = static_cast<uint8_t*>(os_pages_get(c.kept));
     page_pool_keep(pages, c.kept, kRoomyCap);
-    void* taken = page_pool_take(c.asked);
-    EXPECT_EQ(taken, c.taken ? pages : nullptr);
-    if (taken) os_pages_release(taken, c.asked);
+    const PooledPages taken = page_pool_take(c.asked);
+    EXPECT_EQ(taken.start, pages);
+    EXPECT_EQ(taken.size, c.given);
+    EXPECT_EQ(page_pool_bytes(), c.rest_kept);
+    if (c.rest_kept > 0) {
+      const PooledPages rest = page_pool_take(c.rest_kept);
+      EXPECT_EQ(rest.start, pages + c.given);
+      os_pages_release(rest.start, rest.size);
+    }
+    os_pages_release(taken.start, taken.size);
     page_pool_release_all();
   }
 }
@@ -77,7 +82,7 @@ TEST_F(PagePool, TheSmallestLargeEnoughMappingIsTaken) {
   void* small = os_pages_get(2 * kMiB);
   page_pool_keep(large, 4 * kMiB, kRoomyCap);
   page_pool_keep(small, 2 * kMiB, kRoomyCap);
-  EXPECT_EQ(page_pool_take(2 * kMiB), small);
+  EXPECT_EQ(page_pool_take(2 * kMiB).start, small);
   EXPECT_EQ(page_pool_mappings(), 1u);
   os_pages_release(small, 2 * kMiB);
 }
@@ -88,7 +93,7 @@ TEST_F(PagePool, TheCapDropsTheOldestAndRefusesWhatCannotFit) {
   page_pool_keep(first, 2 * kMiB, 3 * kMiB);
   page_pool_keep(second, 2 * kMiB, 3 * kMiB);  // the first goes to make room
   EXPECT_EQ(page_pool_bytes(), 2 * kMiB);
-  EXPECT_EQ(page_pool_take(2 * kMiB), second);
+  EXPECT_EQ(page_pool_take(2 * kMiB).start, second);
   page_pool_keep(second, 2 * kMiB, kMiB);  // larger than the cap: unmapped at once
   EXPECT_EQ(page_pool_bytes(), 0u);
   EXPECT_EQ(page_pool_mappings(), 0u);
@@ -112,14 +117,31 @@ TEST_F(PagePool, AgeingKeepsThePoolWithinACapThatShrank) {
   page_pool_keep(newer, 2 * kMiB, kRoomyCap);
   page_pool_age(3 * kMiB);
   EXPECT_EQ(page_pool_mappings(), 1u);
-  EXPECT_EQ(page_pool_take(2 * kMiB), newer);
+  EXPECT_EQ(page_pool_take(2 * kMiB).start, newer);
   os_pages_release(newer, 2 * kMiB);
 }
 
-TEST(PagePoolCap, AFloorThenAQuarterOfTheLiveData) {
-  EXPECT_EQ(page_pool_cap(0), kPagePoolFloor);
-  EXPECT_EQ(page_pool_cap(4 * kPagePoolFloor), kPagePoolFloor);
-  EXPECT_EQ(page_pool_cap(40 * kPagePoolFloor), 10 * kPagePoolFloor);
+// Fresh pages taken beside kept ones take back what the pool keeps beyond its base cap, oldest
+// first, as many bytes as they are, and never below the base.
+TEST_F(PagePool, FreshPagesTakeBackWhatThePoolKeepsBeyondItsBase) {
+  void* oldest = os_pages_get(2 * kMiB);
+  void* middle = os_pages_get(2 * kMiB);
+  void* newest = os_pages_get(2 * kMiB);
+  for (void* pages : {oldest, middle, newest}) page_pool_keep(pages, 2 * kMiB, kRoomyCap);
+  page_pool_yield_to_fresh(kMiB, 2 * kMiB);
+  EXPECT_EQ(page_pool_bytes(), 4 * kMiB);
+  page_pool_yield_to_fresh(8 * kMiB, 2 * kMiB);
+  EXPECT_EQ(page_pool_bytes(), 2 * kMiB);
+  page_pool_yield_to_fresh(8 * kMiB, 2 * kMiB);
+  EXPECT_EQ(page_pool_take(2 * kMiB).start, newest);
+  os_pages_release(newest, 2 * kMiB);
+}
+
+TEST(PagePoolCap, AFloorAQuarterOfTheLiveDataOrWhatTheCycleTook) {
+  EXPECT_EQ(page_pool_cap(0, 0), kPagePoolFloor);
+  EXPECT_EQ(page_pool_cap(4 * kPagePoolFloor, kPagePoolFloor), kPagePoolFloor);
+  EXPECT_EQ(page_pool_cap(40 * kPagePoolFloor, 3 * kPagePoolFloor), 10 * kPagePoolFloor);
+  EXPECT_EQ(page_pool_cap(4 * kPagePoolFloor, 3 * kPagePoolFloor), 3 * kPagePoolFloor);
 }
 
 using PagePoolInMemory = FrameLayoutTest;
@@ -157,6 +179,23 @@ TEST_F(PagePoolInMemory, AnEmptiedFrameLendsItsPagesToTheNextFrame) {
   EXPECT_EQ(page_pool_bytes(), pooled - fresh.size());
 }
 
+// A loop that makes and drops series of a megabyte (a copy of a long text changed and dropped at
+// every step) takes its pages fresh in its first cycle only: every later collection keeps what
+// its cycle took, so the next one takes it back from the pool, nothing unmapped and nothing new.
+TEST_F(PagePoolInMemory, ALoopOfLargeGarbageTakesFreshPagesOnce) {
+  auto cycle = [] {
+    for (int n = 0; n < 4; ++n) new_byte_series(1000000);
+    collect_now();
+    return memory.os_total + page_pool_bytes();
+  };
+  cycle();
+  const uint64_t held = cycle();
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(cycle(), held) << "cycle " << n;
+    EXPECT_EQ(memory.held_high_water, held);
+  }
+}
+
 // Makes a large series of garbage (in a frame of its own, within the pool's floor) and collects:
 // answers the bytes the pool then keeps.
 uint64_t pooled_after_big_garbage() {
@@ -173,7 +212,7 @@ TEST_F(PagePoolInMemory, FreedPagesStayResidentUntilUnusedOverSeveralCollections
   std::memset(garbage->head_address(), 1, 3000000);  // every page written
   collect_now();
   ASSERT_EQ(page_pool_bytes(), size);
-  EXPECT_EQ(resident_pages(garbage, size), size / kPageSize);
+  EXPECT_EQ(resident_bytes(garbage, size), size);
   for (uint32_t i = 2; i < kPagePoolIdleCollections; ++i) collect_now();
   EXPECT_EQ(page_pool_bytes(), size);
   collect_now();
