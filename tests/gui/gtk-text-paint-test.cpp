@@ -82,7 +82,8 @@ foreach f faces [
 	xdotool "key ctrl+a"
 	pump-until [f/selected]
 	print "selected"
-	pump-until [exists? rejoin [folder "read-" n: n + 1]]
+	n: n + 1
+	pump-until [exists? rejoin [folder "read-" n]]
 ]
 )qel";
   LiveGtkScript script(body);
