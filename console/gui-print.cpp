@@ -28,7 +28,6 @@
 #include "runtime/print-hooks.h"
 #include "runtime/root-block.h"
 #include "runtime/services.h"
-#include "runtime/symbols.h"
 #include "runtime/text/string-core.h"
 #include "runtime/value-stack.h"
 
@@ -100,8 +99,6 @@ void gui_print_bytes_hook(const char* bytes, size_t length, uint32_t) {
   string_append_utf8(string.w2, text);
   gui_print_hook(string, false);
 }
-
-Cell global_word(const char* name) { return global_add_word(symbol_intern_cstring(name)); }
 
 // The value of gui-console-ctx.
 Cell gui_console(const Cell& console_word) { return *word_value_cell(console_word); }
@@ -175,10 +172,10 @@ constexpr NamedRoutine kGuiConsoleRoutines[] = {
 
 void install_gui_print() {
   if (gui_print.text_slot != 0) return;
-  const Cell console_word = global_word("gui-console-ctx");
+  const Cell console_word = word_from_c_string("gui-console-ctx");
   const Cell vprint = terminal_vprint(console_word);
-  gui_print = {root_slot_append(make_cell(Type::unset)), root_slot_append(vprint), console_word, global_word("vprint"),
-               global_word("on-time")};
+  gui_print = {root_slot_append(make_cell(Type::unset)), root_slot_append(vprint), console_word,
+               word_from_c_string("vprint"), word_from_c_string("on-time")};
   print_hooks_add(gui_print_hook, gui_print_bytes_hook);
 }
 

@@ -2,6 +2,9 @@
 // with a window manager: the arrows through a pane's radios, a calendar's ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tests/gui/gtk-display.h"
 
 namespace qel::testing {
@@ -69,6 +72,84 @@ pressed "Down space" 1 print c/data
 )qel");
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output, "Right Right space [c-change]\n12-Mar-2027\nDown space [c-change]\n27-Mar-2027\n");
+}
+
+// A face of each style that takes the focus, the key that works it, and what follows: the events
+// each step raises (focus, unfocus, change, click; a face named by its extra) and the window's
+// selected face after it, for set-focus, the key, Tab on and Shift+Tab back.
+struct FocusRow {
+  const char* face;
+  const char* key;
+  const char* focused;
+  const char* pressed;
+  const char* tabbed;
+  const char* back;
+};
+const FocusRow kFocusRows[] = {
+    {"fi", "x", "[] fi", "[fi-change fi-change] fi", "[fi-unfocus ar-focus] ar", "[ar-unfocus fi-focus] fi"},
+    {"ar", "x", "[fi-unfocus ar-focus] ar", "[ar-change] ar", "[ar-unfocus] bu", "[ar-focus] ar"},
+    {"bu", "space", "[ar-unfocus] bu", "[bu-click] bu", "[] tg", "[] bu"},
+    {"tg", "space", "[] tg", "[tg-change] tg", "[] ch", "[] tg"},
+    {"ch", "space", "[] ch", "[ch-change] ch", "[] ra", "[] ch"},
+    {"ra", "space", "[] ra", "[ra-change] ra", "[tl-focus] tl", "[tl-unfocus] ra"},
+    {"tl", "Down", "[tl-focus] tl", "[tl-change] tl", "[tl-unfocus dd-focus] dd", "[dd-unfocus tl-focus] tl"},
+    {"dd", "x", "[tl-unfocus dd-focus] dd", "[dd-change] dd", "[dd-unfocus dl-focus] dl", "[dl-unfocus dd-focus] dd"},
+    {"dl", "Down", "[dd-unfocus dl-focus] dl", "[dl-change] dl", "[dl-unfocus] ca", "[dl-focus] dl"},
+    {"ca", "Right space", "[dl-unfocus] ca", "[ca-change] ca", "[] sl", "[] ca"},
+    {"sl", "Right", "[] sl", "[sl-change] sl", "[fi-focus] fi", "[fi-unfocus] sl"},
+};
+
+// The number of events an expected step names.
+int events_in(const std::string& step) {
+  return static_cast<int>(std::count(step.begin(), step.end(), '-'));
+}
+
+// Every style that takes the focus takes it by set-focus and by Tab and Shift+Tab, gives it on,
+// raises its events by its key, and becomes the window's selected face; a check, toggle or radio
+// clicked while a field holds the focus becomes it too, as a button does.
+TEST(GtkKeyboard, EveryFocusableStyleTakesAndGivesTheFocus) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  std::string steps, expected;
+  const auto step = [&](const std::string& name, const std::string& code, const std::string& raised) {
+    steps += code + " shown " + std::to_string(events_in(raised)) + " {" + name + "}\n";
+    expected += name + " " + raised + "\n";
+  };
+  for (const FocusRow& row : kFocusRows) {
+    const std::string face = row.face;
+    step(face + " set-focus", "set-focus " + face, row.focused);
+    step(face + " " + row.key, std::string("xdotool {key ") + row.key + "}", row.pressed);
+    step(face + " Tab", "xdotool {key Tab}", row.tabbed);
+    step(face + " shift+Tab", "xdotool {key shift+Tab}", row.back);
+  }
+  for (const char* face : {"ch", "tg", "ra", "bu"}) {
+    const std::string word = face;
+    const std::string raised = std::string("[fi-unfocus ") + face + (word == "bu" ? "-click] " : "-change] ") + face;
+    step(word + " clicked", "set-focus fi settle 0.1 clear log clicked " + word, raised);
+  }
+  const cases::ChildResult result = run_gtk_script(std::string("title: \"Styles\"\n") + kKeys + R"qel(
+noting: make object! [on-focus: on-unfocus: on-change: on-click: :note]
+styles: layout [
+	fi: field "x" extra 'fi ar: area 80x40 "y" extra 'ar bu: button "B" extra 'bu tg: toggle "T" extra 'tg
+	return
+	ch: check "C" extra 'ch ra: radio "R" extra 'ra tl: text-list 80x60 data ["a" "b" "c"] extra 'tl
+	return
+	dd: drop-down 80 data ["p" "q"] extra 'dd dl: drop-list 80 data ["x" "y" "z"] extra 'dl
+	return
+	ca: calendar data 10-Mar-2027 extra 'ca sl: slider 100 50% extra 'sl
+]
+foreach face styles/pane [face/actors: noting]
+show-window styles
+set-focus fi pump-until [not empty? log] settle 0.1 clear log
+shown: func [n name] [pump-until [n <= length? log] settle 0.1 print [name mold log styles/selected/extra] clear log]
+clicked: func [face] [
+	xdotool rejoin ["search --name ^^Styles$ mousemove --window %1 --sync " face/offset/x + 8 " " face/offset/y + 10 " click 1"]
+]
+)qel" + steps + "print mold reduce [ar/text tg/data ch/data ra/data tl/selected dd/text dl/selected ca/data sl/data]\n",
+                                                   {}, std::chrono::seconds(100));
+  EXPECT_EQ(result.errors, "");
+  expected += "[\"yx\" false false true 1 \"x\" 1 11-Mar-2027 51%]\n";
+  EXPECT_EQ(result.output, expected);
 }
 
 }  // namespace

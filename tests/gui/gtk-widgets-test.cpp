@@ -342,6 +342,49 @@ TEST_F(GtkWidgets, AnAreaKeepsItsViewAsAScriptAppendsAndShowsTheCaretItSets) {
   EXPECT_EQ(gtk_adjustment_get_value(view), gtk_adjustment_get_upper(view) - gtk_adjustment_get_page_size(view));
 }
 
+// A script's change to a shown area's or field's text, which the widget follows as its piece or
+// as the whole text, runs the reactions on the text as many times as before (once as the change
+// is announced and once as it is made, once for a case change, which is told once; none for a
+// replace that finds nothing) and raises no change event: the user did not change the text. The
+// user's typing still raises change and runs them.
+TEST_F(GtkWidgets, TextChangesRunTheReactionsAndRaiseNoEvents) {
+  show(R"qel(
+a: make face! [type: 'area size: 150x80 text: copy "alpha^/be#ta^/gamma^/" extra: 'a]
+f: make face! [type: 'field offset: 0x90 size: 150x24 text: copy "one #two" extra: 'f]
+)qel");
+  q("na: nf: 0 react [na: na + 1 length? a/text] react [nf: nf + 1 length? f/text] settle 0.1 na: nf: 0");
+  struct Change {
+    const char* code;  // t is the face's text
+    int reactions;
+  };
+  const Change changes[] = {
+      {"append t {tick^/}", 2},        {"insert t {x}", 2},
+      {"insert/dup skip t 3 {-} 2", 2}, {"remove/part skip t 2 3", 2},
+      {"take/last t", 2},              {"change/part skip t 1 {LONGER} 2", 2},
+      {"poke t 2 #\"p\"", 2},          {"uppercase/part t 3", 1},
+      {"lowercase/part t 2", 1},       {"reverse/part t 2", 2},
+      {"sort/part back tail t 2", 2},  {"swap t next t", 4},
+      {"replace t {zzz} {y}", 0},      {"trim/head insert t {  }", 4},
+      {"move t tail t", 2},            {"clear back back tail t", 2},
+      {"clear t", 2},                  {"s: t append s {old} append t {new}", 4},
+  };
+  for (const Change& change : changes) {
+    for (const char* face : {"a", "f"}) q(std::string("t: ") + face + "/text " + change.code);
+    q("settle 0.05");
+    const std::string counts = std::to_string(change.reactions);
+    EXPECT_EQ(q("reduce [na nf events]"), "[" + counts + " " + counts + " []]") << change.code;
+    q("na: nf: 0");
+  }
+  // another string given: the old one is the face's no more
+  q("s: a/text a/text: copy {fresh} na: 0 append s {old} append a/text {!} settle 0.05");
+  EXPECT_EQ(q("reduce [na a/text events]"), R"qel([2 "fresh!" []])qel");
+  q("na: 0");
+  gtk_widget_grab_focus(GTK_WIDGET(widget<GtkTextView>("a")));
+  gtk_text_buffer_insert_interactive_at_cursor(gtk_text_view_get_buffer(widget<GtkTextView>("a")), "u", -1, TRUE);
+  q("settle 0.05");
+  EXPECT_EQ(q("reduce [na a/text events]"), R"qel([1 "fresh!u" [[change a 0]]])qel");
+}
+
 TEST_F(GtkWidgets, TextListsFollowTheirData) {
   show(R"qel(t: make face! [type: 'text-list size: 100x100 data: ["alpha" 7 "beta" %gamma] extra: 't])qel");
   auto rows = [] { return GtkWidgets::rows(gtk_tree_view_get_model(widget<GtkTreeView>("t"))); };
