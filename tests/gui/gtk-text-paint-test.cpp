@@ -110,9 +110,10 @@ foreach f faces [
 
 // A word longer than a line breaks with no glyph added, on every face the program lays out and
 // wraps: a rich-text face, a base face whose para wraps, a rich-text face drawn by `text` in a
-// draw block, and a text face, its para the default one or one that wraps. Each shows 3,000 "W"s
-// beside the same face showing them broken by hand into lines of as many as the first line holds;
-// under a window manager the two must be the same pixels, once the text shows.
+// draw block, a text face, its para the default one or one that wraps, and a button (10 pixels
+// wider, for its frame and padding around its label). Each shows 3,000 "W"s beside the same face
+// showing them broken by hand into lines of as many as the first line holds; under a window
+// manager the two must be the same pixels, once the text shows.
 TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
@@ -122,6 +123,7 @@ TEST(GtkTextPaint, ALongWordBreaksWithoutAHyphen) {
       "make face! [type: 'base size: 200x90 draw: [text 0x0 (make face! [type: 'rich-text size: 200x90 text: content font: big])]]",
       "make face! [type: 'text size: 200x90 text: (content) font: big]",
       "make face! [type: 'text size: 200x90 text: (content) font: big para: make para! [align: 'left v-align: 'top wrap?: true]]",
+      "make face! [type: 'button size: 210x90 text: (content) font: big]",
   };
   std::string body = "big: make font! [name: \"DejaVu Sans\" size: 16]\nrows: [\n";
   for (const char* row : rows) body += std::string("\t[") + row + "]\n";
@@ -143,7 +145,7 @@ foreach row rows [
 	y: y + 100
 ]
 w/offset: 490x100
-w/size: 420x500
+w/size: 420x600
 show-probe
 settle 0.2
 print [first-line "ready"]

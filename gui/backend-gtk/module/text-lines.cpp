@@ -25,8 +25,6 @@ void tag_inserted(GtkTextBuffer* buffer, GtkTextIter* end, gchar* text, gint len
 }
 
 // The tag is made with the first lines a text view is given and kept over its whole text since.
-// It changes only when the lines do: a change lays the whole text out again, and the font is given
-// again at each measure of the face's text.
 void show_in_text_view(GtkTextView* text_view, TextLines lines) {
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(text_view);
   GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), kLinesTag);
@@ -38,10 +36,6 @@ void show_in_text_view(GtkTextView* text_view, TextLines lines) {
     gtk_text_buffer_apply_tag(buffer, tag, &start, &end);
     g_signal_connect_after(buffer, "insert-text", G_CALLBACK(tag_inserted), tag);
   }
-  PangoUnderline underline = PANGO_UNDERLINE_NONE;
-  gboolean strike = FALSE;
-  g_object_get(tag, "underline", &underline, "strikethrough", &strike, nullptr);
-  if (lines_bits(lines) == lines_bits(TextLines{underline != PANGO_UNDERLINE_NONE, strike != FALSE})) return;
   g_object_set(tag, "underline", lines.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, "strikethrough",
                lines.strike, nullptr);
 }
@@ -93,9 +87,13 @@ PangoAttrList* text_attributes(TextLines lines) {
   return attributes;
 }
 
+// The face's texts change only when the lines do: the font is given again at each measure of the
+// face's text, and a change lays a label out again and an area's whole text.
 void set_font_lines(FaceView& view, TextLines lines) {
   if (!view.control) return;
-  g_object_set_data(G_OBJECT(view.control), kLinesKey, GINT_TO_POINTER(lines_bits(lines)));
+  gpointer bits = GINT_TO_POINTER(lines_bits(lines));
+  if (g_object_get_data(G_OBJECT(view.control), kLinesKey) == bits) return;
+  g_object_set_data(G_OBJECT(view.control), kLinesKey, bits);
   show_font_lines(view);
 }
 
