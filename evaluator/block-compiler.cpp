@@ -137,6 +137,7 @@ class BlockCompiler {
   uint32_t parse_conditional(uint32_t block, uint32_t at, const Cell& function);
   uint32_t parse_any_all(uint32_t block, uint32_t at, const Cell& function);
   uint32_t parse_nested(uint32_t block, uint32_t at, uint32_t resume_at);
+  bool covers_in_line(const Cell& nested) const;
   bool integer_or_unknown(uint32_t node) const;
 
   // Writing.
@@ -516,9 +517,7 @@ uint32_t BlockCompiler::parse_conditional(uint32_t block, uint32_t at, const Cel
   for (uint32_t k = 0; k < branches; ++k) {
     if (after + k >= length) return general(block, at, length);
     const Cell& branch = cells_of(block)[after + k];
-    if (cell_type(branch) != Type::block || cells_after_index(branch) > kMostCompiledCells ||
-        is_library_code(branch.w2) != out_->blocks[0].library)
-      return parse_call(block, at, function, nullptr, 0);
+    if (cell_type(branch) != Type::block || !covers_in_line(branch)) return parse_call(block, at, function, nullptr, 0);
   }
   Node node(NodeKind::conditional, block, at, after + branches);
   node.cell = cells_of(block)[at];
@@ -536,9 +535,7 @@ uint32_t BlockCompiler::parse_any_all(uint32_t block, uint32_t at, const Cell& f
   const uint32_t length = length_of(block);
   if (at + 1 >= length) return general(block, at, length);
   const Cell& expressions = cells_of(block)[at + 1];
-  if (cell_type(expressions) != Type::block || cells_after_index(expressions) > kMostCompiledCells ||
-      is_library_code(expressions.w2) != out_->blocks[0].library)
-    return parse_call(block, at, function, nullptr, 0);
+  if (cell_type(expressions) != Type::block || !covers_in_line(expressions)) return parse_call(block, at, function, nullptr, 0);
   Node node(NodeKind::any_all, block, at, at + 2);
   node.cell = cells_of(block)[at];
   node.value = function;
@@ -548,6 +545,12 @@ uint32_t BlockCompiler::parse_any_all(uint32_t block, uint32_t at, const Cell& f
   return add_node(node);
 }
 
+// Whether a paren or block inside the code compiles in line: not too long, and library code or
+// not as the root is.
+bool BlockCompiler::covers_in_line(const Cell& nested) const {
+  return cells_after_index(nested) <= kMostCompiledCells && is_library_code(nested.w2) == out_->blocks[0].library;
+}
+
 // A paren, or a conditional's branch: a covered block of its own, its statements read. Answers
 // the paren's node, or the branch's block number.
 uint32_t BlockCompiler::parse_nested(uint32_t block, uint32_t at, uint32_t resume_at) {
@@ -555,7 +558,7 @@ uint32_t BlockCompiler::parse_nested(uint32_t block, uint32_t at, uint32_t resum
   nested.cell = cells_of(block)[at];
   nested.parent = block;
   nested.resume_at = resume_at;
-  if (cells_after_index(nested.cell) > kMostCompiledCells || is_library_code(nested.cell.w2) != out_->blocks[0].library)
+  if (!covers_in_line(nested.cell))
     return cell_type(nested.cell) == Type::paren ? general(block, at, at + 1) : 0;
   const uint32_t number = add_block(nested);
   parse_statements(number);

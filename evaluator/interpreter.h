@@ -93,9 +93,9 @@ const Cell* paren_in_place(const Cell& paren, Cell& value);
 // eval-range: one expression under a kind-2 frame named <body>; with push the result stays
 // pushed, else it is copied into the caller's result cell.
 Status eval_range(Code& code, bool push);
-// Its two halves, for a run that evaluates the expression between them (compiled code): the frame
-// opened, and the frame closed on the expression's value (the last pushed), which stays pushed.
-void eval_range_open(const Code& code);
+// Its closing half with push, for a run that opened the frame and evaluated the expression itself
+// (compiled code, and an any or all taken up inside one): the frame closed on the expression's
+// value (the last pushed), which stays pushed.
 void eval_range_close();
 
 // eval-next: the expression at the block's index, its value pushed (unset at the tail, the index

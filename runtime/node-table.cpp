@@ -42,7 +42,6 @@ uintptr_t table_start = 0;            // the first chunk's start (the page of no
 uintptr_t huge_start = 0;             // the second chunk's start
 uintptr_t table_end = 0;
 uintptr_t committed_end = 0;          // the table is usable up to here, whole chunks
-HeapArray<uint8_t> chunk_given_back;  // per committed chunk: 1 while its pages are given back
 size_t current = 0;        // the frame whose free ids the next window takes
 uint32_t frame_cycle = 0;  // the cycle count last seen, the birth cycle of new frames
 
@@ -83,27 +82,24 @@ void commit_frame_pages(size_t k) {
   const uintptr_t huge_from = std::max(committed_end, huge_start);
   if (end > huge_from) os_prefer_huge_pages(reinterpret_cast<void*>(huge_from), end - huge_from);
   committed_end = end;
-  chunk_given_back.resize(end_chunk(k));
 }
 
 // Gives back the pages of each chunk of frame k (just released) whose every frame is released:
 // whole chunks only, so a huge page goes back whole, and rarely (a single release cost a TLB flush
-// of about a millisecond on a virtual machine).
+// of about a millisecond on a virtual machine). Frame k was in use until now, so none of its
+// chunks had been given back: each is given back once, by the release of its last frame in use.
 void give_back_chunks_of(size_t k) {
   for (uint64_t c = first_chunk(k); c < end_chunk(k); ++c) {
-    if (chunk_given_back[c]) continue;
     const size_t last = std::min(frames.size(), frame_at(chunk_end(c) - 1) + 1);
     bool all_released = true;
     for (size_t j = frame_at(chunk_begin(c)); j < last && all_released; ++j) all_released = frames[j].released;
     if (!all_released) continue;
     os_pages_discard(reinterpret_cast<void*>(chunk_begin(c)), chunk_end(c) - chunk_begin(c));
-    chunk_given_back[c] = 1;
   }
 }
 
 // Marks every id of the frame free and counts its memory.
 void frame_build(size_t k) {
-  for (uint64_t c = first_chunk(k); c < end_chunk(k); ++c) chunk_given_back[c] = 0;
   NodeId first = first_id(k);
   for (NodeId id = first; id < first + kNodeFrameIds; ++id) node_slots[id] = kFreeNodeSlot;
   NodeFrame& frame = frames[k];
@@ -174,7 +170,6 @@ void node_table_init() {
   table_end = page_round_up(reinterpret_cast<uintptr_t>(node_slots) + bytes);
   huge_start = std::min(huge_start, table_end);
   committed_end = table_start;
-  chunk_given_back.clear();
   frames.clear();
   current = 0;
   node_window = NodeWindow{};
@@ -185,7 +180,6 @@ void node_table_release() {
   if (reservation) os_pages_release(reservation, reservation_bytes);
   reservation = nullptr;
   node_slots = nullptr;
-  chunk_given_back.release();
   frames.release();
   current = 0;
   node_window = NodeWindow{};

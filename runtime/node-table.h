@@ -37,7 +37,8 @@ struct NodeFrame {
   uint32_t birth_cycle;  // collector cycle when the frame was made
   uint32_t last_in_use;  // in use at the last collection
   uint32_t history;      // one bit per collection, newest in bit 0: 1 when in_use did not change
-  uint32_t released;     // 1 while its pages are given back; the ids wait for a remake
+  uint32_t released;     // 1 while out of use: its ids wait for a remake, its slots read 0 or free;
+                         // its pages go back with its chunk's last frame in use (node-table.cpp)
   uint32_t cursor;       // the words of the free map below this one hold no free id
   uint32_t empty_for;    // collections in a row that ended with every id free
   uint64_t free_map[kNodeMapWords];  // bit b of word w set: id first + 64 w + b is free

@@ -282,15 +282,10 @@ void TextScan::all(UnitText text, std::vector<size_t>& matches) const {
   each(text, [&](size_t at) { matches.push_back(at); });
 }
 
-size_t TextScan::overwrite_all(UnitText text, UnitText with) const {
+void TextScan::overwrite_all(UnitText text, UnitText with) const {
   const size_t bytes = with.length << unit_shift(text.unit);
   uint8_t* units = const_cast<uint8_t*>(text.data);
-  size_t count = 0;
-  each(text, [&](size_t at) {
-    std::memcpy(units + (at << unit_shift(text.unit)), with.data, bytes);
-    ++count;
-  });
-  return count;
+  each(text, [&](size_t at) { std::memcpy(units + (at << unit_shift(text.unit)), with.data, bytes); });
 }
 
 int64_t text_find_in_bitset(UnitText text, const Cell& bitset) {

@@ -40,9 +40,9 @@ class TextScan {
   // the last match (the matches of next from 0, then from each match's end), in one pass.
   void all(UnitText text, std::vector<size_t>& matches) const;
   // Writes `with` (as many units as the needle, in the text's unit) over every match that all
-  // finds, as it finds it, in a text the caller may change; answers the number of matches. No
-  // list of matches is made: a change of a long text touches no memory but its own.
-  size_t overwrite_all(UnitText text, UnitText with) const;
+  // finds, as it finds it, in a text the caller may change. No list of matches is made: a change
+  // of a long text touches no memory but its own.
+  void overwrite_all(UnitText text, UnitText with) const;
   size_t length() const { return needle_.length; }
 
  private:
