@@ -20,13 +20,15 @@ constexpr std::string_view kStandardOutputName = "/dev/stdout";
 }  // namespace
 
 void raise_cannot_write(const Cell& destination, int reason) {
-  GcRoot<Cell> named(cell_type(destination) == Type::none ? file_from_os_name(kStandardOutputName) : destination);
   GcRoot<Cell> text(string_from_os_text(std::strerror(reason)));
-  raise_error(error_id("access", "cannot-write"), *named, *text);
+  raise_error(error_id("access", "cannot-write"), destination, *text);
 }
 
 void raise_if_output_failed() {
-  if (const int reason = console_output_take_failure()) raise_cannot_write(make_cell(Type::none), reason);
+  const int reason = console_output_take_failure();
+  if (!reason) return;
+  GcRoot<Cell> standard_output(file_from_os_name(kStandardOutputName));
+  raise_cannot_write(*standard_output, reason);
 }
 
 void flush_output_or_raise() {

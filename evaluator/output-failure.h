@@ -6,13 +6,12 @@
 
 namespace qel {
 
-// access cannot-write naming the destination and the OS's reason; a none! destination is
-// standard output, named as %/dev/stdout.
+// access cannot-write naming the destination and the OS's reason.
 [[noreturn]] void raise_cannot_write(const Cell& destination, int reason);
 
-// Raises access cannot-write for standard output when a write of it failed since this was last
-// asked (console_output_take_failure: only where the run answers for its output, the text console
-// and the scripts it runs).
+// Raises access cannot-write for standard output, named as %/dev/stdout, when a write of it
+// failed since this was last asked (console_output_take_failure: only where the run answers for
+// its output, the text console and the scripts it runs).
 void raise_if_output_failed();
 
 // The same after what print staged went out: at the points where the output must have reached
