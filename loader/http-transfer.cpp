@@ -201,15 +201,19 @@ size_t receive_body(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Whether a header line goes on past `name`, which it starts with in any letter case.
+bool starts_with_name(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+           return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
+         });
+}
+
 // The digits of a Content-Length header line whose value does not fit in 64 bits, else nothing.
 // The library drops such a length and reads to the end of the connection, so a cut body would
 // pass for the whole.
 std::string_view overflowing_length(std::string_view line) {
   constexpr std::string_view kName = "content-length:";
-  if (line.size() < kName.size() ||
-      !std::equal(kName.begin(), kName.end(), line.begin(),
-                  [](char a, char b) { return a == std::tolower(static_cast<uint8_t>(b)); }))
-    return {};
+  if (!starts_with_name(line, kName)) return {};
   line.remove_prefix(std::min(line.find_first_not_of(" \t", kName.size()), line.size()));
   std::string_view digits = line.substr(0, std::min(line.find_first_not_of("0123456789"), line.size()));
   int64_t length = 0;
@@ -252,9 +256,7 @@ size_t receive_header(char* data, size_t size, size_t count, void* user) {
 
 bool names_header(const HttpCall& call, std::string_view name) {
   return std::any_of(call.headers.begin(), call.headers.end(), [&](const std::string& line) {
-    return line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
-           std::equal(name.begin(), name.end(), line.begin(),
-                      [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+    return starts_with_name(line, name) && (line[name.size()] == ':' || line[name.size()] == ';');
   });
 }
 
