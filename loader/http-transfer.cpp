@@ -155,8 +155,8 @@ struct Receiver {
   uint64_t header_bytes = 0;            // every header line received so far
   bool too_large = false;               // the body passed the cap
   bool no_room = false;                 // no memory for more of the body
-  bool headers_too_large = false;       // the header lines passed kMostHeaderBytes
   std::string overflowing_length = {};  // the digits of a Content-Length past 64 bits
+  bool headers_too_large() const { return header_bytes > kMostHeaderBytes; }
 };
 
 // Room for the first bytes: for the whole body when the response announces its length, so a
@@ -226,9 +226,8 @@ std::string_view overflowing_length(std::string_view line) {
 // cannot be taken.
 bool refuse_header_line(Receiver& receiver, std::string_view line) {
   receiver.header_bytes += line.size();
-  receiver.headers_too_large = receiver.header_bytes > kMostHeaderBytes;
   receiver.overflowing_length = overflowing_length(line);
-  return receiver.headers_too_large || !receiver.overflowing_length.empty();
+  return receiver.headers_too_large() || !receiver.overflowing_length.empty();
 }
 
 // One whole header line. A status line starts a response's block, so after redirects and
@@ -371,7 +370,7 @@ bool fail_by_cause(HttpFailure& failure, const Receiver& receiver, CURLcode code
   if (receiver.no_room) return fail_named(failure, "body-too-large", "body larger than memory allows");
   if (!receiver.overflowing_length.empty())
     return fail_named(failure, "length-too-large", "Content-Length " + receiver.overflowing_length + " past 64 bits");
-  if (receiver.headers_too_large) return fail_named(failure, "header-too-large", "headers too large");
+  if (receiver.headers_too_large()) return fail_named(failure, "header-too-large", "headers too large");
   const bool header_limit = code == CURLE_OUT_OF_MEMORY || static_cast<int>(code) == kCurlTooLarge;
   if (!header_limit || receiver.header_block != HeaderBlock::open) return false;
   return fail_named(failure, "header-too-large", "header too large");
