@@ -155,8 +155,8 @@ struct Receiver {
   uint64_t header_bytes = 0;            // every header line received so far
   bool too_large = false;               // the body passed the cap
   bool no_room = false;                 // no memory for more of the body
-  bool headers_too_large = false;       // the header lines passed kMostHeaderBytes
   std::string overflowing_length = {};  // the digits of a Content-Length past 64 bits
+  bool headers_too_large() const { return header_bytes > kMostHeaderBytes; }
 };
 
 // Room for the first bytes: for the whole body when the response announces its length, so a
@@ -201,15 +201,19 @@ size_t receive_body(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Whether a header line goes on past `name`, which it starts with in any letter case.
+bool starts_with_name(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+           return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
+         });
+}
+
 // The digits of a Content-Length header line whose value does not fit in 64 bits, else nothing.
 // The library drops such a length and reads to the end of the connection, so a cut body would
 // pass for the whole.
 std::string_view overflowing_length(std::string_view line) {
   constexpr std::string_view kName = "content-length:";
-  if (line.size() < kName.size() ||
-      !std::equal(kName.begin(), kName.end(), line.begin(),
-                  [](char a, char b) { return a == std::tolower(static_cast<uint8_t>(b)); }))
-    return {};
+  if (!starts_with_name(line, kName)) return {};
   line.remove_prefix(std::min(line.find_first_not_of(" \t", kName.size()), line.size()));
   std::string_view digits = line.substr(0, std::min(line.find_first_not_of("0123456789"), line.size()));
   int64_t length = 0;
@@ -222,9 +226,8 @@ std::string_view overflowing_length(std::string_view line) {
 // cannot be taken.
 bool refuse_header_line(Receiver& receiver, std::string_view line) {
   receiver.header_bytes += line.size();
-  receiver.headers_too_large = receiver.header_bytes > kMostHeaderBytes;
   receiver.overflowing_length = overflowing_length(line);
-  return receiver.headers_too_large || !receiver.overflowing_length.empty();
+  return receiver.headers_too_large() || !receiver.overflowing_length.empty();
 }
 
 // One whole header line. A status line starts a response's block, so after redirects and
@@ -252,9 +255,7 @@ size_t receive_header(char* data, size_t size, size_t count, void* user) {
 
 bool names_header(const HttpCall& call, std::string_view name) {
   return std::any_of(call.headers.begin(), call.headers.end(), [&](const std::string& line) {
-    return line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
-           std::equal(name.begin(), name.end(), line.begin(),
-                      [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+    return starts_with_name(line, name) && (line[name.size()] == ':' || line[name.size()] == ';');
   });
 }
 
@@ -369,7 +370,7 @@ bool fail_by_cause(HttpFailure& failure, const Receiver& receiver, CURLcode code
   if (receiver.no_room) return fail_named(failure, "body-too-large", "body larger than memory allows");
   if (!receiver.overflowing_length.empty())
     return fail_named(failure, "length-too-large", "Content-Length " + receiver.overflowing_length + " past 64 bits");
-  if (receiver.headers_too_large) return fail_named(failure, "header-too-large", "headers too large");
+  if (receiver.headers_too_large()) return fail_named(failure, "header-too-large", "headers too large");
   const bool header_limit = code == CURLE_OUT_OF_MEMORY || static_cast<int>(code) == kCurlTooLarge;
   if (!header_limit || receiver.header_block != HeaderBlock::open) return false;
   return fail_named(failure, "header-too-large", "header too large");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/utf8-load.h"
 #include "loader/lexer/lexer-nesting.h"
 #include "loader/lexer/lexer-scan.h"
 #include "loader/lexer/lexer-scratch.h"
@@ -133,12 +134,9 @@ LexerAnswer lexer_load_string(Cell& out, const Cell& string, int64_t length, con
 }
 
 uint32_t binary_bom_size(const Cell& binary, int64_t length) {
-  static constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
   uint64_t bytes = part_length(length, units_from_index(binary));
   const uint8_t* at = series_buffer(binary.w2)->head_address() + binary.w1;
-  return bytes >= sizeof kByteOrderMark && std::memcmp(at, kByteOrderMark, sizeof kByteOrderMark) == 0
-             ? sizeof kByteOrderMark
-             : 0;
+  return starts_with_byte_order_mark({at, static_cast<size_t>(bytes)}) ? 3 : 0;
 }
 
 LexerAnswer lexer_load_binary(Cell& out, const Cell& binary, int64_t length, const LexerRequest& request) {
