@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each workload of bench/gui/ as a whole process in qel (on the headless back end) and in its
-# peer, Python 3, and prints one table: median seconds, qel's ratio to the peer, peak resident
-# memory.
+# peer, Python 3, and prints one table: median seconds, qel's ratio to the peer, the ratio of CPU
+# times, peak resident memory.
 #
 #   bash bench/gui.sh [runs] [workload-filter]
 #

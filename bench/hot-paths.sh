@@ -6,7 +6,7 @@
 # open(...)`, and 100,000 paths built with `rejoin` and `to file!`, cleaned and split; and
 # `replace/all` of "at" by "og" in a copy of 1 MB of text, ten times, against `str.replace`; and
 # the line-by-line word count again with `either` where it has `any`, against the same twin) and
-# prints one table: median seconds, qel's ratio, peak resident memory.
+# prints one table: median seconds, qel's ratio, the ratio of CPU times, peak resident memory.
 #
 #   bash bench/hot-paths.sh [runs]
 #
