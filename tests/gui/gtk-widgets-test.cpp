@@ -266,15 +266,19 @@ TEST_F(GtkWidgets, AreaPastesText) {
   EXPECT_EQ(q("reduce [a/text events]"), R"qel(["azzb" []])qel");
 }
 
+// An area and a field whose texts hold a "#" for the user's caret, for the rows of a script's
+// changes to their texts.
+const char* const kAreaAndField = R"qel(
+a: make face! [type: 'area size: 150x80 text: copy "alpha^/be#ta^/gamma^/" extra: 'a]
+f: make face! [type: 'field offset: 0x90 size: 150x24 text: copy "one #two" extra: 'f]
+)qel";
+
 // A script's changes to an area's or a field's text reach the widget where they were made: after
 // each, the widget holds the face's text, and the user's caret (put by GTK right after the "#")
 // is still right after it when the change was made before it or after it. A change all over the
 // text (a trim, a move) puts the caret where the widget's whole text puts it: not checked.
 TEST_F(GtkWidgets, AreasAndFieldsFollowTextChangesWhereTheyWereMade) {
-  show(R"qel(
-a: make face! [type: 'area size: 150x80 text: copy "alpha^/be#ta^/gamma^/" extra: 'a]
-f: make face! [type: 'field offset: 0x90 size: 150x24 text: copy "one #two" extra: 'f]
-)qel");
+  show(kAreaAndField);
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(widget<GtkTextView>("a"));
   GtkEntry* entry = widget<GtkEntry>("f");
   const auto area_text = [buffer] {
@@ -348,10 +352,7 @@ TEST_F(GtkWidgets, AnAreaKeepsItsViewAsAScriptAppendsAndShowsTheCaretItSets) {
 // replace that finds nothing) and raises no change event: the user did not change the text. The
 // user's typing still raises change and runs them.
 TEST_F(GtkWidgets, TextChangesRunTheReactionsAndRaiseNoEvents) {
-  show(R"qel(
-a: make face! [type: 'area size: 150x80 text: copy "alpha^/be#ta^/gamma^/" extra: 'a]
-f: make face! [type: 'field offset: 0x90 size: 150x24 text: copy "one #two" extra: 'f]
-)qel");
+  show(kAreaAndField);
   q("na: nf: 0 react [na: na + 1 length? a/text] react [nf: nf + 1 length? f/text] settle 0.1 na: nf: 0");
   struct Change {
     const char* code;  // t is the face's text
