@@ -85,7 +85,10 @@ struct MemoryRecord {
   BumpWindow window;
   uint64_t allocated_since_cycle;      // frame and heap bytes since the last collection (see window)
   uint64_t big_since_cycle;
-  uint64_t pages_taken_since_cycle;    // bytes of frame and big-series pages taken, pooled or fresh
+  // bytes of frame and big-series pages taken through the pool, pooled or fresh; a growing big
+  // series' reserved mapping passes by the pool both ways (given back whole when freed) and is
+  // not counted
+  uint64_t pages_taken_since_cycle;
   uint64_t live_after_cycle;           // bytes in use after the last collection
   uint64_t frame_request;              // allocated bytes past which a new frame asks for a collection
   uint64_t held_high_water;            // most bytes of series pages held at once, taken and pooled
