@@ -274,6 +274,14 @@ pil_fixture("screen-0x0.gif",
             on_screen(saved(noisy(23, 17, "RGB", source=more).quantize(40), "GIF"), (0, 0), (0, 0)))
 pil_fixture("image-on-a-larger-screen.gif", on_screen(saved(gif_image, "GIF"), (20, 15), (4, 3)),
             skipped=[(x, y) for y in range(15) for x in range(20) if not (4 <= x < 15 and 3 <= y < 12)])
+# An image that reaches past the screen: wider than it (red, its right half blue), and lying past
+# its right and bottom edges. Both readers show the whole image: PIL grows the screen to hold it.
+half_blue = Image.new("RGB", (20, 10), (255, 0, 0))
+half_blue.paste((0, 0, 255), (10, 0, 20, 10))
+half_blue = saved(half_blue.quantize(2), "GIF")
+pil_fixture("image-wider-than-its-screen.gif", on_screen(half_blue, (10, 10), (0, 0)))
+pil_fixture("image-past-the-screen-edge.gif", on_screen(half_blue, (61, 37), (50, 30)),
+            skipped=[(x, y) for y in range(40) for x in range(70) if not (x >= 50 and y >= 30)])
 # Cut after the last block of pixel data, the block terminator and the trailer missing: every
 # pixel is there (plain and interlaced, whose last rows come in the last pass).
 for name in ("plain", "interlaced"):
