@@ -236,6 +236,20 @@ for w in (30, 32):
     pil_fixture(f"rle4-width{w}.bmp", bmp(w, 6, 4, 2, rle4_padded(w, 6, lambda x, y: (x // 3 + y * 5) % 16),
                                           grey_palette(16), colours=16))
 
+
+
+# Lacking only the last row's padding, every pixel is there (PIL reads them whole).
+def without_last_row_padding(name, width, bits):
+    with open(os.path.join(out, name), "rb") as f:
+        whole = f.read()
+    padding = (width * bits + 31) // 32 * 4 - (width * bits + 7) // 8
+    assert padding > 0, name
+    pil_fixture(name.replace(".bmp", "-without-last-row-padding.bmp"), whole[:-padding])
+
+
+for name, width, bits in (("bits1.bmp", 21, 1), ("bits4.bmp", 5, 4), ("bits24.bmp", 7, 24), ("core24.bmp", 5, 24)):
+    without_last_row_padding(name, width, bits)
+
 # --- GIF ----------------------------------------------------------------------------------------
 gif_image = noisy(11, 9, "RGB").quantize(32)
 pil_fixture("plain.gif", saved(gif_image, "GIF", interlace=False))
