@@ -137,6 +137,12 @@ cjpeg_fixture("arithmetic-flat-2048.jpg", Image.new("RGB", (2048, 2048), (40, 90
 cjpeg_fixture("arithmetic-progressive.jpg", smooth(24, 16), ["-arithmetic", "-progressive"])
 cjpeg_fixture("rgb.jpg", smooth(24, 16), ["-rgb"])
 cjpeg_fixture("restarts-440.jpg", smooth(24, 16), ["-restart", "1B", "-sample", "1x2,1x1,1x1"])
+# Sequential, a scan for each component: a file cut between them lacks whole components.
+component_scans = os.path.join(out, "component-scans.txt")
+with open(component_scans, "w") as f:
+    f.write("0;\n1;\n2;\n")
+cjpeg_fixture("sequential-scan-per-component.jpg", smooth(24, 16), ["-scans", component_scans])
+os.remove(component_scans)
 
 # --- BMP ----------------------------------------------------------------------------------------
 palette_image = noisy(13, 7, "RGB").quantize(16)
