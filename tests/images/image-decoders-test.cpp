@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "datatypes/series/image-codecs/jpeg-scan-data.h"
 #include "tests/images/image-fixtures.h"
 #include "tests/sanitizers.h"
 
@@ -500,6 +501,35 @@ std::vector<uint8_t> baseline_grey_jpeg(uint16_t side, const std::vector<uint8_t
   bytes.insert(bytes.end(), {0xFF, 0xD9});
   bytes.resize(bytes.size() + zeros, 0);
   return bytes;
+}
+
+// The bytes of scan data a JPEG holds: a scan's data runs to a marker other than a restart, a
+// stuffed zero and 0xFF bytes filling before a marker read as the library reads them; what the
+// headers, the segments between scans and whatever follows the end marker hold counts nothing.
+TEST(JpegScanData, CountsTheBytesInsideScansAlone) {
+  const std::vector<uint8_t> start = {0xFF, 0xD8}, end = {0xFF, 0xD9};
+  const std::vector<uint8_t> comment = {0xFF, 0xFE, 0, 6, 0xFF, 0xDA, 1, 2};  // holds a scan's marker
+  const std::vector<uint8_t> scan = {0xFF, 0xDA, 0, 4, 9, 9};                 // a header of 2 bytes
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> parts;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"one scan", {start, scan, {1, 2, 3}, end}, 3},
+      {"a stuffed zero, a restart", {start, scan, {1, 0xFF, 0, 2, 0xFF, 0xD3, 3}, end}, 7},
+      {"0xFF filling before the end", {start, scan, {1, 2, 0xFF, 0xFF}, end}, 2},
+      {"comments and two scans", {start, comment, scan, {1}, comment, scan, {2, 3}, end}, 3},
+      {"bytes after the end", {start, scan, {1}, end, scan, {2, 3, 4}, std::vector<uint8_t>(100, 0)}, 1},
+      {"no end", {start, scan, {1, 2, 3, 4}}, 4},
+      {"a scan's header cut", {start, {0xFF, 0xDA, 0, 40, 1, 2}}, 0},
+      {"no JPEG", {{0xFF, 0xD9}, scan, {1, 2}}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& part : c.parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    EXPECT_EQ(jpeg_scan_data_bytes(bytes.data(), bytes.size()), c.bytes) << c.what;
+  }
 }
 
 // Bytes after the end marker are no image data: a 16384 x 16384 frame (4,194,304 blocks) with one

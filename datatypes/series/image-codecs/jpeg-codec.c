@@ -96,14 +96,15 @@ enum { kScanPasses = 64 };
 /* What the progress hook keeps across scans. */
 typedef struct ScanWatch {
   struct jpeg_progress_mgr manager;
-  int scan;                 /* the scan last counted */
-  uint64_t blocks_left;     /* what the scans not yet started may visit */
-  unsigned components_read; /* a bit for each component a sequential scan has brought */
+  int scan;                   /* the scan last counted */
+  uint64_t blocks_left;       /* what the scans not yet started may visit */
+  unsigned components_read;   /* a bit for each component a sequential scan has brought */
+  int every_coefficient_read; /* whether the scans started so far give every component all its coefficients */
 } ScanWatch;
 
-/* Whether the scans read so far give every component all its coefficients, so that no further
+/* Whether the scans started so far give every component all its coefficients, so that no further
  * scan could add to a pixel: each component's sequential scan, or a progressive script whose
- * every coefficient has its last bit. */
+ * every coefficient has its last bit (the library's table of it lives until the decoding ends). */
 static int every_coefficient_read(const struct jpeg_decompress_struct* info, const ScanWatch* watch) {
   if (!info->progressive_mode) return watch->components_read == (1u << info->num_components) - 1;
   for (int c = 0; c < info->num_components; ++c)
@@ -122,22 +123,16 @@ static int data_cut_short(const struct jpeg_decompress_struct* info, const ScanW
   const SilentErrors* errors = (const SilentErrors*)info->err;
   if (errors->bits_missing) return 1;
   if (!errors->data_ran_out) return 0;
-  return (info->arith_code && errors->ran_out_in_scan) || !every_coefficient_read(info, watch);
+  return (info->arith_code && errors->ran_out_in_scan) || !watch->every_coefficient_read;
 }
 
 static void refuse_if_cut_short(const struct jpeg_decompress_struct* info, const ScanWatch* watch) {
   if (data_cut_short(info, watch)) longjmp(((SilentErrors*)info->err)->escape, 1);
 }
 
-/* The progress hook, called before each row of blocks a scan decodes and each row of pixels read
- * out: data found cut short is refused at once (past it the library would make up every row
- * left), and a new scan's blocks are taken from the budget before any of them is decoded, a scan
- * past it refusing the file. */
-static void watch_scans(j_common_ptr common) {
-  const j_decompress_ptr info = (j_decompress_ptr)common;
-  ScanWatch* watch = (ScanWatch*)info->progress;
-  refuse_if_cut_short(info, watch);
-  if (info->input_scan_number == watch->scan) return;
+/* Takes a scan's blocks from the budget before any of them is decoded (a scan past it refuses
+ * the file) and notes what its components gain. */
+static void start_scan(j_decompress_ptr info, ScanWatch* watch) {
   watch->scan = info->input_scan_number;
   uint64_t blocks = 0;
   for (int c = 0; c < info->comps_in_scan; ++c) {
@@ -146,6 +141,17 @@ static void watch_scans(j_common_ptr common) {
   }
   if (blocks > watch->blocks_left) longjmp(((SilentErrors*)info->err)->escape, 1);
   watch->blocks_left -= blocks;
+  watch->every_coefficient_read = every_coefficient_read(info, watch);
+}
+
+/* The progress hook, called before each row of blocks a scan decodes and each row of pixels read
+ * out: a new scan is counted, and data found cut short is refused at once (past it the library
+ * would make up every row left). */
+static void watch_scans(j_common_ptr common) {
+  const j_decompress_ptr info = (j_decompress_ptr)common;
+  ScanWatch* watch = (ScanWatch*)info->progress;
+  if (info->input_scan_number != watch->scan) start_scan(info, watch);
+  refuse_if_cut_short(info, watch);
 }
 
 static void watch_the_scans(struct jpeg_decompress_struct* info, ScanWatch* watch, uint64_t codable_blocks) {
@@ -153,6 +159,7 @@ static void watch_the_scans(struct jpeg_decompress_struct* info, ScanWatch* watc
   watch->scan = 0;
   watch->blocks_left = kScanPasses * codable_blocks;
   watch->components_read = 0;
+  watch->every_coefficient_read = 0;
   info->progress = &watch->manager;
 }
 
