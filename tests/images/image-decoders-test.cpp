@@ -382,8 +382,8 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
   return report;
 }
 
-// A refusal costs a fraction of a second of CPU time, the address checker's slowing included: the
-// hostile files below cost their decoder 0.3 s at most, and several seconds before they were bound.
+// A refusal costs at most a few tenths of a second of CPU time (under 0.8 s on a busy machine for
+// the hostile files below, which cost several seconds before their work was bound).
 constexpr double kRefusalCpuSeconds = 4;
 
 // The file was refused, kept no pixels, and took less than `most_kb` of memory and the CPU time
@@ -484,25 +484,6 @@ TEST(HostileInput, PaddingBuysTheScansNoWork) {
   }
 }
 
-// A baseline grey JPEG whose one scan holds `scan_data`, then its end marker and `zeros` bytes of
-// zeros. Its codes are one bit each, DC "no difference" and AC "end of block": a byte codes four
-// blocks.
-std::vector<uint8_t> baseline_grey_jpeg(uint16_t side, const std::vector<uint8_t>& scan_data, size_t zeros) {
-  const uint8_t high = static_cast<uint8_t>(side >> 8), low = static_cast<uint8_t>(side);
-  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
-  bytes.insert(bytes.end(), 64, 1);
-  bytes.insert(bytes.end(), {0xFF, 0xC0, 0, 11, 8, high, low, high, low, 1, 1, 0x11, 0});
-  for (uint8_t table_class : {0x00, 0x10}) {
-    bytes.insert(bytes.end(), {0xFF, 0xC4, 0, 20, table_class, 1});
-    bytes.insert(bytes.end(), 16, 0);
-  }
-  bytes.insert(bytes.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0});
-  bytes.insert(bytes.end(), scan_data.begin(), scan_data.end());
-  bytes.insert(bytes.end(), {0xFF, 0xD9});
-  bytes.resize(bytes.size() + zeros, 0);
-  return bytes;
-}
-
 // The bytes of scan data a JPEG holds: a scan's data runs to a marker other than a restart, a
 // stuffed zero and 0xFF bytes filling before a marker read as the library reads them; what the
 // headers, the segments between scans and whatever follows the end marker hold counts nothing.
@@ -532,12 +513,33 @@ TEST(JpegScanData, CountsTheBytesInsideScansAlone) {
   }
 }
 
+// A baseline grey JPEG whose one scan holds `scan_data`, then its end marker and `zeros` bytes of
+// zeros. Its codes are one bit each, DC "no difference" and AC "end of block": a byte codes four
+// blocks.
+std::vector<uint8_t> baseline_grey_jpeg(uint16_t side, const std::vector<uint8_t>& scan_data, size_t zeros) {
+  const uint8_t high = static_cast<uint8_t>(side >> 8), low = static_cast<uint8_t>(side);
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  bytes.insert(bytes.end(), 64, 1);
+  bytes.insert(bytes.end(), {0xFF, 0xC0, 0, 11, 8, high, low, high, low, 1, 1, 0x11, 0});
+  for (uint8_t table_class : {0x00, 0x10}) {
+    bytes.insert(bytes.end(), {0xFF, 0xC4, 0, 20, table_class, 1});
+    bytes.insert(bytes.end(), 16, 0);
+  }
+  bytes.insert(bytes.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0});
+  bytes.insert(bytes.end(), scan_data.begin(), scan_data.end());
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  bytes.resize(bytes.size() + zeros, 0);
+  return bytes;
+}
+
 // Bytes after the end marker are no image data: a 16384 x 16384 frame (4,194,304 blocks) with one
-// byte of scan data is refused before its gigabyte of pixels is allocated, as it is without the
-// 512 KiB of zeros behind its end marker. With data for its blocks, a small one decodes grey.
+// byte of scan data is refused before its gigabyte of pixels is allocated, with 512 KiB of zeros
+// behind its end marker as without. With data for its blocks, a small one decodes grey.
 TEST(HostileInput, BytesAfterTheEndMarkerFillNoFrame) {
-  expect_refused_within(decode_in_child(baseline_grey_jpeg(16384, {0}, 512 << 10)), kRefusalPeakKb,
-                        "one byte of scan data, 512 KiB after the end");
+  for (size_t zeros : {size_t{0}, size_t{512} << 10}) {
+    expect_refused_within(decode_in_child(baseline_grey_jpeg(16384, {0}, zeros)), kRefusalPeakKb,
+                          "one byte of scan data, zeros after the end: " + std::to_string(zeros));
+  }
   DecodedImage grey;
   ASSERT_TRUE(jpeg_decode(baseline_grey_jpeg(16, {0}, 0), grey));
   EXPECT_EQ(words_of(grey.pixels), std::vector<uint32_t>(16 * 16, 0xFF808080u));
