@@ -382,9 +382,22 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
   return report;
 }
 
+// Files that declare far more pixels than their data can fill are refused before the pixels
+// are allocated, or once their data runs out, having written no more than it held; a strip that
+// decodes short refuses the whole image; a tile out of all proportion to its image is refused
+// before its memory is taken.
 // A refusal costs at most a few tenths of a second of CPU time (under 0.8 s on a busy machine for
-// the hostile files below, which cost several seconds before their work was bound).
+// the hostile JPEGs below, which cost several seconds before their work was bound).
+// The address checker writes a shadow byte for every 8 bytes of a block it frees, so there a file
+// refused after its pixels were allocated (runs that run out) costs an eighth of them, at most the
+// shadow of the largest image (1 GiB), untouched as they are, and seconds to write it.
+#if QEL_ADDRESS_SANITIZER
+constexpr long kRefusalPeakKb = 32 * 1024 + (1L << 30) / 8 / 1024;
+constexpr double kRefusalCpuSeconds = 20;
+#else
+constexpr long kRefusalPeakKb = 32 * 1024;
 constexpr double kRefusalCpuSeconds = 4;
+#endif
 
 // The file was refused, kept no pixels, and took less than `most_kb` of memory and the CPU time
 // a refusal may take.
@@ -396,19 +409,6 @@ void expect_refused_within(const ChildDecode& report, long most_kb, const std::s
   EXPECT_GE(report.cpu_seconds, 0) << what;
   EXPECT_LT(report.cpu_seconds, kRefusalCpuSeconds) << what;
 }
-
-// Files that declare far more pixels than their data can fill are refused before the pixels
-// are allocated, or once their data runs out, having written no more than it held; a strip that
-// decodes short refuses the whole image; a tile out of all proportion to its image is refused
-// before its memory is taken.
-// The address checker writes a shadow byte for every 8 bytes of a block it frees, so there a file
-// refused after its pixels were allocated (runs that run out) costs an eighth of them, at most the
-// shadow of the largest image (1 GiB), untouched as they are.
-#if QEL_ADDRESS_SANITIZER
-constexpr long kRefusalPeakKb = 32 * 1024 + (1L << 30) / 8 / 1024;
-#else
-constexpr long kRefusalPeakKb = 32 * 1024;
-#endif
 
 TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   for (const char* name : {"gif-screen-without-image.gif", "gif-image-larger-than-its-data.gif",
