@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "datatypes/series/image-codecs/jpeg-scan-data.h"
 #include "tests/images/image-fixtures.h"
 #include "tests/sanitizers.h"
 
@@ -80,24 +81,56 @@ TEST_F(ReferenceFixtures, FilesWhosePixelsNameNoColourAreRefused) {
   }
 }
 
+// A file cut at every 64th byte and at each of its last 16 bytes is refused, or holds every pixel
+// and decodes to the whole file's (a cut of what carries no pixels: a BMP's last row padding, a
+// GIF's trailer, a Huffman-coded JPEG's end marker). A TIFF is held to its size alone: a cut in
+// the values its directory keeps apart (a white point, say) makes the library drop the field and
+// read on with its default.
 TEST_F(ReferenceFixtures, CutFilesAreRefusedOrWhole) {
   for (const Fixture& fixture : fixtures()) {
-    std::vector<uint8_t> bytes = read_bytes(folder->path() / fixture.name);
-    for (size_t cut = 0; cut < bytes.size(); cut += 64) {
+    const std::vector<uint8_t> bytes = read_bytes(folder->path() / fixture.name);
+    DecodedImage whole;
+    ASSERT_EQ(image_decode_bytes(bytes, whole), DecodeOutcome::decoded) << fixture.name;
+    std::set<size_t> cuts;
+    for (size_t cut = 0; cut < bytes.size(); cut += 64) cuts.insert(cut);
+    for (size_t cut = bytes.size() > 16 ? bytes.size() - 16 : 0; cut < bytes.size(); ++cut) cuts.insert(cut);
+    for (size_t cut : cuts) {
       DecodedImage image;
-      DecodeOutcome outcome = image_decode_bytes({bytes.data(), cut}, image);
-      if (outcome != DecodeOutcome::decoded) EXPECT_TRUE(image.pixels.empty()) << fixture.name << " cut at " << cut;
-      else EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width * image.height)) << fixture.name;
+      if (image_decode_bytes({bytes.data(), cut}, image) != DecodeOutcome::decoded) {
+        EXPECT_TRUE(image.pixels.empty()) << fixture.name << " cut at " << cut;
+        continue;
+      }
+      EXPECT_EQ(image.width, whole.width) << fixture.name << " cut at " << cut;
+      EXPECT_EQ(image.height, whole.height) << fixture.name << " cut at " << cut;
+      if (fixture.name.ends_with(".tif")) continue;
+      EXPECT_TRUE(words_of(image.pixels) == words_of(whole.pixels)) << fixture.name << " cut at " << cut;
     }
   }
 }
 
+bool is_arithmetic(const std::string& name) { return name.find("arithmetic") != std::string::npos; }
+
+// Whether a marker (not a restart) starts at `at`.
+bool marker_at(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] == 0xFF && bytes[at + 1] != 0 && (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7);
+}
+
+// Where a cut falls just before a marker or inside its two bytes (the 0xFF left then fills before
+// an appended marker): what comes before it is whole segments.
+bool cut_at_a_marker(const std::vector<uint8_t>& bytes, size_t cut) {
+  return marker_at(bytes, cut) || (cut > 0 && marker_at(bytes, cut - 1));
+}
+
 // A JPEG cut anywhere is refused, as a cut PNG, GIF, BMP or TIFF is: the library would make up
-// what the data lacks. The one cut that loses nothing, a single Huffman scan lacking only its end
-// marker, decodes whole; a progressive file lacking it could as well lack its last scans, and
-// arithmetic coding reads ahead without a word.
+// what the data lacks. A Huffman-coded file lacking only its end marker (sequential, a scan for
+// each component, progressive) holds every bit of every block and decodes whole; cut and given an
+// end marker where it was cut, a scan ends before its blocks' bits and it is refused. Arithmetic
+// coding reads zeros past a scan's end without a word, so there the end of the bytes cannot be
+// told from a cut: lacking its end marker the file is refused, and cut with an end marker
+// appended there is nothing to tell it by.
 TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
   int files = 0;
+  const std::vector<uint8_t> end_marker = {0xFF, 0xD9};
   for (const Fixture& fixture : fixtures()) {
     if (!fixture.name.ends_with(".jpg")) continue;
     ++files;
@@ -108,16 +141,20 @@ TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
       DecodedImage image;
       EXPECT_FALSE(jpeg_decode({bytes.data(), cut}, image)) << fixture.name << " cut at " << cut;
       EXPECT_TRUE(image.pixels.empty()) << fixture.name << " cut at " << cut;
+      if (is_arithmetic(fixture.name) || cut_at_a_marker(bytes, cut)) continue;
+      std::vector<uint8_t> marked(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+      marked.insert(marked.end(), end_marker.begin(), end_marker.end());
+      DecodedImage ended;
+      EXPECT_FALSE(jpeg_decode(marked, ended)) << fixture.name << " cut at " << cut << ", end marker appended";
+      EXPECT_TRUE(ended.pixels.empty()) << fixture.name << " cut at " << cut << ", end marker appended";
     }
     DecodedImage unmarked;
-    const bool one_huffman_scan =
-        fixture.name.find("progressive") == std::string::npos && fixture.name.find("arithmetic") == std::string::npos;
-    EXPECT_EQ(jpeg_decode({bytes.data(), bytes.size() - 2}, unmarked), one_huffman_scan) << fixture.name;
-    if (one_huffman_scan) {
+    EXPECT_EQ(jpeg_decode({bytes.data(), bytes.size() - 2}, unmarked), !is_arithmetic(fixture.name)) << fixture.name;
+    if (!is_arithmetic(fixture.name)) {
       EXPECT_EQ(words_of(unmarked.pixels), words_of(whole.pixels)) << fixture.name;
     }
   }
-  EXPECT_EQ(files, 11);
+  EXPECT_EQ(files, 12);
 }
 
 bool sixteen_bit_samples(const std::string& name) { return name.size() >= 8 && name.substr(6, 2) == "16"; }
@@ -294,12 +331,13 @@ TEST(ArithmeticJpeg, DecodesWholeAndIsRefusedCut) {
   EXPECT_TRUE(cut.pixels.empty());
 }
 
-// What decoding one file came to in a child process: the outcome, whether pixels were kept, and
-// how far the child's peak resident size rose past where it stood (kB).
+// What decoding one file came to in a child process: the outcome, whether pixels were kept, how
+// far the child's peak resident size rose past where it stood (kB) and the CPU time it took.
 struct ChildDecode {
   DecodeOutcome outcome;
   bool pixels_kept;
   long peak_rise_kb;
+  double cpu_seconds;
 };
 
 long peak_resident_kb() {
@@ -308,22 +346,37 @@ long peak_resident_kb() {
   return usage.ru_maxrss;
 }
 
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A decoding that runs away is ended at this much CPU time: its report is lost and fails.
+constexpr rlim_t kChildCpuCapSeconds = 30;
+
 // Decodes in a child, so the parent's peak stays out of the reading.
 ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
+  const ChildDecode lost{DecodeOutcome::unknown, true, -1, -1};
   int channel[2];
-  if (pipe(channel) != 0) return {DecodeOutcome::unknown, true, -1};
+  if (pipe(channel) != 0) return lost;
   pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    const rlimit cap{kChildCpuCapSeconds, kChildCpuCapSeconds};
+    setrlimit(RLIMIT_CPU, &cap);
     const long before = peak_resident_kb();
+    const double started = cpu_seconds();
     DecodedImage image;
-    ChildDecode report{image_decode_bytes(bytes, image), !image.pixels.empty(), 0};
+    ChildDecode report{image_decode_bytes(bytes, image), !image.pixels.empty(), 0, 0};
     report.peak_rise_kb = peak_resident_kb() - before;
+    report.cpu_seconds = cpu_seconds() - started;
     _exit(write(channel[1], &report, sizeof report) == sizeof report ? 0 : 1);
   }
   close(channel[1]);
-  ChildDecode report{DecodeOutcome::unknown, true, -1};
-  if (read(channel[0], &report, sizeof report) != sizeof report) report.peak_rise_kb = -1;
+  ChildDecode report = lost;
+  if (read(channel[0], &report, sizeof report) != sizeof report) report = lost;
   close(channel[0]);
   waitpid(child, nullptr, 0);
   return report;
@@ -333,14 +386,29 @@ ChildDecode decode_in_child(const std::vector<uint8_t>& bytes) {
 // are allocated, or once their data runs out, having written no more than it held; a strip that
 // decodes short refuses the whole image; a tile out of all proportion to its image is refused
 // before its memory is taken.
+// A refusal costs at most a few tenths of a second of CPU time (under 0.8 s on a busy machine for
+// the hostile JPEGs below, which cost several seconds before their work was bound).
 // The address checker writes a shadow byte for every 8 bytes of a block it frees, so there a file
 // refused after its pixels were allocated (runs that run out) costs an eighth of them, at most the
-// shadow of the largest image (1 GiB), untouched as they are.
+// shadow of the largest image (1 GiB), untouched as they are, and seconds to write it.
 #if QEL_ADDRESS_SANITIZER
 constexpr long kRefusalPeakKb = 32 * 1024 + (1L << 30) / 8 / 1024;
+constexpr double kRefusalCpuSeconds = 20;
 #else
 constexpr long kRefusalPeakKb = 32 * 1024;
+constexpr double kRefusalCpuSeconds = 4;
 #endif
+
+// The file was refused, kept no pixels, and took less than `most_kb` of memory and the CPU time
+// a refusal may take.
+void expect_refused_within(const ChildDecode& report, long most_kb, const std::string& what) {
+  EXPECT_EQ(report.outcome, DecodeOutcome::failed) << what;
+  EXPECT_FALSE(report.pixels_kept) << what;
+  EXPECT_GE(report.peak_rise_kb, 0) << what;
+  EXPECT_LT(report.peak_rise_kb, most_kb) << what;
+  EXPECT_GE(report.cpu_seconds, 0) << what;
+  EXPECT_LT(report.cpu_seconds, kRefusalCpuSeconds) << what;
+}
 
 TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
   for (const char* name : {"gif-screen-without-image.gif", "gif-image-larger-than-its-data.gif",
@@ -348,11 +416,7 @@ TEST(HostileInput, IsRefusedBeforeMemoryForItsDeclaredSize) {
                            "tiff-tile-far-larger-than-the-image.tif",
                            "jpeg-image-larger-than-its-data.jpg", "jpeg-arithmetic-runs-out-on-a-large-image.jpg",
                            "bmp-rle4-runs-out-on-a-large-image.bmp"}) {
-    ChildDecode report = decode_in_child(read_bytes(kImageFixtures / name));
-    EXPECT_EQ(report.outcome, DecodeOutcome::failed) << name;
-    EXPECT_FALSE(report.pixels_kept) << name;
-    EXPECT_GE(report.peak_rise_kb, 0) << name;
-    EXPECT_LT(report.peak_rise_kb, kRefusalPeakKb) << name;
+    expect_refused_within(decode_in_child(read_bytes(kImageFixtures / name)), kRefusalPeakKb, name);
   }
 }
 
@@ -377,23 +441,20 @@ TEST(TiffStrips, AStripOfTheWholeImageIsDecodedARowAtATime) {
   }
 }
 
-// Scans together visit each block of the frame, or each block the data could hold under Huffman
-// codes (8 a byte), at most 64 times: 3,000 empty scans over an 8000 x 8000 frame (155 KB) are
-// refused once past that, with memory for the coefficients the blocks take (128 bytes each, at most
-// 8 blocks a byte) and no pixels, and so are 3,000 arithmetic-coded ones over 2048 x 2048 (30 KB),
-// whose coding has no bound of blocks a byte; the same scans over a 64 x 64 frame are cheap and
-// decode (the Huffman one's data says grey, the arithmetic one's has none).
+// Scans together visit at most 64 times the blocks their data can code: the frame's under
+// arithmetic coding, 8 a byte of scan data under Huffman codes. 3,000 scans of end-of-band runs
+// (each a few bytes of valid data) over a 4000 x 4000 frame are refused once past that, with
+// memory for the coefficients the blocks take (128 bytes each, at most 8 blocks a byte), and so
+// are 3,000 empty arithmetic-coded ones over 2048 x 2048. The same Huffman scans over a 64 x 64
+// frame are cheap, and their data allows them: it decodes grey. Arithmetic-coded, 64 scans over
+// 64 x 64 (the DC scan and 63 repeats) are all a frame of that size allows.
 TEST(HostileInput, ScansVisitingEachBlockOver64TimesAreRefused) {
   const std::vector<uint8_t> bytes = read_bytes(kImageFixtures / "jpeg-progressive-scan-repeated-3000-times.jpg");
-  ChildDecode report = decode_in_child(bytes);
-  EXPECT_EQ(report.outcome, DecodeOutcome::failed);
-  EXPECT_FALSE(report.pixels_kept);
-  EXPECT_GE(report.peak_rise_kb, 0);
-  EXPECT_LT(report.peak_rise_kb, static_cast<long>(bytes.size()) + 32 * 1024);
+  expect_refused_within(decode_in_child(bytes), static_cast<long>(bytes.size()) + 32 * 1024, "Huffman 4000 x 4000");
 
   TemporaryFolder folder;
   const std::filesystem::path arithmetic = folder.path() / "arithmetic.jpg";
-  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", arithmetic.string() + " 2048 3000 arithmetic"), 0);
+  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", arithmetic.string() + " 2048 3000 --arithmetic"), 0);
   DecodedImage refused;
   EXPECT_FALSE(jpeg_decode(read_bytes(arithmetic), refused));
   EXPECT_TRUE(refused.pixels.empty());
@@ -402,10 +463,86 @@ TEST(HostileInput, ScansVisitingEachBlockOver64TimesAreRefused) {
   DecodedImage grey;
   ASSERT_TRUE(jpeg_decode(read_bytes(small), grey));
   EXPECT_EQ(words_of(grey.pixels), std::vector<uint32_t>(64 * 64, 0xFF808080u));
-  ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 3000 arithmetic"), 0);
-  DecodedImage flat;
-  ASSERT_TRUE(jpeg_decode(read_bytes(small), flat));
-  EXPECT_EQ(flat.width * flat.height, 64 * 64);
+  for (int repeats : {63, 64}) {
+    ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", small.string() + " 64 " + std::to_string(repeats) + " --arithmetic"), 0);
+    DecodedImage flat;
+    EXPECT_EQ(jpeg_decode(read_bytes(small), flat), repeats == 63) << repeats;
+    EXPECT_EQ(flat.pixels.size(), repeats == 63 ? 64u * 64 : 0u) << repeats;
+  }
+}
+
+// Bytes that cannot be scan data buy the scans no work: 8,000 empty arithmetic-coded scans over
+// 2048 x 2048 with 1 MiB of zeros after the end marker, and 16,000 scans of end-of-band runs
+// behind 4 MiB of comments, are refused after the passes their scans' data allows, in memory for
+// the frame's coefficients (8 MB).
+TEST(HostileInput, PaddingBuysTheScansNoWork) {
+  TemporaryFolder folder;
+  const std::filesystem::path path = folder.path() / "padded.jpg";
+  for (const char* arguments : {"2048 8000 --arithmetic --zeros-after-end 1048576", "2048 16000 --comment-bytes 4194304"}) {
+    ASSERT_EQ(run_python("make-repeated-scans-jpeg.py", path.string() + " " + arguments), 0);
+    expect_refused_within(decode_in_child(read_bytes(path)), kRefusalPeakKb, arguments);
+  }
+}
+
+// The bytes of scan data a JPEG holds: a scan's data runs to a marker other than a restart, a
+// stuffed zero and 0xFF bytes filling before a marker read as the library reads them; what the
+// headers, the segments between scans and whatever follows the end marker hold counts nothing.
+TEST(JpegScanData, CountsTheBytesInsideScansAlone) {
+  const std::vector<uint8_t> start = {0xFF, 0xD8}, end = {0xFF, 0xD9};
+  const std::vector<uint8_t> comment = {0xFF, 0xFE, 0, 6, 0xFF, 0xDA, 1, 2};  // holds a scan's marker
+  const std::vector<uint8_t> scan = {0xFF, 0xDA, 0, 4, 9, 9};                 // a header of 2 bytes
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> parts;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"one scan", {start, scan, {1, 2, 3}, end}, 3},
+      {"a stuffed zero, a restart", {start, scan, {1, 0xFF, 0, 2, 0xFF, 0xD3, 3}, end}, 7},
+      {"0xFF filling before the end", {start, scan, {1, 2, 0xFF, 0xFF}, end}, 2},
+      {"comments and two scans", {start, comment, scan, {1}, comment, scan, {2, 3}, end}, 3},
+      {"bytes after the end", {start, scan, {1}, end, scan, {2, 3, 4}, std::vector<uint8_t>(100, 0)}, 1},
+      {"no end", {start, scan, {1, 2, 3, 4}}, 4},
+      {"a scan's header cut", {start, {0xFF, 0xDA, 0, 40, 1, 2}}, 0},
+      {"no JPEG", {{0xFF, 0xD9}, scan, {1, 2}}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& part : c.parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    EXPECT_EQ(jpeg_scan_data_bytes(bytes.data(), bytes.size()), c.bytes) << c.what;
+  }
+}
+
+// A baseline grey JPEG whose one scan holds `scan_data`, then its end marker and `zeros` bytes of
+// zeros. Its codes are one bit each, DC "no difference" and AC "end of block": a byte codes four
+// blocks.
+std::vector<uint8_t> baseline_grey_jpeg(uint16_t side, const std::vector<uint8_t>& scan_data, size_t zeros) {
+  const uint8_t high = static_cast<uint8_t>(side >> 8), low = static_cast<uint8_t>(side);
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  bytes.insert(bytes.end(), 64, 1);
+  bytes.insert(bytes.end(), {0xFF, 0xC0, 0, 11, 8, high, low, high, low, 1, 1, 0x11, 0});
+  for (uint8_t table_class : {0x00, 0x10}) {
+    bytes.insert(bytes.end(), {0xFF, 0xC4, 0, 20, table_class, 1});
+    bytes.insert(bytes.end(), 16, 0);
+  }
+  bytes.insert(bytes.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0});
+  bytes.insert(bytes.end(), scan_data.begin(), scan_data.end());
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  bytes.resize(bytes.size() + zeros, 0);
+  return bytes;
+}
+
+// Bytes after the end marker are no image data: a 16384 x 16384 frame (4,194,304 blocks) with one
+// byte of scan data is refused before its gigabyte of pixels is allocated, with 512 KiB of zeros
+// behind its end marker as without. With data for its blocks, a small one decodes grey.
+TEST(HostileInput, BytesAfterTheEndMarkerFillNoFrame) {
+  for (size_t zeros : {size_t{0}, size_t{512} << 10}) {
+    expect_refused_within(decode_in_child(baseline_grey_jpeg(16384, {0}, zeros)), kRefusalPeakKb,
+                          "one byte of scan data, zeros after the end: " + std::to_string(zeros));
+  }
+  DecodedImage grey;
+  ASSERT_TRUE(jpeg_decode(baseline_grey_jpeg(16, {0}, 0), grey));
+  EXPECT_EQ(words_of(grey.pixels), std::vector<uint32_t>(16 * 16, 0xFF808080u));
 }
 
 // Pixels that name no colour refuse the image, where they would decode as black: a PNG palette

@@ -137,6 +137,12 @@ cjpeg_fixture("arithmetic-flat-2048.jpg", Image.new("RGB", (2048, 2048), (40, 90
 cjpeg_fixture("arithmetic-progressive.jpg", smooth(24, 16), ["-arithmetic", "-progressive"])
 cjpeg_fixture("rgb.jpg", smooth(24, 16), ["-rgb"])
 cjpeg_fixture("restarts-440.jpg", smooth(24, 16), ["-restart", "1B", "-sample", "1x2,1x1,1x1"])
+# Sequential, a scan for each component: a file cut between them lacks whole components.
+component_scans = os.path.join(out, "component-scans.txt")
+with open(component_scans, "w") as f:
+    f.write("0;\n1;\n2;\n")
+cjpeg_fixture("sequential-scan-per-component.jpg", smooth(24, 16), ["-scans", component_scans])
+os.remove(component_scans)
 
 # --- BMP ----------------------------------------------------------------------------------------
 palette_image = noisy(13, 7, "RGB").quantize(16)
@@ -236,6 +242,20 @@ for w in (30, 32):
     pil_fixture(f"rle4-width{w}.bmp", bmp(w, 6, 4, 2, rle4_padded(w, 6, lambda x, y: (x // 3 + y * 5) % 16),
                                           grey_palette(16), colours=16))
 
+
+
+# Lacking only the last row's padding, every pixel is there (PIL reads them whole).
+def without_last_row_padding(name, width, bits):
+    with open(os.path.join(out, name), "rb") as f:
+        whole = f.read()
+    padding = (width * bits + 31) // 32 * 4 - (width * bits + 7) // 8
+    assert padding > 0, name
+    pil_fixture(name.replace(".bmp", "-without-last-row-padding.bmp"), whole[:-padding])
+
+
+for name, width, bits in (("bits1.bmp", 21, 1), ("bits4.bmp", 5, 4), ("bits24.bmp", 7, 24), ("core24.bmp", 5, 24)):
+    without_last_row_padding(name, width, bits)
+
 # --- GIF ----------------------------------------------------------------------------------------
 gif_image = noisy(11, 9, "RGB").quantize(32)
 pil_fixture("plain.gif", saved(gif_image, "GIF", interlace=False))
@@ -274,6 +294,14 @@ pil_fixture("screen-0x0.gif",
             on_screen(saved(noisy(23, 17, "RGB", source=more).quantize(40), "GIF"), (0, 0), (0, 0)))
 pil_fixture("image-on-a-larger-screen.gif", on_screen(saved(gif_image, "GIF"), (20, 15), (4, 3)),
             skipped=[(x, y) for y in range(15) for x in range(20) if not (4 <= x < 15 and 3 <= y < 12)])
+# An image that reaches past the screen: wider than it (red, its right half blue), and lying past
+# its right and bottom edges. Both readers show the whole image: PIL grows the screen to hold it.
+half_blue = Image.new("RGB", (20, 10), (255, 0, 0))
+half_blue.paste((0, 0, 255), (10, 0, 20, 10))
+half_blue = saved(half_blue.quantize(2), "GIF")
+pil_fixture("image-wider-than-its-screen.gif", on_screen(half_blue, (10, 10), (0, 0)))
+pil_fixture("image-past-the-screen-edge.gif", on_screen(half_blue, (61, 37), (50, 30)),
+            skipped=[(x, y) for y in range(40) for x in range(70) if not (x >= 50 and y >= 30)])
 # Cut after the last block of pixel data, the block terminator and the trailer missing: every
 # pixel is there (plain and interlaced, whose last rows come in the last pass).
 for name in ("plain", "interlaced"):

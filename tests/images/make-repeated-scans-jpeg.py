@@ -1,34 +1,76 @@
-"""Writes a hostile progressive JPEG: one DC scan over a large grey frame, then the same scan
-header again and again with no data behind it. Each header is 10 bytes, yet a decoder that runs
-every scan visits every block of the frame once more: the work grows with scans x blocks, not
-with the bytes. The file in tests/fixtures/images and the jpeg fuzz corpus is its default output.
-With "arithmetic" the frame is arithmetic-coded, which spends next to nothing on a flat block:
-its first scan's data is empty too.
-Usage: make-repeated-scans-jpeg.py FILE [SIDE [REPEATS [arithmetic]]]   (defaults 8000, 3000, Huffman)
+"""Writes a hostile progressive JPEG: one DC scan over a large grey frame, then one more scan
+again and again. Each repeat is a few bytes, yet a decoder that runs every scan visits every block
+of the frame once more: the work grows with scans x blocks, not with the bytes. The file in
+tests/fixtures/images and the jpeg fuzz corpus is its default output.
+Huffman-coded, the DC scan spends one bit a block and each repeat is an AC scan of end-of-band
+runs of 32,767 blocks (15 bits a run): valid data, every block's AC coefficients zero. With
+--arithmetic the frame is arithmetic-coded, which spends next to nothing on a flat block: the DC
+scan's data is empty, and so is each repeat of it.
+Padding that holds no blocks makes the file larger without adding to its scans: zero bytes after
+the end marker, comment segments before the frame.
+Usage: make-repeated-scans-jpeg.py FILE [SIDE [REPEATS]] [--arithmetic] [--zeros-after-end BYTES]
+                                   [--comment-bytes BYTES]      (defaults 4000, 3000, Huffman)
 """
+import argparse
 import struct
-import sys
 
-path = sys.argv[1]
-side = int(sys.argv[2]) if len(sys.argv) > 2 else 8000
-repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 3000
-arithmetic = len(sys.argv) > 4 and sys.argv[4] == "arithmetic"
+parser = argparse.ArgumentParser()
+parser.add_argument("path")
+parser.add_argument("side", type=int, nargs="?", default=4000)
+parser.add_argument("repeats", type=int, nargs="?", default=3000)
+parser.add_argument("--arithmetic", action="store_true")
+parser.add_argument("--zeros-after-end", type=int, default=0)
+parser.add_argument("--comment-bytes", type=int, default=0)
+options = parser.parse_args()
 
 
 def segment(marker, body):
     return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
 
 
-quantisation = segment(0xDB, bytes([0]) + bytes([1]) * 64)
-frame = segment(0xCA if arithmetic else 0xC2, struct.pack(">BHHB", 8, side, side, 1) + bytes([1, 0x11, 0]))
-dc_scan = segment(0xDA, bytes([1, 1, 0x00, 0, 0, 0x00]))
-if arithmetic:
-    dc_table, dc_data = b"", b""
-else:
-    # A DC table with one code, a single bit 0 for "no difference": one bit a block.
-    dc_table = segment(0xC4, bytes([0x00, 1] + [0] * 15 + [0]))
-    blocks = ((side + 7) // 8) ** 2
-    dc_data = bytes((blocks + 7) // 8)
+def one_code_table(table_class, symbol):
+    """A Huffman table of one code, the single bit 0, for `symbol`."""
+    return segment(0xC4, bytes([table_class << 4, 1] + [0] * 15 + [symbol]))
 
-with open(path, "wb") as f:
-    f.write(b"\xFF\xD8" + quantisation + frame + dc_table + dc_scan + dc_data + dc_scan * repeats + b"\xFF\xD9")
+
+def scan(first, last):
+    """The header of a scan of the one component over coefficients first to last."""
+    return segment(0xDA, bytes([1, 1, 0x00, first, last, 0x00]))
+
+
+def stuffed(bits):
+    """Bits as entropy-coded bytes: padded with ones, a zero after each 0xFF."""
+    bits += "1" * (-len(bits) % 8)
+    out = bytearray()
+    for at in range(0, len(bits), 8):
+        out.append(int(bits[at:at + 8], 2))
+        if out[-1] == 0xFF:
+            out.append(0)
+    return bytes(out)
+
+
+def comments(total):
+    out = b""
+    while total > 0:
+        size = min(total, 65533)
+        out += segment(0xFE, bytes(size))
+        total -= size
+    return out
+
+
+blocks = ((options.side + 7) // 8) ** 2
+quantisation = segment(0xDB, bytes([0]) + bytes([1]) * 64)
+frame = segment(0xCA if options.arithmetic else 0xC2,
+                struct.pack(">BHHB", 8, options.side, options.side, 1) + bytes([1, 0x11, 0]))
+if options.arithmetic:
+    tables, dc_data, repeat = b"", b"", scan(0, 0)
+else:
+    # The DC code 0 says "no difference" (one bit a block); the AC code 0 is an end-of-band run
+    # of 2^14 blocks and more, the 14 bits after it (all ones) adding 16,383.
+    tables = one_code_table(0, 0x00) + one_code_table(1, 0xE0)
+    dc_data = bytes((blocks + 7) // 8)
+    repeat = scan(1, 63) + stuffed(("0" + "1" * 14) * -(-blocks // 32767))
+
+with open(options.path, "wb") as f:
+    f.write(b"\xFF\xD8" + comments(options.comment_bytes) + quantisation + frame + tables + scan(0, 0) + dc_data +
+            repeat * options.repeats + b"\xFF\xD9" + bytes(options.zeros_after_end))

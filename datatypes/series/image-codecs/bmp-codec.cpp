@@ -166,9 +166,11 @@ bool row_pixel(const Header& header, const uint8_t* row, int64_t x, uint32_t& pi
 
 int64_t image_row(const Header& header, int64_t file_row) { return header.top_down ? file_row : header.height - 1 - file_row; }
 
+// Rows are padded to whole words; the last row's padding holds no pixel, so a file that lacks only
+// it is whole.
 bool decode_uncompressed(const Bytes& bytes, const Header& header, uint32_t* pixels) {
-  const int64_t stride = (header.width * header.bits + 31) / 32 * 4;
-  if (!bytes.has(header.pixels, static_cast<size_t>(stride * header.height))) return false;
+  const int64_t stride = (header.width * header.bits + 31) / 32 * 4, row_bytes = (header.width * header.bits + 7) / 8;
+  if (!bytes.has(header.pixels, static_cast<size_t>(stride * (header.height - 1) + row_bytes))) return false;
   for (int64_t r = 0; r < header.height; ++r) {
     const uint8_t* row = bytes.data.data() + header.pixels + r * stride;
     uint32_t* target = pixels + image_row(header, r) * header.width;

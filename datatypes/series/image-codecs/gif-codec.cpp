@@ -1,7 +1,8 @@
 // gif-codec.cpp: GIF through giflib. Decoding reads up to the first image descriptor: its
 // graphic control extension gives the transparent index (alpha 0 over its palette colour), an
-// interlaced image is put back in row order, the image lies on the logical screen (pixels it
-// does not cover are transparent black), or is the whole picture when the screen has no area.
+// interlaced image is put back in row order, the image lies on the logical screen, grown where
+// the image reaches past its edges (pixels the image does not cover are transparent black), or
+// is the whole picture when the screen has no area.
 // The screen is allocated only once an image is there whose size the data left can fill.
 // Encoding writes an exact palette for at most 255 colours, else the library's quantiser; alpha
 // below 128 becomes one transparent index.
@@ -84,8 +85,10 @@ int64_t most_pixels_left(const MemoryReader& reader) {
 }
 
 // What the first image lies on: the logical screen, transparent black as allocated (the image may
-// cover only part of it, and the pages it does not touch take no memory), or the image's own size
-// when the screen has no area (0x0, as some writers leave it), the image at its corner.
+// cover only part of it, and the pages it does not touch take no memory), grown to hold an image
+// that reaches past its right or bottom edge, as other readers show the whole image; or the
+// image's own size when the screen has no area (0x0, as some writers leave it), the image at its
+// corner.
 struct Canvas {
   int64_t width, height;
   int64_t left, top;  // where the image lies
@@ -93,19 +96,17 @@ struct Canvas {
 
 Canvas canvas_of(const GifFileType* gif) {
   const GifImageDesc& desc = gif->Image;
-  if (gif->SWidth > 0 && gif->SHeight > 0) return {gif->SWidth, gif->SHeight, desc.Left, desc.Top};
-  return {desc.Width, desc.Height, 0, 0};
+  if (gif->SWidth <= 0 || gif->SHeight <= 0) return {desc.Width, desc.Height, 0, 0};
+  return {std::max<int64_t>(gif->SWidth, int64_t{desc.Left} + desc.Width),
+          std::max<int64_t>(gif->SHeight, int64_t{desc.Top} + desc.Height), desc.Left, desc.Top};
 }
 
-// A row of the image's indexes, read into the image row it lies on from the image's left edge
-// (null: off the canvas), `visible` pixels of it (those past the canvas's right edge dropped);
+// A row of the image's indexes, read into the canvas row it lies on from the image's left edge;
 // false when the data fails or an index is past the colour map.
-bool read_row(GifFileType* gif, std::span<GifPixelType> line, std::span<const uint32_t> words, uint32_t* row,
-              int64_t visible) {
+bool read_row(GifFileType* gif, std::span<GifPixelType> line, std::span<const uint32_t> words, uint32_t* row) {
   if (giflib.DGifGetLine(gif, line.data(), static_cast<int>(line.size())) != GIF_OK) return false;
   if (std::any_of(line.begin(), line.end(), [&](GifPixelType index) { return index >= words.size(); })) return false;
-  if (row)
-    for (int64_t x = 0; x < visible; ++x) row[x] = words[line[static_cast<size_t>(x)]];
+  std::transform(line.begin(), line.end(), row, [&](GifPixelType index) { return words[index]; });
   return true;
 }
 
@@ -127,12 +128,10 @@ bool read_image(GifFileType* gif, const MemoryReader& reader, int transparent, D
     words[i] = (i == transparent ? 0 : 0xFF000000u) | uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
   }
   std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
-  const int64_t visible = std::clamp<int64_t>(image.width - canvas.left, 0, desc.Width);
   for (const RowPass& pass : desc.Interlace ? std::span<const RowPass>(kInterlacedPasses) : std::span<const RowPass>(kPlainPass))
     for (int64_t y = pass.first; y < desc.Height; y += pass.step) {
-      const int64_t row = canvas.top + y;
-      uint32_t* pixels = row < image.height && visible > 0 ? image.pixels.data() + row * image.width + canvas.left : nullptr;
-      if (!read_row(gif, line, {words, static_cast<size_t>(colours)}, pixels, visible)) return false;
+      uint32_t* row = image.pixels.data() + (canvas.top + y) * image.width + canvas.left;
+      if (!read_row(gif, line, {words, static_cast<size_t>(colours)}, row)) return false;
     }
   return true;
 }

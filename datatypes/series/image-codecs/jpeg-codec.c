@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "datatypes/series/image-codecs/codec-libraries.h"
+#include "datatypes/series/image-codecs/jpeg-scan-data.h"
 #include "datatypes/series/image-codecs/pixel-sink.h"
 
 #include <jerror.h> /* after jpeglib.h, which codec-libraries.h brings */
@@ -14,16 +15,27 @@ enum { kJpegWorkingMemory = 256 << 20, kJpegQuality = 90 };
 typedef struct SilentErrors {
   struct jpeg_error_mgr manager;
   jmp_buf escape;
-  int data_ran_out; /* the library asked for bytes past the end and made up the rest */
-  int bits_missing; /* a scan's data ended before the bits its blocks needed */
+  int data_ran_out;    /* the library asked for bytes past the end and made up the rest */
+  int ran_out_in_scan; /* ... while it read a scan's data, not the markers between scans */
+  int bits_missing;    /* a Huffman scan's data ended (at a marker or the end) before its blocks' bits */
 } SilentErrors;
 
 static void escape_on_error(j_common_ptr info) { longjmp(((SilentErrors*)info->err)->escape, 1); }
+
+/* Whether a decoder is inside a scan's data: the scan's rows of blocks are not all read. */
+static int inside_scan(j_common_ptr common) {
+  const j_decompress_ptr info = (j_decompress_ptr)common;
+  return info->is_decompressor && info->input_iMCU_row < info->total_iMCU_rows;
+}
+
 /* Messages are not shown; the two that say the data ended too soon are noted. */
 static void note_the_end(j_common_ptr info, int level) {
   SilentErrors* errors = (SilentErrors*)info->err;
   if (level >= 0) return;
-  if (info->err->msg_code == JWRN_JPEG_EOF) errors->data_ran_out = 1;
+  if (info->err->msg_code == JWRN_JPEG_EOF) {
+    errors->data_ran_out = 1;
+    if (inside_scan(info)) errors->ran_out_in_scan = 1;
+  }
   if (info->err->msg_code == JWRN_HIT_MARKER) errors->bits_missing = 1;
 }
 
@@ -32,6 +44,7 @@ static void silence(SilentErrors* errors) {
   errors->manager.error_exit = escape_on_error;
   errors->manager.emit_message = note_the_end;
   errors->data_ran_out = 0;
+  errors->ran_out_in_scan = 0;
   errors->bits_missing = 0;
 }
 
@@ -62,74 +75,104 @@ static uint64_t frame_blocks(const struct jpeg_decompress_struct* info) {
   return blocks;
 }
 
-/* With Huffman codes every block of every component costs at least one bit, so a file holds no
- * more blocks than eight times its bytes. */
-static uint64_t most_huffman_blocks(size_t size) { return (uint64_t)size * 8; }
-
-/* Whether the entropy-coded data could hold the frame's blocks. Arithmetic coding has no bound of
+/* The most blocks the scans' data can code. With Huffman codes every block of every component
+ * costs at least one bit, so no more than eight times the bytes inside scans (what follows the
+ * end marker and the segments between scans count nothing). Arithmetic coding has no bound of
  * the kind: its coder learns that a flat area's blocks are all alike and then spends almost
  * nothing on one (one colour over 16384 x 16384, 12.6 million blocks, takes 216 bytes, as it does
- * over 1024 x 1024), so any size is real. What a hostile file can cost is held by the image size
- * limit, the scan budget below, and data that runs out being refused row by row. */
-static int data_can_fill(const struct jpeg_decompress_struct* info, size_t size) {
-  return info->arith_code || frame_blocks(info) <= most_huffman_blocks(size);
+ * over 1024 x 1024), so any frame is real, and its own blocks are all its data can be said to
+ * code. What a hostile file can cost is held by the image size limit, the scan budget below, and
+ * data that runs out being refused. */
+static uint64_t blocks_scans_can_code(const struct jpeg_decompress_struct* info, size_t scan_bytes) {
+  return info->arith_code ? frame_blocks(info) : (uint64_t)scan_bytes * 8;
 }
 
-/* A scan's header is ten bytes, and a scan whose data is empty (or one end-of-band run) still
- * takes its decoder over every block of its components, so repeated headers would make the work
- * grow with scans x blocks. Together the scans may visit each block of the frame 64 times, or, in
- * a file larger than its frame needs, the blocks Huffman data of its size could hold 64 times:
+/* A scan's header is ten bytes, and a scan whose data is empty (or end-of-band runs) still takes
+ * its decoder over every block of its components, so repeated headers would make the work grow
+ * with scans x blocks. Together the scans may visit 64 times the blocks their data can code:
  * real encoders' scripts visit each block some 5 to 10 times. */
 enum { kScanPasses = 64 };
 
-typedef struct ScanBudget {
+/* What the progress hook keeps across scans. */
+typedef struct ScanWatch {
   struct jpeg_progress_mgr manager;
-  int scan;              /* the scan last counted */
-  uint64_t blocks_left; /* what the scans not yet started may visit */
-} ScanBudget;
+  int scan;                   /* the scan last counted */
+  uint64_t blocks_left;       /* what the scans not yet started may visit */
+  unsigned components_read;   /* a bit for each component a sequential scan has brought */
+  int every_coefficient_read; /* whether the scans started so far give every component all its coefficients */
+} ScanWatch;
 
-/* The progress hook, called before each row of input a scan decodes: a new scan's blocks are
- * taken from the budget before any of them is decoded, and a scan past it refuses the file. */
-static void count_scan_blocks(j_common_ptr common) {
-  j_decompress_ptr info = (j_decompress_ptr)common;
-  ScanBudget* budget = (ScanBudget*)info->progress;
-  if (info->input_scan_number == budget->scan) return;
-  budget->scan = info->input_scan_number;
-  uint64_t blocks = 0;
-  for (int c = 0; c < info->comps_in_scan; ++c) blocks += component_blocks(info->cur_comp_info[c]);
-  if (blocks > budget->blocks_left) longjmp(((SilentErrors*)info->err)->escape, 1);
-  budget->blocks_left -= blocks;
+/* Whether the scans started so far give every component all its coefficients, so that no further
+ * scan could add to a pixel: each component's sequential scan, or a progressive script whose
+ * every coefficient has its last bit (the library's table of it lives until the decoding ends). */
+static int every_coefficient_read(const struct jpeg_decompress_struct* info, const ScanWatch* watch) {
+  if (!info->progressive_mode) return watch->components_read == (1u << info->num_components) - 1;
+  for (int c = 0; c < info->num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (info->coef_bits[c][k] != 0) return 0;
+  return 1;
 }
 
-static void budget_scans(struct jpeg_decompress_struct* info, ScanBudget* budget, size_t size) {
-  budget->manager.progress_monitor = count_scan_blocks;
-  budget->scan = 0;
-  const uint64_t frame = frame_blocks(info), data = most_huffman_blocks(size);
-  budget->blocks_left = kScanPasses * (frame > data ? frame : data);
-  info->progress = &budget->manager;
-}
-
-/* Whether the data ended before the pixels had it all (the library makes up the rest). Only a
- * single Huffman scan of every component tells the two apart: there a file cut short runs out of
- * bits inside the scan, while one whose blocks are all there and which lacks no more than its
- * end marker decodes whole. Where several scans make the image, or arithmetic coding reads ahead
- * without a word, nothing tells a missing end marker from missing scans or rows: data that runs
- * out refuses the file. */
-static int data_cut_short(const struct jpeg_decompress_struct* info, const SilentErrors* errors) {
+/* Whether the data was found cut short, where the library makes up what it lacks: a Huffman scan
+ * whose blocks' bits ran out (at the end of the bytes or at a marker), an arithmetic scan whose
+ * data ran out (its decoder reads zeros past a scan's end without a word, and its encoder leaves
+ * out its last zero bytes, so the end of the bytes there cannot be told from a cut), or bytes
+ * that end before the scans gave every coefficient. What is left lacks no more than its end
+ * marker and decodes whole. */
+static int data_cut_short(const struct jpeg_decompress_struct* info, const ScanWatch* watch) {
+  const SilentErrors* errors = (const SilentErrors*)info->err;
+  if (errors->bits_missing) return 1;
   if (!errors->data_ran_out) return 0;
-  const int one_huffman_scan = !info->progressive_mode && !info->arith_code && info->comps_in_scan == info->num_components;
-  return !one_huffman_scan || errors->bits_missing;
+  return (info->arith_code && errors->ran_out_in_scan) || !watch->every_coefficient_read;
+}
+
+static void refuse_if_cut_short(const struct jpeg_decompress_struct* info, const ScanWatch* watch) {
+  if (data_cut_short(info, watch)) longjmp(((SilentErrors*)info->err)->escape, 1);
+}
+
+/* Takes a scan's blocks from the budget before any of them is decoded (a scan past it refuses
+ * the file) and notes what its components gain. */
+static void start_scan(j_decompress_ptr info, ScanWatch* watch) {
+  watch->scan = info->input_scan_number;
+  uint64_t blocks = 0;
+  for (int c = 0; c < info->comps_in_scan; ++c) {
+    blocks += component_blocks(info->cur_comp_info[c]);
+    watch->components_read |= 1u << info->cur_comp_info[c]->component_index;
+  }
+  if (blocks > watch->blocks_left) longjmp(((SilentErrors*)info->err)->escape, 1);
+  watch->blocks_left -= blocks;
+  watch->every_coefficient_read = every_coefficient_read(info, watch);
+}
+
+/* The progress hook, called before each row of blocks a scan decodes and each row of pixels read
+ * out: a new scan is counted, and data found cut short is refused at once (past it the library
+ * would make up every row left). */
+static void watch_scans(j_common_ptr common) {
+  const j_decompress_ptr info = (j_decompress_ptr)common;
+  ScanWatch* watch = (ScanWatch*)info->progress;
+  if (info->input_scan_number != watch->scan) start_scan(info, watch);
+  refuse_if_cut_short(info, watch);
+}
+
+static void watch_the_scans(struct jpeg_decompress_struct* info, ScanWatch* watch, uint64_t codable_blocks) {
+  watch->manager.progress_monitor = watch_scans;
+  watch->scan = 0;
+  watch->blocks_left = kScanPasses * codable_blocks;
+  watch->components_read = 0;
+  watch->every_coefficient_read = 0;
+  info->progress = &watch->manager;
 }
 
 /* Grey, YCbCr and RGB come straight out as BGRA; CMYK and YCCK (which the library turns into
  * CMYK) are converted here, row by row through one scratch row. EXIF orientation is ignored.
- * A size the sink refuses is refused before any scan is read. A file with several scans is read
- * whole by the start of decompression, so one whose scans overrun their budget or whose data
- * ends too soon is refused before its pixels are allocated. */
+ * A size the sink refuses, or more blocks than the scans' data can code, is refused before any
+ * scan is read. A file with several scans is read whole by the start of decompression, so one
+ * whose scans overrun their budget or whose data is cut short is refused before its pixels are
+ * allocated. */
 int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   struct jpeg_decompress_struct info;
   SilentErrors errors;
-  ScanBudget budget;
+  ScanWatch watch;
   JSAMPLE* volatile scratch = NULL;
   info.err = &errors.manager;
   silence(&errors);
@@ -142,28 +185,26 @@ int jpeg_decode_pixels(const uint8_t* data, size_t size, PixelSink* sink) {
   info.mem->max_memory_to_use = kJpegWorkingMemory;
   libjpeg.jpeg_mem_src(&info, data, (unsigned long)size);
   libjpeg.jpeg_read_header(&info, TRUE);
-  if (!data_can_fill(&info, size) || !sink->fits(sink->context, info.image_width, info.image_height))
+  const uint64_t codable_blocks = blocks_scans_can_code(&info, jpeg_scan_data_bytes(data, size));
+  if (frame_blocks(&info) > codable_blocks || !sink->fits(sink->context, info.image_width, info.image_height))
     longjmp(errors.escape, 1);
-  budget_scans(&info, &budget, size);
+  watch_the_scans(&info, &watch, codable_blocks);
   int ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRA;
   libjpeg.jpeg_start_decompress(&info);
-  if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
+  refuse_if_cut_short(&info, &watch);
   const JDIMENSION width = info.output_width;
   uint32_t* pixels = sink->allocate(sink->context, width, info.output_height, kEveryPixel);
   if (!pixels) longjmp(errors.escape, 1);
   if (ink && !(scratch = (JSAMPLE*)malloc((size_t)width * 4))) longjmp(errors.escape, 1);
   while (info.output_scanline < info.output_height) {
-    /* Data found cut short is refused at once: past its end the library would make up every
-     * row left. */
-    if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
     uint32_t* row = pixels + (size_t)info.output_scanline * width;
     JSAMPROW target = ink ? scratch : (JSAMPROW)row;
     libjpeg.jpeg_read_scanlines(&info, &target, 1);
     if (ink) cmyk_row_to_pixels(scratch, row, width, info.saw_Adobe_marker);
   }
   libjpeg.jpeg_finish_decompress(&info);
-  if (data_cut_short(&info, &errors)) longjmp(errors.escape, 1);
+  refuse_if_cut_short(&info, &watch);
   free(scratch);
   libjpeg.jpeg_destroy_decompress(&info);
   return kCodecDone;
