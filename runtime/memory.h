@@ -8,6 +8,7 @@
 
 #include "runtime/cell.h"
 #include "runtime/heap-array.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/series-buffer.h"
 
 namespace qel {
@@ -123,7 +124,7 @@ void memory_outside_add(int64_t bytes);
 [[noreturn]] void raise_no_memory();
 
 // Runs `grow` and answers what it answers; the std::bad_alloc it throws becomes the catchable
-// no-memory error. Only for growth that leaves nothing half-changed when refused (a buffer of the
+// no-memory error (the reserve given up, as for refused pages). Only for growth that leaves nothing half-changed when refused (a buffer of the
 // bytes or lines a read collects): anywhere else memory that runs out stays runtime error 94.
 template <typename Grow>
 decltype(auto) no_memory_on_bad_alloc(Grow&& grow) {
@@ -131,7 +132,7 @@ decltype(auto) no_memory_on_bad_alloc(Grow&& grow) {
     return grow();
   } catch (const std::bad_alloc&) {
   }
-  raise_no_memory();  // past the handler: the error is raised with the refusal gone
+  raise_memory_refused();  // past the handler: the error is raised with the refusal gone
 }
 
 // The frame space (header included) a request of units x unit bytes takes, when the fast path

@@ -6,10 +6,10 @@
 #include <bit>
 
 #include "runtime/address-space.h"
-#include "runtime/error-raise.h"
 #include "runtime/heap-array.h"
 #include "runtime/memory.h"
 #include "runtime/memory-pages.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/os-pages.h"
 
 namespace qel {
@@ -109,15 +109,24 @@ void frame_build(size_t k) {
   memory_os_add(kFrameBytes);
 }
 
-// A frame for more ids: a released one remade, else a new one at the end.
+// Frames the table can still make: released ones and those its reservation has room for.
+size_t frames_to_make() {
+  size_t released = 0;
+  for (const NodeFrame& frame : frames) released += frame.released;
+  return released + (frames_reserved - frames.size());
+}
+
+// A frame for more ids: a released one remade, else a new one at the end. The last one the table
+// can make is the no-memory error's while the reserve holds it.
 size_t frame_make() {
+  if (frames_to_make() <= (memory_reserve_holds_node_frame() ? 1 : 0)) raise_memory_refused();
   for (size_t k = 0; k < frames.size(); ++k)
     if (frames[k].released) {
       frame_build(k);
       return k;
     }
-  if (frames.size() == frames_reserved) raise_error(error_id("internal", "no-memory"));
   size_t k = frames.size();
+  room_for_one_more(frames);
   commit_frame_pages(k);  // may raise: nothing has changed yet
   frames.resize(k + 1);
   node_id_limit = first_id(k + 1);

@@ -175,6 +175,43 @@ TEST(MemoryLimits, EveryReadPastMemoryRaisesACatchableNoMemoryError) {
                            "10 fine\n\n");
 }
 
+// Memory that runs out in the middle of the language's work raises the no-memory error, which
+// `try` catches, whatever ran out: lines read from long lines or from short ones (96 MB of lines
+// of 1,000 bytes, 8 MB of lines of one byte), a block of strings grown by append. The program
+// goes on after each: its next read works. Each ended the program with runtime error 94 (the
+// error itself found no memory left); where that struck moved with the limit, so two are tried.
+TEST(MemoryLimits, MemoryRunningOutInTheLanguagesWorkRaisesACatchableNoMemoryError) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::TemporaryDirectory folder;
+  const std::string long_lines = folder.path() + "/long.txt", short_lines = folder.path() + "/short.txt";
+  {
+    std::ofstream file(long_lines, std::ios::binary);
+    const std::string line = std::string(999, 'y') + "\n";
+    for (int n = 0; n < 96 * 1024; ++n) file << line;
+  }
+  {
+    std::ofstream file(short_lines, std::ios::binary);
+    std::string lines;
+    for (int n = 0; n < (1 << 19); ++n) lines += "a\n";
+    for (int n = 0; n < 8; ++n) file << lines;
+  }
+  for (long limit_kb : {100000L, 130000L}) {
+    cases::ChildResult result = run_script(
+        "ids: copy []\n"
+        "foreach code [[read/lines %" + long_lines + "] [read/lines %" + short_lines + "]\n"
+        "    [b: copy [] loop 20000000 [append b copy \"ab\"]]] [\n"
+        "  e: try code\n"
+        "  b: none\n"
+        "  append ids either error? e [e/id] ['done]\n"
+        "]\n"
+        "print mold ids\n"
+        "print length? read/lines/part %" + long_lines + " 3000\n",
+        limit_kb);
+    EXPECT_EQ(result.exit_status, 0) << limit_kb << " KB: " << result.errors;
+    EXPECT_EQ(result.output, "[no-memory no-memory no-memory]\n3\n") << limit_kb << " KB";
+  }
+}
+
 // The bytes of /argb, /rgb and /alpha are written into the binary! as it is made: the peak is
 // the image and one copy of its bytes, not two.
 TEST(MemoryLimits, PixelBytesOfAnImageTakeOneCopy) {
