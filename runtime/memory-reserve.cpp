@@ -34,7 +34,7 @@ void memory_reserve_take() {
   node_frame_held = true;
 }
 
-bool memory_reserve_holds_node_frame() { return node_frame_held; }
+bool memory_reserve_held() { return node_frame_held; }
 
 void raise_memory_refused() {
   if (collector_active()) quit_with_runtime_error(kErrorOutOfMemory, 0);

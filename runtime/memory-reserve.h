@@ -12,8 +12,9 @@ namespace qel {
 // of each collection).
 void memory_reserve_take();
 
-// Whether the node table keeps a frame back (a frame the reserve holds; see node-table.cpp).
-bool memory_reserve_holds_node_frame();
+// Whether the reserve is held: its pages (where the system granted them) and the node table's
+// last frame, which the table then makes for no one else (node-table.cpp).
+bool memory_reserve_held();
 
 // The system (or the node table) refused memory: the reserve is given up, a collection is asked
 // for, which may take it again, and the catchable internal no-memory error is raised. Inside a

@@ -15,6 +15,7 @@
 #include "runtime/memory-reserve.h"
 #include "runtime/page-pool.h"
 #include "runtime/quit.h"
+#include "runtime/scratch-offsets.h"
 
 namespace qel {
 
@@ -463,6 +464,7 @@ void memory_cycle_done() {
   page_pool_age(pool_cap());
   memory.pages_taken_since_cycle = 0;
   array_pool_age();
+  scratch_offsets_trim();
   memory_reserve_take();
 }
 

@@ -119,7 +119,7 @@ size_t frames_to_make() {
 // A frame for more ids: a released one remade, else a new one at the end. The last one the table
 // can make is the no-memory error's while the reserve holds it.
 size_t frame_make() {
-  if (frames_to_make() <= (memory_reserve_holds_node_frame() ? 1 : 0)) raise_memory_refused();
+  if (frames_to_make() <= (memory_reserve_held() ? 1 : 0)) raise_memory_refused();
   for (size_t k = 0; k < frames.size(); ++k)
     if (frames[k].released) {
       frame_build(k);
