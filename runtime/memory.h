@@ -124,8 +124,9 @@ void memory_outside_add(int64_t bytes);
 [[noreturn]] void raise_no_memory();
 
 // Runs `grow` and answers what it answers; the std::bad_alloc it throws becomes the catchable
-// no-memory error (the reserve given up, as for refused pages). Only for growth that leaves nothing half-changed when refused (a buffer of the
-// bytes or lines a read collects): anywhere else memory that runs out stays runtime error 94.
+// no-memory error at once (the reserve given up, as for refused pages). For growth that leaves
+// nothing half-changed when refused (a buffer of the bytes or lines a read collects); any other
+// std::bad_alloc of a native becomes the error where its entry meets it (exits_as_status).
 template <typename Grow>
 decltype(auto) no_memory_on_bad_alloc(Grow&& grow) {
   try {
