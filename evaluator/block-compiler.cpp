@@ -86,7 +86,7 @@ struct Context {
 
 ResumeStep resume_step(Resume resume, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, const Cell& cell = Cell{},
                        uint8_t flags = 0) {
-  return ResumeStep{resume, flags, a, b, c, 0, cell, Cell{}};
+  return ResumeStep{resume, flags, RangeNative::all, false, a, b, c, 0, cell, Cell{}};
 }
 
 // The cells of a block value from its index on.
@@ -1073,7 +1073,7 @@ void BlockCompiler::emit_any_all(uint32_t node) {
   const uint32_t base = depth_;
   const uint32_t outer_base = base_;
   const uint32_t block = n.first;
-  const uint8_t stop_when = n.value.w1 == kAnySlot ? kStopWhenTrue : 0;
+  const RangeNative range = n.value.w1 == kAnySlot ? RangeNative::any : RangeNative::all;
   const uint32_t native = static_cast<uint32_t>(out_->cells.size());
   out_->cells.push_back(n.value);
   // A guard failing before the frame opens restarts the call whole. A word after the block must
@@ -1091,27 +1091,30 @@ void BlockCompiler::emit_any_all(uint32_t node) {
   place.index = native;
   const size_t outer = contexts_.size();
   contexts_.push_back({true, {}, {place}});
-  const auto point = [&](AnyAllPoint at, uint8_t flags) {
-    return resume_step(Resume::any_all, static_cast<uint32_t>(at), base, block, Cell{}, stop_when | flags);
+  const auto point = [&](AnyAllPoint at, bool so_far) {
+    ResumeStep step = resume_step(Resume::any_all, static_cast<uint32_t>(at), base, block);
+    step.native = range;
+    step.so_far = so_far;
+    return step;
   };
   std::vector<uint32_t> tests;
   for (uint32_t expression : work_[block].statements) {
     depth_ = base;
     emit(Step::range_open);
-    contexts_.push_back({false, {point(AnyAllPoint::begun, 0)}, {point(AnyAllPoint::valued, 0)}});
+    contexts_.push_back({false, {point(AnyAllPoint::begun, false)}, {point(AnyAllPoint::valued, false)}});
     emit_value(expression, true);
     contexts_.pop_back();
     if (failed_) return;
-    tests.push_back(emit(Step::range_test, stop_when));
+    tests.push_back(emit(Step::range_test, 0, 0, static_cast<uint32_t>(range)));
   }
   depth_ = base;
   if (work_[block].rest < covered.length) {
     const uint32_t op = emit(Step::rest, 0, work_[block].rest, block);
-    contexts_.push_back({false, {point(AnyAllPoint::next, tests.empty() ? 0 : kSoFar)}, {}});
+    contexts_.push_back({false, {point(AnyAllPoint::next, !tests.empty())}, {}});
     set_chain(op, true, block, work_[block].rest, depth_);
     contexts_.pop_back();
   } else {
-    emit(stop_when || tests.empty() ? Step::branch_none : Step::all_end);
+    emit(range == RangeNative::any || tests.empty() ? Step::branch_none : Step::all_end);
   }
   const uint32_t answered = here();
   for (uint32_t test : tests) out_->ops[test].a = answered;

@@ -112,15 +112,18 @@ enum class Step : uint8_t {
   branch_place,    // the conditional's frame closed with its answer
   // The expressions of `any` and `all`, each in a frame of its own, its value at the frame's base.
   range_open,      // an expression's frame opened
-  range_test,      // the expression's frame closed on its value; when its truth is the native's
-                   // (kStopWhenTrue: `any`), the answer (`any`: the value, `all`: none) and then
-                   // step a, else the top back to the base for the next
+  range_test,      // b: the RangeNative: the expression's frame closed on its value; when its
+                   // truth is the native's (true for `any`), the answer (`any`: the value, `all`:
+                   // none) and then step a, else the top back to the base for the next
   all_end,         // an `all` whose every value was true: the last one its answer
   follower,        // cell: a word that must not hold an operator (else the expression goes on)
 };
 
+// Which native a range of `any` or `all` expressions runs for: range_test's operand b.
+enum class RangeNative : uint8_t { all, any };
+
 // Flags of a step. A few bits mean one thing to some steps and another to others (each row
-// above says which it reads).
+// above says which it reads); the ranges of `any` and `all` read none of them.
 enum StepFlag : uint8_t {
   kFirst = 1,
   kPushed = 1,   // the acc steps
@@ -132,8 +135,6 @@ enum StepFlag : uint8_t {
   kPathCall = 8,
   kConstantLeft = 16,
   kEither = 32,
-  kStopWhenTrue = 32,  // range_test and Resume::any_all: `any`
-  kSoFar = 1,          // Resume::any_all: the value so far stands at the mark
   kStaticCallee = 64,
   kSetWord = 128,
 };
@@ -167,14 +168,16 @@ enum class Resume : uint8_t {
   set_word,        // b: the frame's offset, c: the set-word's index, cell: the set-word
   statements,      // b: the block; a: 0 at a statement's start, 1 with one under way
   block_end,       // b: the block: its value into its `into`, the code to its parent
-  any_all,         // the expressions of an `any` or `all` (kStopWhenTrue) block from the code's
-                   // index: a: the AnyAllPoint, b: the mark's offset, c: the block; kSoFar; then
-                   // the code to its parent
+  any_all,         // the expressions of an `any` or `all` block from the code's index: a: the
+                   // AnyAllPoint, b: the mark's offset, c: the block; its own fields `native` and
+                   // `so_far`; then the code to its parent
 };
 
 struct ResumeStep {
   Resume resume;
-  uint8_t flags;
+  uint8_t flags;        // StepFlag bits, for the resumes whose rows name them
+  RangeNative native;   // Resume::any_all: which native the block's expressions run for
+  bool so_far;          // Resume::any_all: the value so far stands at the mark
   uint32_t a;
   uint32_t b;
   uint32_t c;

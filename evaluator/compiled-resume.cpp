@@ -73,8 +73,8 @@ Status resume_chain(const CompiledBlock& compiled, const ResumeChain& chain, uin
         break;
       }
       case Resume::any_all: {
-        const Cell so_far = (step.flags & kSoFar) ? base[step.b] : make_cell(Type::none);
-        QEL_TRY(continue_any_all(code, step.flags & kStopWhenTrue, base + step.b, static_cast<AnyAllPoint>(step.a), so_far));
+        const Cell so_far = step.so_far ? base[step.b] : make_cell(Type::none);
+        QEL_TRY(continue_any_all(code, step.native == RangeNative::any, base + step.b, static_cast<AnyAllPoint>(step.a), so_far));
         const CoveredBlock& block = compiled.blocks[step.c];
         code = covered_code(compiled, block.parent, block.resume_at, entry);
         break;

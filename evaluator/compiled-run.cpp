@@ -1074,7 +1074,7 @@ range_open:
 
 range_test: {
   eval_range_close();
-  const bool stop_when = op->flags & kStopWhenTrue;
+  const bool stop_when = static_cast<RangeNative>(op->b) == RangeNative::any;
   if (cell_truthy(value_stack.base[0]) == stop_when) {
     if (!stop_when) stack_set_result_only(make_cell(Type::none));
     next = compiled->ops.data() + op->a;

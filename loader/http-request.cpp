@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <string_view>
 
 #include "datatypes/scalars/integer.h"
@@ -93,6 +94,24 @@ std::string body_bytes(const Cell& value) {
   return {bytes.begin(), bytes.end()};
 }
 
+// The url as the request names it: as it molds, but for the brackets of an IP literal host,
+// which the url holds escaped (no url token holds them bare) and a request writes bare.
+std::string request_url_text(const Cell& url) {
+  std::string text = percent_encode_url(url);
+  const size_t scheme_end = text.find("://");
+  if (scheme_end == std::string::npos) return text;
+  const size_t authority = scheme_end + 3;
+  const std::string_view authority_text =
+      std::string_view(text).substr(authority, text.find_first_of("/?#", authority) - authority);
+  const size_t user_info_end = authority_text.rfind('@');
+  const size_t host = user_info_end == std::string_view::npos ? 0 : user_info_end + 1;
+  const size_t close = authority_text.find("%5D", host);
+  if (!authority_text.substr(host).starts_with("%5B") || close == std::string_view::npos) return text;
+  text.replace(authority + close, 3, "]");
+  text.replace(authority + host, 3, "[");
+  return text;
+}
+
 // What a write's block asks for: [method headers body], each part optional.
 void read_write_block(const Cell& block, HttpCall& call) {
   int64_t count = std::max<int64_t>(block_length(block), 0);
@@ -104,7 +123,7 @@ void read_write_block(const Cell& block, HttpCall& call) {
 
 HttpCall build_call(const HttpRequest& request) {
   HttpCall call;
-  call.url = percent_encode_url(request.url);
+  call.url = request_url_text(request.url);
   if (!request.write) {
     call.method = "GET";
     call.headers = default_header_lines();

@@ -50,15 +50,26 @@ class HeapArray {
     size_ = n;
   }
 
+  // Makes the room push_back or insert would make for one more record; answers false, with
+  // nothing changed, where the heap refuses it.
+  bool make_room_for_one() {
+    if (size_ < capacity_) return true;
+    void* larger = heap_try_resize(items_, grown_capacity() * sizeof(T));
+    if (!larger) return false;
+    items_ = static_cast<T*>(larger);
+    capacity_ = grown_capacity();
+    return true;
+  }
+
   void push_back(const T& item) {
-    if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 16);
+    if (size_ == capacity_) reserve(grown_capacity());
     items_[size_++] = item;
   }
 
   void pop_back() { --size_; }
 
   void insert(size_t at, const T& item) {
-    if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 16);
+    if (size_ == capacity_) reserve(grown_capacity());
     std::memmove(static_cast<void*>(items_ + at + 1), items_ + at, (size_ - at) * sizeof(T));
     items_[at] = item;
     ++size_;
@@ -78,6 +89,8 @@ class HeapArray {
   }
 
  private:
+  size_t grown_capacity() const { return capacity_ ? capacity_ * 2 : 16; }
+
   T* items_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;

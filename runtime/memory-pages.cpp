@@ -1,7 +1,7 @@
 // memory-pages.cpp: the OS layer's page calls, with refusals turned into the no-memory error.
 #include "runtime/memory-pages.h"
 
-#include "runtime/error-raise.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/os-pages.h"
 
 namespace qel {
@@ -19,7 +19,7 @@ bool injected_failure() {
 
 // The pages, or the no-memory error when there are none.
 void* granted(void* pages) {
-  if (!pages) raise_error(error_id("internal", "no-memory"));
+  if (!pages) raise_memory_refused();
   return pages;
 }
 
@@ -32,7 +32,7 @@ void* os_pages_get(size_t size, HugePages huge_pages) {
 void* os_pages_reserve(size_t size) { return granted(injected_failure() ? nullptr : os_virtual_reserve(size)); }
 
 void os_pages_commit(void* start, size_t size) {
-  if (injected_failure() || !os_virtual_commit(start, size)) raise_error(error_id("internal", "no-memory"));
+  if (injected_failure() || !os_virtual_commit(start, size)) raise_memory_refused();
 }
 
 void* os_pages_try_reserved(size_t size, size_t reserved) {

@@ -12,8 +12,10 @@
 #include "runtime/heap.h"
 #include "runtime/node-table.h"
 #include "runtime/memory-pages.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/page-pool.h"
 #include "runtime/quit.h"
+#include "runtime/scratch-offsets.h"
 
 namespace qel {
 
@@ -152,6 +154,7 @@ SeriesBuffer* big_series_start(void* pages, uint64_t mapped, uint64_t reserved, 
 
 // A big series on pages of its own.
 [[gnu::noinline]] SeriesBuffer* big_series_alloc(uint64_t size, int64_t unit, int32_t head_offset) {
+  room_for_one_more(memory.bigs);
   const PooledPages pages = series_pages_get(page_round_up(size + kBufferHeaderBytes));
   return big_series_start(pages.start, pages.size, pages.size, size, unit, head_offset);
 }
@@ -160,6 +163,7 @@ SeriesBuffer* big_series_start(void* pages, uint64_t mapped, uint64_t reserved, 
 // share of a limit on the address space, and what the largest series needs). Where the system
 // refuses the room, the series takes its pages alone and its next growth moves it.
 SeriesBuffer* growing_series_alloc(uint64_t size, int64_t unit) {
+  room_for_one_more(memory.bigs);
   const uint64_t mapped = page_round_up(size + kBufferHeaderBytes);
   const uint64_t largest = page_round_up(kSeriesMaxBytes + kBufferHeaderBytes);
   const uint64_t room = address_space_share(kGrowthRoomLimit, kGrowthRoomShare);
@@ -276,6 +280,7 @@ void memory_release_all() {
   node_table_release();
   if (torture_reserved) os_pages_release(torture_reserved, kTortureReservation + kTortureGrain);
   page_pool_release_all();
+  memory_reserve_release();
   torture_reserved = torture_base = torture_next = nullptr;
   memory.frames.release();
   memory.bigs.release();
@@ -336,7 +341,9 @@ bool series_buffer_extend(SeriesBuffer* buffer, int64_t units, int64_t unit) {
 SeriesBuffer* heap_buffer_alloc(int64_t units, int64_t unit, int32_t head_offset) {
   uint64_t size = checked_capacity(units, unit);
   check_not_collecting();
-  void* block = heap_allocate_checked(size + kBufferHeaderBytes);
+  room_for_one_more(memory.heap_held);
+  void* block = heap_try_resize(nullptr, size + kBufferHeaderBytes);
+  if (!block) raise_memory_refused();
   SeriesBuffer* buffer = checked_buffer_start(block, size, unit, head_offset, kSeriesHeapHeld);
   memory.heap_held.push_back(buffer);
   memory_window_close();  // the heap bytes shorten the budget left to the window
@@ -346,6 +353,7 @@ SeriesBuffer* heap_buffer_alloc(int64_t units, int64_t unit, int32_t head_offset
 }
 
 SeriesFrame& series_frame_new(uint64_t need) {
+  room_for_one_more(memory.frames);
   const uint64_t size = memory.next_frame_size = frame_size_for(need);
   SeriesFrame& frame = collector_torture() ? series_frame_carve(size) : series_frame_map(size, need);
   if (memory.next_frame_size < kMaxFrameSize) memory.next_frame_size *= 2;
@@ -456,6 +464,8 @@ void memory_cycle_done() {
   page_pool_age(pool_cap());
   memory.pages_taken_since_cycle = 0;
   array_pool_age();
+  scratch_offsets_trim();
+  memory_reserve_take();
 }
 
 void memory_defer_live_count() { memory.live_count_deferred = true; }

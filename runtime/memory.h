@@ -8,6 +8,7 @@
 
 #include "runtime/cell.h"
 #include "runtime/heap-array.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/series-buffer.h"
 
 namespace qel {
@@ -123,15 +124,16 @@ void memory_outside_add(int64_t bytes);
 [[noreturn]] void raise_no_memory();
 
 // Runs `grow` and answers what it answers; the std::bad_alloc it throws becomes the catchable
-// no-memory error. Only for growth that leaves nothing half-changed when refused (a buffer of the
-// bytes or lines a read collects): anywhere else memory that runs out stays runtime error 94.
+// no-memory error at once (the reserve given up, as for refused pages). For growth that leaves
+// nothing half-changed when refused (a buffer of the bytes or lines a read collects); any other
+// std::bad_alloc of a native becomes the error where its entry meets it (exits_as_status).
 template <typename Grow>
 decltype(auto) no_memory_on_bad_alloc(Grow&& grow) {
   try {
     return grow();
   } catch (const std::bad_alloc&) {
   }
-  raise_no_memory();  // past the handler: the error is raised with the refusal gone
+  raise_memory_refused();  // past the handler: the error is raised with the refusal gone
 }
 
 // The frame space (header included) a request of units x unit bytes takes, when the fast path

@@ -6,10 +6,10 @@
 #include <bit>
 
 #include "runtime/address-space.h"
-#include "runtime/error-raise.h"
 #include "runtime/heap-array.h"
 #include "runtime/memory.h"
 #include "runtime/memory-pages.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/os-pages.h"
 
 namespace qel {
@@ -28,13 +28,11 @@ HeapArray<NodeFrame> frames;
 size_t frames_reserved = 0;  // the frames the table's reservation holds
 
 // The table's pages are made usable and given back a chunk at a time: the first chunk holds the
-// first kSmallNodeFrames frames, a huge page's worth (the start-up's two or three frames and a
-// small or middling program's ids), on small pages, so that they are resident only as far as they
-// are used; every later chunk is one huge page, which a program whose ids fill it (200,000 lines
-// read and split) faults in at once instead of 512 small pages, each fault of which cost about a
-// tenth of the huge page's on a virtual machine. node_slots is placed so that the second chunk
-// starts on a huge-page boundary. (With eight frames on small pages the line readers took 350
-// faults fewer, but programs of 100,000 to 250,000 ids peaked up to 2 MB higher.)
+// first kSmallNodeFrames frames, a huge page's worth (the start-up's ids and a small or middling
+// program's), on small pages, so that they are resident only as far as they are used; every later
+// chunk is one huge page, which a program whose ids fill it faults in at once instead of a page at
+// a time. node_slots is placed so that the second chunk starts on a huge-page boundary. (What the
+// sizes cost and save: docs/performance.md.)
 constexpr size_t kSmallNodeFrames = 26;
 uint8_t* reservation = nullptr;
 uint64_t reservation_bytes = 0;
@@ -85,9 +83,9 @@ void commit_frame_pages(size_t k) {
 }
 
 // Gives back the pages of each chunk of frame k (just released) whose every frame is released:
-// whole chunks only, so a huge page goes back whole, and rarely (a single release cost a TLB flush
-// of about a millisecond on a virtual machine). Frame k was in use until now, so none of its
-// chunks had been given back: each is given back once, by the release of its last frame in use.
+// whole chunks only, so a huge page goes back whole, and rarely (each release is a TLB flush).
+// Frame k was in use until now, so none of its chunks had been given back: each is given back
+// once, by the release of its last frame in use.
 void give_back_chunks_of(size_t k) {
   for (uint64_t c = first_chunk(k); c < end_chunk(k); ++c) {
     const size_t last = std::min(frames.size(), frame_at(chunk_end(c) - 1) + 1);
@@ -109,15 +107,24 @@ void frame_build(size_t k) {
   memory_os_add(kFrameBytes);
 }
 
-// A frame for more ids: a released one remade, else a new one at the end.
+// Frames the table can still make: released ones and those its reservation has room for.
+size_t frames_to_make() {
+  size_t released = 0;
+  for (const NodeFrame& frame : frames) released += frame.released;
+  return released + (frames_reserved - frames.size());
+}
+
+// A frame for more ids: a released one remade, else a new one at the end. The last one the table
+// can make is the no-memory error's while the reserve holds it.
 size_t frame_make() {
+  if (frames_to_make() <= (memory_reserve_held() ? 1 : 0)) raise_memory_refused();
   for (size_t k = 0; k < frames.size(); ++k)
     if (frames[k].released) {
       frame_build(k);
       return k;
     }
-  if (frames.size() == frames_reserved) raise_error(error_id("internal", "no-memory"));
   size_t k = frames.size();
+  room_for_one_more(frames);
   commit_frame_pages(k);  // may raise: nothing has changed yet
   frames.resize(k + 1);
   node_id_limit = first_id(k + 1);

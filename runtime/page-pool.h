@@ -2,11 +2,11 @@
 // resident for the next cycles' frames and big series.
 //
 // A program that makes garbage at a steady pace frees a few frames at every collection and wants
-// as many again before the next one. Pages given back at once (a discard, then a fault per page
-// when the mapping was taken again, each page cleared, a huge page split or compacted) cost such a
-// program more kernel time than its own work. Kept pages stay resident, so the pool counts in the
-// process's memory: it holds at most a share of the live data, and a mapping goes back to the
-// kernel only once it has stayed unused over several collections or the pool passes its cap.
+// as many again before the next one: pages given back at once would cost it a discard, then a
+// fault and a clearing per page when the mapping is taken again. Kept pages stay resident, so the
+// pool counts in the process's memory: it holds at most a share of the live data, and a mapping
+// goes back to the kernel only once it has stayed unused over several collections or the pool
+// passes its cap.
 // Mappings go back whole, and one is cut only at a huge-page boundary (or where it has no huge
 // pages), so no huge page is ever given back in pieces. Taken pages hold what they held: series
 // memory is never assumed zero. Pooled bytes are not counted as taken from the OS.
@@ -21,8 +21,8 @@ namespace qel {
 // series, from the pool or fresh) when that is more still: a program making garbage at a steady
 // pace wants as many pages again at the next cycle, and they were resident when they were freed,
 // so keeping them raises no peak as long as nothing fresh is taken beside them (see
-// page_pool_yield_to_fresh). A larger fixed floor showed as peak memory of small programs, their
-// kept pages on top of their live data.
+// page_pool_yield_to_fresh). The floor stays small: a small program's kept pages come on top of
+// its live data.
 inline constexpr uint64_t kPagePoolFloor = uint64_t{2} << 20;
 constexpr uint64_t page_pool_base_cap(uint64_t live_bytes) {
   return live_bytes / 4 > kPagePoolFloor ? live_bytes / 4 : kPagePoolFloor;

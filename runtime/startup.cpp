@@ -20,6 +20,7 @@
 #include "runtime/extres.h"
 #include "runtime/hash-table.h"
 #include "runtime/memory.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/os.h"
 #include "runtime/ownership.h"
 #include "runtime/print-hooks.h"
@@ -100,6 +101,7 @@ constexpr StartStep kRuntimeSteps[] = {
 
 void enable_collection() {
   collector_enable(true);
+  memory_reserve_take();
   runtime.boot_flag = false;
 }
 void build_library() { services().build_library(); }

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <type_traits>
 #include <utility>
 
 namespace qel {
+
+[[noreturn]] void raise_memory_refused();  // runtime/memory-reserve.h
 
 // Throw codes double as catch levels; a catch site takes every code c with level >= c (unsigned).
 // Codes below kThrowUser (integer power overflow, page failures, the lexer's stop) are plain
@@ -85,7 +88,8 @@ Caught catch_site(uint32_t level, Body&& body) {
 // Runs `body` (answering void or a Status) for a caller that answers a Status: a break,
 // continue, return, exit or throw that leaves it as the exception (out of code that answers no
 // Status, such as a routine's) comes back as its Status. Errors, and Ctrl+C's halt above them,
-// travel as the exception only and go on so.
+// travel as the exception only and go on so. A std::bad_alloc out of a native's, action's or
+// routine's C++ (its own buffers) is memory the language asked for: the catchable no-memory error.
 template <class Body>
 Status exits_as_status(Body&& body) {
   try {
@@ -98,7 +102,9 @@ Status exits_as_status(Body&& body) {
   } catch (const NonLocalExit& exit) {
     if (exit.code >= kThrowError) throw;
     return Status{exit.code};
+  } catch (const std::bad_alloc&) {
   }
+  raise_memory_refused();  // past the handler: the error is raised with the refusal gone
 }
 
 }  // namespace qel

@@ -489,22 +489,22 @@ void place_records(Cell* target, const Cell* source, const std::vector<uint32_t>
 }
 
 // Sorts the records through the /compare function: their order is worked out on a rooted copy
-// (the function may reach safe points and change the series), each argument a fresh value (a
-// block of the record's cells under /all), then written back when the range is still there.
+// (the function may reach safe points and change the series), each argument a cell of the copy
+// (under /all one of two blocks holding the record's cells), then written back when the range is
+// still there.
 void sort_by_function(const Cell& series, int64_t start, int64_t records, const SortRequest& key) {
   Cell range = series;
   series_set_index(range, start);
   Cell copy;
   series_copy_into(range, nullptr, copy);
   GcRoot<NodeId> kept(copy.w2);
-  std::vector<uint32_t> order = sort_order_by_function(key, records, [&](uint32_t r) {
+  SortRecordPair pair(key, [&] { return make_cell(Type::block, 0, new_cell_series(key.size)); });
+  std::vector<uint32_t> order = sort_order_by_function(key, records, [&](uint32_t r, int which) {
     const int64_t first = int64_t{r} * key.size;
     if (!key.all) return *block_cell_at(make_cell(Type::block, 0, kept.get()), first + key.offset);
-    NodeId record = new_cell_series(key.size);
-    std::memcpy(series_buffer(record)->data(), series_buffer(kept.get())->head_cell() + first,
-                static_cast<size_t>(key.size * kCellBytes));
-    series_buffer(record)->tail = static_cast<uint32_t>(key.size * kCellBytes);
-    return make_cell(Type::block, 0, record);
+    sort_record_refill(pair[which].w2, series_buffer(kept.get())->head_cell() + first,
+                       static_cast<uint32_t>(key.size * kCellBytes));
+    return pair[which];
   });
   if (block_total_cells(series) < start + records * key.size) return;  // the function cut the range
   place_records(block_cell_at(series, start), series_buffer(kept.get())->head_cell(), order, key.size);

@@ -10,6 +10,7 @@
 #include "runtime/callback-bits.h"
 #include "runtime/error-raise.h"
 #include "runtime/runtime-symbols.h"
+#include "runtime/series.h"
 #include "runtime/services.h"
 
 namespace qel {
@@ -58,6 +59,14 @@ Cell* sort_series(Cell& series, const SortRequest& request, SortRange by_functio
     return ChangePlace{start, records * request.size};
   });
   return &series;
+}
+
+void sort_record_refill(NodeId record, const void* source, uint32_t bytes) {
+  SeriesBuffer* buffer = series_buffer(record);
+  buffer->tail = buffer->head;
+  if (buffer->capacity - buffer->head < bytes) buffer = grow_series(record, bytes);
+  std::memcpy(buffer->head_address(), source, bytes);
+  buffer->tail = buffer->head + bytes;
 }
 
 int32_t sort_function_answer(const Cell& answer) {

@@ -9,6 +9,7 @@
 
 #include "datatypes/series/sort.h"
 #include "runtime/cell.h"
+#include "runtime/gc-root.h"
 
 namespace qel {
 
@@ -61,10 +62,36 @@ void sort_elements(void* base, size_t count, size_t width, bool stable, Compare 
   else quick_sort(base, count, width, compare);
 }
 
+// The two values that carry whole records to the /compare function under /all, one for each of
+// its arguments, made once for the sort and held while it runs: each call refills them, so the
+// sort's memory is its records', however many calls it makes. A function that keeps an argument
+// keeps a value that a later call refills. Without /all there are none.
+class SortRecordPair {
+ public:
+  // `make` answers one empty record value.
+  template <class Make>
+  SortRecordPair(const SortRequest& request, Make&& make) {
+    if (!request.all) return;
+    values_[0].get() = make();
+    values_[1].get() = make();
+  }
+  SortRecordPair(const SortRecordPair&) = delete;
+  SortRecordPair& operator=(const SortRecordPair&) = delete;
+
+  Cell& operator[](int which) { return values_[which].get(); }
+
+ private:
+  GcRoot<Cell> values_[2];
+};
+
+// Makes `bytes` bytes from `source` the whole content of a record's buffer, which the function
+// may have changed since the last call (emptied, grown, moved its head).
+void sort_record_refill(NodeId record, const void* source, uint32_t bytes);
+
 // The order of `records` records under the /compare function: record r goes to the function as
-// argument(r) (a fresh value per call, as the function may keep it). Answers the record numbers
-// in sorted order; the records themselves stay where they are, so a function that raises an
-// error leaves them as they were.
+// argument(r, which), `which` 0 or 1 telling the call's two arguments apart (a SortRecordPair's
+// value under /all). Answers the record numbers in sorted order; the records themselves stay
+// where they are, so a function that raises an error leaves them as they were.
 template <class Argument>
 std::vector<uint32_t> sort_order_by_function(const SortRequest& request, int64_t records, Argument&& argument) {
   std::vector<uint32_t> order(static_cast<size_t>(records));
@@ -75,7 +102,7 @@ std::vector<uint32_t> sort_order_by_function(const SortRequest& request, int64_t
                   uint32_t rx, ry;
                   std::memcpy(&rx, x, sizeof rx);
                   std::memcpy(&ry, y, sizeof ry);
-                  return sort_call_function(function, argument(rx), argument(ry), request.reverse);
+                  return sort_call_function(function, argument(rx, 0), argument(ry, 1), request.reverse);
                 });
   return order;
 }

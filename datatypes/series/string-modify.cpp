@@ -15,6 +15,7 @@
 #include "datatypes/series/text-search.h"
 #include "runtime/action-lookup.h"
 #include "runtime/gc-root.h"
+#include "runtime/scratch-offsets.h"
 #include "runtime/text/string-core.h"
 
 namespace qel {
@@ -193,9 +194,6 @@ namespace {
 // The units of a text from an offset.
 const uint8_t* unit_address(UnitText text, size_t offset) { return text.data + (offset << unit_shift(text.unit)); }
 
-// The most match offsets replace/all keeps for the next call (8 MB).
-constexpr size_t kKeptMatches = size_t{1} << 20;
-
 // The text with the units at each match (m long) changed to `with`, in a new buffer of `unit`.
 NodeId text_with_changes(UnitText text, const std::vector<size_t>& matches, size_t m, UnitText with, unsigned unit) {
   const size_t length = text.length - matches.size() * m + matches.size() * with.length;
@@ -228,15 +226,10 @@ void string_replace_all(Cell& series, const Cell& pattern, const Cell& value, bo
     scan.overwrite_all(text, with);
     return;
   }
-  // the offsets of the last change, kept for the next one (only the language thread replaces),
-  // so that a loop of replaces over a long text does not fault in a fresh list each time; a list
-  // of more than kKeptMatches is given back
-  static std::vector<size_t> matches;
-  matches.clear();
-  scan.all(text, matches);
-  if (matches.empty()) return;
-  const NodeId changed = text_with_changes(text, matches, m, with, std::max(text.unit, with.unit));
-  if (matches.capacity() > kKeptMatches) std::vector<size_t>().swap(matches);
+  ScratchOffsets matches;
+  scan.all(text, matches.list());
+  if (matches.list().empty()) return;
+  const NodeId changed = text_with_changes(text, matches.list(), m, with, std::max(text.unit, with.unit));
   string_splice(series.w2, string_index(series), static_cast<uint32_t>(text.length), string_text(string_value(changed)), 1);
 }
 

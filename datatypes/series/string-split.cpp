@@ -5,6 +5,7 @@
 
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/text-search.h"
+#include "runtime/scratch-offsets.h"
 #include "runtime/series.h"
 #include "runtime/text/string-core.h"
 
@@ -58,20 +59,18 @@ Cell pieces_between(UnitText text, size_t width, const std::vector<size_t>& matc
 }  // namespace
 
 Cell string_split(const Cell& text, const Cell& delimiter) {
-  // the offsets of the last split, kept for the next one (only the language thread splits)
-  static std::vector<size_t> matches;
-  matches.clear();
+  ScratchOffsets matches;
   const UnitText units = string_text(text);
   if (cell_type(delimiter) == Type::bitset) {
-    members(units, delimiter, matches);
-    return pieces_between(units, 1, matches);
+    members(units, delimiter, matches.list());
+    return pieces_between(units, 1, matches.list());
   }
   const uint32_t code_point = delimiter.w2;
   const UnitText needle = cell_type(delimiter) == Type::char_
                               ? UnitText{reinterpret_cast<const uint8_t*>(&code_point), 1, 4}
                               : string_text(delimiter);
-  TextScan(needle, units.unit, false).all(units, matches);
-  return pieces_between(units, needle.length, matches);
+  TextScan(needle, units.unit, false).all(units, matches.list());
+  return pieces_between(units, needle.length, matches.list());
 }
 
 }  // namespace qel

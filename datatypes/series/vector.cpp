@@ -580,8 +580,9 @@ void vector_sort_in_place(const Cell& series, int64_t start, int64_t records, co
 }
 
 // Sorts through the /compare function: the order is worked out on a rooted copy of the range
-// (the function may reach safe points and change the series), each call given an element (a
-// vector of the record under /all), then written back when the series still holds the range.
+// (the function may reach safe points and change the series), each call given an element (under
+// /all one of two vectors holding the record), then written back when the series still holds the
+// range.
 void vector_sort_by_function(const Cell& series, int64_t start, int64_t records, const SortRequest& request) {
   Cell range = series;
   series_set_index(range, start);
@@ -590,13 +591,12 @@ void vector_sort_by_function(const Cell& series, int64_t start, int64_t records,
   series_copy_into(range, &count, copy);
   GcRoot<Cell> kept(copy);
   const int32_t size = element_size(series);
-  std::vector<uint32_t> order = sort_order_by_function(request, records, [&](uint32_t r) {
+  SortRecordPair pair(request, [&] { return new_vector(request.size, element_type(kept.get()), size); });
+  std::vector<uint32_t> order = sort_order_by_function(request, records, [&](uint32_t r, int which) {
     const int64_t first = int64_t{r} * request.size;
     if (!request.all) return vector_element(kept.get(), first + request.offset);
-    Cell record = new_vector(request.size, element_type(kept.get()), size);
-    std::memcpy(series_unit_address(record, 0), series_unit_address(kept.get(), first),
-                static_cast<size_t>(request.size * size));
-    return record;
+    sort_record_refill(pair[which].w2, series_unit_address(kept.get(), first), static_cast<uint32_t>(request.size * size));
+    return pair[which];
   });
   if (series_total_length(series) < start + records * request.size) return;  // the function cut the range
   const size_t record_bytes = static_cast<size_t>(request.size * size);

@@ -38,6 +38,13 @@ inline std::string after_banner(const std::string& output) {
   return without_error_details(prompt == std::string::npos ? output : output.substr(prompt));
 }
 
+// The text with each "$SCRIPT" standing for the script's path (in an error that names it).
+inline std::string naming_script(std::string text, const std::string& path) {
+  for (size_t at = text.find("$SCRIPT"); at != std::string::npos; at = text.find("$SCRIPT", at + path.size()))
+    text.replace(at, 7, path);
+  return text;
+}
+
 // A script file in a fresh folder.
 struct Script {
   cases::TemporaryDirectory folder;

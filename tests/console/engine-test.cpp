@@ -108,9 +108,10 @@ TEST(Scripts, HeaderAndStatus) {
     const char* output;
     const char* errors = "";
   } rows[] = {
-      {"qel [] print 1", 1, "", "*** Error: Qel header not found!\n"},
-      {"", 1, "", "*** Error: Qel header not found!\n"},
-      {"qel [] Qel", 1, "", "*** Error: Qel header not found!\n"},
+      // without a header the script fails as `do` of it does, naming it
+      {"qel [] print 1", 1, "", "*** Syntax Error: script is missing a Qel header: $SCRIPT\n"},
+      {"", 1, "", "*** Syntax Error: script is missing a Qel header: $SCRIPT\n"},
+      {"qel [] Qel", 1, "", "*** Syntax Error: script is missing a Qel header: $SCRIPT\n"},
       {"Qelx [] Qel [] print 1", 0, "1\n"},
       {"\xEF\xBB\xBFQel [] print 1", 0, "1\n"},
       {"; Qel x\nQel/System\t\n [] 1", 1, "", "*** Error: contains Qel/System code which requires compilation!\n"},
@@ -130,7 +131,7 @@ TEST(Scripts, HeaderAndStatus) {
     ChildResult result = run_qel({script.path}, "");
     EXPECT_EQ(result.exit_status, row.status) << row.text;
     EXPECT_EQ(result.output, row.output) << row.text;
-    EXPECT_EQ(without_error_details(result.errors), row.errors) << row.text;
+    EXPECT_EQ(without_error_details(result.errors), naming_script(row.errors, script.path)) << row.text;
   }
 }
 

@@ -4,9 +4,11 @@
 // an HTTP body read as a binary!, and an HTTP body that never ends.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "tests/console/console-run.h"
 #include "tests/sanitizers.h"
@@ -36,17 +38,17 @@ cases::ChildResult run_script(const std::string& text, long limit_kb) {
   return cases::run_child({{"/bin/sh", "-c", limit + "exec \"$0\" \"$1\"", QEL_BINARY, script.path}, "", environment});
 }
 
-// What a script that ends holding a series in `series` shows, run with no limit: the series's
-// length and the program's peak resident size (kB).
+// What a script that ends holding a series in `series` shows, run under the limit (none by
+// default): the series's length and the program's peak resident size (kB).
 struct LengthAndPeak {
   long length = 0;
   long peak_kb = 0;
 };
-LengthAndPeak run_measuring_peak(const std::string& text, const std::string& series) {
+LengthAndPeak run_measuring_peak(const std::string& text, const std::string& series, long limit_kb = 0) {
   cases::ChildResult result = run_script(text +
                                              "parse read %/proc/self/status [thru \"VmHWM:\" copy peak to \"kB\" to end]\n"
                                              "print [length? " + series + " trim peak]\n",
-                                         0);
+                                         limit_kb);
   EXPECT_EQ(result.exit_status, 0) << result.errors;
   LengthAndPeak measured;
   EXPECT_EQ(std::sscanf(result.output.c_str(), "%ld %ld", &measured.length, &measured.peak_kb), 2) << result.output;
@@ -173,6 +175,69 @@ TEST(MemoryLimits, EveryReadPastMemoryRaisesACatchableNoMemoryError) {
   EXPECT_EQ(result.exit_status, 0) << result.errors;
   EXPECT_EQ(result.output, "[no-memory no-memory no-memory no-memory no-memory no-memory no-memory no-memory]\n"
                            "10 fine\n\n");
+}
+
+// Memory that runs out in the middle of the language's work raises the no-memory error, which
+// `try` catches, whatever ran out: lines read from long lines or from short ones (96 MB of lines
+// of 1,000 bytes, 8 MB of lines of one byte), a block of strings grown by append. The program
+// goes on after each: its next read works. Each ended the program with runtime error 94 (the
+// error itself found no memory left); where that struck moved with the limit, so two are tried.
+TEST(MemoryLimits, MemoryRunningOutInTheLanguagesWorkRaisesACatchableNoMemoryError) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  cases::TemporaryDirectory folder;
+  const std::string long_lines = folder.path() + "/long.txt", short_lines = folder.path() + "/short.txt";
+  {
+    std::ofstream file(long_lines, std::ios::binary);
+    const std::string line = std::string(999, 'y') + "\n";
+    for (int n = 0; n < 96 * 1024; ++n) file << line;
+  }
+  {
+    std::ofstream file(short_lines, std::ios::binary);
+    std::string lines;
+    for (int n = 0; n < (1 << 19); ++n) lines += "a\n";
+    for (int n = 0; n < 8; ++n) file << lines;
+  }
+  for (long limit_kb : {100000L, 130000L}) {
+    cases::ChildResult result = run_script(
+        "ids: copy []\n"
+        "foreach code [[read/lines %" + long_lines + "] [read/lines %" + short_lines + "]\n"
+        "    [b: copy [] loop 20000000 [append b copy \"ab\"]]] [\n"
+        "  e: try code\n"
+        "  b: none\n"
+        "  append ids either error? e [e/id] ['done]\n"
+        "]\n"
+        "print mold ids\n"
+        "print length? read/lines/part %" + long_lines + " 3000\n",
+        limit_kb);
+    EXPECT_EQ(result.exit_status, 0) << limit_kb << " KB: " << result.errors;
+    EXPECT_EQ(result.output, "[no-memory no-memory no-memory]\n3\n") << limit_kb << " KB";
+  }
+}
+
+// The torture copy of a row whose child runs without the torture mode would run the same again.
+bool torture_copy() {
+  const char* setting = std::getenv("QEL_GC_TORTURE");
+  return setting && std::string_view(setting) != "" && std::string_view(setting) != "0";
+}
+
+// sort/skip/compare/all hands its function the records in two blocks made once for the sort:
+// 300,000 records of four cells (5.7 million calls) sort under a limit of 150 MB of address space
+// and peak under a tenth of the 1.1 GB that a fresh pair of blocks for every call took (a body of
+// one expression has no safe point, so none of them went before the sort ended).
+TEST(MemoryLimits, ASortOfWholeRecordsThroughAFunctionTakesTheMemoryOfItsRecords) {
+  if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
+  if (torture_copy()) GTEST_SKIP() << "the child runs without the torture mode either way";
+  LengthAndPeak measured = run_measuring_peak(
+      "random/seed 1\n"
+      "keys: random collect [repeat i 300000 [keep i]]\n"
+      "b: make block! 1200000\n"
+      "foreach k keys [append b reduce [k k * 2 \"x\" 1.5]]\n"
+      "sort/skip/compare/all b 4 func [x y] [x/1 < y/1]\n"
+      "recycle\n"
+      "if (extract b 4) <> sort keys [quit/return 3]\n",
+      "b", 150000);
+  EXPECT_EQ(measured.length, 1200000);
+  EXPECT_LT(measured.peak_kb, 110 * 1024) << "peak " << measured.peak_kb / 1024 << " MB";
 }
 
 // The bytes of /argb, /rgb and /alpha are written into the binary! as it is made: the peak is

@@ -106,9 +106,9 @@ TEST(Scripts, RunAfterTheHeader) {
   } rows[] = {
       {"junk before Qel [title: \"t\"] x: 6 * 7 x / 0", 1, "", "*** Math Error: attempt to divide by zero\n"},
       {"Qel [] print \"from t\" divide 7 0", 1, "from t\n", "*** Math Error: attempt to divide by zero\n"},
-      {"print \"bare\"", 1, "", "*** Error: Qel header not found!\n"},
+      {"print \"bare\"", 1, "", "*** Syntax Error: script is missing a Qel header: $SCRIPT\n"},
       {"Qel [] 1 + 1", 0, ""},
-      {"1 + 1", 1, "", "*** Error: Qel header not found!\n"},
+      {"1 + 1", 1, "", "*** Syntax Error: script is missing a Qel header: $SCRIPT\n"},
       {"Qel [] (1 2", 1, "", "*** Syntax Error: (line 1) missing ) at (1 2\n"},
       {"Qel/System [] 1", 1, "", "*** Error: contains Qel/System code which requires compilation!\n"},
       {"Qel  \n[", 1, "", "*** Syntax Error: (line 2) missing ] at [\n"},
@@ -116,7 +116,7 @@ TEST(Scripts, RunAfterTheHeader) {
       // header counted.
       {"#!/usr/bin/env qel\nQel []\n(1 2", 1, "", "*** Syntax Error: (line 3) missing ) at (1 2\n"},
       {"\n\nQel []\n(1 2", 1, "", "*** Syntax Error: (line 4) missing ) at (1 2\n"},
-      // A script the named one runs without a header fails as any error does, naming its file.
+      // A script without a header fails naming its file, named or run by the named one.
       {"Qel [] write %n.qel \"1 + 1\" do %n.qel", 1, "",
        "*** Syntax Error: script is missing a Qel header: n.qel\n"},
       // quit-return ends at once with its status (8 bits of it, never 0 for a non-zero one).
@@ -136,7 +136,7 @@ TEST(Scripts, RunAfterTheHeader) {
     ChildResult result = run_qel({script.path}, "");
     EXPECT_EQ(result.exit_status, row.status) << row.text;
     EXPECT_EQ(result.output, row.output) << row.text;
-    EXPECT_EQ(without_error_details(result.errors), row.errors) << row.text;
+    EXPECT_EQ(without_error_details(result.errors), naming_script(row.errors, script.path)) << row.text;
   }
 }
 

@@ -57,10 +57,12 @@ class MemoryTest : public ::testing::Test {
   }
 };
 
-// For tests of where buffers lie and how compaction moves them: the torture mode off.
+// For tests of where buffers lie and how compaction moves them: the torture mode off, also while
+// the first frames are made (a test before may have left it on).
 class FrameLayoutTest : public MemoryTest {
  protected:
   void SetUp() override {
+    collector_set_torture(false);
     MemoryTest::SetUp();
     collector_set_torture(false);
   }

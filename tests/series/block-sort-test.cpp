@@ -2,6 +2,8 @@
 // what a /compare function may do: fail, keep its records, reach a safe point, cut the series.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "block-fixture.h"
@@ -38,12 +40,10 @@ Cell compare_double(const Cell&, std::span<const Cell> given, uint32_t) {
   switch (behaviour) {
     case Behaviour::divide_by_zero: raise_error(error_id("math", "zero-divide"));
     case Behaviour::keep_records:
-      if (kept.empty()) {
-        kept.assign(args, args + 2);
-        for (const Cell& arg : kept) {
-          kept_molds.push_back(BlockTest::text_of(call_action(Act::Mold, std::array{arg})));
-          stack_drop(1);
-        }
+      for (const Cell* arg = args; arg < args + 2; ++arg) {
+        kept.push_back(*arg);
+        kept_molds.push_back(BlockTest::text_of(call_action(Act::Mold, std::array{*arg})));
+        stack_drop(1);
       }
       break;
     case Behaviour::collect: gc_safepoint(); break;
@@ -131,14 +131,23 @@ TEST_F(BlockSort, BadRefinementsLeaveTheBlock) {
   }
 }
 
-TEST_F(BlockSort, EveryComparisonGetsRecordBlocksOfItsOwn) {
+// Under /all every call finds its two records in the same two blocks, made once for the sort, so
+// the sort's memory is its records' however many calls it makes.
+TEST_F(BlockSort, TwoRecordBlocksCarryEveryComparison) {
   behaviour = Behaviour::keep_records;
-  Cell block = load("3 c 1 a 2 b");
+  Cell block = load("3 c 1 a 4 d 2 b");
   call(Act::Sort, {{1, true, one(integer_of(2))}, {2, true, one(function())}, {4, true}}, block);
-  EXPECT_EQ(mold(block), "[3 c 2 b 1 a]");
-  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(mold(block), "[4 d 3 c 2 b 1 a]");
+  ASSERT_GE(kept.size(), 4u);
+  std::set<NodeId> blocks;
+  for (const Cell& argument : kept) blocks.insert(argument.w2);
+  EXPECT_EQ(blocks.size(), 2u);
   EXPECT_NE(kept[0].w2, kept[1].w2);
-  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(mold(kept[i]), kept_molds[i]);
+  const std::set<std::string> records{"[1 a]", "[2 b]", "[3 c]", "[4 d]"};
+  for (size_t i = 0; i < kept_molds.size(); i += 2) {
+    EXPECT_TRUE(records.contains(kept_molds[i]) && records.contains(kept_molds[i + 1])) << kept_molds[i];
+    EXPECT_NE(kept_molds[i], kept_molds[i + 1]);
+  }
 }
 
 TEST_F(BlockSort, AFunctionThatReachesSafePoints) {
