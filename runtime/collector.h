@@ -74,9 +74,13 @@ void safepoint_remove_signal_hook(void (*hook)());
 // Async-signal-safe; callable from any thread.
 void safepoint_signal();
 
-// One collection now (the recycle native), under the same conditions except the request;
+// One major collection now (the recycle native), under the same conditions except the request;
 // answers whether it ran (when it could not, the request stays for the next safe point).
 bool collect_now();
+
+// A series' buffer moved outside a collection (a growth re-pointed its node): until the next
+// collection it counts as new, so that a minor collection marks and keeps the buffer.
+void collector_note_moved(NodeId node);
 
 // --- roots ---------------------------------------------------------------------------------
 
@@ -102,7 +106,8 @@ void collector_mark_block(NodeId node);
 void collector_mark_context(NodeId node);
 // Marks what the values of a cell range refer to.
 void collector_mark_cells(const Cell* first, const Cell* end);
-// True when the node's buffer is marked in the collection under way.
+// True when the node's buffer lives by the collection under way: marked, or kept without a mark
+// as the old generation's by a minor collection.
 bool collector_is_marked(NodeId node);
 
 // The marking of one datatype, for types whose subsystem marks them itself (image!, event!).
