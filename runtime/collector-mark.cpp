@@ -22,6 +22,10 @@ namespace {
 HeapArray<NodeId> mark_stack;
 HeapArray<uint64_t> mark_words;  // the storage of mark_bits
 HeapArray<uint64_t> old_words;   // the storage of old_bits
+// Old series that grew since the last collection (their buffers moved): a minor collection marks
+// them, as a watched block may refer to them without being scanned.
+HeapArray<NodeId> moved_nodes;
+bool minor = false;  // the collection under way is a minor one
 TableMarker table_marker = nullptr;
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFF;
@@ -116,12 +120,14 @@ constexpr TypeRow<TypeMarker> kMarkRows[] = {
 std::array<TypeMarker, kTypeTableRows> markers = type_table(mark_nothing, kMarkRows);
 
 // What the scan of a cell series does with each type, a byte a type: the commonest references
-// marked in line, the others through the type's marker.
-enum class CellMarking : uint8_t { nothing, buffers, block, marker };
+// marked in line, the others through the type's marker. The kinds up to `buffer` refer to
+// buffers that hold no references, or to nothing.
+enum class CellMarking : uint8_t { nothing, buffers, buffer, block, marker };
 
 CellMarking cell_marking_of(TypeMarker marker) {
   if (marker == mark_nothing) return CellMarking::nothing;
   if (marker == mark_two_buffers_value) return CellMarking::buffers;
+  if (marker == mark_buffer_value) return CellMarking::buffer;
   if (marker == mark_block_value) return CellMarking::block;
   return CellMarking::marker;
 }
@@ -131,6 +137,15 @@ std::array<CellMarking, kTypeTableRows> cell_markings = [] {
   for (size_t i = 0; i < table.size(); ++i) table[i] = cell_marking_of(markers[i]);
   return table;
 }();
+
+CellMarking cell_marking(const Cell& cell) { return cell_markings[type_index(cell_type(cell))]; }
+
+// Whether every cell refers to nothing or to buffers that hold no references.
+bool cells_refer_to_leaves_only(const Cell* first, const Cell* end) {
+  for (const Cell* cell = first; cell < end; ++cell)
+    if (cell_marking(*cell) > CellMarking::buffer) return false;
+  return true;
+}
 
 // The frame of the last buffer counted: marks mostly fall in the frame of the one before.
 // The sentinel holds no address, so a buffer outside every frame is looked up each time.
@@ -206,6 +221,7 @@ uint64_t* old_bits = nullptr;
 size_t old_word_count = 0;
 
 void mark_bits_reset() {
+  moved_nodes.clear();
   old_words.clear();
   old_bits = nullptr;
   old_word_count = 0;
@@ -220,6 +236,7 @@ void mark_bits_prepare(bool major) {
   mark_bits = mark_words.data();
   old_bits = old_words.data();
   old_word_count = words;
+  minor = !major;
   for (SeriesFrame& frame : memory.frames) {
     frame.marked = 0;
     if (major) frame.old_end = frame.area;
@@ -232,6 +249,7 @@ void mark_bits_count_old_as_marked() {
 }
 
 void mark_bits_promote() {
+  moved_nodes.clear();
   std::copy(mark_words.begin(), mark_words.end(), old_words.begin());
   std::fill(mark_words.begin(), mark_words.end(), uint64_t{0});
   for (SeriesFrame& frame : memory.frames) frame.old_end = frame.free;
@@ -245,14 +263,15 @@ void collector_mark_context(NodeId node) { collector_mark_block(node); }
 
 void collector_mark_cells(const Cell* first, const Cell* end) {
   for (const Cell* cell = first; cell < end; ++cell) {
-    switch (cell_markings[type_index(cell_type(*cell))]) {
+    switch (cell_marking(*cell)) {
       case CellMarking::nothing: break;  // most cells of a block are scalars
       // The commonest references, without the call: a text's (its conversion buffer is mostly
-      // none), and a block's.
+      // none), a binary's and its kin's, and a block's.
       case CellMarking::buffers:
         mark_leaf(cell->w2);
         if (cell->w3) mark_leaf(cell->w3);
         break;
+      case CellMarking::buffer: mark_leaf(cell->w2); break;
       case CellMarking::block: mark_block(cell->w2); break;
       case CellMarking::marker: markers[type_index(cell_type(*cell))](*cell); break;
     }
@@ -264,7 +283,9 @@ bool collector_is_marked(NodeId node) {
 }
 
 void collector_note_moved(NodeId node) {
-  if (node / 64 < old_word_count) old_bits[node / 64] &= ~(uint64_t{1} << (node % 64));
+  if (!node_old(node)) return;
+  old_bits[node / 64] &= ~(uint64_t{1} << (node % 64));
+  moved_nodes.push_back(node);
 }
 
 void collector_set_type_marker(Type type, TypeMarker marker) {
@@ -281,12 +302,32 @@ void collector_mark_table(NodeId table) {
     collector_mark_node(table);
 }
 
+// A big block: not scanned in a minor collection while it is watched (nothing wrote to it since
+// the collection that found it holding texts only); else scanned, and watched from the end of
+// this collection when it holds texts only.
+void mark_big_block(SeriesBuffer* buffer) {
+  const bool watched = block_watched(buffer);
+  if (minor && watched) return;
+  collector_mark_cells(buffer->head_cell(), buffer->tail_cell());
+  if (!watched && cells_refer_to_leaves_only(buffer->head_cell(), buffer->tail_cell())) watch_candidate(buffer);
+}
+
 void mark_stack_drain() {
   PrefetchRing ring;
   for (ring.fill(); ring.count; ring.fill()) {
     SeriesBuffer* buffer = ring.take();
-    if (buffer->unit() == sizeof(Cell)) collector_mark_cells(buffer->head_cell(), buffer->tail_cell());
+    if (buffer->unit() != sizeof(Cell)) continue;
+    if (buffer->flags & kSeriesBig) [[unlikely]]
+      mark_big_block(buffer);
+    else
+      collector_mark_cells(buffer->head_cell(), buffer->tail_cell());
   }
+}
+
+void mark_moved_nodes() {
+  if (minor)
+    for (NodeId node : moved_nodes) mark_block(node);
+  mark_stack_drain();
 }
 
 }  // namespace qel

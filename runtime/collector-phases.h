@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/cell.h"
+#include "runtime/series-buffer.h"
 
 namespace qel {
 
@@ -36,6 +37,15 @@ void mark_bits_promote();
 
 // Marks what the nodes pushed by the marking primitives hold, until none is left.
 void mark_stack_drain();
+// In a minor collection, marks the old series that grew since the last one (after the roots).
+void mark_moved_nodes();
+
+// The write watch of big blocks of texts (collector-watch.cpp): whether the block is watched
+// (unchanged since the collection that found it so); a block the drain found holding texts only,
+// to be watched when the collection ends; the end of the collection.
+bool block_watched(const SeriesBuffer* buffer);
+void watch_candidate(SeriesBuffer* buffer);
+void watch_candidates();
 
 // Slides the live buffers of every series frame, from its old_end on, down (and into the
 // previous frame), and releases emptied frames. A frame with nothing dead and nothing to spill is

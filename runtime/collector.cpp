@@ -124,6 +124,7 @@ void collect() {
   const bool major = major_due();
   mark_bits_prepare(major);
   mark_roots();
+  mark_moved_nodes();
   post_marks.run();
   mark_bits_count_old_as_marked();
   extres_sweep();
@@ -135,6 +136,7 @@ void collect() {
   heap_buffers_release_unmarked();
   node_free_unmarked(mark_bits);
   mark_bits_promote();
+  watch_candidates();
   node_frames_release_empty(collector_cycle_count + 1);
   memory_cycle_done(major);
   ++collector_cycle_count;

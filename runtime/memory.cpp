@@ -182,6 +182,7 @@ BigSeries* big_series_of(const SeriesBuffer* buffer) {
 // A big series' pages, freed: one with room reserved is given back whole, others are freed as
 // any series pages.
 void big_series_free(const BigSeries& big) {
+  collector_unwatch(big.buffer);
   if (big.reserved == big.size) return series_pages_free(big.buffer, big.size);
   os_pages_release(big.buffer, big.reserved);
   memory_os_add(-static_cast<int64_t>(big.size));
@@ -273,6 +274,7 @@ void memory_first_frames() {
 
 void memory_release_all() {
   memory_window_close();
+  collector_forget_watched();
   while (!memory.frames.empty()) series_frame_release(memory.frames.size() - 1);
   for (const BigSeries& big : memory.bigs) os_pages_release(big.buffer, big.reserved);
   for (SeriesBuffer* buffer : memory.heap_held) heap_release(buffer);

@@ -451,7 +451,9 @@ TEST_F(Compaction, FramesAreCompactedWhereEnoughDied) {
     EXPECT_TRUE(frames_link_every_buffer()) << row.change;
     EXPECT_EQ(memory_bytes_in_series(), before + added - (row.compacted ? died : 0)) << row.change;
     EXPECT_EQ(node_is_in_use(first), !row.first_dies) << row.change;
-    if (!row.compacted) EXPECT_EQ(series_buffer(third), third_at) << row.change;  // not copied for a hole
+    if (!row.compacted) {
+      EXPECT_EQ(series_buffer(third), third_at) << row.change;  // not copied for a hole
+    }
     EXPECT_EQ(text_of(series_buffer(list.get())->head_cell()[1].w2), "two") << row.change;
   }
 }
