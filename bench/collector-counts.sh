@@ -21,11 +21,7 @@ else
   qel=$PWD/build/release/qel
 fi
 source bench/peer-interpreters.sh
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp bench/hot-paths/* "$scratch"
-cd "$scratch"
-"$python" make-input.py
+source bench/hot-paths-inputs.sh
 
 # The instructions a program runs, whole and (second figure) inside the collector's cycle.
 counts() {

@@ -47,10 +47,11 @@ bool block_watched(const SeriesBuffer* buffer);
 void watch_candidate(SeriesBuffer* buffer);
 void watch_candidates();
 
-// Slides the live buffers of every series frame, from its old_end on, down (and into the
-// previous frame), and releases emptied frames. A frame with nothing dead and nothing to spill is
-// not walked, nor one where nothing marked lies past its old_end. Dead buffers' nodes are not
-// freed here: node_free_unmarked frees every dead node at once from the mark bits.
+// Slides the live buffers of every series frame, from its old_end on, down (first into the room
+// of an earlier frame), or leaves them in place where few bytes died, and releases emptied
+// frames. A frame where nothing died is not walked, nor one where nothing marked lies past its
+// old_end. Dead buffers' nodes are not freed here: node_free_unmarked frees every dead node at
+// once from the mark bits.
 void compact_frames();
 
 // The torture mode's compaction: every frame's pages moved to fresh addresses (every buffer

@@ -390,6 +390,14 @@ bool frames_link_every_buffer() {
   return true;
 }
 
+// Puts none in place of the list's value at `index`; answers the span of the buffer that died.
+uint64_t drop_value(NodeId list, int index) {
+  Cell& cell = series_buffer(list)->head_cell()[index];
+  uint64_t span = series_buffer(cell.w2)->span();
+  cell = make_cell(Type::none);
+  return span;
+}
+
 // A second collection: a frame where nothing died is left as it is; where a buffer died or grew
 // away, though nothing new was bumped into it, the frame is walked: a few dead bytes stay where
 // they are as a hole linked to no node (the live buffers are not copied over for them), and a
@@ -403,14 +411,7 @@ TEST_F(Compaction, FramesAreCompactedWhereEnoughDied) {
   };
   const Row rows[] = {
       {"nothing", [](NodeId) -> uint64_t { return 0; }, false, false},
-      {"a string died",
-       [](NodeId list) {
-         Cell& cell = series_buffer(list)->head_cell()[0];
-         uint64_t span = series_buffer(cell.w2)->span();
-         cell = make_cell(Type::none);
-         return span;
-       },
-       true, false},
+      {"a string died", [](NodeId list) { return drop_value(list, 0); }, true, false},
       {"a string grew away from a frame nothing is bumped into",
        [](NodeId list) {
          NodeId string = series_buffer(list)->head_cell()[1].w2;
@@ -422,14 +423,7 @@ TEST_F(Compaction, FramesAreCompactedWhereEnoughDied) {
          return span;
        },
        false, false},
-      {"a binary died",
-       [](NodeId list) {
-         Cell& cell = series_buffer(list)->head_cell()[3];
-         uint64_t span = series_buffer(cell.w2)->span();
-         cell = make_cell(Type::none);
-         return span;
-       },
-       false, true},
+      {"a binary died", [](NodeId list) { return drop_value(list, 3); }, false, true},
   };
   for (const Row& row : rows) {
     start_memory_afresh();
