@@ -19,14 +19,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target qel >/dev/null
 qel=$PWD/build/release/qel
 source bench/peer-interpreters.sh
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
 source bench/whole-process-runs.sh
-
-cp bench/hot-paths/* "$scratch"
-cd "$scratch"
-"$python" make-input.py
+source bench/hot-paths-inputs.sh
 
 status=0
 name_peers "$python"

@@ -1,10 +1,12 @@
 // collector-compact.cpp: compaction of the series frames in address order, and the torture
 // mode's evacuation.
 //
-// After marking, a frame holds live (marked) and dead buffers back to back. Dead buffers give
-// their nodes back; live runs slide down, first into the previous frame when it has room, and
-// their nodes are re-pointed. Head and tail are offsets, so a moved buffer needs nothing else.
-// Node ids never change, so nothing outside the node table needs fixing.
+// After marking, a frame holds live (marked) and dead buffers back to back. Live runs slide
+// down, first into an earlier frame that has room, and their nodes are re-pointed; dead
+// buffers become free space (their nodes are freed from the mark bits, not here). Head and tail
+// are offsets, so a moved buffer needs nothing else. Node ids never change, so nothing outside
+// the node table needs fixing. A minor collection walks each frame from its old_end only: what
+// lies below it is the old generation's, kept where it is.
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -37,11 +39,6 @@ uint8_t* walk_step(uint8_t* at) {
   return at + span;
 }
 
-// A dead buffer's node goes back to its frame (a grown-away buffer has none).
-void bury(SeriesBuffer* buffer) {
-  if ((buffer->flags & kSeriesLive) && buffer->node) node_free(buffer->node);
-}
-
 // Points the nodes of the buffers lying in [start, end) at their new places.
 void repoint(uint8_t* start, uint8_t* end) {
   for (uint8_t* at = start; at < end; at += buffer_at(at)->span())
@@ -64,26 +61,58 @@ uint8_t* prefix_fitting(uint8_t* start, uint8_t* end, uint64_t room, uint32_t& c
   return cut;
 }
 
-// Compacts one frame; `previous` (null for the first frame) takes what fits of each live run
-// while it has at least kFrameSpillRoom bytes free. Both frames' buffer counts are kept.
-void compact_frame(SeriesFrame& frame, SeriesFrame* previous) {
-  uint8_t* to = frame.area;
-  uint8_t* at = frame.area;
-  uint32_t kept = 0;
-  while (at < frame.free) {
-    while (at < frame.free && !marked_at(at)) {  // a run of dead buffers becomes free space
-      bury(buffer_at(at));
-      at = walk_step(at);
+// Whether the live buffers from old_end on stay where they are, holes and all: the dead ones
+// take less room than allocation passes over in a frame (sliding the live ones over them is not
+// worth a copy of long-lived data), and the live ones do not all fit the room of `into` (moving
+// them there would empty the region, as a frame of a few survivors should be). Each dead buffer
+// met loses its node link, so that a hole left is never taken for a live buffer; `live` counts
+// the live buffers when the answer is yes.
+bool leave_in_place(const SeriesFrame& frame, const SeriesFrame* into, uint32_t& live) {
+  const uint64_t room = into ? into->room() : 0;
+  uint64_t dead = 0, live_bytes = 0;
+  live = 0;
+  for (uint8_t* at = frame.old_end; at < frame.free; at = walk_step(at)) {
+    if (marked_at(at)) {
+      ++live;
+      live_bytes += buffer_at(at)->span();
+    } else {
+      dead += buffer_at(at)->span();
+      buffer_at(at)->node = 0;
     }
+    if (dead > kFrameSparseRoom && live_bytes > room) return false;
+  }
+  return dead <= kFrameSparseRoom && live_bytes > room;
+}
+
+// Compacts one frame from its old_end on; `into` (an earlier frame with at least kFrameSpillRoom
+// bytes free, or null) takes what fits of each live run. Both frames' buffer counts are kept.
+// Where nothing marked lies past old_end, the buffers there are all dead: not walked.
+void compact_frame(SeriesFrame& frame, SeriesFrame* into) {
+  uint8_t* to = frame.old_end;
+  uint8_t* at = frame.old_end;
+  uint32_t kept = frame.old_end == frame.area ? 0 : frame.buffers;
+  frame.touched = 0;
+  if (frame.marked == 0) {
+    frame.free = to;
+    frame.buffers = kept;
+    return;
+  }
+  uint32_t live;
+  if (leave_in_place(frame, into, live)) {
+    frame.buffers = kept + live;
+    return;
+  }
+  while (at < frame.free) {
+    while (at < frame.free && !marked_at(at)) at = walk_step(at);  // a run of dead buffers becomes free space
     uint8_t* run = at;
     uint32_t live = 0;
     for (; at < frame.free && marked_at(at); ++live) at = walk_step(at);  // a run of live buffers
-    if (previous && previous->room() >= kFrameSpillRoom) {
+    if (into) {
       uint32_t moved;
-      uint8_t* cut = prefix_fitting(run, at, previous->room(), moved);
-      move_buffers(previous->free, run, static_cast<uint64_t>(cut - run));
-      previous->free += cut - run;
-      previous->buffers += moved;
+      uint8_t* cut = prefix_fitting(run, at, into->room(), moved);
+      move_buffers(into->free, run, static_cast<uint64_t>(cut - run));
+      into->free += cut - run;
+      into->buffers += moved;
       live -= moved;
       run = cut;
     }
@@ -93,14 +122,11 @@ void compact_frame(SeriesFrame& frame, SeriesFrame* previous) {
   }
   frame.free = to;
   frame.buffers = kept;
-  frame.touched = 0;
 }
 
-// A frame that compaction would leave as it is: untouched, every buffer in it marked, and no
-// room in the previous frame to take a spill.
-bool settled(const SeriesFrame& frame, const SeriesFrame* previous) {
-  return !frame.touched && frame.marked == frame.buffers && !(previous && previous->room() >= kFrameSpillRoom);
-}
+// A frame that compaction would leave as it is: untouched, and every buffer in it marked, so that
+// nothing in it died (nothing is moved for a spill out of a frame where nothing died).
+bool settled(const SeriesFrame& frame) { return !frame.touched && frame.marked == frame.buffers; }
 
 // A frame the torture mode moved: the range its buffers lay in, and how far they went.
 struct FrameMove {
@@ -136,9 +162,11 @@ void repoint_moved(std::span<const FrameMove> moves) {
 }  // namespace
 
 void compact_frames() {
+  size_t into = 0;  // the first frame compacted with room for a spill
   for (size_t i = 0; i < memory.frames.size();) {
-    SeriesFrame* previous = i ? &memory.frames[i - 1] : nullptr;
-    if (!settled(memory.frames[i], previous)) compact_frame(memory.frames[i], previous);
+    while (into < i && memory.frames[into].room() < kFrameSpillRoom) ++into;
+    SeriesFrame* spill = into < i ? &memory.frames[into] : nullptr;
+    if (!settled(memory.frames[i])) compact_frame(memory.frames[i], spill);
     bool last = i + 1 == memory.frames.size();
     if (memory.frames[i].used() == 0 && !last) {
       series_frame_release(i);  // the next frame now follows frame i - 1

@@ -21,6 +21,11 @@ namespace {
 // Series waiting for their values to be marked (those of unit 16 are cell series).
 HeapArray<NodeId> mark_stack;
 HeapArray<uint64_t> mark_words;  // the storage of mark_bits
+HeapArray<uint64_t> old_words;   // the storage of old_bits
+// Old series that grew since the last collection (their buffers moved): a minor collection marks
+// them, as a watched block may refer to them without being scanned.
+HeapArray<NodeId> moved_nodes;
+bool minor = false;  // the collection under way is a minor one
 TableMarker table_marker = nullptr;
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFF;
@@ -30,14 +35,17 @@ void mark_nothing(const Cell&) {}
 // block!, paren!, the path types: the block and its values.
 void mark_block_value(const Cell& cell) { collector_mark_block(cell.w2); }
 
+// A buffer that holds no references: an old one lives without a mark (a minor collection).
+inline void mark_leaf(NodeId node);
+
 // binary!, bitset!, vector!, image! (until its subsystem marks it): the buffer.
-void mark_buffer_value(const Cell& cell) { collector_mark_node(cell.w2); }
+void mark_buffer_value(const Cell& cell) { mark_leaf(cell.w2); }
 
 // string! and its kin: the buffer and the conversion buffer (0 when none); symbol!: the decoded
 // name (0 until needed) and the name bytes.
 void mark_two_buffers_value(const Cell& cell) {
-  collector_mark_node(cell.w2);
-  collector_mark_node(cell.w3);
+  mark_leaf(cell.w2);
+  mark_leaf(cell.w3);
 }
 
 // context!: the word table, and the values block unless the values live on the value stack.
@@ -111,12 +119,31 @@ constexpr TypeRow<TypeMarker> kMarkRows[] = {
 
 std::array<TypeMarker, kTypeTableRows> markers = type_table(mark_nothing, kMarkRows);
 
-// Sets the node's mark bit; answers true when it was clear.
-bool test_and_mark(NodeId node) {
-  uint64_t& word = mark_bits[node / 64];
-  uint64_t bit = uint64_t{1} << (node % 64);
-  if (word & bit) return false;
-  word |= bit;
+// What the scan of a cell series does with each type, a byte a type: the commonest references
+// marked in line, the others through the type's marker. The kinds up to `buffer` refer to
+// buffers that hold no references, or to nothing.
+enum class CellMarking : uint8_t { nothing, buffers, buffer, block, marker };
+
+CellMarking cell_marking_of(TypeMarker marker) {
+  if (marker == mark_nothing) return CellMarking::nothing;
+  if (marker == mark_two_buffers_value) return CellMarking::buffers;
+  if (marker == mark_buffer_value) return CellMarking::buffer;
+  if (marker == mark_block_value) return CellMarking::block;
+  return CellMarking::marker;
+}
+
+std::array<CellMarking, kTypeTableRows> cell_markings = [] {
+  std::array<CellMarking, kTypeTableRows> table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = cell_marking_of(markers[i]);
+  return table;
+}();
+
+CellMarking cell_marking(const Cell& cell) { return cell_markings[type_index(cell_type(cell))]; }
+
+// Whether every cell refers to nothing or to buffers that hold no references.
+bool cells_refer_to_leaves_only(const Cell* first, const Cell* end) {
+  for (const Cell* cell = first; cell < end; ++cell)
+    if (cell_marking(*cell) > CellMarking::buffer) return false;
   return true;
 }
 
@@ -125,22 +152,33 @@ bool test_and_mark(NodeId node) {
 SeriesFrame no_frame{};
 SeriesFrame* last_frame = &no_frame;
 
-// Counts a newly marked buffer in its frame (for compaction's skip of frames with nothing dead).
+// Counts a newly marked buffer in its frame when it lies past the frame's old_end (for
+// compaction's skip of frames with nothing dead, or with nothing new that lives).
 [[gnu::always_inline]] inline void count_in_frame(uintptr_t address) {
   if (address - reinterpret_cast<uintptr_t>(last_frame->area) >= last_frame->size()) {
     SeriesFrame* frame = series_frame_holding(address);
     if (!frame) return;
     last_frame = frame;
   }
-  ++last_frame->marked;
+  last_frame->marked += address >= reinterpret_cast<uintptr_t>(last_frame->old_end);
 }
 
-// Marks a series in use; answers true when it was not marked yet.
+// Marks a series in use; answers true when it was not marked yet. The bit is read before the
+// node's slot: most references a scan meets are to series marked already.
 inline bool mark_node(NodeId node) {
-  const uintptr_t slot = node_in_use_slot(node);
-  if (slot == 0 || !test_and_mark(node)) return false;
+  if (node - 1 >= node_id_limit - 1) return false;  // 0, or no id made yet
+  uint64_t& word = mark_bits[node / 64];
+  const uint64_t bit = uint64_t{1} << (node % 64);
+  if (word & bit) return false;
+  const uintptr_t slot = node_slots[node];
+  if (slot == 0 || node_slot_is_free(slot)) return false;
+  word |= bit;
   count_in_frame(slot);
   return true;
+}
+
+inline void mark_leaf(NodeId node) {
+  if (!node_old(node)) mark_node(node);
 }
 
 // Marks a series and queues it for its values (those of a cell series are marked when drained).
@@ -179,16 +217,42 @@ struct PrefetchRing {
 }  // namespace
 
 uint64_t* mark_bits = nullptr;
+uint64_t* old_bits = nullptr;
+size_t old_word_count = 0;
 
-void mark_bits_prepare() {
-  mark_words.resize(node_id_limit / 64 + 1);  // new words come zeroed
+void mark_bits_reset() {
+  moved_nodes.clear();
+  old_words.clear();
+  old_bits = nullptr;
+  old_word_count = 0;
+}
+
+void mark_bits_prepare(bool major) {
+  // A word past the last id's, so that 64 bits from any id's on can be read (node_free_unmarked).
+  const size_t words = node_id_limit / 64 + 2;
+  mark_words.resize(words);  // new words come zeroed
+  if (major) old_words.clear();
+  old_words.resize(words);
   mark_bits = mark_words.data();
-  for (SeriesFrame& frame : memory.frames) frame.marked = 0;
+  old_bits = old_words.data();
+  old_word_count = words;
+  minor = !major;
+  for (SeriesFrame& frame : memory.frames) {
+    frame.marked = 0;
+    if (major) frame.old_end = frame.area;
+  }
   last_frame = &no_frame;
 }
 
-void mark_bits_clear() {
+void mark_bits_count_old_as_marked() {
+  for (size_t i = 0; i < mark_words.size(); ++i) mark_words[i] |= old_words[i];
+}
+
+void mark_bits_promote() {
+  moved_nodes.clear();
+  std::copy(mark_words.begin(), mark_words.end(), old_words.begin());
   std::fill(mark_words.begin(), mark_words.end(), uint64_t{0});
+  for (SeriesFrame& frame : memory.frames) frame.old_end = frame.free;
 }
 
 bool collector_mark_node(NodeId node) { return mark_node(node); }
@@ -199,24 +263,35 @@ void collector_mark_context(NodeId node) { collector_mark_block(node); }
 
 void collector_mark_cells(const Cell* first, const Cell* end) {
   for (const Cell* cell = first; cell < end; ++cell) {
-    TypeMarker marker = markers[type_index(cell_type(*cell))];
-    if (marker == mark_nothing) continue;  // most cells of a block are scalars
-    // The commonest references, without the call: a block's, and a text's (its conversion
-    // buffer is mostly none).
-    if (marker == mark_block_value) {
-      mark_block(cell->w2);
-    } else if (marker == mark_two_buffers_value) {
-      mark_node(cell->w2);
-      if (cell->w3) mark_node(cell->w3);
-    } else {
-      marker(*cell);
+    switch (cell_marking(*cell)) {
+      case CellMarking::nothing: break;  // most cells of a block are scalars
+      // The commonest references, without the call: a text's (its conversion buffer is mostly
+      // none), a binary's and its kin's, and a block's.
+      case CellMarking::buffers:
+        mark_leaf(cell->w2);
+        if (cell->w3) mark_leaf(cell->w3);
+        break;
+      case CellMarking::buffer: mark_leaf(cell->w2); break;
+      case CellMarking::block: mark_block(cell->w2); break;
+      case CellMarking::marker: markers[type_index(cell_type(*cell))](*cell); break;
     }
   }
 }
 
-bool collector_is_marked(NodeId node) { return collector_active() && node_is_in_use(node) && node_marked(node); }
+bool collector_is_marked(NodeId node) {
+  return collector_active() && node_is_in_use(node) && (node_marked(node) || node_old(node));
+}
 
-void collector_set_type_marker(Type type, TypeMarker marker) { markers[type_index(type)] = marker; }
+void collector_note_moved(NodeId node) {
+  if (!node_old(node)) return;
+  old_bits[node / 64] &= ~(uint64_t{1} << (node % 64));
+  moved_nodes.push_back(node);
+}
+
+void collector_set_type_marker(Type type, TypeMarker marker) {
+  markers[type_index(type)] = marker;
+  cell_markings[type_index(type)] = cell_marking_of(marker);
+}
 
 void collector_set_table_marker(TableMarker marker) { table_marker = marker; }
 
@@ -227,12 +302,32 @@ void collector_mark_table(NodeId table) {
     collector_mark_node(table);
 }
 
+// A big block: not scanned in a minor collection while it is watched (nothing wrote to it since
+// the collection that found it holding texts only); else scanned, and watched from the end of
+// this collection when it holds texts only.
+void mark_big_block(SeriesBuffer* buffer) {
+  const bool watched = block_watched(buffer);
+  if (minor && watched) return;
+  collector_mark_cells(buffer->head_cell(), buffer->tail_cell());
+  if (!watched && cells_refer_to_leaves_only(buffer->head_cell(), buffer->tail_cell())) watch_candidate(buffer);
+}
+
 void mark_stack_drain() {
   PrefetchRing ring;
   for (ring.fill(); ring.count; ring.fill()) {
     SeriesBuffer* buffer = ring.take();
-    if (buffer->unit() == sizeof(Cell)) collector_mark_cells(buffer->head_cell(), buffer->tail_cell());
+    if (buffer->unit() != sizeof(Cell)) continue;
+    if (buffer->flags & kSeriesBig) [[unlikely]]
+      mark_big_block(buffer);
+    else
+      collector_mark_cells(buffer->head_cell(), buffer->tail_cell());
   }
+}
+
+void mark_moved_nodes() {
+  if (minor)
+    for (NodeId node : moved_nodes) mark_block(node);
+  mark_stack_drain();
 }
 
 }  // namespace qel

@@ -72,6 +72,8 @@ CallbackTable post_marks;
 
 bool enabled = false;
 bool requested = false;
+// The next collection is a major one (recycle asked for it).
+bool major_requested = false;
 bool torture = false;
 // While set, the torture mode waits (see collector_switch_torture).
 bool torture_suspended = false;
@@ -106,14 +108,25 @@ void mark_roots() {
   mark_stack_drain();
 }
 
-// One full cycle.
+// Whether the cycle about to run is a major one: asked for, the first, the old generation grown
+// past its share since the last major one (what died in it is found only then), or every other
+// one in the torture mode, which so runs both kinds at its safe points.
+bool major_due() {
+  if (major_requested || collector_cycle_count == 0) return true;
+  return torturing() ? collector_cycle_count % 2 == 0 : memory_major_due();
+}
+
+// One cycle.
 void collect() {
   memory_window_close();
   node_window_close();
   gc_active.store(true);
-  mark_bits_prepare();
+  const bool major = major_due();
+  mark_bits_prepare(major);
   mark_roots();
+  mark_moved_nodes();
   post_marks.run();
+  mark_bits_count_old_as_marked();
   extres_sweep();
   if (torturing())
     evacuate_frames();
@@ -121,11 +134,13 @@ void collect() {
     compact_frames();
   big_series_release_unmarked();
   heap_buffers_release_unmarked();
-  mark_bits_clear();
+  node_free_unmarked(mark_bits);
+  mark_bits_promote();
+  watch_candidates();
   node_frames_release_empty(collector_cycle_count + 1);
-  memory_cycle_done();
+  memory_cycle_done(major);
   ++collector_cycle_count;
-  requested = false;
+  requested = major_requested = false;
   refresh_pending();
   gc_active.store(false);
   memory_window_open();
@@ -135,7 +150,8 @@ void collect() {
 
 void collector_init() {
   collector_cycle_count = 0;
-  requested = false;  // a fresh heap has nothing to collect yet
+  requested = major_requested = false;  // a fresh heap has nothing to collect yet
+  mark_bits_reset();
   memory_window_open();  // past the budget, the next allocation asks again
   const char* setting = std::getenv("QEL_GC_TORTURE");
   collector_set_torture(setting && (std::string_view(setting) == "1" || std::string_view(setting) == "boot"));
@@ -178,6 +194,7 @@ void safepoint_signal() {
 }
 
 bool collect_now() {
+  major_requested = true;
   if (!may_collect()) {
     collector_request();
     return false;

@@ -74,9 +74,23 @@ void safepoint_remove_signal_hook(void (*hook)());
 // Async-signal-safe; callable from any thread.
 void safepoint_signal();
 
-// One collection now (the recycle native), under the same conditions except the request;
+// One major collection now (the recycle native), under the same conditions except the request;
 // answers whether it ran (when it could not, the request stays for the next safe point).
 bool collect_now();
+
+// A series' buffer moved outside a collection (a growth re-pointed its node): until the next
+// collection it counts as new, so that a minor collection marks and keeps the buffer.
+void collector_note_moved(NodeId node);
+
+// The write watch of big blocks of texts (runtime/collector-watch.cpp). A write into a watched
+// block faults: the program's fault handler asks first whether the address lies in one, which
+// makes it writable again and answers true (the write then runs again); async-signal-safe.
+// Watching starts only once that handler is installed. A big series' pages are unwatched before
+// they are freed, and all are forgotten when the memory is released.
+void collector_enable_write_watch();
+bool collector_take_watched_write(uintptr_t address);
+void collector_unwatch(const void* pages);
+void collector_forget_watched();
 
 // --- roots ---------------------------------------------------------------------------------
 
@@ -102,7 +116,8 @@ void collector_mark_block(NodeId node);
 void collector_mark_context(NodeId node);
 // Marks what the values of a cell range refer to.
 void collector_mark_cells(const Cell* first, const Cell* end);
-// True when the node's buffer is marked in the collection under way.
+// True when the node's buffer lives by the collection under way: marked, or kept without a mark
+// as the old generation's by a minor collection.
 bool collector_is_marked(NodeId node);
 
 // The marking of one datatype, for types whose subsystem marks them itself (image!, event!).

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "runtime/collector.h"
 #include "runtime/interrupt.h"
 #include "runtime/language-thread.h"
 #include "runtime/quit.h"
@@ -51,6 +52,8 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSY
 constexpr int kTerminationSignals[] = {SIGHUP, SIGQUIT, SIGTERM};
 
 void on_fault(int signal_number, siginfo_t* info, void* context) {
+  // A write into a block the collector watches: it is writable again, and the write runs again.
+  if (signal_number == SIGSEGV && collector_take_watched_write(reinterpret_cast<uintptr_t>(info->si_addr))) return;
   int number = runtime_error_of_signal(signal_number, info->si_code);
   if (signal_number == SIGSEGV && in_stack_guard_zone(reinterpret_cast<uintptr_t>(info->si_addr)))
     number = kErrorStackOverflow;
@@ -77,6 +80,7 @@ void install_fault_handlers() {
   fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&fault.sa_mask);
   for (int signal_number : kFaultSignals) sigaction(signal_number, &fault, nullptr);
+  collector_enable_write_watch();
 
   struct sigaction termination {};
   termination.sa_handler = on_termination;

@@ -90,10 +90,12 @@ bool frame_within_high_water(uint64_t need) {
 }
 
 // The frame for a buffer of `need` bytes when the current one has no room: the first with room
-// (unless it is nearly full), else a new one, which may also ask for a collection.
+// that is not nearly full, else a new one, which may also ask for a collection. (A nearly full
+// frame before it is passed over: a minor collection leaves frames holding a few old buffers and
+// room behind them.)
 [[gnu::noinline]] SeriesFrame& frame_for(uint64_t need) {
-  size_t found = first_frame_with_room(need);
-  if (found < memory.frames.size() && memory.frames[found].room() > kFrameSparseRoom) {
+  size_t found = first_frame_with_room(std::max(need, kFrameSparseRoom));
+  if (found < memory.frames.size()) {
     memory.current = found;
     return memory.frames[found];
   }
@@ -184,6 +186,7 @@ BigSeries* big_series_of(const SeriesBuffer* buffer) {
 // A big series' pages, freed: one with room reserved is given back whole, others are freed as
 // any series pages.
 void big_series_free(const BigSeries& big) {
+  collector_unwatch(big.buffer);
   if (big.reserved == big.size) return series_pages_free(big.buffer, big.size);
   os_pages_release(big.buffer, big.reserved);
   memory_os_add(-static_cast<int64_t>(big.size));
@@ -230,7 +233,7 @@ SeriesFrame& series_frame_carve(uint64_t size) {
   size = whole_grains(size);
   uint8_t* area = torture_range(size);
   os_pages_commit(area, size);
-  return frame_add(SeriesFrame{area, area, area + size, 1, 1, 0, 0});
+  return frame_add(SeriesFrame{area, area, area + size, area, 1, 1, 0, 0});
 }
 
 // Frames made while the memory taken from the OS is below the smallest collection budget (the
@@ -244,7 +247,7 @@ SeriesFrame& series_frame_map(uint64_t size, uint64_t need) {
   const HugePages huge_pages = slow_fill ? HugePages::small : HugePages::advise;
   const PooledPages pages = series_pages_get(size, huge_pages);
   auto* area = static_cast<uint8_t*>(pages.start);
-  return frame_add(SeriesFrame{area, area, area + pages.size, 0, 1, 0, 0});
+  return frame_add(SeriesFrame{area, area, area + pages.size, area, 0, 1, 0, 0});
 }
 
 }  // namespace
@@ -258,6 +261,7 @@ void memory_init() {
   memory.bigs.clear();
   memory.heap_held.clear();
   memory.allocated_since_cycle = memory.big_since_cycle = memory.live_after_cycle = memory.frame_request = memory.held_high_water = 0;
+  memory.live_after_major = 0;
   memory.pages_taken_since_cycle = 0;
   memory.budget = kMinCollectionBudget;
   memory.live_count_deferred = false;
@@ -274,6 +278,7 @@ void memory_first_frames() {
 
 void memory_release_all() {
   memory_window_close();
+  collector_forget_watched();
   while (!memory.frames.empty()) series_frame_release(memory.frames.size() - 1);
   for (const BigSeries& big : memory.bigs) os_pages_release(big.buffer, big.reserved);
   for (SeriesBuffer* buffer : memory.heap_held) heap_release(buffer);
@@ -370,10 +375,11 @@ void series_frame_move(SeriesFrame& frame) {
   }
   release_frame_pages(frame);  // a moved frame's old range stays reserved, and faults
   memory_os_add(static_cast<int64_t>(size));
-  const uint64_t used = frame.used();
+  const uint64_t used = frame.used(), old = static_cast<uint64_t>(frame.old_end - frame.area);
   frame.area = to;
   frame.free = to + used;
   frame.end = to + size;
+  frame.old_end = to + old;
   frame.carved = 1;
 }
 
@@ -452,10 +458,21 @@ uint64_t next_frame_request(uint64_t live_before, uint64_t live, uint64_t alloca
 
 }  // namespace
 
-void memory_cycle_done() {
+// The old generation's growth past the last major collection's live size that makes the next
+// collection a major one: a share of that live size, at least a few megabytes.
+constexpr uint64_t kOldGrowthShare = 2;
+constexpr uint64_t kMinOldGrowth = kMinCollectionBudget / 2;
+
+bool memory_major_due() {
+  const uint64_t growth = std::max(memory.live_after_major / kOldGrowthShare, kMinOldGrowth);
+  return memory.live_after_cycle > memory.live_after_major + growth;
+}
+
+void memory_cycle_done(bool major) {
   const uint64_t live_before = memory.live_after_cycle;
   const uint64_t allocated = memory.allocated_since_cycle + memory.big_since_cycle;
   memory.live_after_cycle = memory_bytes_in_series();
+  if (major) memory.live_after_major = memory.live_after_cycle;
   memory.frame_request = next_frame_request(live_before, memory.live_after_cycle, allocated);
   memory.budget = std::max(memory.live_after_cycle, kMinCollectionBudget);
   memory.allocated_since_cycle = memory.big_since_cycle = 0;
@@ -476,7 +493,7 @@ void memory_count_in_use_as_live() {
   // The boot's data tells nothing of what the program's allocation keeps: none of it counts as
   // the live size's growth.
   memory.live_after_cycle = memory_bytes_in_series();
-  memory_cycle_done();
+  memory_cycle_done(true);
   memory_window_open();
 }
 

@@ -24,17 +24,20 @@ inline constexpr uint64_t kFrameSpillRoom = 52429;
 inline constexpr uint64_t kMinCollectionBudget = uint64_t{8} << 20;
 
 // A series frame: bump allocation from `free` up to `end`; buffers lie back to back from
-// `area`, each taking capacity + 24 bytes. Invariant: area <= free <= end. Invariant: a frame
+// `area`, each taking capacity + 24 bytes. Invariant: area <= old_end <= free <= end, and the
+// buffers below old_end are those the last collection left (the old generation's, and buffers
+// grown away since, which are dead), the ones from it on were bumped since. Invariant: a frame
 // not `touched` holds exactly `buffers` buffers, so when as many were marked in it nothing in it
 // died (a buffer grown away keeps its place but is never marked).
 struct SeriesFrame {
   uint8_t* area;
   uint8_t* free;
   uint8_t* end;
+  uint8_t* old_end;
   uint32_t carved;   // 1 when taken from the torture reservation (retired, not unmapped)
   uint32_t touched;  // 1 once a bump may have added a buffer since compaction last counted them
   uint32_t buffers;  // the buffers compaction last left in the frame
-  uint32_t marked;   // buffers marked in it by the collection under way
+  uint32_t marked;   // buffers marked from old_end on by the collection under way
 
   uint64_t size() const { return static_cast<uint64_t>(end - area); }
   uint64_t room() const { return static_cast<uint64_t>(end - free); }
@@ -91,6 +94,7 @@ struct MemoryRecord {
   // not counted
   uint64_t pages_taken_since_cycle;
   uint64_t live_after_cycle;           // bytes in use after the last collection
+  uint64_t live_after_major;           // bytes in use after the last major collection
   uint64_t frame_request;              // allocated bytes past which a new frame asks for a collection
   uint64_t held_high_water;            // most bytes of series pages held at once, taken and pooled
   uint64_t budget;                     // max(live after the last collection, 8 MB)
@@ -246,7 +250,12 @@ void heap_buffers_release_unmarked();
 uint64_t memory_bytes_in_series();
 
 // Called by the collector when a cycle ends: the budgets start again from the live size.
-void memory_cycle_done();
+void memory_cycle_done(bool major);
+
+// Whether the next collection should be a major one: the bytes in use after the last one (the
+// old generation, with what died in it since it was promoted) have grown past the last major
+// collection's live size by a share of it.
+bool memory_major_due();
 
 // The boot makes about 4 MB, of which a tenth is garbage when it ends. So that it runs no
 // collection (one costs start-up a tenth of its instructions and resident pages the compaction

@@ -226,6 +226,27 @@ void node_free(NodeId node) {
   --frame.in_use;
 }
 
+void node_free_unmarked(const uint64_t* live) {
+  node_window_close();
+  for (size_t k = 0; k < frames.size(); ++k) {
+    NodeFrame& frame = frames[k];
+    if (frame.released || frame.in_use == 0) continue;
+    for (uint32_t w = 0; w < kNodeMapWords; ++w) {
+      const NodeId first = first_id(k) + w * 64;
+      const uint32_t shift = first % 64;
+      const uint64_t* at = live + first / 64;
+      const uint64_t live_bits = shift ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
+      const uint64_t ids = w + 1 < kNodeMapWords ? ~uint64_t{0} : (uint64_t{1} << kLastWordIds) - 1;
+      uint64_t dead = ~frame.free_map[w] & ~live_bits & ids;
+      if (!dead) continue;
+      frame.free_map[w] |= dead;
+      frame.in_use -= static_cast<uint32_t>(std::popcount(dead));
+      frame.cursor = std::min(frame.cursor, w);
+      for (; dead; dead &= dead - 1) node_slots[first + std::countr_zero(dead)] = kFreeNodeSlot;
+    }
+  }
+}
+
 void node_frames_release_empty(uint32_t cycle) {
   node_window_close();
   frame_cycle = cycle;

@@ -97,6 +97,10 @@ inline uintptr_t node_in_use_slot(NodeId node) {
 // True for an id that names a node linked to a buffer.
 inline bool node_is_in_use(NodeId node) { return node_in_use_slot(node) != 0; }
 
+// Frees every id in use whose bit in `live` (one bit per id, indexed by id, a word past the last
+// id's readable) is clear: a collection's dead nodes, a word of the free maps at a time.
+void node_free_unmarked(const uint64_t* live);
+
 // After a collection (the window closed): frames without a node in use give their pages back;
 // the histories advance; the first frame with a free node becomes current, and the window opens
 // on its lowest free ids.

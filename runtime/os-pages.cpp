@@ -57,6 +57,8 @@ bool os_virtual_commit(void* address, size_t size) {
   return mprotect(address, size, PROT_READ | PROT_WRITE) == 0;
 }
 
+bool os_virtual_read_only(void* address, size_t size) { return mprotect(address, size, PROT_READ) == 0; }
+
 void os_virtual_discard(void* address, size_t size) { madvise(address, size, MADV_DONTNEED); }
 
 void os_prefer_huge_pages(void* address, size_t size) {

@@ -28,6 +28,10 @@ void* os_virtual_reserve(size_t size);
 // Makes reserved pages read-write. Answers false on failure.
 bool os_virtual_commit(void* address, size_t size);
 
+// Makes read-write pages read-only: a write faults (os_virtual_commit makes them read-write
+// again). Answers false on failure. Both are async-signal-safe.
+bool os_virtual_read_only(void* address, size_t size);
+
 // Drops the pages' contents (they read zero afterwards) and keeps them read-write.
 void os_virtual_discard(void* address, size_t size);
 

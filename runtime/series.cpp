@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/collector.h"
 #include "runtime/memory.h"
 #include "runtime/quit.h"
 #include "runtime/text/string-unit.h"
@@ -65,6 +66,7 @@ SeriesBuffer* grow_buffer(NodeId node, int64_t new_capacity, bool copy) {
   fresh->tail = fresh->head + length;
   if (copy) std::memcpy(fresh->data(), old->head_address(), std::min(old->capacity - old->head, fresh->capacity));
   node_slot(node) = reinterpret_cast<uintptr_t>(fresh);
+  collector_note_moved(node);
   old->flags &= ~kSeriesLive;
   old->node = 0;
   return fresh;

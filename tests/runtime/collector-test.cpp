@@ -333,7 +333,7 @@ TEST_F(Compaction, NodeFramesGiveTheirPagesBackAWholeChunkAtATime) {
 NodeId interleaved_strings(int count) {
   NodeId list = new_cell_series(count);
   for (int i = 0; i < count; ++i) {
-    new_byte_series(40 + i);  // garbage
+    new_byte_series(2000 + i);  // garbage: more than a frame's room that allocation passes over
     *series_append_fresh_slot(list) = string_cell(byte_series_of(std::to_string(i).c_str()), static_cast<uint32_t>(i % 3));
   }
   return list;
@@ -380,34 +380,38 @@ TEST_F(Compaction, ALiveRunSpillsIntoThePreviousFrame) {
   }
 }
 
-// True when every buffer in every frame is linked to its node: compaction left nothing dead.
-bool frames_hold_only_live_buffers() {
+// True when every buffer in every frame is linked to its node, or is a hole linked to none.
+bool frames_link_every_buffer() {
   for (const SeriesFrame& frame : memory.frames)
     for (uint8_t* at = frame.area; at < frame.free; at += reinterpret_cast<SeriesBuffer*>(at)->span()) {
       NodeId node = reinterpret_cast<SeriesBuffer*>(at)->node;
-      if (!node || node_slot(node) != reinterpret_cast<uintptr_t>(at)) return false;
+      if (node && node_slot(node) != reinterpret_cast<uintptr_t>(at)) return false;
     }
   return true;
 }
 
-// A second collection: a frame where nothing died is left as it is, and one where a buffer died
-// or grew away is still compacted, though nothing new was bumped into it.
-TEST_F(Compaction, FramesWhereNothingDiedAreLeftAndTheOthersCompacted) {
+// Puts none in place of the list's value at `index`; answers the span of the buffer that died.
+uint64_t drop_value(NodeId list, int index) {
+  Cell& cell = series_buffer(list)->head_cell()[index];
+  uint64_t span = series_buffer(cell.w2)->span();
+  cell = make_cell(Type::none);
+  return span;
+}
+
+// A second collection: a frame where nothing died is left as it is; where a buffer died or grew
+// away, though nothing new was bumped into it, the frame is walked: a few dead bytes stay where
+// they are as a hole linked to no node (the live buffers are not copied over for them), and a
+// dead run of more than a frame's passed-over room is compacted away.
+TEST_F(Compaction, FramesAreCompactedWhereEnoughDied) {
   struct Row {
     const char* change;
     uint64_t (*apply)(NodeId list);  // answers the span that died
     bool first_dies;
+    bool compacted;
   };
   const Row rows[] = {
-      {"nothing", [](NodeId) -> uint64_t { return 0; }, false},
-      {"a string died",
-       [](NodeId list) {
-         Cell& cell = series_buffer(list)->head_cell()[0];
-         uint64_t span = series_buffer(cell.w2)->span();
-         cell = make_cell(Type::none);
-         return span;
-       },
-       true},
+      {"nothing", [](NodeId) -> uint64_t { return 0; }, false, false},
+      {"a string died", [](NodeId list) { return drop_value(list, 0); }, true, false},
       {"a string grew away from a frame nothing is bumped into",
        [](NodeId list) {
          NodeId string = series_buffer(list)->head_cell()[1].w2;
@@ -418,7 +422,8 @@ TEST_F(Compaction, FramesWhereNothingDiedAreLeftAndTheOthersCompacted) {
          grow_series_copy(string, 256);
          return span;
        },
-       false},
+       false, false},
+      {"a binary died", [](NodeId list) { return drop_value(list, 3); }, false, true},
   };
   for (const Row& row : rows) {
     start_memory_afresh();
@@ -431,13 +436,18 @@ TEST_F(Compaction, FramesWhereNothingDiedAreLeftAndTheOthersCompacted) {
     ASSERT_EQ(memory.frames.size(), 2u);
     ASSERT_TRUE(collect_now());
     NodeId first = series_buffer(list.get())->head_cell()[0].w2;
+    NodeId third = series_buffer(list.get())->head_cell()[2].w2;
+    SeriesBuffer* third_at = series_buffer(third);
     uint64_t before = memory_bytes_in_series();
     uint64_t died = row.apply(list.get());
     uint64_t added = memory_bytes_in_series() - before;
     ASSERT_TRUE(collect_now());
-    EXPECT_TRUE(frames_hold_only_live_buffers()) << row.change;
-    EXPECT_EQ(memory_bytes_in_series(), before + added - died) << row.change;
+    EXPECT_TRUE(frames_link_every_buffer()) << row.change;
+    EXPECT_EQ(memory_bytes_in_series(), before + added - (row.compacted ? died : 0)) << row.change;
     EXPECT_EQ(node_is_in_use(first), !row.first_dies) << row.change;
+    if (!row.compacted) {
+      EXPECT_EQ(series_buffer(third), third_at) << row.change;  // not copied for a hole
+    }
     EXPECT_EQ(text_of(series_buffer(list.get())->head_cell()[1].w2), "two") << row.change;
   }
 }
