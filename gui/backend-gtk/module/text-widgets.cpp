@@ -148,12 +148,17 @@ std::string buffer_text(GtkTextBuffer* buffer) {
   return copy;
 }
 
+// The user's edit: reported, and the caret kept in view.
 void on_buffer_changed(GtkTextBuffer* buffer, gpointer view) noexcept {
-  if (!writing()) report_text(GTK_WIDGET(view), buffer_text(buffer));
+  if (writing()) return;
+  report_text(GTK_WIDGET(view), buffer_text(buffer));
+  caret_into_view_when_measured(GTK_TEXT_VIEW(view));
 }
 
+// The user's move of the caret or the selection: reported, and the caret brought into view.
 void on_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer view) noexcept {
   if (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)) return;
+  if (mark == gtk_text_buffer_get_insert(buffer) && !writing()) caret_into_view_when_measured(GTK_TEXT_VIEW(view));
   GtkTextIter start, end;
   gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
   report_selection(GTK_WIDGET(view), gtk_text_iter_get_offset(&start), gtk_text_iter_get_offset(&end));
@@ -177,20 +182,6 @@ void area_text(FaceView& view, const std::string& text) {
   if (text != buffer_text(buffer_of(view))) gtk_text_buffer_set_text(buffer_of(view), text.c_str(), -1);
 }
 
-// The caret goes into view once GTK has measured the lines, in its idle time: scrolled at once, a
-// long text's end would be placed by the heights GTK guessed for lines it had not measured yet
-// (the view stayed near the top).
-gboolean scroll_to_caret(gpointer text_view) noexcept {
-  GtkTextView* view = GTK_TEXT_VIEW(text_view);
-  if (gtk_widget_get_realized(GTK_WIDGET(view)))
-    gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(gtk_text_view_get_buffer(view)));
-  return G_SOURCE_REMOVE;
-}
-
-void scroll_to_caret_when_measured(FaceView& view) {
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, scroll_to_caret, g_object_ref(view.control), g_object_unref);
-}
-
 // A caret or selection the script sets is brought into view (a log follows its end so); none
 // leaves the caret where it is.
 void area_select(FaceView& view, int32_t start, int32_t end) {
@@ -204,7 +195,7 @@ void area_select(FaceView& view, int32_t start, int32_t end) {
   gtk_text_buffer_get_iter_at_offset(buffer, &from, start);
   gtk_text_buffer_get_iter_at_offset(buffer, &to, end);
   gtk_text_buffer_select_range(buffer, &to, &from);
-  scroll_to_caret_when_measured(view);
+  caret_into_view_when_measured(control_of<GtkTextView>(view));
 }
 
 // The caret stays in view, as after typing: a long paste scrolls to its end.
@@ -212,21 +203,23 @@ void area_insert(FaceView& view, const std::string& text) {
   GtkTextBuffer* buffer = buffer_of(view);
   gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
   gtk_text_buffer_insert_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()));
-  scroll_to_caret_when_measured(view);
+  caret_into_view_when_measured(control_of<GtkTextView>(view));
 }
 
 // The script's edit, where it was made: the caret and the selection move only with the text
 // around them (the insert mark's right gravity lets a caret at the very end follow an append),
-// and the view stays where it was.
+// and the view keeps its place.
 void area_splice(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) {
   GtkTextBuffer* buffer = buffer_of(view);
-  GtkTextIter start, end;
-  gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
-  if (removed > 0) {
-    gtk_text_buffer_get_iter_at_offset(buffer, &end, at + removed);
-    gtk_text_buffer_delete(buffer, &start, &end);
-  }
-  if (!inserted.empty()) gtk_text_buffer_insert(buffer, &start, inserted.data(), static_cast<gint>(inserted.size()));
+  edit_keeping_place(control_of<GtkTextView>(view), [&] {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
+    if (removed > 0) {
+      gtk_text_buffer_get_iter_at_offset(buffer, &end, at + removed);
+      gtk_text_buffer_delete(buffer, &start, &end);
+    }
+    if (!inserted.empty()) gtk_text_buffer_insert(buffer, &start, inserted.data(), static_cast<gint>(inserted.size()));
+  });
 }
 
 TextState area_state(const FaceView& view) {

@@ -8,7 +8,9 @@
 // of state in over 200 ms, a dozen paints, and a window that maps under the pointer and takes the
 // focus changes the states of what is under the pointer and of the focused widget just after its
 // first paint (a transition cannot be kept off for the first frame alone: taking a style away
-// again restyles and repaints the whole window).
+// again restyles and repaints the whole window). Scrolls land at once too (GTK's animations
+// off): a text view's animated scroll to its caret stopped where the next change of its text
+// found it, so a key's Page Up or Ctrl+Home in a log being written to ended part of the way.
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -46,6 +48,7 @@ void install_widget_css() {
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
 }
 
 }  // namespace qel::gtk_module

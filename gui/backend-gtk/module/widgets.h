@@ -102,6 +102,13 @@ GtkWidget* with_scroll_bars(GtkWidget* layout);
 bool set_face_bar(FaceView& view, const ScrollBar& bar);
 bool is_face_bar(GtkWidget* widget);
 
+// Where an area's text view stands over its text (text-view-place.cpp). The caret brought into
+// view once GTK has measured the lines, after every move of it (a key, a click, typing, a paste,
+// the script's); a script's edit made keeping the lines the user reads where they are, or the end
+// in view when the caret is at the end and shows.
+void caret_into_view_when_measured(GtkTextView* view);
+void edit_keeping_place(GtkTextView* view, const std::function<void()>& edit);
+
 // A tab panel's page for a panel (tab-panel.cpp): the panel's layout goes into page `page`.
 void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page);
 
