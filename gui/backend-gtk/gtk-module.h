@@ -260,6 +260,12 @@ struct MonitorArea {
   int32_t x, y, width, height;  // pixels
 };
 
+// The room a widget takes around its text: a face type's word, width and height in pixels.
+struct TextFrame {
+  const char* type;
+  int32_t width = 0, height = 0;
+};
+
 // The desktop's look as GTK's settings and theme give it.
 struct SystemLook {
   std::string font_family;   // of gtk-font-name
@@ -272,9 +278,10 @@ struct SystemLook {
   // the width a tab takes beside its title and the strip beside its tabs, pixels.
   int32_t tab_page_insets[4] = {0, 0, 0, 0};
   int32_t tab_room = 0, tab_strip_room = 0;
-  // The room a field's entry takes around its text (its frame and padding): left + right, top +
-  // bottom, pixels.
-  int32_t field_frame_width = 0, field_frame_height = 0;
+  // The room each widget a face is sized tight to takes around its text, by the face's type (a
+  // field's entry its frame and padding, a button's its frame and padding, a check's or radio's
+  // its box and the gap after it): left + right, top + bottom, pixels; 0 x 0 where unmeasured.
+  std::vector<TextFrame> text_frames;
   bool high_contrast = false;  // a HighContrast theme: no dark mode
   int32_t caret_blink_ms = -1;  // a caret's on (or off) time; -1: the caret does not blink
 };

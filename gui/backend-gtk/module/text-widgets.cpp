@@ -304,8 +304,8 @@ void field_frame_room(SystemLook& look) {
   GtkBorder border, padding;
   gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
   gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
-  look.field_frame_width = border.left + border.right + padding.left + padding.right;
-  look.field_frame_height = border.top + border.bottom + padding.top + padding.bottom;
+  look.text_frames.push_back({"field", border.left + border.right + padding.left + padding.right,
+                              border.top + border.bottom + padding.top + padding.bottom});
   gtk_widget_destroy(entry);
   g_object_unref(entry);
 }
