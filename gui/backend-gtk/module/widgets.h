@@ -111,7 +111,7 @@ bool is_face_bar(GtkWidget* widget);
 void caret_into_view_when_measured(GtkTextView* view);
 void edit_keeping_place(GtkTextView* view, const std::function<void()>& edit);
 
-// A tab panel's page for a panel (tab-panel.cpp): the panel's layout goes into page `page`.
+// A tab panel's page for a face (tab-panel.cpp): a panel's layout or a widget goes into page `page`.
 void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page);
 
 }  // namespace qel::gtk_module
