@@ -470,6 +470,29 @@ dl: make face! [type: 'drop-list offset: 0x30 size: 100x24 data: ["one" "two"] s
   EXPECT_EQ(active("dl"), -1);
 }
 
+// A list's selection that its data no longer holds goes (none, no row or item shown selected),
+// whether the data was changed in place or given anew; one the data still holds stays.
+TEST_F(GtkWidgets, AListsSelectionGoesWithItsItem) {
+  show(R"qel(
+tl: make face! [type: 'text-list size: 100x80 data: ["a" "b" "c"] selected: 3 extra: 'tl]
+dl: make face! [type: 'drop-list offset: 0x90 size: 100x24 data: ["one" "two"] selected: 2 extra: 'dl]
+kept: make face! [type: 'text-list offset: 150x0 size: 100x80 data: ["a" "b" "c"] selected: 1 extra: 'kept]
+)qel");
+  const auto selected_rows = [](const char* word) {
+    return gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(widget<GtkTreeView>(word)));
+  };
+  q("clear tl/data append tl/data [\"x\" \"y\" \"z\"]");
+  EXPECT_EQ(q("tl/selected"), "none");
+  EXPECT_EQ(selected_rows("tl"), 0);
+  q("dl/data: [\"only\"]");
+  EXPECT_EQ(q("dl/selected"), "none");
+  q("dl/data: [\"one\" \"two\"]");
+  EXPECT_EQ(gtk_combo_box_get_active(widget<GtkComboBox>("dl")), -1);
+  q("remove/part kept/data 2");
+  EXPECT_EQ(q("kept/selected"), "1");
+  EXPECT_EQ(selected_rows("kept"), 1);
+}
+
 // An area's tab stops are every n average characters of its font: four unless `tabs` says.
 TEST_F(GtkWidgets, AreaTabStops) {
   show(R"qel(
