@@ -182,31 +182,6 @@ GtkWidget* wrapping_label(const std::string& text, float xalign) {
   return label;
 }
 
-// What a button, toggle, check or radio takes beside its label, in the theme and the desktop's
-// font: the widget's natural size less its label's.
-void button_frame_rooms(SystemLook& look) {
-  install_widget_css();
-  const std::pair<const char*, GtkWidget* (*)()> kinds[] = {
-      {"button", [] { return gtk_button_new_with_label("X"); }},
-      {"toggle", [] { return gtk_toggle_button_new_with_label("X"); }},
-      {"check", [] { return gtk_check_button_new_with_label("X"); }},
-      {"radio", [] { return gtk_radio_button_new_with_label(nullptr, "X"); }},
-  };
-  for (const auto& [type, make] : kinds) {
-    GtkWidget* button = GTK_WIDGET(g_object_ref_sink(make()));
-    gtk_widget_show(button);  // a hidden widget asks for no room
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(button));
-    gint width = 0, height = 0, label_width = 0, label_height = 0;
-    gtk_widget_get_preferred_width(button, nullptr, &width);
-    gtk_widget_get_preferred_height(button, nullptr, &height);
-    gtk_widget_get_preferred_width(label, nullptr, &label_width);
-    gtk_widget_get_preferred_height(label, nullptr, &label_height);
-    look.text_frames.push_back({type, width - label_width, height - label_height});
-    gtk_widget_destroy(button);
-    g_object_unref(button);
-  }
-}
-
 const WidgetFamily& button_family(ViewKind kind) {
   switch (kind) {
     case ViewKind::toggle: return kToggle;

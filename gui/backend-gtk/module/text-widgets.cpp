@@ -297,19 +297,6 @@ constexpr WidgetFamily kText{.create = create_text, .set_text = text_text};
 
 }  // namespace
 
-void field_frame_room(SystemLook& look) {
-  install_widget_css();
-  GtkWidget* entry = GTK_WIDGET(g_object_ref_sink(gtk_entry_new()));
-  GtkStyleContext* context = gtk_widget_get_style_context(entry);
-  GtkBorder border, padding;
-  gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
-  gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
-  look.text_frames.push_back({"field", border.left + border.right + padding.left + padding.right,
-                              border.top + border.bottom + padding.top + padding.bottom});
-  gtk_widget_destroy(entry);
-  g_object_unref(entry);
-}
-
 const WidgetFamily& field_family() { return kField; }
 const WidgetFamily& area_family() { return kArea; }
 const WidgetFamily& text_family() { return kText; }

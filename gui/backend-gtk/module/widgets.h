@@ -47,10 +47,9 @@ const WidgetFamily& calendar_family();              // calendar.cpp
 void calendar_least_size(int32_t& width, int32_t& height);
 // What a tab panel takes beside its pages and its titles, in the theme and the desktop's font.
 void tab_panel_room(SystemLook& look);
-// The room a field's entry takes around its text, in the theme (text-widgets.cpp), and a
-// button's, toggle's, check's and radio's beside its label (buttons.cpp): into look.text_frames.
-void field_frame_room(SystemLook& look);
-void button_frame_rooms(SystemLook& look);
+// The room each widget a face is sized to its text with takes around the text, in the theme and
+// the desktop's font (widgets.cpp): into look.text_frames.
+void text_frame_rooms(SystemLook& look);
 const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
 
 // A button's or a text's label: it wraps, as a multi-line button's does, a word longer than a line
