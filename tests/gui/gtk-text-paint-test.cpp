@@ -281,6 +281,36 @@ do-events
   }
 }
 
+// An area's text starts as far in from its left edge as a field's: the first dark column of each
+// face's text, counted from the face's edge, is the same. (The field takes the focus as the window
+// shows, its text selected: the selection is taken away.)
+TEST(GtkTextPaint, AnAreasTextStartsWhereAFieldsDoes) {
+  LiveGtkScript script(R"qel(
+w/pane: reduce [
+	f: make face! [type: 'field offset: 10x10 size: 120x24 text: "MMMM"]
+	a: make face! [type: 'area offset: 10x50 size: 120x60 text: "MMMM"]
+]
+xdotool "mousemove 0 0"
+show-probe
+f/selected: a/selected: none
+print "ready"
+do-events
+)qel");
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  // the first column from the face's edge with dark ink, past the frame's own pixels
+  const auto text_starts = [&](int top, int height) {
+    const ScreenArea face(content.left + 10, content.top + top, 60, height);
+    for (int x = 0; x < face.width(); ++x)
+      for (int y = 2; y < face.height() - 2; ++y)
+        if (!colours_differ(face.at(x, y), 0x000000, 99)) return x;
+    return -1;
+  };
+  int field = -1, area = -1;
+  EXPECT_TRUE(await_condition([&] { return (field = text_starts(10, 24)) > 0 && (area = text_starts(50, 20)) > 0; }));
+  EXPECT_EQ(area, field);
+}
+
 // Nothing a native face draws passes its box, whatever its text: each kind of face shows a long
 // word (the wrapping ones many lines of it) in a white window, and around each face the window
 // stays white once every face shows its text. A wrapping text or button breaks the word where its

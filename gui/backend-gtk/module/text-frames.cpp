@@ -1,7 +1,12 @@
-// text-frames.cpp: the room each widget a face is sized to its text with takes around that text
-// (widgets.h): an entry's frame and padding, a button's, a check's or radio's box and the gap
-// after it, a combo box's frame and arrow. A tight face is its text's size and that room; a face's
-// height is never less than its text's and that room's.
+// text-frames.cpp: what each widget a face shows a text in takes around that text (widgets.h):
+// an entry's frame and padding, a button's, a check's or radio's box and the gap after it, a combo
+// box's frame and arrow. A tight face is its text's size and that room; a face's height is never
+// less than its text's and that room's. The same widgets showing one character give the least
+// height each kind is laid out in without a complaint, whatever text it shows (more or larger
+// lines than its box holds are cut, not a reason to lay the widget out higher).
+#include <array>
+
+#include "gui/backend-gtk/module/qel-layout.h"
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {
@@ -26,16 +31,32 @@ GtkWidget* combo_showing_text(bool with_entry) {
   return combo;
 }
 
-// Each face type's widget, showing the text.
-const std::pair<const char*, GtkWidget* (*)()> kFramedWidgets[] = {
-    {"field", entry_of_one_character},
-    {"button", [] { return gtk_button_new_with_label(kText); }},
-    {"toggle", [] { return gtk_toggle_button_new_with_label(kText); }},
-    {"check", [] { return gtk_check_button_new_with_label(kText); }},
-    {"radio", [] { return gtk_radio_button_new_with_label(nullptr, kText); }},
-    {"drop-list", [] { return combo_showing_text(false); }},
-    {"drop-down", [] { return combo_showing_text(true); }},
+GtkWidget* text_in_box() {
+  GtkWidget* box = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(box), gtk_label_new(kText));
+  return box;
+}
+
+// Each kind's widget showing the text, and the face type whose frame it gives (none: a text's
+// label, which takes no room around its text).
+struct TextWidget {
+  ViewKind kind;
+  const char* type;
+  GtkWidget* (*make)();
 };
+constexpr TextWidget kTextWidgets[] = {
+    {ViewKind::field, "field", entry_of_one_character},
+    {ViewKind::button, "button", [] { return gtk_button_new_with_label(kText); }},
+    {ViewKind::toggle, "toggle", [] { return gtk_toggle_button_new_with_label(kText); }},
+    {ViewKind::check, "check", [] { return gtk_check_button_new_with_label(kText); }},
+    {ViewKind::radio, "radio", [] { return gtk_radio_button_new_with_label(nullptr, kText); }},
+    {ViewKind::drop_list, "drop-list", [] { return combo_showing_text(false); }},
+    {ViewKind::drop_down, "drop-down", [] { return combo_showing_text(true); }},
+    {ViewKind::text, nullptr, text_in_box},
+};
+
+// The kinds' least heights, measured with the look.
+std::array<gint, std::size(kTextWidgets)> least_heights{};
 
 // A widget's natural size, shown (a hidden widget asks for no room); the widget goes.
 GtkRequisition natural_size(GtkWidget* made) {
@@ -54,10 +75,17 @@ GtkRequisition natural_size(GtkWidget* made) {
 void text_frame_rooms(SystemLook& look) {
   install_widget_css();
   const GtkRequisition text = natural_size(gtk_label_new(kText));
-  for (const auto& [type, make] : kFramedWidgets) {
-    const GtkRequisition widget = natural_size(make());
-    look.text_frames.push_back({type, widget.width - text.width, widget.height - text.height});
+  for (size_t k = 0; k < std::size(kTextWidgets); ++k) {
+    const GtkRequisition widget = natural_size(kTextWidgets[k].make());
+    least_heights[k] = widget.height;
+    if (kTextWidgets[k].type)
+      look.text_frames.push_back({kTextWidgets[k].type, widget.width - text.width, widget.height - text.height});
   }
+}
+
+void set_least_height(GtkWidget* widget, ViewKind kind) {
+  for (size_t k = 0; k < std::size(kTextWidgets); ++k)
+    if (kTextWidgets[k].kind == kind && least_heights[k] > 0) qel_layout_set_least_height(widget, least_heights[k]);
 }
 
 }  // namespace qel::gtk_module

@@ -167,6 +167,8 @@ void on_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointe
 GtkWidget* create_area(FaceView& view, const ViewSpec& spec) {
   GtkWidget* scrolled = framed_scrolled_window(spec);
   GtkWidget* text_view = gtk_text_view_new();
+  gtk_text_view_set_left_margin(GTK_TEXT_VIEW(text_view), kTextInset);  // as far in as a field's text
+  gtk_text_view_set_right_margin(GTK_TEXT_VIEW(text_view), kTextInset);
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view)), spec.title.c_str(), -1);
   gtk_container_add(GTK_CONTAINER(scrolled), text_view);
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view));

@@ -196,6 +196,7 @@ bool create_widget(FaceView& view, const ViewSpec& spec) {
   g_signal_connect(widget, "size-allocate", G_CALLBACK(clip_to_box), nullptr);
   gtk_widget_show_all(widget);
   gtk_widget_set_visible(widget, spec.visible);
+  set_least_height(widget, spec.kind);
   put_in_place(spec, widget);
   hang_face_view(widget, &view);
   return true;

@@ -47,9 +47,11 @@ const WidgetFamily& calendar_family();              // calendar.cpp
 void calendar_least_size(int32_t& width, int32_t& height);
 // What a tab panel takes beside its pages and its titles, in the theme and the desktop's font.
 void tab_panel_room(SystemLook& look);
-// The room each widget a face is sized to its text with takes around the text, in the theme and
-// the desktop's font (widgets.cpp): into look.text_frames.
+// The room each widget a face shows a text in takes around the text, in the theme and the
+// desktop's font, into look.text_frames; and the least height such a widget is laid out in,
+// whatever its text, given to a widget of the kind (text-frames.cpp).
 void text_frame_rooms(SystemLook& look);
+void set_least_height(GtkWidget* widget, ViewKind kind);
 const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
 
 // A button's or a text's label: it wraps, as a multi-line button's does, a word longer than a line
@@ -87,6 +89,10 @@ template <class Widget>
 Widget* control_of(const FaceView& view) {
   return reinterpret_cast<Widget*>(view.control);
 }
+
+// How far a field's or an area's text starts in from its frame, pixels (an entry's padding, a text
+// view's margins).
+constexpr int kTextInset = 3;
 
 // The application's style for widgets at the engine's sizes: compact padding, no minimum sizes,
 // scroll bars that keep their room, no transitions. Installed once, at the first widget.
