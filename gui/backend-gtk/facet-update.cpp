@@ -113,15 +113,19 @@ std::optional<TextPiece> text_piece(const FacetChange& change, int64_t grown, in
 // needs nothing; once made, the piece replaces its place in the widget, and the selection the
 // widget then holds is the face's. Answers false when the widget does not show the text as it
 // was before the change (a change queued for the next show, another string given, a text the
-// widget cut at a NUL), or for a change it does not follow: the whole text then.
+// widget cut at a NUL, a user's edit the face has not heard of yet: the widget's count of edits
+// is not the one it had when last in step), or for a change it does not follow: the whole text
+// then.
 bool edit_text(GtkState& state, FaceView& view, const FacetChange& change) {
   const Cell text = object_field(change.owner, "text");
   if (!is_string_like(text) || !is_string_like(change.target) || change.target.w2 != text.w2 || text.w2 != view.text_node ||
       changes_queued(change.owner))
     return false;
+  const TextState widget = state.module->text_state(view);
+  if (widget.edits != view.text_edits) return false;
   const int64_t from = series_clamped_index(text);  // the widget shows the text from its index
   const int64_t total = series_total_length(text);
-  const int64_t shown = state.module->text_state(view).length;
+  const int64_t shown = widget.length;
   const int64_t grown = total - from - shown;
   if (is_one_of(change.action, {"append", "insert", "remove", "clear", "take", "change", "poke", "reverse", "sort",
                                 "random", "trim", "move", "swap", "put"}))

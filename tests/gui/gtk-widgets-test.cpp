@@ -346,6 +346,39 @@ TEST_F(GtkWidgets, AnAreaKeepsItsViewAsAScriptAppendsAndShowsTheCaretItSets) {
   EXPECT_EQ(gtk_adjustment_get_value(view), gtk_adjustment_get_upper(view) - gtk_adjustment_get_page_size(view));
 }
 
+// While a handler reads the clipboard from an owner that never answers, the language is held off,
+// and an edit GTK makes to an area meanwhile (the user's: a drop, a key) reaches the widget but
+// waits to be reported. The handler then appends: the widget and the face's text must end the same,
+// never the widget's edit cut into by the script's piece or the face's text written back without
+// the append.
+TEST_F(GtkWidgets, AnEditWhileTheLanguageIsHeldAndAScriptsAppendKeepStep) {
+  show(R"qel(a: make face! [type: 'area size: 150x60 text: copy "abc" extra: 'a])qel");
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(widget<GtkTextView>("a"));
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_place_cursor(buffer, &end);
+  settle();
+  // the user's edit, in a pass of the loop while the clipboard is awaited
+  g_timeout_add(
+      200,
+      [](gpointer buffer) -> gboolean {
+        gtk_text_buffer_insert_interactive_at_cursor(GTK_TEXT_BUFFER(buffer), "z", -1, TRUE);
+        return G_SOURCE_REMOVE;
+      },
+      buffer);
+  {
+    SilentClipboardOwner owner;
+    q("read-clipboard append a/text {XY} settle 0.3");
+  }
+  GtkTextIter start;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* shown = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  const std::string widget_text(shown);
+  g_free(shown);
+  EXPECT_EQ(q("a/text"), "\"" + widget_text + "\"");
+  EXPECT_NE(widget_text.find("XY"), std::string::npos) << widget_text;
+}
+
 // A script's change to a shown area's or field's text, which the widget follows as its piece or
 // as the whole text, runs the reactions on the text as many times as before (once as the change
 // is announced and once as it is made, once for a case change, which is told once; none for a

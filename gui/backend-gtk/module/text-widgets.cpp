@@ -21,10 +21,18 @@ constexpr const char* kSelectionKey = "qel-selection";  // the selection last re
 
 // --- what a field and an area report
 
+constexpr const char* kEditsKey = "qel-edits";  // the count of the user's edits the widget took
+
+uint32_t edits_of(const GtkWidget* widget) { return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kEditsKey)); }
+
+// The user's edit: counted, then reported with its count (a report kept while the language is held
+// off arrives after the edits that followed it).
 void report_text(GtkWidget* widget, std::string text) {
   WidgetEvent event;
   event.signal = WidgetSignal::text_changed;
   event.text = std::move(text);
+  event.edits = edits_of(widget) + 1;
+  g_object_set_data(G_OBJECT(widget), kEditsKey, GUINT_TO_POINTER(event.edits));
   report(widget, event);
 }
 
@@ -120,6 +128,7 @@ void field_splice(FaceView& view, int32_t at, int32_t removed, const std::string
 
 TextState field_state(const FaceView& view) {
   TextState state;
+  state.edits = edits_of(control_of<GtkWidget>(view));
   state.length = static_cast<int32_t>(gtk_entry_buffer_get_length(gtk_entry_get_buffer(control_of<GtkEntry>(view))));
   gint start = 0, end = 0;
   if (gtk_editable_get_selection_bounds(control_of<GtkEditable>(view), &start, &end)) {
@@ -227,6 +236,7 @@ void area_splice(FaceView& view, int32_t at, int32_t removed, const std::string&
 TextState area_state(const FaceView& view) {
   GtkTextBuffer* buffer = buffer_of(view);
   TextState state;
+  state.edits = edits_of(control_of<GtkWidget>(view));
   state.length = gtk_text_buffer_get_char_count(buffer);
   GtkTextIter start, end;
   if (gtk_text_buffer_get_selection_bounds(buffer, &start, &end)) {
