@@ -346,11 +346,11 @@ TEST_F(GtkWidgets, AnAreaKeepsItsViewAsAScriptAppendsAndShowsTheCaretItSets) {
   EXPECT_EQ(gtk_adjustment_get_value(view), gtk_adjustment_get_upper(view) - gtk_adjustment_get_page_size(view));
 }
 
-// While a handler reads the clipboard from an owner that never answers, the language is held off,
-// and an edit GTK makes to an area meanwhile (the user's: a drop, a key) reaches the widget but
-// waits to be reported. The handler then appends: the widget and the face's text must end the same,
-// never the widget's edit cut into by the script's piece or the face's text written back without
-// the append.
+// While a handler reads the clipboard from an owner that never answers, the language is held off:
+// a key typed meanwhile waits whole (GTK sees it after the language has), while an edit GTK makes
+// to the area itself (a drop's text) reaches the widget and waits to be reported. The handler then
+// appends: the widget and the face's text end the same, with the append and the key, never the
+// widget's edit cut into by the script's piece or the face's text written back without the append.
 TEST_F(GtkWidgets, AnEditWhileTheLanguageIsHeldAndAScriptsAppendKeepStep) {
   show(R"qel(a: make face! [type: 'area size: 150x60 text: copy "abc" extra: 'a])qel");
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(widget<GtkTextView>("a"));
@@ -368,7 +368,7 @@ TEST_F(GtkWidgets, AnEditWhileTheLanguageIsHeldAndAScriptsAppendKeepStep) {
       buffer);
   {
     SilentClipboardOwner owner;
-    q("read-clipboard append a/text {XY} settle 0.3");
+    q("send-event/no-wait make event! [type: 'key face: a key: #\"k\"] read-clipboard append a/text {XY} settle 0.3");
   }
   GtkTextIter start;
   gtk_text_buffer_get_bounds(buffer, &start, &end);
@@ -376,7 +376,7 @@ TEST_F(GtkWidgets, AnEditWhileTheLanguageIsHeldAndAScriptsAppendKeepStep) {
   const std::string widget_text(shown);
   g_free(shown);
   EXPECT_EQ(q("a/text"), "\"" + widget_text + "\"");
-  EXPECT_NE(widget_text.find("XY"), std::string::npos) << widget_text;
+  EXPECT_EQ(widget_text, "abcXYk");
 }
 
 // A script's change to a shown area's or field's text, which the widget follows as its piece or
