@@ -37,53 +37,42 @@ std::optional<SeriesChange> told_change(const Cell& word, bool done) {
   return std::nullopt;
 }
 
-// What a change done does to a list's items, by SeriesChange: the items it announced taking go
-// then, and those it made come after (a rewrite in place does both); anything else rebuilds the
-// list. Adding a change to the series' table asks for its row here.
+// What a change done does to a list's items: the items it announced taking go then, and those it
+// made come after (a rewrite in place does both); anything else rebuilds the list.
 enum class ItemEdit : uint8_t { takes, makes, takes_then_makes, clears, rebuilds };
-constexpr ItemEdit kItemEdits[] = {
-    ItemEdit::rebuilds,          // random
-    ItemEdit::clears,            // clear
-    ItemEdit::takes_then_makes,  // poke
-    ItemEdit::takes,             // remove
-    ItemEdit::takes_then_makes,  // reverse
-    ItemEdit::takes,             // take
-    ItemEdit::takes_then_makes,  // move
-    ItemEdit::makes,             // append
-    ItemEdit::makes,             // insert
-    ItemEdit::rebuilds,          // change
-    ItemEdit::takes_then_makes,  // put
-    ItemEdit::rebuilds,          // sort
-    ItemEdit::rebuilds,          // swap
-    ItemEdit::rebuilds,          // trim
-};
-static_assert(std::size(kItemEdits) == kSeriesChangeCount);
-
-// What a change done does to a text, by SeriesChange: it grows it where it was made, shrinks it
-// there, rewrites characters in place, or moves them about the text (the whole text then).
-// Adding a change to the series' table asks for its row here.
+// What a change done does to a text: it grows it where it was made, shrinks it there, rewrites
+// characters in place, or moves them about the text (the whole text then).
 enum class TextEdit : uint8_t { grows, shrinks, rewrites, spreads };
-constexpr TextEdit kTextEdits[] = {
-    TextEdit::rewrites,  // random
-    TextEdit::shrinks,   // clear
-    TextEdit::rewrites,  // poke
-    TextEdit::shrinks,   // remove
-    TextEdit::rewrites,  // reverse
-    TextEdit::shrinks,   // take
-    TextEdit::spreads,   // move
-    TextEdit::grows,     // append
-    TextEdit::grows,     // insert
-    TextEdit::rewrites,  // change
-    TextEdit::spreads,   // put
-    TextEdit::rewrites,  // sort
-    TextEdit::rewrites,  // swap
-    TextEdit::rewrites,  // trim
+
+// Each series change's edits, in SeriesChange order: adding a change to the series' table asks
+// for its row here.
+struct ChangeEdits {
+  ItemEdit items;
+  TextEdit text;
 };
-static_assert(std::size(kTextEdits) == kSeriesChangeCount);
+constexpr ChangeEdits kChangeEdits[] = {
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // random
+    {ItemEdit::clears, TextEdit::shrinks},             // clear
+    {ItemEdit::takes_then_makes, TextEdit::rewrites},  // poke
+    {ItemEdit::takes, TextEdit::shrinks},              // remove
+    {ItemEdit::takes_then_makes, TextEdit::rewrites},  // reverse
+    {ItemEdit::takes, TextEdit::shrinks},              // take
+    {ItemEdit::takes_then_makes, TextEdit::spreads},   // move
+    {ItemEdit::makes, TextEdit::grows},                // append
+    {ItemEdit::makes, TextEdit::grows},                // insert
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // change
+    {ItemEdit::takes_then_makes, TextEdit::spreads},   // put
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // sort
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // swap
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // trim
+};
+static_assert(std::size(kChangeEdits) == kSeriesChangeCount);
+
+const ChangeEdits& edits_of(SeriesChange change) { return kChangeEdits[static_cast<size_t>(change)]; }
 
 // What the word tells a text: a series change done, or a change of case (told once, when done).
 std::optional<TextEdit> told_text_edit(const Cell& word) {
-  if (const std::optional<SeriesChange> change = told_change(word, true)) return kTextEdits[static_cast<size_t>(*change)];
+  if (const std::optional<SeriesChange> change = told_change(word, true)) return edits_of(*change).text;
   if (is_word(word, case_change_word(Case::upper)) || is_word(word, case_change_word(Case::lower))) return TextEdit::rewrites;
   return std::nullopt;
 }
@@ -124,13 +113,13 @@ bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
     return true;
   };
   if (const std::optional<SeriesChange> announced = told_change(change.action, false)) {
-    const ItemEdit edit = kItemEdits[static_cast<size_t>(*announced)];
+    const ItemEdit edit = edits_of(*announced).items;
     if (edit == ItemEdit::clears) return takes_items(block_length(data));
     if (edit == ItemEdit::takes || edit == ItemEdit::takes_then_makes) return takes_items(from + part);
     return false;
   }
   if (const std::optional<SeriesChange> done = told_change(change.action, true)) {
-    const ItemEdit edit = kItemEdits[static_cast<size_t>(*done)];
+    const ItemEdit edit = edits_of(*done).items;
     if (edit != ItemEdit::makes && edit != ItemEdit::takes_then_makes) return false;
     state.module->edit_items(view, list_position(data, data.w1 + from), 0, items_between(data, from, from + part));
     return true;

@@ -111,9 +111,8 @@ ticker/rate: 20
 print "ready"
 do-events
 )qel");
-  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
-  const ScreenRectangle content = window_content("Probe");
-  ASSERT_TRUE(content.found());
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   ASSERT_TRUE(await_ticks(script, 3));
   const std::vector<uint32_t> read = top_line(content);
   ASSERT_TRUE(await_ticks(script, 20));
@@ -142,13 +141,10 @@ ticker: make face! [type: 'base offset: 299x199 size: 1x1 rate: 10 actors: make 
 	on-time: func [f e] [append a/text "MMMMMMMMMMMM^/" print ["tick" ticks: ticks + 1]]
 ]]
 w/pane: reduce [a ticker] w/selected: a
-show-probe
-print "ready"
-do-events
+serve-probe
 )qel");
-  ASSERT_TRUE(script.child().await("ready\n", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
-  const ScreenRectangle content = window_content("Probe");
-  ASSERT_TRUE(content.found());
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   const auto shows_end = [&] { return band_has_ink(content, 150, 45); };
   const auto shows_first_line = [&] { return band_has_ink(content, 0, 15) && !band_has_ink(content, 20, 175); };
   run_on_display({"/usr/bin/xdotool", "key", "ctrl+End"});

@@ -260,9 +260,7 @@ foreach [type text] [button "Tight button text" toggle "Tight toggle" check "Tig
 	top: top + 60
 ]
 w/size: 300x310
-show-probe
-print "ready"
-do-events
+serve-probe
 )qel");
   const ScreenRectangle content = shown_probe(script);
   ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
