@@ -128,33 +128,38 @@ bool band_has_ink(const ScreenRectangle& content, int top, int height) {
   return ink >= 40;
 }
 
-// The keys that move the caret bring it into view while the log grows ten lines a second: the
-// area holds one line of text and 400 empty lines, and each tick appends a line of text. Ctrl+End
-// shows the end, which the caret left there keeps in view as lines come; Page Up shows the empty
-// lines a page up (fewer lines than a page were appended) and stays there; Ctrl+Home shows the
-// first line, the empty ones under it.
+// The keys that move the caret bring it into view while the log grows: the area holds one line
+// of text and 400 empty lines, and each tick (five a second, from when the window shows) appends a
+// line of text. Ctrl+End shows the end, which the caret left there keeps in view as lines come;
+// Page Up shows the empty lines a page up and stays there (it comes after fewer ticks than the
+// page's 12 lines: the row checks that); Ctrl+Home shows the first line, the empty ones under it.
 TEST(GtkLogArea, KeysBringTheCaretIntoViewWhileTheLogGrows) {
   LiveGtkScript script(R"qel(
 a: make face! [type: 'area offset: 0x0 size: 300x200 text: append/dup copy "MMMMMMMMMMMM^/" newline 400]
 ticks: 0
-ticker: make face! [type: 'base offset: 299x199 size: 1x1 rate: 10 actors: make object! [
+ticker: make face! [type: 'base offset: 299x199 size: 1x1 actors: make object! [
 	on-time: func [f e] [append a/text "MMMMMMMMMMMM^/" print ["tick" ticks: ticks + 1]]
 ]]
 w/pane: reduce [a ticker] w/selected: a
-serve-probe
+show-probe
+ticker/rate: 5
+print "ready"
+do-events
 )qel");
   const ScreenRectangle content = shown_probe(script);
   ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   const auto shows_end = [&] { return band_has_ink(content, 150, 45); };
   const auto shows_first_line = [&] { return band_has_ink(content, 0, 15) && !band_has_ink(content, 20, 175); };
   run_on_display({"/usr/bin/xdotool", "key", "ctrl+End"});
-  ASSERT_TRUE(await_ticks(script, 3));
+  ASSERT_TRUE(await_ticks(script, 2));
   EXPECT_TRUE(await_condition(shows_end)) << "the end is not in view";
   run_on_display({"/usr/bin/xdotool", "key", "Prior"});
-  ASSERT_TRUE(await_ticks(script, 3));
+  ASSERT_TRUE(await_ticks(script, 2));
+  const std::string& output = script.child().output();
+  ASSERT_LT(std::atoi(output.c_str() + output.rfind("tick ") + 5), 12) << "too slow a run for a page of lines";
   EXPECT_FALSE(band_has_ink(content, 0, 195)) << "Page Up did not go up a page, or did not stay there";
   run_on_display({"/usr/bin/xdotool", "key", "ctrl+Home"});
-  ASSERT_TRUE(await_ticks(script, 3));
+  ASSERT_TRUE(await_ticks(script, 2));
   EXPECT_TRUE(await_condition(shows_first_line)) << "the first line is not at the top";
 }
 

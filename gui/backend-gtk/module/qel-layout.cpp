@@ -39,7 +39,7 @@ LayoutChild* find_child(QelLayout* layout, GtkWidget* widget) {
   return found == children.end() ? nullptr : &*found;
 }
 
-// --- Stacking and cramped children
+// --- Stacking
 //
 // GDK draws a window's child windows over everything the window itself shows, and stacks them in
 // the order they came. A child with a window of its own (a base, a panel), or holding widgets
@@ -49,13 +49,6 @@ LayoutChild* find_child(QelLayout* layout, GtkWidget* widget) {
 // found the later one. A child drawn in the layout's window that overlaps such a sibling before it
 // is given a window of its own (as GTK's overlay gives its children), transparent and taking no
 // input itself, and the windows of all children are kept in the children's order.
-//
-// A child whose rectangle is smaller than the least size its widget is drawn in (a text-list of
-// 80x30 has no room for its scroll bar's least length, a check of 5x5 none for its box) is given
-// a window of its rectangle too, and allocated its least size in it: GTK lays it out whole,
-// without a complaint; its clip, the face's box, cuts what it draws past the box (GTK draws a
-// toplevel's windows in one pass, clipping each widget to its clip, not to its windows), and the
-// window cuts the input that would reach it there.
 
 // Whether the widget, or a widget inside it, has a window of its own: one painted over whatever
 // the window the widget draws in shows.
@@ -110,6 +103,15 @@ void give_window(QelLayout* layout, LayoutChild& child) {
   if (gtk_widget_get_mapped(widget) && gtk_widget_get_child_visible(child.widget)) gtk_widget_map(child.widget);
   else if (was_realized) gtk_widget_realize(child.widget);
 }
+
+// --- Cramped children
+//
+// A child whose rectangle is smaller than the least size its widget is drawn in (a text-list of
+// 80x30 has no room for its scroll bar's least length, a check of 5x5 none for its box) is
+// allocated its least size: GTK lays it out whole, without a complaint, and its clip, the face's
+// box, cuts what it draws past the box (GTK draws a toplevel's windows in one pass, cutting each
+// widget to its clip). Its input windows keep the size it was laid out in: a window given to cut
+// them as well took the child out of the order GTK gives the focus in when a window shows.
 
 constexpr const char* kLeastHeightKey = "qel-least-height";  // a child's least height, set for it
 
@@ -233,14 +235,13 @@ void layout_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
   for (LayoutChild& child : *layout->children) {
     if (!gtk_widget_get_visible(child.widget)) continue;
     GtkAllocation placed = child.rectangle;
-    const GtkRequisition least = least_size(child.widget);
-    if ((placed.width < least.width || placed.height < least.height) && !child.stacked) give_window(layout, child);
     if (child.stacked) {  // the child fills its window, which is placed instead
       if (child.window) gdk_window_move_resize(child.window, placed.x, placed.y, std::max(placed.width, 1), std::max(placed.height, 1));
       placed.x = placed.y = 0;
-      placed.width = std::max(placed.width, least.width);
-      placed.height = std::max(placed.height, least.height);
     }
+    const GtkRequisition least = least_size(child.widget);
+    placed.width = std::max(placed.width, least.width);
+    placed.height = std::max(placed.height, least.height);
     gtk_widget_size_allocate(child.widget, &placed);
     if (placed.width > child.rectangle.width || placed.height > child.rectangle.height) {
       const GtkAllocation box{placed.x, placed.y, child.rectangle.width, child.rectangle.height};
