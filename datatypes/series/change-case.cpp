@@ -27,6 +27,8 @@ void map_span(NodeId node, uint32_t at, uint32_t end, Case which) {
 
 }  // namespace
 
+const char* case_change_word(Case which) { return which == Case::upper ? "uppercase" : "lowercase"; }
+
 Cell& change_case_value(Cell& value, Cell* part, Case which) {
   if (cell_type(value) == Type::char_) {
     value.w2 = unicode_case_map(value.w2, which);
@@ -37,7 +39,7 @@ Cell& change_case_value(Cell& value, Cell* part, Case which) {
   value.w1 = static_cast<uint32_t>(range.start);
   const int64_t count = range.count;
   map_span(value.w2, value.w1, value.w1 + static_cast<uint32_t>(count), which);
-  Cell word = word_from_c_string(which == Case::upper ? "uppercase" : "lowercase");
+  Cell word = word_from_c_string(case_change_word(which));
   notify_owner_change(value, word, make_cell(Type::none), static_cast<int32_t>(value.w1), static_cast<int32_t>(count));
   return value;
 }

@@ -51,7 +51,7 @@ constexpr ChangeWords kChangeWords[] = {
     {"insert", "inserted"},   {"change", "changed"}, {"put", "put-ed"},  {"sort", "sorted"},
     {"swap", "swaped"},       {"trim", "trimmed"},
 };
-static_assert(std::size(kChangeWords) == static_cast<size_t>(SeriesChange::trim) + 1);
+static_assert(std::size(kChangeWords) == kSeriesChangeCount);
 
 // Tells the owner with one of the change's two words.
 bool notify(const Cell& series, const char* word, const Cell& value, int64_t index, int64_t count) {
@@ -496,14 +496,19 @@ bool series_owned(const Cell& series) {
   return series.w2 != 0 && (series_buffer_of(series)->flags & kSeriesOwned);
 }
 
+const char* series_change_word(SeriesChange change, bool done) {
+  const ChangeWords& words = kChangeWords[static_cast<size_t>(change)];
+  return done ? words.after : words.before;
+}
+
 bool change_notice::announce(const Cell& series, SeriesChange change, const Cell& value, ChangePlace place) {
   note_series_change(series);
-  return notify(series, kChangeWords[static_cast<size_t>(change)].before, value, place.index, place.count);
+  return notify(series, series_change_word(change, false), value, place.index, place.count);
 }
 
 void change_notice::tell_done(const Cell& series, SeriesChange change, const Cell& value, ChangePlace place) {
   note_series_change(series);
-  notify(series, kChangeWords[static_cast<size_t>(change)].after, value, place.index, place.count);
+  notify(series, series_change_word(change, true), value, place.index, place.count);
 }
 
 // --- Copy, take and remove ------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "datatypes/scalars/none.h"
@@ -103,6 +104,10 @@ void series_poke_value(const Cell& series, int64_t n, const Cell& value);
 enum class SeriesChange : uint8_t {
   random, clear, poke, remove, reverse, take, move, append, insert, change, put, sort, swap, trim,
 };
+inline constexpr size_t kSeriesChangeCount = static_cast<size_t>(SeriesChange::trim) + 1;
+
+// The word an owner hears a change with: announced ("append") or done ("appended").
+const char* series_change_word(SeriesChange change, bool done);
 
 // Whether a change to the series reaches an owner at all (one flag test).
 bool series_owned(const Cell& series);

@@ -72,12 +72,13 @@ void repaint(Applying& target) { target.state.module->invalidate(target.view); }
 // --- text
 
 // The widget shows the face's text whole: the string it shows is noted (a change inside it can
-// then reach the widget as its piece).
+// then reach the widget as its piece), and the two are in step.
 void apply_text(Applying& target) {
   if (is_self_drawn(target.view.kind)) return repaint(target);
   const Cell text = object_field(target.face, "text");
   target.state.module->set_text(target.view, facet_text(text));
   target.view.text_node = is_string_like(text) ? text.w2 : 0;
+  target.view.text_edits = target.state.module->text_state(target.view).edits;
 }
 
 // --- data, by kind

@@ -10,6 +10,8 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/logic.h"
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/change-case.h"
+#include "datatypes/series/series.h"
 #include "evaluator/object.h"
 #include "gui/backend-gtk/facet-apply.h"
 #include "gui/backend-gtk/widget-data.h"
@@ -26,8 +28,53 @@ bool is_word(const Cell& word, const char* name) {
   return cell_type(word) == Type::word && symbol_canonical(word.w2) == symbol_canonical(symbol_intern_cstring(name));
 }
 
-bool is_one_of(const Cell& word, std::initializer_list<const char*> names) {
-  return std::any_of(names.begin(), names.end(), [&](const char* name) { return is_word(word, name); });
+// --- the changes, as the series tells them (datatypes/series: series_change_word)
+
+// Which series change the word tells, announced (done false) or done; none for another word.
+std::optional<SeriesChange> told_change(const Cell& word, bool done) {
+  for (size_t k = 0; k < kSeriesChangeCount; ++k)
+    if (is_word(word, series_change_word(static_cast<SeriesChange>(k), done))) return static_cast<SeriesChange>(k);
+  return std::nullopt;
+}
+
+// What a change done does to a list's items: the items it announced taking go then, and those it
+// made come after (a rewrite in place does both); anything else rebuilds the list.
+enum class ItemEdit : uint8_t { takes, makes, takes_then_makes, clears, rebuilds };
+// What a change done does to a text: it grows it where it was made, shrinks it there, rewrites
+// characters in place, or moves them about the text (the whole text then).
+enum class TextEdit : uint8_t { grows, shrinks, rewrites, spreads };
+
+// Each series change's edits, in SeriesChange order: adding a change to the series' table asks
+// for its row here.
+struct ChangeEdits {
+  ItemEdit items;
+  TextEdit text;
+};
+constexpr ChangeEdits kChangeEdits[] = {
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // random
+    {ItemEdit::clears, TextEdit::shrinks},             // clear
+    {ItemEdit::takes_then_makes, TextEdit::rewrites},  // poke
+    {ItemEdit::takes, TextEdit::shrinks},              // remove
+    {ItemEdit::takes_then_makes, TextEdit::rewrites},  // reverse
+    {ItemEdit::takes, TextEdit::shrinks},              // take
+    {ItemEdit::takes_then_makes, TextEdit::spreads},   // move
+    {ItemEdit::makes, TextEdit::grows},                // append
+    {ItemEdit::makes, TextEdit::grows},                // insert
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // change
+    {ItemEdit::takes_then_makes, TextEdit::spreads},   // put
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // sort
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // swap
+    {ItemEdit::rebuilds, TextEdit::rewrites},          // trim
+};
+static_assert(std::size(kChangeEdits) == kSeriesChangeCount);
+
+const ChangeEdits& edits_of(SeriesChange change) { return kChangeEdits[static_cast<size_t>(change)]; }
+
+// What the word tells a text: a series change done, or a change of case (told once, when done).
+std::optional<TextEdit> told_text_edit(const Cell& word) {
+  if (const std::optional<SeriesChange> change = told_change(word, true)) return edits_of(*change).text;
+  if (is_word(word, case_change_word(Case::upper)) || is_word(word, case_change_word(Case::lower))) return TextEdit::rewrites;
+  return std::nullopt;
 }
 
 // The string-like values of data[from, to) as items.
@@ -46,9 +93,10 @@ void clear_bit(const Cell& face, uint32_t bit) {
   if (cell_type(*bits) == Type::integer) integer_make_at(*bits, static_cast<int32_t>(static_cast<uint32_t>(integer_value(*bits)) & ~bit));
 }
 
-// A list follows its data where it changed: the items of a range removed before a removal, the
-// new values inserted after an insertion, an item string edited in place at its own position.
-// Answers false for what it does not follow (a sort rebuilds the list through update-view).
+// A list follows its data where it changed: the items of a range removed as a change that takes
+// them is announced, the new values inserted once a change that makes them is done, an item
+// string edited in place at its own position. Answers false for what it does not follow (a sort
+// rebuilds the list through update-view).
 bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
   const Cell data = object_field(change.owner, "data");
   if (cell_type(data) != Type::block && cell_type(data) != Type::hash) return false;
@@ -59,17 +107,20 @@ bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
     state.module->edit_items(view, list_position(data, data.w1 + from), 1, items_between(data, from, from + 1));
     return true;
   }
-  if (is_word(change.action, "clear")) {
-    const auto removed = static_cast<int32_t>(items_between(data, from, block_length(data)).size());
+  const auto takes_items = [&](int64_t to) {
+    const auto removed = static_cast<int32_t>(items_between(data, from, to).size());
     state.module->edit_items(view, list_position(data, data.w1 + from), removed, {});
     return true;
+  };
+  if (const std::optional<SeriesChange> announced = told_change(change.action, false)) {
+    const ItemEdit edit = edits_of(*announced).items;
+    if (edit == ItemEdit::clears) return takes_items(block_length(data));
+    if (edit == ItemEdit::takes || edit == ItemEdit::takes_then_makes) return takes_items(from + part);
+    return false;
   }
-  if (is_one_of(change.action, {"remove", "take", "reverse", "put", "poke", "move"})) {
-    const auto removed = static_cast<int32_t>(items_between(data, from, from + part).size());
-    state.module->edit_items(view, list_position(data, data.w1 + from), removed, {});
-    return true;
-  }
-  if (is_one_of(change.action, {"inserted", "appended", "poked", "put-ed", "reversed", "moved"})) {
+  if (const std::optional<SeriesChange> done = told_change(change.action, true)) {
+    const ItemEdit edit = edits_of(*done).items;
+    if (edit != ItemEdit::makes && edit != ItemEdit::takes_then_makes) return false;
     state.module->edit_items(view, list_position(data, data.w1 + from), 0, items_between(data, from, from + part));
     return true;
   }
@@ -95,14 +146,16 @@ struct TextPiece {
 // widget shows. An insertion puts what it grew by at the index, a removal takes what it shrank
 // by, and a rewrite (a change, poke, reverse, sort, trim, case change ...) puts `part`
 // characters in place of as many less what it grew by. nullopt for a change spread over the text
-// (a move).
+// (a move) or a word that tells no change done.
 std::optional<TextPiece> text_piece(const FacetChange& change, int64_t grown, int64_t total) {
-  if (is_one_of(change.action, {"appended", "inserted"})) return TextPiece{0, grown};
-  if (is_one_of(change.action, {"removed", "taken", "cleared"})) return TextPiece{-grown, 0};
-  if (is_one_of(change.action,
-                {"changed", "poked", "reversed", "sorted", "randomized", "trimmed", "swaped", "uppercase", "lowercase"})) {
-    const int64_t written = std::clamp<int64_t>(change.part, 0, total - change.index);
-    return TextPiece{written - grown, written};
+  switch (told_text_edit(change.action).value_or(TextEdit::spreads)) {
+    case TextEdit::grows: return TextPiece{0, grown};
+    case TextEdit::shrinks: return TextPiece{-grown, 0};
+    case TextEdit::rewrites: {
+      const int64_t written = std::clamp<int64_t>(change.part, 0, total - change.index);
+      return TextPiece{written - grown, written};
+    }
+    case TextEdit::spreads: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -113,19 +166,21 @@ std::optional<TextPiece> text_piece(const FacetChange& change, int64_t grown, in
 // needs nothing; once made, the piece replaces its place in the widget, and the selection the
 // widget then holds is the face's. Answers false when the widget does not show the text as it
 // was before the change (a change queued for the next show, another string given, a text the
-// widget cut at a NUL), or for a change it does not follow: the whole text then.
+// widget cut at a NUL, a user's edit the face has not heard of yet: the widget's count of edits
+// is not the one it had when last in step), or for a change it does not follow: the whole text
+// then.
 bool edit_text(GtkState& state, FaceView& view, const FacetChange& change) {
   const Cell text = object_field(change.owner, "text");
   if (!is_string_like(text) || !is_string_like(change.target) || change.target.w2 != text.w2 || text.w2 != view.text_node ||
       changes_queued(change.owner))
     return false;
+  const TextState widget = state.module->text_state(view);
+  if (widget.edits != view.text_edits) return false;
   const int64_t from = series_clamped_index(text);  // the widget shows the text from its index
   const int64_t total = series_total_length(text);
-  const int64_t shown = state.module->text_state(view).length;
+  const int64_t shown = widget.length;
   const int64_t grown = total - from - shown;
-  if (is_one_of(change.action, {"append", "insert", "remove", "clear", "take", "change", "poke", "reverse", "sort",
-                                "random", "trim", "move", "swap", "put"}))
-    return grown == 0;
+  if (told_change(change.action, false)) return grown == 0;  // announced: the widget shows the text as it is
   const std::optional<TextPiece> piece = text_piece(change, grown, total);
   const int64_t at = change.index - from;
   if (!piece || at < 0 || piece->removed < 0 || piece->inserted < 0 || at + piece->removed > shown ||
@@ -143,7 +198,11 @@ bool edit_text(GtkState& state, FaceView& view, const FacetChange& change) {
 // Faces entering a pane: shown under the owner and stacked in pane order. A tab panel's pages
 // keep their visibility and place.
 void enter_pane(GtkState& state, FaceView& owner, const FacetChange& change) {
-  if (owner.kind == ViewKind::tab_panel || !is_one_of(change.action, {"inserted", "appended", "poked", "put-ed", "moved", "changed"}))
+  // the changes done that bring faces into a pane
+  constexpr SeriesChange kEntering[] = {SeriesChange::insert, SeriesChange::append, SeriesChange::poke,
+                                        SeriesChange::put,    SeriesChange::move,   SeriesChange::change};
+  const std::optional<SeriesChange> done = told_change(change.action, true);
+  if (owner.kind == ViewKind::tab_panel || !done || std::find(std::begin(kEntering), std::end(kEntering), *done) == std::end(kEntering))
     return;
   const Cell pane = object_field(change.owner, "pane");
   if (cell_type(pane) != Type::block) return;

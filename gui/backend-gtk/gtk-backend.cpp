@@ -123,6 +123,15 @@ void call_printing_errors(const Cell& function) {
   }
 }
 
+// The rooms widgets take around their texts, in logical pixels.
+template <class Logical>
+std::vector<PlatformLook::TextFrame> text_frames(const SystemLook& look, const Logical& logical) {
+  std::vector<PlatformLook::TextFrame> frames;
+  for (const TextFrame& frame : look.text_frames)
+    frames.push_back({frame.type, {logical(frame.width), logical(frame.height)}});
+  return frames;
+}
+
 void write_look(GtkState& state) {
   const SystemLook look = state.module->look();
   state.scale = look.dpi / 96.0;
@@ -135,7 +144,7 @@ void write_look(GtkState& state) {
                        {logical(look.tab_page_insets[0]), logical(look.tab_page_insets[1]),
                         logical(look.tab_page_insets[2]), logical(look.tab_page_insets[3])},
                        {logical(look.tab_room), logical(look.tab_strip_room)},
-                       {logical(look.field_frame_width), logical(look.field_frame_height)}});
+                       text_frames(look, logical)});
 }
 
 const CoreCalls kCoreCalls = {

@@ -50,8 +50,11 @@ struct FaceView {
   int32_t frame_x = 0, frame_y = 0;          // last reported frame position, pixels
   int32_t content_w = -1, content_h = -1;    // last reported content size, pixels
   // field and area faces: the node of the face's text string the widget shows (0: none known), so
-  // that a change inside that string can be passed on as the piece it is
+  // that a change inside that string can be passed on as the piece it is, and the count of the
+  // user's edits the widget had taken when its text was last the face's: an edit since, not yet
+  // reported (the language was held off), puts the two out of step
   uint32_t text_node = 0;
+  uint32_t text_edits = 0;
 };
 
 // Input in a platform-neutral form: what pre-translation and make-event see (input.h).
@@ -147,6 +150,7 @@ struct WidgetEvent {
   int32_t year = 0, month = 0, day = 0;
   double value = 0;
   std::string text;
+  uint32_t edits = 0;          // a field's or area's count of the user's edits, this one counted (0: none kept)
 };
 
 // A scroll bar's adjustment: its range, the page it shows, where it is, and whether it shows.
@@ -157,10 +161,12 @@ struct ScrollBar {
 };
 
 // A field's or area's text as the widget holds it: its length and the selection (end exclusive),
-// in characters; length -1 for a widget without such a text, start -1 for no selection.
+// in characters; length -1 for a widget without such a text, start -1 for no selection; and the
+// count of the user's edits it has taken (the core's writes are none).
 struct TextState {
   int32_t length = -1;
   int32_t start = -1, end = -1;
+  uint32_t edits = 0;
 };
 
 // How a widget's text is smoothed: the desktop's way, grey, or by subpixels.
@@ -260,6 +266,12 @@ struct MonitorArea {
   int32_t x, y, width, height;  // pixels
 };
 
+// The room a widget takes around its text: a face type's word, width and height in pixels.
+struct TextFrame {
+  const char* type;
+  int32_t width = 0, height = 0;
+};
+
 // The desktop's look as GTK's settings and theme give it.
 struct SystemLook {
   std::string font_family;   // of gtk-font-name
@@ -272,9 +284,10 @@ struct SystemLook {
   // the width a tab takes beside its title and the strip beside its tabs, pixels.
   int32_t tab_page_insets[4] = {0, 0, 0, 0};
   int32_t tab_room = 0, tab_strip_room = 0;
-  // The room a field's entry takes around its text (its frame and padding): left + right, top +
-  // bottom, pixels.
-  int32_t field_frame_width = 0, field_frame_height = 0;
+  // The room each widget a face is sized tight to takes around its text, by the face's type (a
+  // field's entry its frame and padding, a button's its frame and padding, a check's or radio's
+  // its box and the gap after it): left + right, top + bottom, pixels; 0 x 0 where unmeasured.
+  std::vector<TextFrame> text_frames;
   bool high_contrast = false;  // a HighContrast theme: no dark mode
   int32_t caret_blink_ms = -1;  // a caret's on (or off) time; -1: the caret does not blink
 };

@@ -67,9 +67,17 @@ int toggled(GtkState& state, const WidgetEvent& event, const Cell& face) {
 }
 
 // The widget shows the new string the face's text now holds.
+// The user's edit is the face's text, in step with the widget as of that edit; a field's or area's
+// edit that the core's writing of the whole text has overwritten since (its report was kept while
+// the language was held off) is no longer the widget's text, and is dropped.
 int text_changed(GtkState& state, const WidgetEvent& event, const Cell& face) {
+  FaceView* view = state.views.find(event.view);
+  if (!view) return 1;
+  const bool counted = event.edits != 0;  // a drop-down's entry keeps no count
+  if (counted && event.edits <= view->text_edits) return 1;
   write_text(face, event.text);
-  if (FaceView* view = state.views.find(event.view)) view->text_node = object_field(face, "text").w2;
+  view->text_node = object_field(face, "text").w2;
+  if (counted) view->text_edits = event.edits;
   return raise(state, kEventChangeType, event.view);
 }
 

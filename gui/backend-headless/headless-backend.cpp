@@ -73,7 +73,7 @@ Cell* state_slot(const Cell& face, int64_t slot) {
 class HeadlessBackend final : public Backend {
  public:
   void start() override {
-    write_platform_look({"DejaVu Sans", 10, 96, 17, {0, 0, 0}, {255, 255, 255}, {240, 240, 240}});
+    write_platform_look({"DejaVu Sans", 10, 96, 17, {0, 0, 0}, {255, 255, 255}, {240, 240, 240}, {}, {}, {}, {}});
     services().wait_events = wait_in_event_loop;
   }
 

@@ -25,13 +25,15 @@ namespace {
 
 // The facets whose change takes more than the common steps, by what it takes: nothing more
 // (quiet), nothing for an equal value (geometry), the pane's, a sub-object's link, the text or
-// data of a text face, the selected item of a list (face-changed in face-model.qel); and the
-// faces each rule concerns: every face, the faces whose text follows their data, the lists whose
-// text follows the selected item, the faces with a state (whose sub-objects link back to them).
-enum class FacetKind : uint8_t { quiet, geometry, pane, sub, text, data, selected, count };
-constexpr const char* kKindNames[] = {"quiet", "geometry", "pane", "sub", "text", "data", "selected"};
+// data of a text face, the items of a list (its selection kept within them), the selected item of
+// a list (face-changed in face-model.qel); and the faces each rule concerns: every face, the
+// faces whose text follows their data, the lists of items, the lists whose text follows the
+// selected item, the faces with a state (whose sub-objects link back to them). A facet may have
+// a rule for each kind of face: the first that concerns the face holds.
+enum class FacetKind : uint8_t { quiet, geometry, pane, sub, text, data, items, selected, count };
+constexpr const char* kKindNames[] = {"quiet", "geometry", "pane", "sub", "text", "data", "items", "selected"};
 static_assert(std::size(kKindNames) == static_cast<size_t>(FacetKind::count));
-enum class Concerns : uint8_t { every_face, text_faces, listing_faces, live_faces };
+enum class Concerns : uint8_t { every_face, text_faces, list_faces, listing_faces, live_faces };
 struct FacetRule {
   const char* facet;
   FacetKind kind;
@@ -42,8 +44,10 @@ constexpr FacetRule kFacetRules[] = {
     {"size", FacetKind::geometry, Concerns::every_face},    {"offset", FacetKind::geometry, Concerns::every_face},
     {"pane", FacetKind::pane, Concerns::every_face},        {"font", FacetKind::sub, Concerns::live_faces},
     {"para", FacetKind::sub, Concerns::live_faces},         {"text", FacetKind::text, Concerns::text_faces},
-    {"data", FacetKind::data, Concerns::text_faces},        {"selected", FacetKind::selected, Concerns::listing_faces}};
+    {"data", FacetKind::data, Concerns::text_faces},        {"data", FacetKind::items, Concerns::list_faces},
+    {"selected", FacetKind::selected, Concerns::listing_faces}};
 constexpr const char* kTextFaces[] = {"field", "text"};
+constexpr const char* kListFaces[] = {"drop-list", "drop-down", "text-list"};
 constexpr const char* kListingFaces[] = {"drop-list", "drop-down", "text-list", "field", "area"};
 
 // The words the handler reads, interned once per runtime: a facet assignment is too frequent to
@@ -53,7 +57,8 @@ struct FacetWords {
   uint32_t unowned[5];      // the facets that own nothing: font, para, edge, actors, extra (canonical)
   uint32_t ruled[std::size(kFacetRules)];  // the canonical symbols of kFacetRules' facets
   uint32_t kinds[std::size(kKindNames)];
-  uint32_t text_faces[std::size(kTextFaces)];        // canonical symbols, as the two lists above
+  uint32_t text_faces[std::size(kTextFaces)];        // canonical symbols, as the lists above
+  uint32_t list_faces[std::size(kListFaces)];
   uint32_t listing_faces[std::size(kListingFaces)];
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
   uint32_t extra, on_face_deep_change;
@@ -80,6 +85,7 @@ const FacetWords& facet_words() {
   constexpr const char* kUnownedFacets[] = {"font", "para", "edge", "actors", "extra"};
   intern_canonical(kUnownedFacets, words.unowned);
   intern_canonical(kTextFaces, words.text_faces);
+  intern_canonical(kListFaces, words.list_faces);
   intern_canonical(kListingFaces, words.listing_faces);
   for (size_t k = 0; k < std::size(kFacetRules); ++k) words.ruled[k] = symbol_canonical(symbol_intern_cstring(kFacetRules[k].facet));
   for (size_t k = 0; k < std::size(kKindNames); ++k) words.kinds[k] = symbol_intern_cstring(kKindNames[k]);
@@ -110,6 +116,7 @@ bool concerns(const Cell& face, Concerns which, const FacetWords& words) {
   switch (which) {
     case Concerns::every_face: return true;
     case Concerns::text_faces: return typed_among(face, words.text_faces, words);
+    case Concerns::list_faces: return typed_among(face, words.list_faces, words);
     case Concerns::listing_faces: return typed_among(face, words.listing_faces, words);
     case Concerns::live_faces: return truthy(field(face, words.state));
   }
@@ -122,8 +129,7 @@ std::optional<FacetKind> facet_rule(const Cell& face, const Cell& word, const Fa
   if (!is_any_word(cell_type(word))) return std::nullopt;
   const uint32_t symbol = symbol_canonical(word.w2);
   for (size_t k = 0; k < std::size(kFacetRules); ++k)
-    if (words.ruled[k] == symbol)
-      return concerns(face, kFacetRules[k].concerns, words) ? std::optional(kFacetRules[k].kind) : std::nullopt;
+    if (words.ruled[k] == symbol && concerns(face, kFacetRules[k].concerns, words)) return kFacetRules[k].kind;
   return std::nullopt;
 }
 

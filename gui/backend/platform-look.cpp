@@ -75,9 +75,10 @@ void write_platform_look(const PlatformLook& look) {
     Cell strip;
     put_in_map({"view", "metrics", "misc"}, "tab-strip", *pair_make_at(strip, look.tab_strip[0], look.tab_strip[1]));
   }
-  if (look.field_frame[0] > 0 || look.field_frame[1] > 0) {
-    Cell frame;
-    put_in_map({"view", "metrics", "misc"}, "field-frame", *pair_make_at(frame, look.field_frame[0], look.field_frame[1]));
+  for (const PlatformLook::TextFrame& frame : look.text_frames) {
+    Cell room;
+    put_in_map({"view", "metrics", "misc"}, (frame.type + "-frame").c_str(),
+               *pair_make_at(room, frame.room[0], frame.room[1]));
   }
   put_in_map({"view", "metrics", "colors"}, "text", tuple_of(look.text));
   put_in_map({"view", "metrics", "colors"}, "window", tuple_of(look.window));

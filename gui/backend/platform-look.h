@@ -1,6 +1,6 @@
 // platform-look.h: what every back end's start writes into system/view (the platform's version,
 // the system font, the DPI, the scroll bar, the system colours, a calendar's least size, a tab
-// panel's room and a field's frame), and
+// panel's room and the frames widgets take around their texts), and
 // the block of screens fetch-all-screens answers.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/cell.h"
 
@@ -33,9 +34,14 @@ struct PlatformLook {
   // measure (the layout's own metrics stand).
   std::array<int32_t, 4> tab_page_insets{0, 0, 0, 0};
   std::array<int32_t, 2> tab_strip{0, 0};
-  // The room a field's widget takes around its text (left + right, top + bottom), logical pixels;
-  // 0 x 0 when its fields take none (a tight field is then its text's size).
-  std::array<int32_t, 2> field_frame{0, 0};
+  // The room the widget of a face type takes around its text (left + right, top + bottom),
+  // logical pixels, written as system/view/metrics/misc/TYPE-frame: a tight face of the type is
+  // its text's size and that room. None for a back end whose faces take none.
+  struct TextFrame {
+    std::string type;
+    std::array<int32_t, 2> room;
+  };
+  std::vector<TextFrame> text_frames;
 };
 
 // Writes the platform's version, build and product (the kernel's major.minor.0, its patch, 1)

@@ -57,7 +57,9 @@ pressed "Tab" 0 print same? f radios/selected
 }
 
 // A calendar's keyboard ring starts on the date shown as selected: Right, Right and Space select
-// two days later and raise change; a date set by the script since puts the ring on it again.
+// two days later and raise change; a date set by the script since puts the ring on it again, in a
+// month that starts mid-week too (September 2027 starts on a Wednesday: the grid's first cells
+// hold August's last days, and the selected day's cell counts them).
 TEST(GtkKeyboard, ACalendarsRingStartsOnTheSelectedDate) {
   const WindowManager manager;
   ASSERT_TRUE(manager.ready());
@@ -69,9 +71,14 @@ set-focus c settle 0.1
 pressed "Right Right space" 1 print c/data
 c/data: 20-Mar-2027 settle 0.1
 pressed "Down space" 1 print c/data
+c/data: 2-Sep-2027 settle 0.1
+pressed "Left space" 1 print c/data
+c/data: 16-Sep-2027 settle 0.1
+pressed "Up Right space" 1 print c/data
 )qel");
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.output, "Right Right space [c-change]\n12-Mar-2027\nDown space [c-change]\n27-Mar-2027\n");
+  EXPECT_EQ(result.output, "Right Right space [c-change]\n12-Mar-2027\nDown space [c-change]\n27-Mar-2027\n"
+                           "Left space [c-change]\n1-Sep-2027\nUp Right space [c-change]\n10-Sep-2027\n");
 }
 
 // A face of each style that takes the focus, the key that works it, and what follows: the events

@@ -1,10 +1,13 @@
 // gtk-log-area-test.cpp: an area a script writes to while the user works in it, as a log or a
 // chat window does, under a window manager with real clicks, wheel turns and keys: the script's
-// appends leave the user's view and caret where the user put them, and a caret the script sets
-// at the end brings the end into view.
+// appends leave the user's view and caret where the user put them, a view scrolled up stays on
+// its lines while the log's first lines are trimmed, the keys that move the caret bring it into
+// view, a caret at the end keeps the end in view, and a caret the script sets at the end brings
+// the end into view.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,11 +39,13 @@ do-events
 print mold copy/part a/text find a/text "line 5"
 )qel";
 
-// The run's output awaits `count` more ticks.
+// The run's output awaits the tick `count` ticks after the last one it printed so far ("tick N"):
+// the ticks printed while the test did something else are not counted.
 bool await_ticks(LiveGtkScript& script, int count) {
-  for (int tick = 0; tick < count; ++tick)
-    if (!script.child().await("tick ", std::chrono::seconds(30))) return false;
-  return true;
+  if (!script.child().await("tick ", std::chrono::seconds(30))) return false;
+  const std::string& output = script.child().output();
+  const int last = std::atoi(output.c_str() + output.rfind("tick ") + 5);
+  return script.child().await("tick " + std::to_string(last + count) + "\n", std::chrono::seconds(30));
 }
 
 // The pixels of the view's first line of text.
@@ -81,6 +86,81 @@ TEST(GtkLogArea, KeepsTheUsersViewAndCaret) {
   EXPECT_EQ(script.child().finish(std::chrono::seconds(30)), 0);
   const std::string& output = script.child().output();
   EXPECT_NE(output.find("\n{line 1^/line 2^/line 3HELLOabc^/line 4^/}\n"), std::string::npos) << output;
+}
+
+// A log keeps its last 100 lines (each tick appends one and removes the first) while its view
+// shows lines in the middle, where its caret is: the view stays on the lines it shows, tick after
+// tick.
+TEST(GtkLogArea, AViewAwayFromTheEndStaysWhileTheFirstLinesGo) {
+  LiveGtkScript script(R"qel(
+lines: copy "" repeat i 100 [append lines rejoin ["line " i newline]]
+a: make face! [type: 'area offset: 0x0 size: 300x200 text: lines]
+ticks: 0
+ticker: make face! [type: 'base offset: 299x199 size: 1x1 actors: make object! [
+	on-time: func [f e] [
+		ticks: ticks + 1
+		append a/text rejoin ["tick " ticks newline]
+		remove/part a/text next find a/text newline
+		print ["tick" ticks]
+	]
+]]
+w/pane: reduce [a ticker] w/selected: a
+show-probe
+a/selected: 1x1 * index? find a/text "line 70"
+ticker/rate: 20
+print "ready"
+do-events
+)qel");
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  ASSERT_TRUE(await_ticks(script, 3));
+  const std::vector<uint32_t> read = top_line(content);
+  ASSERT_TRUE(await_ticks(script, 20));
+  EXPECT_TRUE(top_line(content) == read) << "the view slid as the first lines went";
+}
+
+// Whether the band of the area (its rows from `top`, `height` high) holds some text: dark pixels.
+bool band_has_ink(const ScreenRectangle& content, int top, int height) {
+  const ScreenArea band(content.left + 2, content.top + top, 280, height);
+  int ink = 0;
+  for (int y = 0; y < band.height(); ++y)
+    for (int x = 0; x < band.width(); ++x) ink += !colours_differ(band.at(x, y), 0x000000, 99);
+  return ink >= 40;
+}
+
+// The keys that move the caret bring it into view while the log grows: the area holds one line
+// of text and 400 empty lines, and each tick (five a second, from when the window shows) appends a
+// line of text. Ctrl+End shows the end, which the caret left there keeps in view as lines come;
+// Page Up shows the empty lines a page up and stays there (it comes after fewer ticks than the
+// page's 12 lines: the row checks that); Ctrl+Home shows the first line, the empty ones under it.
+TEST(GtkLogArea, KeysBringTheCaretIntoViewWhileTheLogGrows) {
+  LiveGtkScript script(R"qel(
+a: make face! [type: 'area offset: 0x0 size: 300x200 text: append/dup copy "MMMMMMMMMMMM^/" newline 400]
+ticks: 0
+ticker: make face! [type: 'base offset: 299x199 size: 1x1 actors: make object! [
+	on-time: func [f e] [append a/text "MMMMMMMMMMMM^/" print ["tick" ticks: ticks + 1]]
+]]
+w/pane: reduce [a ticker] w/selected: a
+show-probe
+ticker/rate: 5
+print "ready"
+do-events
+)qel");
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  const auto shows_end = [&] { return band_has_ink(content, 150, 45); };
+  const auto shows_first_line = [&] { return band_has_ink(content, 0, 15) && !band_has_ink(content, 20, 175); };
+  run_on_display({"/usr/bin/xdotool", "key", "ctrl+End"});
+  ASSERT_TRUE(await_ticks(script, 2));
+  EXPECT_TRUE(await_condition(shows_end)) << "the end is not in view";
+  run_on_display({"/usr/bin/xdotool", "key", "Prior"});
+  ASSERT_TRUE(await_ticks(script, 2));
+  const std::string& output = script.child().output();
+  ASSERT_LT(std::atoi(output.c_str() + output.rfind("tick ") + 5), 12) << "too slow a run for a page of lines";
+  EXPECT_FALSE(band_has_ink(content, 0, 195)) << "Page Up did not go up a page, or did not stay there";
+  run_on_display({"/usr/bin/xdotool", "key", "ctrl+Home"});
+  ASSERT_TRUE(await_ticks(script, 2));
+  EXPECT_TRUE(await_condition(shows_first_line)) << "the first line is not at the top";
 }
 
 // A log that follows its new lines sets its caret at the end after each append: the end comes

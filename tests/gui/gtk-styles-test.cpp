@@ -2,10 +2,12 @@
 // server, a process each: the window `layout` makes of the style alone is captured with to-image,
 // and the face's pixels must show a widget (its ink reaching over a good part of its rectangle and
 // nowhere outside it), with no warning of GTK's on standard error. A calendar's weekday names must
-// also stand apart, each in its own column.
+// also stand apart, each in its own column. Every style at small sizes, down to none, in one
+// process: nothing past the faces' boxes, and no warning either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -180,6 +182,61 @@ std::string row_name(const ::testing::TestParamInfo<StyleRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, StyleAtDefaultSize, ::testing::ValuesIn(kStyles), row_name);
+
+// Every style at the smallest sizes (down to none), with the texts, items and pages it shows:
+// GTK says nothing (no widget is given less room than it is drawn in: a widget whose box is
+// smaller is laid out whole and cut to its box), and nothing passes a face's box. The faces stand
+// each in a cell of 100 x 100 of one window a size, captured with to-image. Under the collector's
+// torture mode, where every line collects, one size: 80 x 30.
+TEST(StyleAtSmallSizes, ShowsNothingPastItsBoxAndNoWarning) {
+  constexpr int kCell = 100, kColumns = 8;
+  cases::TemporaryDirectory folder;
+  const std::string sizes = std::getenv("QEL_GC_TORTURE") ? "[80x30]" : "[0x0 1x1 3x3 8x8 30x12 12x30 80x30 30x80]";
+  const cases::ChildResult result = run_gtk_script("sizes: " + sizes + R"qel(
+styles: exclude words-of system/view/VID/styles [window]
+print length? styles
+foreach size sizes [
+	faces: collect [
+		repeat k length? styles [
+			keep f: make-face pick styles k
+			f/offset: as-pair 100 * ((k - 1) // 8) 100 * to integer! (k - 1) / 8
+			f/size: size
+			f/text: "Some text here"
+			if find [text-list drop-list drop-down] f/type [f/data: copy ["alpha" "beta" "gamma" "delta" "epsilon"]]
+			if f/type = 'area [f/text: append/dup copy "" "A line of the area^/" 20]
+			if f/type = 'tab-panel [f/data: copy ["One" "Two"] f/pane: reduce [make-face 'panel make-face 'panel]]
+		]
+	]
+	win: make face! [type: 'window text: "Small" size: 800x400 color: 255.255.255 pane: faces]
+	view/no-wait win
+	settle 0.1
+	loop 50 [unless do-events/no-wait [break]]
+	i: to-image win
+	write to file! rejoin [%)qel" + folder.path() + R"qel(/ size/x "x" size/y ".rgb"] i/rgb
+	print [size/x size/y i/size/x i/size/y]
+	unview
+]
+)qel",
+                                                   {{"QEL_FAKE_CAMERA", "1"}});
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.errors, "");
+  std::istringstream numbers(result.output);
+  int styles = 0, side_x = 0, side_y = 0, width = 0, height = 0;
+  ASSERT_TRUE(numbers >> styles) << result.output;
+  while (numbers >> side_x >> side_y >> width >> height) {
+    const Picture picture(folder.path() + "/" + std::to_string(side_x) + "x" + std::to_string(side_y) + ".rgb", width, height);
+    ASSERT_FALSE(picture.empty());
+    int outside = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        // the theme's shadows may reach a pixel or two past a widget
+        const int column = x / kCell, row = y / kCell, left = x % kCell, top = y % kCell;
+        const bool in_reach = row * kColumns + column < styles && left < side_x + 2 && top < side_y + 2;
+        if (!in_reach && colours_differ(picture.at(x, y), 0xFFFFFF, 8)) ++outside;
+      }
+    EXPECT_EQ(outside, 0) << "faces of " << side_x << "x" << side_y;
+  }
+}
 
 }  // namespace
 }  // namespace qel::testing

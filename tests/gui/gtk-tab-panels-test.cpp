@@ -42,5 +42,31 @@ do-events
   EXPECT_EQ(script.child().errors(), "");
 }
 
+// A face that is not a panel appended to a shown tab panel's pane (a text, as `layout/only`
+// makes it) is the new tab's page, sized like the others, and shows its text once chosen; nothing
+// is printed.
+TEST(GtkTabPanels, ATextAppendedToTheShownPaneIsAPage) {
+  LiveGtkScript script(R"qel(
+win: layout [tp: tab-panel 300x150 ["One" [text "first"] "Two" [text "second"]]]
+win/text: "Tabs"
+view/no-wait win pump-until [win/state] settle 0.2
+append tp/data "Three" append tp/pane layout/only [text "MMMMMMMM"]
+tp/selected: 3
+settle 0.2
+print [tp/pane/3/size = tp/pane/1/size "shown"]
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("shown", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  EXPECT_NE(script.child().output().find("true shown"), std::string::npos) << script.child().output();
+  const ScreenRectangle content = window_content("Tabs");
+  ASSERT_TRUE(content.found());
+  // the page under the strip, in the tab panel at the layout's origin, 10x10
+  EXPECT_TRUE(await_condition([&] { return shows_text(ScreenArea(content.left + 12, content.top + 45, 200, 30), 40); }));
+  script.child().send_signal(SIGTERM);
+  script.child().finish();
+  EXPECT_EQ(script.child().output().find("View Error"), std::string::npos) << script.child().output();
+  EXPECT_EQ(script.child().errors(), "");
+}
+
 }  // namespace
 }  // namespace qel::testing

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "tests/gui/gtk-display.h"
 
@@ -239,6 +240,73 @@ do-events
     }
     return true;
   })) << "tight field " << width << " wide";
+}
+
+// A tight button, toggle, check, radio or text shows its whole text, left aligned: each is as wide
+// as its text and the room its widget takes beside it (a button's frame, a check's box), in whole
+// pixels. Under each, the same face 100 wider: the tight one shows the same pixels as the wide one
+// up to its own right frame (no word wrapped onto a hidden line, no ellipsis).
+TEST(GtkTextPaint, TightButtonsChecksRadiosAndTextsShowTheirWholeText) {
+  LiveGtkScript script(R"qel(
+top: 10
+foreach [type text] [button "Tight button text" toggle "Tight toggle" check "Tight check text" radio "Tight radio" text "Tight text face"] [
+	tight: make-face/spec type compose [(text) tight left]
+	wide: make-face/spec type compose [(text) left]
+	tight/offset: as-pair 10 top
+	wide/offset: as-pair 10 top + 30
+	wide/size: tight/size + 100x0
+	append w/pane reduce [tight wide]
+	prin [to integer! round/ceiling tight/size/x to integer! round/ceiling tight/size/y top ""]
+	top: top + 60
+]
+w/size: 300x310
+serve-probe
+)qel");
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  run_on_display({"/usr/bin/xdotool", "mousemove", "0", "0"});  // no face under the pointer
+  constexpr int kRightRoom = 6;  // a button's right padding and frame, with a pixel to spare
+  std::istringstream sizes(script.child().output());
+  for (const char* kind : {"button", "toggle", "check", "radio", "text"}) {
+    int width = 0, height = 0, top = 0;
+    sizes >> width >> height >> top;
+    ASSERT_GT(width, kRightRoom) << script.child().output();
+    EXPECT_TRUE(await_condition([&] {
+      const ScreenArea tight(content.left + 10, content.top + top, width - kRightRoom, height),
+          wide(content.left + 10, content.top + top + 30, width - kRightRoom, height);
+      return shows_text(tight, 20) && same_pixels(tight, wide);
+    })) << "tight " << kind << " " << width << "x" << height;
+  }
+}
+
+// An area's text starts as far in from its left edge as a field's: the first dark column of each
+// face's text, counted from the face's edge, is the same. (The field takes the focus as the window
+// shows, its text selected: the selection is taken away.)
+TEST(GtkTextPaint, AnAreasTextStartsWhereAFieldsDoes) {
+  LiveGtkScript script(R"qel(
+w/pane: reduce [
+	f: make face! [type: 'field offset: 10x10 size: 120x24 text: "MMMM"]
+	a: make face! [type: 'area offset: 10x50 size: 120x60 text: "MMMM"]
+]
+xdotool "mousemove 0 0"
+show-probe
+f/selected: a/selected: none
+print "ready"
+do-events
+)qel");
+  const ScreenRectangle content = shown_probe(script);
+  ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
+  // the first column from the face's edge with dark ink, past the frame's own pixels
+  const auto text_starts = [&](int top, int height) {
+    const ScreenArea face(content.left + 10, content.top + top, 60, height);
+    for (int x = 0; x < face.width(); ++x)
+      for (int y = 2; y < face.height() - 2; ++y)
+        if (!colours_differ(face.at(x, y), 0x000000, 99)) return x;
+    return -1;
+  };
+  int field = -1, area = -1;
+  EXPECT_TRUE(await_condition([&] { return (field = text_starts(10, 24)) > 0 && (area = text_starts(50, 20)) > 0; }));
+  EXPECT_EQ(area, field);
 }
 
 // Nothing a native face draws passes its box, whatever its text: each kind of face shows a long

@@ -2,10 +2,14 @@
 // of widget, given, changed in place and taken away (GTK takes each style without a complaint: a
 // family with quotes and backslashes, both lines through the text, subpixel smoothing; nothing is
 // made again); a font's colour on texts and fields; underline and strike together on every kind;
-// a button's image on the screen, and cursors of names and of images.
+// a button's image on the screen, and cursors of names and of images; faces growing with their
+// font.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
 
 #include "tests/gui/gtk-display.h"
 
@@ -152,6 +156,57 @@ serve-probe
     EXPECT_GT(underline_rows, 0) << kinds[kind];
     EXPECT_GT(strike_rows, 0) << kinds[kind];
   }
+}
+
+// A drop-list, drop-down, field or button in a larger font, sized by the layout, is as tall as its
+// text and the room its widget takes above and below it: the text with its underline sits in the
+// middle of the box, as many rows (give or take two) above it as below.
+TEST(GtkWidgetFonts, ALargerFontGrowsTheFacesHeight) {
+  LiveGtkScript script(R"qel(
+big: [size: 14 style: [underline]]
+win: layout [
+	below
+	drop-list data ["Hamlet"] select 1 font big
+	drop-down data ["Hamlet"] select 1 font big
+	field "Hamlet" font big
+	button "Hamlet" font big
+]
+win/text: "Fonts"
+view/no-wait win
+foreach f win/pane [prin [to integer! f/offset/x to integer! f/offset/y to integer! f/size/x to integer! f/size/y ""]]
+print "ready"
+xdotool "mousemove 0 0"
+do-events
+)qel");
+  ASSERT_TRUE(script.child().await("ready", std::chrono::seconds(60))) << script.child().output() << script.child().errors();
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Fonts")).found(); }));
+  std::istringstream boxes(script.child().output());
+  for (const char* kind : {"drop-list", "drop-down", "field", "button"}) {
+    int x = 0, y = 0, width = 0, height = 0;
+    boxes >> x >> y >> width >> height;
+    // the rows of the box with dark ink in its middle (the borders and the arrow kept out), once
+    // it shows text on a light ground
+    const auto inked_rows = [&] {
+      const ScreenArea box(content.left + x + 4, content.top + y, width / 2, height);
+      std::vector<int> rows;
+      if (!shows_text(box, 20)) return rows;
+      for (int row = 0; row < box.height(); ++row)
+        for (int column = 0; column < box.width(); ++column)
+          if (!colours_differ(box.at(column, row), 0x000000, 99)) {
+            rows.push_back(row);
+            break;
+          }
+      return rows;
+    };
+    std::vector<int> rows;
+    EXPECT_TRUE(await_condition([&] { return (rows = inked_rows()).size() > 5; })) << kind;
+    if (rows.empty()) continue;
+    const int above = rows.front(), below = height - 1 - rows.back();
+    EXPECT_LE(std::abs(above - below), 2) << kind << " " << width << "x" << height << ": " << above << " rows above the text, "
+                                          << below << " below";
+  }
+  EXPECT_EQ(script.child().errors(), "");
 }
 
 }  // namespace

@@ -346,6 +346,39 @@ TEST_F(GtkWidgets, AnAreaKeepsItsViewAsAScriptAppendsAndShowsTheCaretItSets) {
   EXPECT_EQ(gtk_adjustment_get_value(view), gtk_adjustment_get_upper(view) - gtk_adjustment_get_page_size(view));
 }
 
+// While a handler reads the clipboard from an owner that never answers, the language is held off:
+// a key typed meanwhile waits whole (GTK sees it after the language has), while an edit GTK makes
+// to the area itself (a drop's text) reaches the widget and waits to be reported. The handler then
+// appends: the widget and the face's text end the same, with the append and the key, never the
+// widget's edit cut into by the script's piece or the face's text written back without the append.
+TEST_F(GtkWidgets, AnEditWhileTheLanguageIsHeldAndAScriptsAppendKeepStep) {
+  show(R"qel(a: make face! [type: 'area size: 150x60 text: copy "abc" extra: 'a])qel");
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(widget<GtkTextView>("a"));
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_place_cursor(buffer, &end);
+  settle();
+  // the user's edit, in a pass of the loop while the clipboard is awaited
+  g_timeout_add(
+      200,
+      [](gpointer buffer) -> gboolean {
+        gtk_text_buffer_insert_interactive_at_cursor(GTK_TEXT_BUFFER(buffer), "z", -1, TRUE);
+        return G_SOURCE_REMOVE;
+      },
+      buffer);
+  {
+    SilentClipboardOwner owner;
+    q("send-event/no-wait make event! [type: 'key face: a key: #\"k\"] read-clipboard append a/text {XY} settle 0.3");
+  }
+  GtkTextIter start;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* shown = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  const std::string widget_text(shown);
+  g_free(shown);
+  EXPECT_EQ(q("a/text"), "\"" + widget_text + "\"");
+  EXPECT_EQ(widget_text, "abcXYk");
+}
+
 // A script's change to a shown area's or field's text, which the widget follows as its piece or
 // as the whole text, runs the reactions on the text as many times as before (once as the change
 // is announced and once as it is made, once for a case change, which is told once; none for a
@@ -468,6 +501,29 @@ dl: make face! [type: 'drop-list offset: 0x30 size: 100x24 data: ["one" "two"] s
   EXPECT_EQ(q("reduce [dd/text events]"), R"qel(["own" [[change dd 0]]])qel");
   q("dl/selected: -3");
   EXPECT_EQ(active("dl"), -1);
+}
+
+// A list's selection that its data no longer holds goes (none, no row or item shown selected),
+// whether the data was changed in place or given anew; one the data still holds stays.
+TEST_F(GtkWidgets, AListsSelectionGoesWithItsItem) {
+  show(R"qel(
+tl: make face! [type: 'text-list size: 100x80 data: ["a" "b" "c"] selected: 3 extra: 'tl]
+dl: make face! [type: 'drop-list offset: 0x90 size: 100x24 data: ["one" "two"] selected: 2 extra: 'dl]
+kept: make face! [type: 'text-list offset: 150x0 size: 100x80 data: ["a" "b" "c"] selected: 1 extra: 'kept]
+)qel");
+  const auto selected_rows = [](const char* word) {
+    return gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(widget<GtkTreeView>(word)));
+  };
+  q("clear tl/data append tl/data [\"x\" \"y\" \"z\"]");
+  EXPECT_EQ(q("tl/selected"), "none");
+  EXPECT_EQ(selected_rows("tl"), 0);
+  q("dl/data: [\"only\"]");
+  EXPECT_EQ(q("dl/selected"), "none");
+  q("dl/data: [\"one\" \"two\"]");
+  EXPECT_EQ(gtk_combo_box_get_active(widget<GtkComboBox>("dl")), -1);
+  q("remove/part kept/data 2");
+  EXPECT_EQ(q("kept/selected"), "1");
+  EXPECT_EQ(selected_rows("kept"), 1);
 }
 
 // An area's tab stops are every n average characters of its font: four unless `tabs` says.

@@ -1,6 +1,7 @@
 // gtk-windows-test.cpp: window faces on GTK: where they are mapped, their moves, resizes and close
 // requests as events, drags by a window manager, nested event loops, a panel's colour on the
-// screen, faces that come to a shown window, and the faces that cannot be made.
+// screen, faces that come to a shown window, the faces that cannot be made, and a window put into
+// a panel.
 #include <gtest/gtest.h>
 
 #include "tests/gui/gtk-display.h"
@@ -204,6 +205,24 @@ out: copy "" call/wait/output "xdotool search --name ^^Negative$ getwindowgeomet
 print find/tail out "Geometry: "
 )qel"),
             "invalid-arg bogus none\ninvalid-arg 42 none\n*** View Error: CreateWindowEx failed!\nhandle!\n200x200\n\n");
+}
+
+// A window put into a panel's pane is refused (bad-window) before it comes: the pane keeps its
+// face, the screen its one window, GTK says nothing, and unview closes the window, so that the
+// loop after it ends.
+TEST(GtkWindows, AWindowPutIntoAPanelIsRefused) {
+  EXPECT_EQ(output_of(R"qel(
+win: layout [p2: panel [text "x"]]
+win/text: "Outer"
+view/no-wait win pump-until [win/state]
+e: try [append p2/pane make-face 'window]
+print [e/id length? p2/pane length? system/view/screens/1/pane]
+take p2/pane
+unview
+do-events
+print "ended"
+)qel"),
+            "bad-window 1 1\nended\n");
 }
 
 }  // namespace

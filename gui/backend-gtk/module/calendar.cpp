@@ -1,6 +1,12 @@
 // calendar.cpp: calendar (GtkCalendar): a date shown, the day a user picks reported, the
 // keyboard's ring starting on the date shown, and the least size one needs, which the layout takes
 // as a calendar's natural size: in a smaller one GTK draws the weekdays' names over each other.
+//
+// The ring's start leans on GTK 3.24's calendar: its ring's cell is private, with no call to set
+// it, so it is moved by the calendar's own key handler, whose moves this file counts on (from no
+// cell, the first step on goes to the grid's first cell and Up to its last; Up and back stop at
+// the grid's edges), and the first cell's date is read from a probe calendar of the same month,
+// never shown, stepped there with those keys. Another GTK's calendar needs this done again.
 #include "gui/backend-gtk/module/widgets.h"
 
 namespace qel::gtk_module {

@@ -75,6 +75,11 @@ void watch_screens_and_settings();
 
 // --- views (views.cpp, qel-layout.cpp)
 bool create_view(FaceView& view, const ViewSpec& spec);
+// A child view's place in its parent: in a tab panel, the page of its place in the pane (a panel's
+// layout or any other face's widget is the page, sized as the others); elsewhere its rectangle in
+// the parent's layout. has_place answers false for a parent with neither.
+bool has_place(const ViewSpec& spec);
+void put_in_place(const ViewSpec& spec, GtkWidget* top);
 void destroy_view(FaceView& view);
 void show_window(FaceView& window);
 void focus(FaceView& view);

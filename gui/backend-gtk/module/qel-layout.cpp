@@ -104,6 +104,29 @@ void give_window(QelLayout* layout, LayoutChild& child) {
   else if (was_realized) gtk_widget_realize(child.widget);
 }
 
+// --- Cramped children
+//
+// A child whose rectangle is smaller than the least size its widget is drawn in (a text-list of
+// 80x30 has no room for its scroll bar's least length, a check of 5x5 none for its box) is
+// allocated its least size: GTK lays it out whole, without a complaint, and its clip, the face's
+// box, cuts what it draws past the box (GTK draws a toplevel's windows in one pass, cutting each
+// widget to its clip). Its input windows keep the size it was laid out in: a window given to cut
+// them as well took the child out of the order GTK gives the focus in when a window shows.
+
+constexpr const char* kLeastHeightKey = "qel-least-height";  // a child's least height, set for it
+
+// The least size GTK lays a widget out in without a complaint: its least width, and its least height
+// at that width or the height set for it where that one counts the lines of a text that may be cut
+// (a text's least width is a character's or an ellipsis's: it wraps or ends in "…").
+GtkRequisition least_size(GtkWidget* widget) {
+  GtkRequisition least{};
+  gtk_widget_get_preferred_width(widget, &least.width, nullptr);
+  gtk_widget_get_preferred_height_for_width(widget, least.width, &least.height, nullptr);
+  if (const gint set = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kLeastHeightKey)); set > 0)
+    least.height = std::min(least.height, set);
+  return least;
+}
+
 bool overlaps_any(const GdkRectangle& rectangle, const std::vector<GdkRectangle>& others) {
   return std::any_of(others.begin(), others.end(), [&](const GdkRectangle& other) { return gdk_rectangle_intersect(&rectangle, &other, nullptr); });
 }
@@ -209,15 +232,21 @@ void layout_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
   }
   QelLayout* layout = QEL_LAYOUT(widget);
   stack_over_windows(layout);
-  for (const LayoutChild& child : *layout->children) {
+  for (LayoutChild& child : *layout->children) {
     if (!gtk_widget_get_visible(child.widget)) continue;
-    gtk_widget_get_preferred_size(child.widget, nullptr, nullptr);  // asked, then passed over
     GtkAllocation placed = child.rectangle;
     if (child.stacked) {  // the child fills its window, which is placed instead
       if (child.window) gdk_window_move_resize(child.window, placed.x, placed.y, std::max(placed.width, 1), std::max(placed.height, 1));
       placed.x = placed.y = 0;
     }
+    const GtkRequisition least = least_size(child.widget);
+    placed.width = std::max(placed.width, least.width);
+    placed.height = std::max(placed.height, least.height);
     gtk_widget_size_allocate(child.widget, &placed);
+    if (placed.width > child.rectangle.width || placed.height > child.rectangle.height) {
+      const GtkAllocation box{placed.x, placed.y, child.rectangle.width, child.rectangle.height};
+      gtk_widget_set_clip(child.widget, &box);
+    }
   }
   keep_windows_in_order(layout);
   // A child without a window of its own widens this layout's clip by its own, but its rectangle
@@ -227,14 +256,20 @@ void layout_size_allocate(GtkWidget* widget, GtkAllocation* allocation) {
   gtk_widget_set_clip(widget, allocation);
 }
 
+// A layout takes any size its children are placed in, but no less than its backdrop's least (a
+// group-box's frame with its title).
 void layout_preferred_width(GtkWidget* widget, gint* minimum, gint* natural) {
+  GtkWidget* backdrop = QEL_LAYOUT(widget)->backdrop;
   *minimum = 0;
-  *natural = QEL_LAYOUT(widget)->natural_width;
+  if (backdrop && gtk_widget_get_visible(backdrop)) gtk_widget_get_preferred_width(backdrop, minimum, nullptr);
+  *natural = std::max(QEL_LAYOUT(widget)->natural_width, *minimum);
 }
 
 void layout_preferred_height(GtkWidget* widget, gint* minimum, gint* natural) {
+  GtkWidget* backdrop = QEL_LAYOUT(widget)->backdrop;
   *minimum = 0;
-  *natural = QEL_LAYOUT(widget)->natural_height;
+  if (backdrop && gtk_widget_get_visible(backdrop)) gtk_widget_get_preferred_height(backdrop, minimum, nullptr);
+  *natural = std::max(QEL_LAYOUT(widget)->natural_height, *minimum);
 }
 
 // The face's colour and its own paint in the layout's window; the children in the windows they
@@ -366,3 +401,7 @@ void qel_layout_set_natural_size(QelLayout* layout, int width, int height) {
 }
 
 void qel_layout_set_takes_keys(QelLayout* layout, gboolean takes) { layout->takes_keys = takes; }
+
+void qel_layout_set_least_height(GtkWidget* child, int height) {
+  g_object_set_data(G_OBJECT(child), kLeastHeightKey, GINT_TO_POINTER(height));
+}

@@ -95,7 +95,7 @@ SystemLook look() {
   gtk_widget_destroy(window);
   calendar_least_size(look.calendar_width, look.calendar_height);
   tab_panel_room(look);
-  field_frame_room(look);
+  text_frame_rooms(look);
   return look;
 }
 

@@ -21,10 +21,18 @@ constexpr const char* kSelectionKey = "qel-selection";  // the selection last re
 
 // --- what a field and an area report
 
+constexpr const char* kEditsKey = "qel-edits";  // the count of the user's edits the widget took
+
+uint32_t edits_of(const GtkWidget* widget) { return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kEditsKey)); }
+
+// The user's edit: counted, then reported with its count (a report kept while the language is held
+// off arrives after the edits that followed it).
 void report_text(GtkWidget* widget, std::string text) {
   WidgetEvent event;
   event.signal = WidgetSignal::text_changed;
   event.text = std::move(text);
+  event.edits = edits_of(widget) + 1;
+  g_object_set_data(G_OBJECT(widget), kEditsKey, GUINT_TO_POINTER(event.edits));
   report(widget, event);
 }
 
@@ -120,6 +128,7 @@ void field_splice(FaceView& view, int32_t at, int32_t removed, const std::string
 
 TextState field_state(const FaceView& view) {
   TextState state;
+  state.edits = edits_of(control_of<GtkWidget>(view));
   state.length = static_cast<int32_t>(gtk_entry_buffer_get_length(gtk_entry_get_buffer(control_of<GtkEntry>(view))));
   gint start = 0, end = 0;
   if (gtk_editable_get_selection_bounds(control_of<GtkEditable>(view), &start, &end)) {
@@ -148,12 +157,17 @@ std::string buffer_text(GtkTextBuffer* buffer) {
   return copy;
 }
 
+// The user's edit: reported, and the caret kept in view.
 void on_buffer_changed(GtkTextBuffer* buffer, gpointer view) noexcept {
-  if (!writing()) report_text(GTK_WIDGET(view), buffer_text(buffer));
+  if (writing()) return;
+  report_text(GTK_WIDGET(view), buffer_text(buffer));
+  caret_into_view_when_measured(GTK_TEXT_VIEW(view));
 }
 
+// The user's move of the caret or the selection: reported, and the caret brought into view.
 void on_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer view) noexcept {
   if (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)) return;
+  if (mark == gtk_text_buffer_get_insert(buffer) && !writing()) caret_into_view_when_measured(GTK_TEXT_VIEW(view));
   GtkTextIter start, end;
   gtk_text_buffer_get_selection_bounds(buffer, &start, &end);
   report_selection(GTK_WIDGET(view), gtk_text_iter_get_offset(&start), gtk_text_iter_get_offset(&end));
@@ -162,6 +176,8 @@ void on_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointe
 GtkWidget* create_area(FaceView& view, const ViewSpec& spec) {
   GtkWidget* scrolled = framed_scrolled_window(spec);
   GtkWidget* text_view = gtk_text_view_new();
+  gtk_text_view_set_left_margin(GTK_TEXT_VIEW(text_view), kTextInset);  // as far in as a field's text
+  gtk_text_view_set_right_margin(GTK_TEXT_VIEW(text_view), kTextInset);
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view)), spec.title.c_str(), -1);
   gtk_container_add(GTK_CONTAINER(scrolled), text_view);
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view));
@@ -177,20 +193,6 @@ void area_text(FaceView& view, const std::string& text) {
   if (text != buffer_text(buffer_of(view))) gtk_text_buffer_set_text(buffer_of(view), text.c_str(), -1);
 }
 
-// The caret goes into view once GTK has measured the lines, in its idle time: scrolled at once, a
-// long text's end would be placed by the heights GTK guessed for lines it had not measured yet
-// (the view stayed near the top).
-gboolean scroll_to_caret(gpointer text_view) noexcept {
-  GtkTextView* view = GTK_TEXT_VIEW(text_view);
-  if (gtk_widget_get_realized(GTK_WIDGET(view)))
-    gtk_text_view_scroll_mark_onscreen(view, gtk_text_buffer_get_insert(gtk_text_view_get_buffer(view)));
-  return G_SOURCE_REMOVE;
-}
-
-void scroll_to_caret_when_measured(FaceView& view) {
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, scroll_to_caret, g_object_ref(view.control), g_object_unref);
-}
-
 // A caret or selection the script sets is brought into view (a log follows its end so); none
 // leaves the caret where it is.
 void area_select(FaceView& view, int32_t start, int32_t end) {
@@ -204,7 +206,7 @@ void area_select(FaceView& view, int32_t start, int32_t end) {
   gtk_text_buffer_get_iter_at_offset(buffer, &from, start);
   gtk_text_buffer_get_iter_at_offset(buffer, &to, end);
   gtk_text_buffer_select_range(buffer, &to, &from);
-  scroll_to_caret_when_measured(view);
+  caret_into_view_when_measured(control_of<GtkTextView>(view));
 }
 
 // The caret stays in view, as after typing: a long paste scrolls to its end.
@@ -212,26 +214,29 @@ void area_insert(FaceView& view, const std::string& text) {
   GtkTextBuffer* buffer = buffer_of(view);
   gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
   gtk_text_buffer_insert_at_cursor(buffer, text.c_str(), static_cast<gint>(text.size()));
-  scroll_to_caret_when_measured(view);
+  caret_into_view_when_measured(control_of<GtkTextView>(view));
 }
 
 // The script's edit, where it was made: the caret and the selection move only with the text
 // around them (the insert mark's right gravity lets a caret at the very end follow an append),
-// and the view stays where it was.
+// and the view keeps its place.
 void area_splice(FaceView& view, int32_t at, int32_t removed, const std::string& inserted) {
   GtkTextBuffer* buffer = buffer_of(view);
-  GtkTextIter start, end;
-  gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
-  if (removed > 0) {
-    gtk_text_buffer_get_iter_at_offset(buffer, &end, at + removed);
-    gtk_text_buffer_delete(buffer, &start, &end);
-  }
-  if (!inserted.empty()) gtk_text_buffer_insert(buffer, &start, inserted.data(), static_cast<gint>(inserted.size()));
+  edit_keeping_place(control_of<GtkTextView>(view), [&] {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, at);
+    if (removed > 0) {
+      gtk_text_buffer_get_iter_at_offset(buffer, &end, at + removed);
+      gtk_text_buffer_delete(buffer, &start, &end);
+    }
+    if (!inserted.empty()) gtk_text_buffer_insert(buffer, &start, inserted.data(), static_cast<gint>(inserted.size()));
+  });
 }
 
 TextState area_state(const FaceView& view) {
   GtkTextBuffer* buffer = buffer_of(view);
   TextState state;
+  state.edits = edits_of(control_of<GtkWidget>(view));
   state.length = gtk_text_buffer_get_char_count(buffer);
   GtkTextIter start, end;
   if (gtk_text_buffer_get_selection_bounds(buffer, &start, &end)) {
@@ -303,19 +308,6 @@ constexpr WidgetFamily kArea{.create = create_area,
 constexpr WidgetFamily kText{.create = create_text, .set_text = text_text};
 
 }  // namespace
-
-void field_frame_room(SystemLook& look) {
-  install_widget_css();
-  GtkWidget* entry = GTK_WIDGET(g_object_ref_sink(gtk_entry_new()));
-  GtkStyleContext* context = gtk_widget_get_style_context(entry);
-  GtkBorder border, padding;
-  gtk_style_context_get_border(context, gtk_style_context_get_state(context), &border);
-  gtk_style_context_get_padding(context, gtk_style_context_get_state(context), &padding);
-  look.field_frame_width = border.left + border.right + padding.left + padding.right;
-  look.field_frame_height = border.top + border.bottom + padding.top + padding.bottom;
-  gtk_widget_destroy(entry);
-  g_object_unref(entry);
-}
 
 const WidgetFamily& field_family() { return kField; }
 const WidgetFamily& area_family() { return kArea; }

@@ -176,9 +176,12 @@ GtkWidget* framed(GtkWidget* layout, const ViewSpec& spec) {
   return frame;
 }
 
+bool is_tab_page(const ViewSpec& spec) {
+  return spec.parent && spec.parent->kind == ViewKind::tab_panel && spec.page >= 0;
+}
+
 bool create_child(FaceView& view, const ViewSpec& spec) {
-  const bool page = spec.parent && spec.parent->kind == ViewKind::tab_panel && spec.page >= 0;
-  if (!spec.parent || (!page && !QEL_IS_LAYOUT(spec.parent->content))) return false;
+  if (!has_place(spec)) return false;
   GtkWidget* layout = qel_layout_new();
   set_color(QEL_LAYOUT(layout), spec);
   if (spec.kind == ViewKind::base || spec.kind == ViewKind::rich_text) {
@@ -190,10 +193,7 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
   GtkWidget* top = spec.scroll_bars ? with_scroll_bars(layout) : layout;
   gtk_widget_set_sensitive(top, spec.enabled);
   gtk_widget_set_visible(top, spec.visible);
-  if (page)
-    put_tab_page(*spec.parent, top, spec.page);
-  else
-    qel_layout_put(QEL_LAYOUT(spec.parent->content), top, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
+  put_in_place(spec, top);
   view.content = layout;
   view.control = control;
   hang_face_view(top, &view);
@@ -201,6 +201,17 @@ bool create_child(FaceView& view, const ViewSpec& spec) {
 }
 
 }  // namespace
+
+bool has_place(const ViewSpec& spec) {
+  return is_tab_page(spec) || (spec.parent && QEL_IS_LAYOUT(spec.parent->content));
+}
+
+void put_in_place(const ViewSpec& spec, GtkWidget* top) {
+  if (is_tab_page(spec))
+    put_tab_page(*spec.parent, top, spec.page);
+  else
+    qel_layout_put(QEL_LAYOUT(spec.parent->content), top, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
+}
 
 // The height the window's box gives to what sits above the content (the menu bar).
 int height_above_content(const FaceView& view) {

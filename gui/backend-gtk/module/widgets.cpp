@@ -188,7 +188,7 @@ void clip_to_box(GtkWidget* widget, GdkRectangle* allocation, gpointer) noexcept
 
 bool create_widget(FaceView& view, const ViewSpec& spec) {
   const WidgetFamily* family = family_of(spec.kind);
-  if (!family || !family->create || !spec.parent || !QEL_IS_LAYOUT(spec.parent->content)) return false;
+  if (!family || !family->create || !has_place(spec)) return false;
   install_widget_css();
   GtkWidget* widget = family->create(view, spec);
   if (!widget) return false;
@@ -196,7 +196,8 @@ bool create_widget(FaceView& view, const ViewSpec& spec) {
   g_signal_connect(widget, "size-allocate", G_CALLBACK(clip_to_box), nullptr);
   gtk_widget_show_all(widget);
   gtk_widget_set_visible(widget, spec.visible);
-  qel_layout_put(QEL_LAYOUT(spec.parent->content), widget, GdkRectangle{spec.x, spec.y, spec.width, spec.height});
+  set_least_height(widget, spec.kind);
+  put_in_place(spec, widget);
   hang_face_view(widget, &view);
   return true;
 }

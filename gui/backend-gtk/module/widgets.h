@@ -47,8 +47,11 @@ const WidgetFamily& calendar_family();              // calendar.cpp
 void calendar_least_size(int32_t& width, int32_t& height);
 // What a tab panel takes beside its pages and its titles, in the theme and the desktop's font.
 void tab_panel_room(SystemLook& look);
-// The room a field's entry takes around its text, in the theme (text-widgets.cpp).
-void field_frame_room(SystemLook& look);
+// The room each widget a face shows a text in takes around the text, in the theme and the
+// desktop's font, into look.text_frames; and the least height such a widget is laid out in,
+// whatever its text, given to a widget of the kind (text-frames.cpp).
+void text_frame_rooms(SystemLook& look);
+void set_least_height(GtkWidget* widget, ViewKind kind);
 const WidgetFamily& custom_family();                // widgets.cpp: a registered GType
 
 // A button's or a text's label: it wraps, as a multi-line button's does, a word longer than a line
@@ -87,6 +90,10 @@ Widget* control_of(const FaceView& view) {
   return reinterpret_cast<Widget*>(view.control);
 }
 
+// How far a field's or an area's text starts in from its frame, pixels (an entry's padding, a text
+// view's margins).
+constexpr int kTextInset = 3;
+
 // The application's style for widgets at the engine's sizes: compact padding, no minimum sizes,
 // scroll bars that keep their room, no transitions. Installed once, at the first widget.
 void install_widget_css();
@@ -102,7 +109,14 @@ GtkWidget* with_scroll_bars(GtkWidget* layout);
 bool set_face_bar(FaceView& view, const ScrollBar& bar);
 bool is_face_bar(GtkWidget* widget);
 
-// A tab panel's page for a panel (tab-panel.cpp): the panel's layout goes into page `page`.
+// Where an area's text view stands over its text (text-view-place.cpp). The caret brought into
+// view once GTK has measured the lines, after every move of it (a key, a click, typing, a paste,
+// the script's); a script's edit made keeping the lines the user reads where they are, or the end
+// in view when the caret is at the end and shows.
+void caret_into_view_when_measured(GtkTextView* view);
+void edit_keeping_place(GtkTextView* view, const std::function<void()>& edit);
+
+// A tab panel's page for a face (tab-panel.cpp): a panel's layout or a widget goes into page `page`.
 void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page);
 
 }  // namespace qel::gtk_module
