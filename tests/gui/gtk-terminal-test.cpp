@@ -130,6 +130,33 @@ TEST_F(GtkTerminal, PrintedLinesFillTheTextAreaAndCleanLeavesOne) {
   EXPECT_EQ(bands_inked(text_area(), line_h, page), std::vector<int>{0});
 }
 
+// The rows of a wrapped line are painted line-h apart, as they are counted, at sizes whose rows
+// are no whole number of pixels (16 points: 24.8; 30: 46.6) and at two widths: the first "0" of
+// every row of a line of zeros, and of the line after it, shows the same pixels in its band.
+TEST_F(GtkTerminal, WrappedRowsArePaintedWhereTheyAreCounted) {
+  for (const int points : {16, 30})
+    for (const int width : {640, 470}) {
+      SCOPED_TRACE(std::to_string(points) + " points, " + std::to_string(width) + " wide");
+      q("f: make font! [name: \"Monospace\" size: " + std::to_string(points) + "] ctx/console/font: f t/zoom f " +
+        "size: as-pair " + std::to_string(width) + " 480 ctx/console/size: size t/resize size t/adjust-console-size size " +
+        R"(t/line: copy ">> " t/clean
+print append/dup copy "" "0" system/console/size/x * 3 + 5
+print "0")");
+      settle();
+      const int line_h = integer("t/line-h"), rows = integer("pick t/nlines 2");
+      ASSERT_GE(rows, 4);
+      ASSERT_EQ(integer("t/line-y"), (rows + 1) * line_h);  // the line after is the last painted
+      const ScreenArea area = text_area();
+      const int glyph = integer("t/pad-left") + integer("to integer! t/char-width");
+      for (int row = 1; row <= rows; ++row) {
+        int differing = 0;
+        for (int y = 0; y < line_h; ++y)
+          for (int x = 0; x < glyph; ++x) differing += area.at(x, line_h + y) != area.at(x, (row + 1) * line_h + y);
+        EXPECT_EQ(differing, 0) << "row " << row;
+      }
+    }
+}
+
 // Escape and BEL keep their places in the line and paint nothing: the line looks as "abc" does
 // (below the first row, where the caret face stands).
 TEST_F(GtkTerminal, ControlCharactersPaintAsNothing) {
