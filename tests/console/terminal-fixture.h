@@ -1,7 +1,7 @@
 // terminal-fixture.h: the GUI console on the headless back end (fixed metrics: an 11-point font
-// advances 7.7 pixels a character, 17.6 a row, which the terminal's rows round up to 18), started as the console's launch starts it
-// (console-start.h), the prints routed to it. Qel source is evaluated through the lexer; `t` is
-// the terminal.
+// advances 7.7 pixels a character, 17.6 a row, which the terminal's rows round up to 18), started
+// as the console's launch starts it (console-start.h), the prints routed to it. Qel source is
+// evaluated through the lexer; `t` is the terminal.
 #pragma once
 
 #include <string>
