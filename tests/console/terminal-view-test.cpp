@@ -123,14 +123,17 @@ TEST_F(TerminalViewTest, SelectionsMarkTheirPartOfEachLine) {
   for (const auto& row : rows) EXPECT_EQ(qel_mold(std::string("marks ") + row.selects), row.marks) << row.selects;
 }
 
-// The caret stands at the input's caret while a line is read, or goes when that lies below.
+// The caret stands at the input's caret while a line is read, or goes (hidden) when that lies
+// below; without the focus it stands there unlit.
 TEST_F(TerminalViewTest, TheCaretFollowsTheInput) {
   start_console();
   EXPECT_EQ(qel_mold(R"(print "x" input: copy ">> abc" t/add-line input t/line: skip input 3 t/pos: 3 t/ask?: true
       t/paint c: gui-console-ctx/caret reduce [c/offset = as-point2D 3 + (6 * 7.7) t/line-y t/line-y c/enabled?])"),
             "[true 18 true]");
-  EXPECT_EQ(qel_mold("t/scroll-y: 200 t/update-caret c/enabled?"), "false");
-  EXPECT_EQ(qel_mold("t/scroll-y: 0 gui-console-ctx/focused?: false c/enabled?: false t/update-caret c/enabled?"), "false");
+  EXPECT_EQ(qel_mold("t/scroll-y: 200 t/update-caret reduce [c/enabled? c/visible?]"), "[false false]");
+  EXPECT_EQ(qel_mold("t/scroll-y: 0 gui-console-ctx/focused?: false c/enabled?: false t/update-caret "
+                     "reduce [c/enabled? c/visible? c/offset/y]"),
+            "[false true 18.0]");
 }
 
 // The console face's timer gives an enabled caret its blink back and pays owed redraws; the

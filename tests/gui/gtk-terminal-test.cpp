@@ -206,6 +206,31 @@ t/refresh/force)");
   EXPECT_TRUE(dark(text_area().at(x, y)));
 }
 
+// A view scrolled back with the wheel shows no caret over the older output in the input's place;
+// scrolled back to the input, the caret shows there again.
+TEST_F(GtkTerminal, TheCaretHidesWhileTheInputIsOutOfView) {
+  q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
+repeat i 60 [print i]
+t/add-line input: copy ">> " t/line: tail input t/pos: 0 t/ask?: true
+ctx/show-caret ctx/caret/enabled?: false
+t/refresh/force)");
+  ASSERT_TRUE(await("ctx/caret/enabled?"));
+  const int x = integer("to integer! ctx/caret/offset/x"), y = integer("to integer! ctx/caret/offset/y + (t/line-h / 2)");
+  const auto column_dark = [&] { return dark(text_area().at(x, y)); };
+  EXPECT_TRUE(await_condition(column_dark));
+  q(R"(over: console-at + 300x200
+xdotool rejoin ["mousemove " over/x " " over/y]
+end-top: t/top
+xdotool "click 4 click 4"
+pump-until [t/top <= (end-top - 6)])");
+  EXPECT_TRUE(await("not ctx/caret/visible?"));
+  EXPECT_TRUE(await_condition([&] { return !column_dark(); }));  // the older output's row, its background
+  q(R"(xdotool "click 5 click 5" pump-until [t/top = end-top])");
+  EXPECT_TRUE(await("ctx/caret/visible?"));
+  EXPECT_EQ(q("ctx/caret/offset = ((caret-to-offset t/box 4) + as-point2D t/pad-left t/line-y)"), "true");
+  EXPECT_TRUE(await_condition(column_dark));
+}
+
 // The paints of the console's area, as GTK starts them (before the area's own draw handler).
 std::vector<Clock::time_point> paints;
 gboolean paint_seen(GtkWidget*, cairo_t*, gpointer) {
