@@ -1128,5 +1128,43 @@ TEST(GuiConsole, ChooseFontAndRunFromTheMenus) {
   EXPECT_NE(saved.find("font-size: 14"), std::string::npos) << saved;
 }
 
+// A bold font chosen with Options > Choose Font is drawn bold, as the console's font/style says:
+// the console's first rows (with the menu bar, the same in both) hold a third more ink than the
+// same rows in the regular face at the same size. The settings file keeps its name and size.
+TEST(GuiConsole, ABoldFontChosenIsDrawnBold) {
+  ConsoleRun console;
+  const std::string replies = console.cache() + "/replies", log = console.cache() + "/log";
+  std::ofstream(replies) << "font\tDejaVu Sans Mono 13\nfont\tDejaVu Sans Mono Bold 13\n";
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child, {}, {{"QEL_TEST_DIALOG_REPLY", replies}, {"QEL_TEST_DIALOG_LOG", log}}))
+      << child->output();
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(console_geometry().c_str(), "%d,%d %dx%d", &x, &y, &width, &height), 4);
+  const auto top_ink = [&] {
+    const ScreenArea rows(x, y, width - 20, 60);
+    int count = 0;
+    for (int row = 0; row < rows.height(); ++row)
+      for (int column = 0; column < rows.width(); ++column) count += ink(rows.at(column, row));
+    return count;
+  };
+  const auto chosen = [&](int n) {
+    pick_from_menu(kOptionsMenu, MenuItem::first);  // Choose Font…
+    const std::string shown = console.cache() + "/font-" + std::to_string(n);
+    type_lines({("write %" + shown + " mold reduce [gui-console-ctx/font/size gui-console-ctx/font/style]").c_str()});
+    EXPECT_TRUE(await_file(shown)) << child->output();
+    return read_file(shown);
+  };
+  EXPECT_EQ(chosen(1), "[13 none]");
+  const int regular = top_ink();
+  EXPECT_EQ(chosen(2), "[13 bold]");
+  EXPECT_TRUE(await_condition([&] { return top_ink() * 3 > regular * 4; })) << regular << " " << top_ink();
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("font-name: \"DejaVu Sans Mono\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("font-size: 13"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("bold"), std::string::npos) << saved;
+}
+
 }  // namespace
 }  // namespace qel::testing
