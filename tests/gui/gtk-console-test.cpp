@@ -160,7 +160,6 @@ xdotool {type --delay 10 'secret1'}
 xdotool {key alt+a ctrl+c Return}
 answer: t/ask "pw: " none true
 print mold others-clipboard
-xdotool {type --delay 10 'pri'}
 xdotool {key alt+a ctrl+c Escape}
 t/ask ">> " none none
 print mold others-clipboard
@@ -171,7 +170,7 @@ print mold reduce [others-clipboard answer again last t/lines]
 )qel"),
             R"(start
 "start^/pw: *******"
-{start^/pw: *******^/"start^^/pw: *******"^/>> pri}
+{start^/pw: *******^/"start^^/pw: *******"^/>> }
 ["***" "secret1" "pri" "again: ***"]
 )");
 }

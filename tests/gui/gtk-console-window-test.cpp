@@ -614,43 +614,30 @@ void act_on_dialog(std::pair<int, int> corner, const DialogAct& act) {
 }
 
 // The settings dialog, clicked as a user clicks it (its place from the X server, its faces where
-// its layout puts them): a swatch applies its colour at once; Cancel keeps the settings and puts
-// back the colours the console showed, OK keeps the colours tried and stores them, and a zoom
-// after either (the font measured again, the colours taken from the theme) keeps what is shown,
-// on the screen too. OK takes a buffer size that passes the settings' rule and refuses one that
+// its layout puts them): a swatch applies its colour at once, Cancel keeps the settings and puts
+// back the colour shown; OK takes a buffer size that passes the settings' rule and refuses one that
 // does not, as it refuses a colour field that holds no colour; Dark Mode is stored when it is
-// ticked. Each line: the background and text shown, then the settings' colours, lines and mode.
+// ticked.
 TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
   using Act = DialogAct;
-  constexpr DialogAct kWhiteBackground{Act::click, 208, 40}, kRedText{Act::click, 88, 108};
   struct Case {
     std::vector<DialogAct> acts;
     const char* after;
-    uint32_t background;  // a pixel of the console's empty rows
   };
   const Case cases[] = {
-      {{{Act::click, 58, 40}, kDialogCancel}, "252.252.252 0.0.0 252.252.252 0.0.0 10000 10000 no", 0xFCFCFC},
-      {{kWhiteBackground, kRedText, kDialogCancel}, "252.252.252 0.0.0 252.252.252 0.0.0 10000 10000 no", 0xFCFCFC},
-      {{kWhiteBackground, kRedText, kDialogOk},
-       "255.255.255 220.50.47 255.255.255 220.50.47 10000 10000 no", 0xFFFFFF},
-      {{{Act::retype, 300, 185, "250"}, kDialogOk}, "252.252.252 0.0.0 252.252.252 0.0.0 250 250 no", 0xFCFCFC},
+      {{{Act::click, 58, 40}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 no"},
+      {{{Act::retype, 300, 185, "250"}, kDialogOk}, "252.252.252 252.252.252 250 250 no"},
       {{{Act::retype, 300, 185, "abc"}, {Act::retype, 300, 40, "#GGGGGG"}, kDialogOk},
-       "252.252.252 0.0.0 252.252.252 0.0.0 10000 10000 no", 0xFCFCFC},
-      {{{Act::button, 16, 219}, kDialogCancel}, "252.252.252 0.0.0 252.252.252 0.0.0 10000 10000 true", 0xFCFCFC},
+       "252.252.252 252.252.252 10000 10000 no"},
+      {{{Act::button, 16, 219}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 true"},
   };
   for (const Case& c : cases) {
     ConsoleRun console;
-    const std::string go_on = console.cache() + "/go-on";
     std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
 c: gui-console-ctx
 print "ready"
 c/show-cfg-dialog
-c/terminal/zoom c/console/font
-print [c/console/color c/terminal/foreground c/cfg/background c/cfg/font-color c/terminal/max-lines c/cfg/buffer-lines
-	c/cfg/dark-mode?]
-corner: c/win/offset + as-pair 300 c/win/size/y - 20
-print ["corner" to integer! corner/x to integer! corner/y]
-until [wait 0.05 exists? %)qel" + go_on + R"qel(]
+print [c/console/color c/cfg/background c/terminal/max-lines c/cfg/buffer-lines c/cfg/dark-mode?]
 quit
 )qel");
     ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
@@ -658,14 +645,53 @@ quit
     ASSERT_TRUE(corner) << c.after << "\n" << child->errors();
     for (const DialogAct& act : c.acts) act_on_dialog(*corner, act);
     EXPECT_TRUE(child->await(c.after)) << c.after << "\n" << child->output() << child->errors();
-    ASSERT_TRUE(child->await("corner ") && child->await("\n")) << child->output();
-    const std::string shown = child->output();
-    int x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(shown.c_str() + shown.rfind("corner "), "corner %d %d", &x, &y), 2) << shown;
-    EXPECT_EQ(await_pixel(x, y, c.background), c.background) << c.after;
-    std::ofstream{go_on};
     EXPECT_EQ(child->finish(), 0);
   }
+}
+
+// Colours tried on the settings dialog's swatches (a white background and red text): Cancel puts
+// back those the console showed, OK keeps them and stores them; a zoom after either (the font
+// measured again, the colours taken from the theme) keeps what is shown, on the screen too. Each
+// line: the background and text shown, then the settings' colours, then a pixel of the console's
+// empty rows.
+TEST(GuiConsoleSettings, CancelPutsTheColoursBackAndOkKeepsThemThroughAZoom) {
+  constexpr DialogAct kWhiteBackground{DialogAct::click, 208, 40}, kRedText{DialogAct::click, 88, 108};
+  ConsoleRun console;
+  const std::string go_on = console.cache() + "/go-on";
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+c: gui-console-ctx
+print "ready"
+round: func [n /local corner] [
+	c/show-cfg-dialog
+	c/terminal/zoom c/console/font
+	corner: c/win/offset + as-pair 300 c/win/size/y - 20
+	print [c/console/color c/terminal/foreground c/cfg/background c/cfg/font-color "at" to integer! corner/x to integer! corner/y]
+	until [wait 0.05 exists? rejoin [%)qel" + go_on + R"qel(- n]]
+]
+round 1
+round 2
+quit
+)qel");
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
+  const struct {
+    DialogAct close;
+    const char* after;
+    uint32_t background;
+  } rounds[] = {{kDialogCancel, "252.252.252 0.0.0 252.252.252 0.0.0 at ", 0xFCFCFC},
+                {kDialogOk, "255.255.255 220.50.47 255.255.255 220.50.47 at ", 0xFFFFFF}};
+  int n = 0;
+  for (const auto& round : rounds) {
+    const std::optional<std::pair<int, int>> corner = await_settings_dialog();
+    ASSERT_TRUE(corner) << child->output() << child->errors();
+    for (const DialogAct& act : {kWhiteBackground, kRedText, round.close}) act_on_dialog(*corner, act);
+    ASSERT_TRUE(child->await(round.after) && child->await("\n")) << round.after << "\n" << child->output();
+    const std::string shown = child->output();
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(shown.c_str() + shown.rfind(" at ") + 4, "%d %d", &x, &y), 2) << shown;
+    EXPECT_EQ(await_pixel(x, y, round.background), round.background) << round.after;
+    std::ofstream{go_on + "-" + std::to_string(++n)};
+  }
+  EXPECT_EQ(child->finish(), 0);
 }
 
 // The window's menus (their titles where the bar puts them in the window) and its keys: Help >

@@ -210,7 +210,7 @@ t/refresh/force)");
 // scrolled back to the input, the caret shows there again.
 TEST_F(GtkTerminal, TheCaretHidesWhileTheInputIsOutOfView) {
   q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
-repeat i 60 [print i]
+print append/dup copy "" "x^/" 40
 t/add-line input: copy ">> " t/line: tail input t/pos: 0 t/ask?: true
 ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
