@@ -1,7 +1,7 @@
 // terminal-fixture.h: the GUI console on the headless back end (fixed metrics: an 11-point font
-// advances 7.7 pixels a character, 17.6 a row), started as the console's launch starts it
-// (console-start.h), the prints routed to it. Qel source is evaluated through the lexer; `t` is
-// the terminal.
+// advances 7.7 pixels a character, 17.6 a row, which the terminal's rows round up to 18), started
+// as the console's launch starts it (console-start.h), the prints routed to it. Qel source is
+// evaluated through the lexer; `t` is the terminal.
 #pragma once
 
 #include <string>
@@ -26,9 +26,9 @@ class TerminalTest : public GuiTest {
     GuiTest::TearDown();
   }
 
-  // Starts the console in a window of that size (340x170 gives a console of 40x10 characters,
-  // rows of 17 pixels and 41 characters to a row of the box).
-  static void start_console(std::string_view size = "340x170") {
+  // Starts the console in a window of that size (340x180 gives a console of 40x10 characters,
+  // rows of 18 pixels and 41 characters to a row of the box).
+  static void start_console(std::string_view size = "340x180") {
     ASSERT_EQ(qel_mold("start-console " + std::string(size) + " gui-console-ctx/add-gui-print none"), "none");
   }
 

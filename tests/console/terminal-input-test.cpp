@@ -43,10 +43,11 @@ TEST_F(TerminalReadTest, UpAndDownBrowseTheHistory) {
             R"q([["ab" 1] ["ab" 1]])q");
 }
 
-// Hidden input paints as stars and never enters the history; an entered line ends the line.
+// Hidden input paints as stars and never enters the history; once entered, the buffer keeps
+// its stars alone: the characters leave with the answer.
 TEST_F(TerminalReadTest, HiddenInputStaysOutOfTheHistory) {
   EXPECT_EQ(qel_mold(R"q(reduce [edit/prompt/hide ["4711" #"^M"] "PIN> " system/console/history pick t/flags t/line-pos last t/lines])q"),
-            R"q(["4711" [] 5 "PIN> 4711"])q");
+            R"q(["4711" [] 5 "PIN> ****"])q");
 }
 
 // Word keys, undo and redo: each snap is the input and the caret.

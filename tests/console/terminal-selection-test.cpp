@@ -7,7 +7,7 @@ namespace {
 
 using TerminalSelectionTest = TerminalInputTest;
 
-// Lines 2-5 hold "alpha" "bravo" "charlie" "delta" (line 1 is "start"): rows of 17 pixels from
+// Lines 2-5 hold "alpha" "bravo" "charlie" "delta" (line 1 is "start"): rows of 18 pixels from
 // the top, index i of a line at x = 3 + (i - 1) x 7.7.
 constexpr std::string_view kFourLines = R"q(foreach w ["alpha" "bravo" "charlie" "delta"] [print w]
     line3-index3: 19x42 line5-index4: 26x76 none)q";
@@ -46,7 +46,7 @@ TEST_F(TerminalSelectionTest, OnlyTheInputIsEverDeleted) {
       reduce [seen read-clipboard copy/part at t/lines 2 4])q"),
             R"q([[["xy" 2] ["xy" 2] ["xy" 2]] "avo^/charlie^/del" ["alpha" "bravo" "charlie" "delta"]])q");
   // from the prompt's start to after "ab" on the input line, the row after the buffer's lines
-  EXPECT_EQ(qel_mold(R"q(clear seen y: 17 * (length? t/lines) + 8
+  EXPECT_EQ(qel_mold(R"q(clear seen y: 18 * (length? t/lines) + 8
       edit compose ["abc" (reduce [mouse 'down as-pair 3 y mouse 'over as-pair 42 y mouse 'up as-pair 42 y]) [#"^H"] snap]
       seen)q"),
             R"q([["c" 0]])q");

@@ -8,13 +8,13 @@ namespace {
 
 using TerminalViewTest = TerminalTest;
 
-// The 11-point font: 77 pixels for ten characters, rows of 17.6 taken as 17.
+// The 11-point font: 77 pixels for ten characters, rows of 17.6 taken as 18.
 TEST_F(TerminalViewTest, TheFontIsMeasuredIntoTheConsolesSize) {
   start_console();
   EXPECT_EQ(qel_mold("reduce [round/to t/char-width 0.001 t/line-h (t/box/tabs / t/char-width) system/console/size t/page-cnt]"),
-            "[7.8 17 4.0 40x10 10]");
+            "[7.8 18 4.0 40x10 10]");
   EXPECT_EQ(qel_mold("reduce [t/box/size t/box/line-spacing gui-console-ctx/caret/size gui-console-ctx/console/color]"),
-            "[320x170 17 1x17 252.252.252]");
+            "[320x180 18 1x18 252.252.252]");
 }
 
 // 30 one-row lines on a page of 10: the view ends at the last row; the wheel, pages and rows
@@ -46,9 +46,9 @@ TEST_F(TerminalViewTest, ScrollingWalksThroughTheRowsOfALine) {
   ASSERT_EQ(qel_mold(R"(print "head" print append/dup copy "" "m" 123 repeat i 20 [print i]
       t/top: 3 t/scroll-y: 0 s: gui-console-ctx/scroller s/position: 5 reduce [pick t/nlines 2 t/line-cnt])"),
             "[3 24]");
-  const char* const ups[] = {"[2 -34 4]", "[2 -17 3]", "[2 0 2]", "[1 0 1]", "[1 0 1]"};
+  const char* const ups[] = {"[2 -36 4]", "[2 -18 3]", "[2 0 2]", "[1 0 1]", "[1 0 1]"};
   for (const char* view : ups) EXPECT_EQ(qel_mold("t/scroll-lines 1 reduce [t/top t/scroll-y s/position]"), view);
-  EXPECT_EQ(qel_mold("t/top: 2 t/scroll-y: -34 s/position: 4 t/scroll-lines -1 reduce [t/top t/scroll-y s/position]"),
+  EXPECT_EQ(qel_mold("t/top: 2 t/scroll-y: -36 s/position: 4 t/scroll-lines -1 reduce [t/top t/scroll-y s/position]"),
             "[3 0 5]");
   EXPECT_EQ(qel_mold("t/scroll-lines -1 reduce [t/top t/scroll-y s/position]"), "[4 0 6]");
 }
@@ -63,7 +63,7 @@ TEST_F(TerminalViewTest, PaintingDrawsTheVisibleLines) {
       repeat i 30 [print i] none)"),
             "none");
   EXPECT_EQ(qel_mold("t/paint reduce [length? drawn first drawn last drawn t/line-y t/screen-cnt t/line-cnt]"),
-            R"([10 [pen 0.0.0 text 3x0 "21"] [pen 0.0.0 text 3x153 "30"] 153 10 30])");
+            R"([10 [pen 0.0.0 text 3x0 "21"] [pen 0.0.0 text 3x162 "30"] 162 10 30])");
   EXPECT_EQ(qel_mold("clear drawn t/paint/dry length? drawn"), "0");
   // a line of hidden input paints its prompt, then a star for each character typed
   EXPECT_EQ(qel_mold(R"(input: copy "PIN> " t/add-line input t/line: tail input t/set-flag true append input "4711"
@@ -94,7 +94,7 @@ TEST_F(TerminalViewTest, RepaintingCorrectsTheRowsOfVisibleLines) {
   ASSERT_EQ(qel_mold(R"(repeat i 20 [print i] repeat i 5 [print append/dup copy "" "w" 60]
       s: gui-console-ctx/scroller reduce [t/line-cnt t/top s/position s/max-size])"),
             "[30 21 21 39]");
-  EXPECT_EQ(qel_mold("t/resize 640x170 t/paint reduce [t/line-cnt t/top s/position s/max-size]"), "[25 21 21 34]");
+  EXPECT_EQ(qel_mold("t/resize 640x180 t/paint reduce [t/line-cnt t/top s/position s/max-size]"), "[25 21 21 34]");
   // the position is the view's first row: scrolling up reaches the first line at position 1
   EXPECT_EQ(qel_mold("loop 20 [t/scroll-lines 1] reduce [t/top t/scroll-y s/position]"), "[1 0 1]");
 }
@@ -123,14 +123,17 @@ TEST_F(TerminalViewTest, SelectionsMarkTheirPartOfEachLine) {
   for (const auto& row : rows) EXPECT_EQ(qel_mold(std::string("marks ") + row.selects), row.marks) << row.selects;
 }
 
-// The caret stands at the input's caret while a line is read, or goes when that lies below.
+// The caret stands at the input's caret while a line is read, or goes (hidden) when that lies
+// below; without the focus it stands there unlit.
 TEST_F(TerminalViewTest, TheCaretFollowsTheInput) {
   start_console();
   EXPECT_EQ(qel_mold(R"(print "x" input: copy ">> abc" t/add-line input t/line: skip input 3 t/pos: 3 t/ask?: true
       t/paint c: gui-console-ctx/caret reduce [c/offset = as-point2D 3 + (6 * 7.7) t/line-y t/line-y c/enabled?])"),
-            "[true 17 true]");
-  EXPECT_EQ(qel_mold("t/scroll-y: 200 t/update-caret c/enabled?"), "false");
-  EXPECT_EQ(qel_mold("t/scroll-y: 0 gui-console-ctx/focused?: false c/enabled?: false t/update-caret c/enabled?"), "false");
+            "[true 18 true]");
+  EXPECT_EQ(qel_mold("t/scroll-y: 200 t/update-caret reduce [c/enabled? c/visible?]"), "[false false]");
+  EXPECT_EQ(qel_mold("t/scroll-y: 0 gui-console-ctx/focused?: false c/enabled?: false t/update-caret "
+                     "reduce [c/enabled? c/visible? c/offset/y]"),
+            "[false true 18.0]");
 }
 
 // The console face's timer gives an enabled caret its blink back and pays owed redraws; the

@@ -47,6 +47,7 @@ run-lines: func [n [integer!] /local mark] [
 ]
 ; The system clipboard's text as another program (xclip) reads it.
 others-clipboard: func [] [
+	if exists? %out [delete %out]
 	call {xclip -selection clipboard -t UTF8_STRING -o > part 2>/dev/null; mv part out}
 	pump-until [exists? %out]
 	read %out
@@ -148,6 +149,30 @@ print mold to binary! others-clipboard
 )qel"),
             "start\n== \"" + kTyped + "\"\n{>> x: \"" + kTyped + "\"}\n{== \"" + kTyped +
                 "\"}\n#{65CC81F09F918DF09F8FBD}\n#{65CC81F09F918DF09F8FBD}\n");
+}
+
+// A hidden answer's characters never reach the clipboard: Alt+A and Ctrl+C copy its stars, while
+// it is read and after, as they copy what the screen shows; Ctrl+C without a selection copies the
+// input's stars, and Tab completes nothing of it.
+TEST(GtkConsoleClipboard, AHiddenAnswerIsCopiedAsItsStars) {
+  EXPECT_EQ(output_of(R"qel(
+xdotool {type --delay 10 'secret1'}
+xdotool {key alt+a ctrl+c Return}
+answer: t/ask "pw: " none true
+print mold others-clipboard
+xdotool {key alt+a ctrl+c Escape}
+t/ask ">> " none none
+print mold others-clipboard
+xdotool {type --delay 10 'pri'}
+xdotool {key Tab ctrl+c Return}
+again: t/ask "again: " none true
+print mold reduce [others-clipboard answer again last t/lines]
+)qel"),
+            R"(start
+"start^/pw: *******"
+{start^/pw: *******^/"start^^/pw: *******"^/>> }
+["***" "secret1" "pri" "again: ***"]
+)");
 }
 
 // The console face's context menu after a right press on it, its entries picked with the keyboard:

@@ -614,9 +614,10 @@ void act_on_dialog(std::pair<int, int> corner, const DialogAct& act) {
 }
 
 // The settings dialog, clicked as a user clicks it (its place from the X server, its faces where
-// its layout puts them): a swatch applies its colour at once, Cancel keeps the settings; OK takes
-// a buffer size that passes the settings' rule and refuses one that does not, as it refuses a
-// colour field that holds no colour; Dark Mode is stored when it is ticked.
+// its layout puts them): a swatch applies its colour at once, Cancel keeps the settings and puts
+// back the colour shown; OK takes a buffer size that passes the settings' rule and refuses one that
+// does not, as it refuses a colour field that holds no colour; Dark Mode is stored when it is
+// ticked.
 TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
   using Act = DialogAct;
   struct Case {
@@ -624,7 +625,7 @@ TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
     const char* after;
   };
   const Case cases[] = {
-      {{{Act::click, 58, 40}, kDialogCancel}, "0.43.54 252.252.252 10000 10000 no"},
+      {{{Act::click, 58, 40}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 no"},
       {{{Act::retype, 300, 185, "250"}, kDialogOk}, "252.252.252 252.252.252 250 250 no"},
       {{{Act::retype, 300, 185, "abc"}, {Act::retype, 300, 40, "#GGGGGG"}, kDialogOk},
        "252.252.252 252.252.252 10000 10000 no"},
@@ -646,6 +647,51 @@ quit
     EXPECT_TRUE(child->await(c.after)) << c.after << "\n" << child->output() << child->errors();
     EXPECT_EQ(child->finish(), 0);
   }
+}
+
+// Colours tried on the settings dialog's swatches (a white background and red text): Cancel puts
+// back those the console showed, OK keeps them and stores them; a zoom after either (the font
+// measured again, the colours taken from the theme) keeps what is shown, on the screen too. Each
+// line: the background and text shown, then the settings' colours, then a pixel of the console's
+// empty rows.
+TEST(GuiConsoleSettings, CancelPutsTheColoursBackAndOkKeepsThemThroughAZoom) {
+  constexpr DialogAct kWhiteBackground{DialogAct::click, 208, 40}, kRedText{DialogAct::click, 88, 108};
+  ConsoleRun console;
+  const std::string go_on = console.cache() + "/go-on";
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+c: gui-console-ctx
+print "ready"
+round: func [n /local corner] [
+	c/show-cfg-dialog
+	c/terminal/zoom c/console/font
+	corner: c/win/offset + as-pair 300 c/win/size/y - 20
+	print [c/console/color c/terminal/foreground c/cfg/background c/cfg/font-color "at" to integer! corner/x to integer! corner/y]
+	until [wait 0.05 exists? rejoin [%)qel" + go_on + R"qel(- n]]
+]
+round 1
+round 2
+quit
+)qel");
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
+  const struct {
+    DialogAct close;
+    const char* after;
+    uint32_t background;
+  } rounds[] = {{kDialogCancel, "252.252.252 0.0.0 252.252.252 0.0.0 at ", 0xFCFCFC},
+                {kDialogOk, "255.255.255 220.50.47 255.255.255 220.50.47 at ", 0xFFFFFF}};
+  int n = 0;
+  for (const auto& round : rounds) {
+    const std::optional<std::pair<int, int>> corner = await_settings_dialog();
+    ASSERT_TRUE(corner) << child->output() << child->errors();
+    for (const DialogAct& act : {kWhiteBackground, kRedText, round.close}) act_on_dialog(*corner, act);
+    ASSERT_TRUE(child->await(round.after) && child->await("\n")) << round.after << "\n" << child->output();
+    const std::string shown = child->output();
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(shown.c_str() + shown.rfind(" at ") + 4, "%d %d", &x, &y), 2) << shown;
+    EXPECT_EQ(await_pixel(x, y, round.background), round.background) << round.after;
+    std::ofstream{go_on + "-" + std::to_string(++n)};
+  }
+  EXPECT_EQ(child->finish(), 0);
 }
 
 // The window's menus (their titles where the bar puts them in the window) and its keys: Help >
@@ -1106,6 +1152,44 @@ TEST(GuiConsole, ChooseFontAndRunFromTheMenus) {
   EXPECT_EQ(child->finish(kEndLimit), 0);
   const std::string saved = read_file(console.settings());
   EXPECT_NE(saved.find("font-size: 14"), std::string::npos) << saved;
+}
+
+// A bold font chosen with Options > Choose Font is drawn bold, as the console's font/style says:
+// the console's first rows (with the menu bar, the same in both) hold a third more ink than the
+// same rows in the regular face at the same size. The settings file keeps its name and size.
+TEST(GuiConsole, ABoldFontChosenIsDrawnBold) {
+  ConsoleRun console;
+  const std::string replies = console.cache() + "/replies", log = console.cache() + "/log";
+  std::ofstream(replies) << "font\tDejaVu Sans Mono 13\nfont\tDejaVu Sans Mono Bold 13\n";
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child, {}, {{"QEL_TEST_DIALOG_REPLY", replies}, {"QEL_TEST_DIALOG_LOG", log}}))
+      << child->output();
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(console_geometry().c_str(), "%d,%d %dx%d", &x, &y, &width, &height), 4);
+  const auto top_ink = [&] {
+    const ScreenArea rows(x, y, width - 20, 60);
+    int count = 0;
+    for (int row = 0; row < rows.height(); ++row)
+      for (int column = 0; column < rows.width(); ++column) count += ink(rows.at(column, row));
+    return count;
+  };
+  const auto chosen = [&](int n) {
+    pick_from_menu(kOptionsMenu, MenuItem::first);  // Choose Font…
+    const std::string shown = console.cache() + "/font-" + std::to_string(n);
+    type_lines({("write %" + shown + " mold reduce [gui-console-ctx/font/size gui-console-ctx/font/style]").c_str()});
+    EXPECT_TRUE(await_file(shown)) << child->output();
+    return read_file(shown);
+  };
+  EXPECT_EQ(chosen(1), "[13 none]");
+  const int regular = top_ink();
+  EXPECT_EQ(chosen(2), "[13 bold]");
+  EXPECT_TRUE(await_condition([&] { return top_ink() * 3 > regular * 4; })) << regular << " " << top_ink();
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+  const std::string saved = read_file(console.settings());
+  EXPECT_NE(saved.find("font-name: \"DejaVu Sans Mono\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("font-size: 13"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("bold"), std::string::npos) << saved;
 }
 
 }  // namespace

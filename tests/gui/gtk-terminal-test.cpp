@@ -130,6 +130,33 @@ TEST_F(GtkTerminal, PrintedLinesFillTheTextAreaAndCleanLeavesOne) {
   EXPECT_EQ(bands_inked(text_area(), line_h, page), std::vector<int>{0});
 }
 
+// The rows of a wrapped line are painted line-h apart, as they are counted, at sizes whose rows
+// are no whole number of pixels (16 points: 24.8; 30: 46.6) and at two widths: the first "0" of
+// every row of a line of zeros, and of the line after it, shows the same pixels in its band.
+TEST_F(GtkTerminal, WrappedRowsArePaintedWhereTheyAreCounted) {
+  for (const int points : {16, 30})
+    for (const int width : {640, 470}) {
+      SCOPED_TRACE(std::to_string(points) + " points, " + std::to_string(width) + " wide");
+      q("f: make font! [name: \"Monospace\" size: " + std::to_string(points) + "] ctx/console/font: f t/zoom f " +
+        "size: as-pair " + std::to_string(width) + " 480 ctx/console/size: size t/resize size t/adjust-console-size size " +
+        R"(t/line: copy ">> " t/clean
+print append/dup copy "" "0" system/console/size/x * 3 + 5
+print "0")");
+      settle();
+      const int line_h = integer("t/line-h"), rows = integer("pick t/nlines 2");
+      ASSERT_GE(rows, 4);
+      ASSERT_EQ(integer("t/line-y"), (rows + 1) * line_h);  // the line after is the last painted
+      const ScreenArea area = text_area();
+      const int glyph = integer("t/pad-left") + integer("to integer! t/char-width");
+      for (int row = 1; row <= rows; ++row) {
+        int differing = 0;
+        for (int y = 0; y < line_h; ++y)
+          for (int x = 0; x < glyph; ++x) differing += area.at(x, line_h + y) != area.at(x, (row + 1) * line_h + y);
+        EXPECT_EQ(differing, 0) << "row " << row;
+      }
+    }
+}
+
 // Escape and BEL keep their places in the line and paint nothing: the line looks as "abc" does
 // (below the first row, where the caret face stands).
 TEST_F(GtkTerminal, ControlCharactersPaintAsNothing) {
@@ -177,6 +204,31 @@ t/refresh/force)");
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (!dark(text_area().at(x, y)) && Clock::now() < deadline) q("settle 0.05");
   EXPECT_TRUE(dark(text_area().at(x, y)));
+}
+
+// A view scrolled back with the wheel shows no caret over the older output in the input's place;
+// scrolled back to the input, the caret shows there again.
+TEST_F(GtkTerminal, TheCaretHidesWhileTheInputIsOutOfView) {
+  q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
+print append/dup copy "" "x^/" 40
+t/add-line input: copy ">> " t/line: tail input t/pos: 0 t/ask?: true
+ctx/show-caret ctx/caret/enabled?: false
+t/refresh/force)");
+  ASSERT_TRUE(await("ctx/caret/enabled?"));
+  const int x = integer("to integer! ctx/caret/offset/x"), y = integer("to integer! ctx/caret/offset/y + (t/line-h / 2)");
+  const auto column_dark = [&] { return dark(text_area().at(x, y)); };
+  EXPECT_TRUE(await_condition(column_dark));
+  q(R"(over: console-at + 300x200
+xdotool rejoin ["mousemove " over/x " " over/y]
+end-top: t/top
+xdotool "click 4 click 4"
+pump-until [t/top <= (end-top - 6)])");
+  EXPECT_TRUE(await("not ctx/caret/visible?"));
+  EXPECT_TRUE(await_condition([&] { return !column_dark(); }));  // the older output's row, its background
+  q(R"(xdotool "click 5 click 5" pump-until [t/top = end-top])");
+  EXPECT_TRUE(await("ctx/caret/visible?"));
+  EXPECT_EQ(q("ctx/caret/offset = ((caret-to-offset t/box 4) + as-point2D t/pad-left t/line-y)"), "true");
+  EXPECT_TRUE(await_condition(column_dark));
 }
 
 // The paints of the console's area, as GTK starts them (before the area's own draw handler).
