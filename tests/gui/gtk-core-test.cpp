@@ -34,7 +34,12 @@ class ModuleDouble final : public GtkModule {
 
   std::vector<MonitorArea> monitors() override { return monitors_; }
   int32_t monitor_under_pointer() override { return 0; }
-  SystemLook look() override { return {"DejaVu Sans", 9}; }
+  SystemLook look() override {
+    SystemLook desktop;
+    desktop.font_family = "DejaVu Sans";
+    desktop.font_points = 9;
+    return desktop;
+  }
   void prefer_dark(bool) override {}
   void leave_keys_to_faces() override {}
   bool iterate(bool) override { return false; }
