@@ -61,7 +61,7 @@ constexpr ChangeEdits kChangeEdits[] = {
     {ItemEdit::makes, TextEdit::grows},                // append
     {ItemEdit::makes, TextEdit::grows},                // insert
     {ItemEdit::rebuilds, TextEdit::rewrites},          // change
-    {ItemEdit::takes_then_makes, TextEdit::spreads},   // put
+    {ItemEdit::rebuilds, TextEdit::spreads},           // put (an absent key comes too, unnamed)
     {ItemEdit::rebuilds, TextEdit::rewrites},          // sort
     {ItemEdit::rebuilds, TextEdit::rewrites},          // swap
     {ItemEdit::rebuilds, TextEdit::rewrites},          // trim

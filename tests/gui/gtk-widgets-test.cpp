@@ -465,6 +465,8 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   q("t/data: [[a] 1 \"x\"] t/selected: 1.5");
   EXPECT_EQ(rows(), "x ");
   EXPECT_EQ(q("t/selected"), "1.5");
+  q("put t/data \"k\" \"v\"");  // an absent key comes with the value
+  EXPECT_EQ(rows(), "x k v ");
 }
 
 // A drop-down (with an entry) and a drop-list (without) show their data's strings; a choice is
