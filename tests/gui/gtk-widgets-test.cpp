@@ -506,7 +506,8 @@ dl: make face! [type: 'drop-list offset: 0x30 size: 100x24 data: ["one" "two"] s
 }
 
 // A list's selection that its data no longer holds goes (none, no row or item shown selected),
-// whether the data was changed in place or given anew; one the data still holds stays.
+// whether the data was changed in place (a string swapped or put over too) or given anew; one the
+// data still holds stays.
 TEST_F(GtkWidgets, AListsSelectionGoesWithItsItem) {
   show(R"qel(
 tl: make face! [type: 'text-list size: 100x80 data: ["a" "b" "c"] selected: 3 extra: 'tl]
@@ -526,6 +527,11 @@ kept: make face! [type: 'text-list offset: 150x0 size: 100x80 data: ["a" "b" "c"
   q("remove/part kept/data 2");
   EXPECT_EQ(q("kept/selected"), "1");
   EXPECT_EQ(selected_rows("kept"), 1);
+  for (const char* shrinks : {"swap at tl/data 3 [1]", "put tl/data {y} 5"}) {
+    q(std::string("tl/data: copy [\"x\" \"y\" \"z\"] tl/selected: 3 ") + shrinks);
+    EXPECT_EQ(q("tl/selected"), "none") << shrinks;
+    EXPECT_EQ(selected_rows("tl"), 0) << shrinks;
+  }
 }
 
 // An area's tab stops are every n average characters of its font: four unless `tabs` says.
