@@ -470,12 +470,13 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
 }
 
 // A list follows changes made in place to data that stands at any index of its block, each told
-// at its place in the whole block: after each, its rows are the strings from the data's index.
+// at its place in the whole block, and to a hash: after each, its rows are the strings from the
+// data's index.
 TEST_F(GtkWidgets, AListFollowsItsDataAtAnyIndex) {
   show(R"qel(t: make face! [type: 'text-list size: 100x100 extra: 't])qel");
   q(R"qel(items: func [d /local out v] [out: copy "" foreach v d [if any-string? :v [append out rejoin [v " "]]] out])qel");
   const auto rows = [] { return GtkWidgets::rows(gtk_tree_view_get_model(widget<GtkTreeView>("t"))); };
-  for (const char* at : {"", "next "}) {
+  for (const char* at : {"", "next ", "make hash! "}) {
     for (const char* change : {"append t/data {d}", "remove t/data", "insert t/data [{x} 1 {y}]", "poke t/data 1 {p}",
                                "clear next t/data", "take/part t/data 2", "remove head t/data", "move t/data tail t/data",
                                "move/part t/data tail t/data 2", "remove/part head t/data 2", "insert head t/data [{h} 2]",
