@@ -61,7 +61,7 @@ constexpr ChangeEdits kChangeEdits[] = {
     {ItemEdit::makes, TextEdit::grows},                // append
     {ItemEdit::makes, TextEdit::grows},                // insert
     {ItemEdit::rebuilds, TextEdit::rewrites},          // change
-    {ItemEdit::takes_then_makes, TextEdit::spreads},   // put
+    {ItemEdit::rebuilds, TextEdit::spreads},           // put (an absent key comes too, unnamed)
     {ItemEdit::rebuilds, TextEdit::rewrites},          // sort
     {ItemEdit::rebuilds, TextEdit::rewrites},          // swap
     {ItemEdit::rebuilds, TextEdit::rewrites},          // trim
@@ -77,10 +77,10 @@ std::optional<TextEdit> told_text_edit(const Cell& word) {
   return std::nullopt;
 }
 
-// The string-like values of data[from, to) as items.
+// The string-like values of data's cells [from, to) (positions in the whole block) as items.
 std::vector<std::string> items_between(const Cell& data, int64_t from, int64_t to) {
   std::vector<std::string> items;
-  for (int64_t at = data.w1 + from; at < std::min(data.w1 + to, block_total_cells(data)); ++at)
+  for (int64_t at = from; at < std::min(to, block_total_cells(data)); ++at)
     if (const Cell& item = *block_cell_at(data, at); is_string_like(item)) items.push_back(facet_text(item));
   return items;
 }
@@ -95,33 +95,37 @@ void clear_bit(const Cell& face, uint32_t bit) {
 
 // A list follows its data where it changed: the items of a range removed as a change that takes
 // them is announced, the new values inserted once a change that makes them is done, an item
-// string edited in place at its own position. Answers false for what it does not follow (a sort
-// rebuilds the list through update-view).
+// string edited in place at its own position. The change's index is its place in the whole block;
+// one before the data's index shifts the values the list shows as one made at the index would, and
+// a move to the tail names the tail (the values moved are the last ones then). Answers false for
+// what it does not follow (a sort rebuilds the list through update-view).
 bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
   const Cell data = object_field(change.owner, "data");
   if (cell_type(data) != Type::block && cell_type(data) != Type::hash) return false;
-  const int64_t from = std::max(change.index, 0);
+  int64_t from = std::max<int64_t>(change.index, data.w1);
   const int64_t part = std::max(change.part, 0);
+  const int64_t total = block_total_cells(data);
   if (is_string_like(change.target)) {
-    if (from >= block_length(data) || !is_string_like(*block_cell_at(data, data.w1 + from))) return true;
-    state.module->edit_items(view, list_position(data, data.w1 + from), 1, items_between(data, from, from + 1));
+    if (change.index != from || from >= total || !is_string_like(*block_cell_at(data, from))) return true;
+    state.module->edit_items(view, list_position(data, from), 1, items_between(data, from, from + 1));
     return true;
   }
   const auto takes_items = [&](int64_t to) {
     const auto removed = static_cast<int32_t>(items_between(data, from, to).size());
-    state.module->edit_items(view, list_position(data, data.w1 + from), removed, {});
+    state.module->edit_items(view, list_position(data, from), removed, {});
     return true;
   };
   if (const std::optional<SeriesChange> announced = told_change(change.action, false)) {
     const ItemEdit edit = edits_of(*announced).items;
-    if (edit == ItemEdit::clears) return takes_items(block_length(data));
+    if (edit == ItemEdit::clears) return takes_items(total);
     if (edit == ItemEdit::takes || edit == ItemEdit::takes_then_makes) return takes_items(from + part);
     return false;
   }
   if (const std::optional<SeriesChange> done = told_change(change.action, true)) {
     const ItemEdit edit = edits_of(*done).items;
     if (edit != ItemEdit::makes && edit != ItemEdit::takes_then_makes) return false;
-    state.module->edit_items(view, list_position(data, data.w1 + from), 0, items_between(data, from, from + part));
+    if (*done == SeriesChange::move) from = std::max<int64_t>(data.w1, std::min(from, total - part));
+    state.module->edit_items(view, list_position(data, from), 0, items_between(data, from, from + part));
     return true;
   }
   return false;

@@ -66,10 +66,10 @@ int toggled(GtkState& state, const WidgetEvent& event, const Cell& face) {
   return raise(state, view && view->kind == ViewKind::radio ? kEventClickType : kEventChangeType, event.view);
 }
 
-// The widget shows the new string the face's text now holds.
-// The user's edit is the face's text, in step with the widget as of that edit; a field's or area's
-// edit that the core's writing of the whole text has overwritten since (its report was kept while
-// the language was held off) is no longer the widget's text, and is dropped.
+// The user's edit is the face's text (a new string, which the widget then shows), in step with
+// the widget as of that edit; a field's or area's edit that the core's writing of the whole text
+// has overwritten since (its report was kept while the language was held off) is no longer the
+// widget's text, and is dropped.
 int text_changed(GtkState& state, const WidgetEvent& event, const Cell& face) {
   FaceView* view = state.views.find(event.view);
   if (!view) return 1;

@@ -465,6 +465,26 @@ TEST_F(GtkWidgets, TextListsFollowTheirData) {
   q("t/data: [[a] 1 \"x\"] t/selected: 1.5");
   EXPECT_EQ(rows(), "x ");
   EXPECT_EQ(q("t/selected"), "1.5");
+  q("put t/data \"k\" \"v\"");  // an absent key comes with the value
+  EXPECT_EQ(rows(), "x k v ");
+}
+
+// A list follows changes made in place to data that stands at any index of its block, each told
+// at its place in the whole block, and to a hash: after each, its rows are the strings from the
+// data's index.
+TEST_F(GtkWidgets, AListFollowsItsDataAtAnyIndex) {
+  show(R"qel(t: make face! [type: 'text-list size: 100x100 extra: 't])qel");
+  q(R"qel(items: func [d /local out v] [out: copy "" foreach v d [if any-string? :v [append out rejoin [v " "]]] out])qel");
+  const auto rows = [] { return GtkWidgets::rows(gtk_tree_view_get_model(widget<GtkTreeView>("t"))); };
+  for (const char* at : {"", "next ", "make hash! "}) {
+    for (const char* change : {"append t/data {d}", "remove t/data", "insert t/data [{x} 1 {y}]", "poke t/data 1 {p}",
+                               "clear next t/data", "take/part t/data 2", "remove head t/data", "move t/data tail t/data",
+                               "move/part t/data tail t/data 2", "remove/part head t/data 2", "insert head t/data [{h} 2]",
+                               "uppercase first head t/data", "reverse/part head t/data 3"}) {
+      q(std::string("t/data: ") + at + "copy [\"a\" 1 \"b\" \"c\"] " + change);
+      EXPECT_EQ(q("items t/data"), q("{" + rows() + "}")) << at << change;
+    }
+  }
 }
 
 // A drop-down (with an entry) and a drop-list (without) show their data's strings; a choice is
@@ -504,7 +524,8 @@ dl: make face! [type: 'drop-list offset: 0x30 size: 100x24 data: ["one" "two"] s
 }
 
 // A list's selection that its data no longer holds goes (none, no row or item shown selected),
-// whether the data was changed in place or given anew; one the data still holds stays.
+// whether the data was changed in place (a string swapped or put over too) or given anew; one the
+// data still holds stays.
 TEST_F(GtkWidgets, AListsSelectionGoesWithItsItem) {
   show(R"qel(
 tl: make face! [type: 'text-list size: 100x80 data: ["a" "b" "c"] selected: 3 extra: 'tl]
@@ -524,6 +545,11 @@ kept: make face! [type: 'text-list offset: 150x0 size: 100x80 data: ["a" "b" "c"
   q("remove/part kept/data 2");
   EXPECT_EQ(q("kept/selected"), "1");
   EXPECT_EQ(selected_rows("kept"), 1);
+  for (const char* shrinks : {"swap at tl/data 3 [1]", "put tl/data {y} 5"}) {
+    q(std::string("tl/data: copy [\"x\" \"y\" \"z\"] tl/selected: 3 ") + shrinks);
+    EXPECT_EQ(q("tl/selected"), "none") << shrinks;
+    EXPECT_EQ(selected_rows("tl"), 0) << shrinks;
+  }
 }
 
 // An area's tab stops are every n average characters of its font: four unless `tabs` says.

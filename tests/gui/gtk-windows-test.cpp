@@ -1,7 +1,7 @@
 // gtk-windows-test.cpp: window faces on GTK: where they are mapped, their moves, resizes and close
 // requests as events, drags by a window manager, nested event loops, a panel's colour on the
 // screen, faces that come to a shown window, the faces that cannot be made, and a window put into
-// a panel.
+// a panel by any route.
 #include <gtest/gtest.h>
 
 #include "tests/gui/gtk-display.h"
@@ -223,6 +223,29 @@ do-events
 print "ended"
 )qel"),
             "bad-window 1 1\nended\n");
+}
+
+// A shown window put, swapped or moved from its screen into a panel's pane is refused as well, and
+// GTK is never asked to put a window inside a panel: a put or a swap leaves both panes as they
+// were, a move (told once done) leaves the window in the pane, not shown there.
+TEST(GtkWindows, AShownWindowBroughtIntoAPanelIsRefused) {
+  EXPECT_EQ(output_of(R"qel(
+win: layout [p2: panel [text "x"]]
+win/text: "Outer"
+view/no-wait win pump-until [win/state]
+w2: make face! [type: 'window text: "Second" size: 100x100 offset: 10x10]
+view/no-wait w2 pump-until [w2/state]
+foreach route [
+	[put p2/pane 'k w2]
+	[swap p2/pane find/same system/view/screens/1/pane w2]
+	[move find/same system/view/screens/1/pane w2 p2/pane]
+] [
+	e: try route
+	print [first route e/id length? p2/pane length? system/view/screens/1/pane same? w2/parent p2]
+]
+settle 0.2
+)qel"),
+            "put bad-window 1 2 false\nswap bad-window 1 2 false\nmove bad-window 2 1 false\n");
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 // 23-pixel slider nothing to draw in); a check's or radio's box and the gap after it take 15 of
 // the 16 pixels the engine adds to its text's width (the one left over takes up the rounding of
 // the face's size to pixels); scroll bars keep 17 pixels of their own instead of overlaying the
-// content; a field's text starts kTextInset pixels in from its frame. Widgets take a new state at once, with no transition: the theme would fade each change
-// of state in over 200 ms, a dozen paints, and a window that maps under the pointer and takes the
-// focus changes the states of what is under the pointer and of the focused widget just after its
-// first paint (a transition cannot be kept off for the first frame alone: taking a style away
-// again restyles and repaints the whole window). Scrolls land at once too (GTK's animations
-// off): a text view's animated scroll to its caret stopped where the next change of its text
-// found it, so a key's Page Up or Ctrl+Home in a log being written to ended part of the way.
+// content; a field's text starts kTextInset pixels in from its frame. Widgets take a new state at
+// once, with no transition: the theme would fade each change of state in over 200 ms, a dozen
+// paints, and a window that maps under the pointer and takes the focus changes the states of what
+// is under the pointer and of the focused widget just after its first paint (a transition cannot
+// be kept off for the first frame alone: taking a style away again restyles and repaints the
+// whole window). Scrolls land at once too (GTK's animations off): a text view's animated scroll
+// to its caret stopped where the next change of its text found it, so a key's Page Up or
+// Ctrl+Home in a log being written to ended part of the way.
 #include <string>
 
 #include "gui/backend-gtk/module/widgets.h"
