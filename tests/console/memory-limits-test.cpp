@@ -220,10 +220,10 @@ bool torture_copy() {
   return setting && std::string_view(setting) != "" && std::string_view(setting) != "0";
 }
 
-// sort/skip/compare/all hands its function the records in two blocks made once for the sort:
-// 300,000 records of four cells (5.7 million calls) sort under a limit of 150 MB of address space
-// and peak under a tenth of the 1.1 GB that a fresh pair of blocks for every call took (a body of
-// one expression has no safe point, so none of them went before the sort ended).
+// sort/skip/compare/all hands its function the records in two blocks made once for the sort, not
+// a pair for every call (a body of one expression reaches no safe point, so none of those would go
+// before the sort ended): 300,000 records of four cells (5.7 million calls) sort under a limit of
+// 150 MB of address space and peak under 110 MB.
 TEST(MemoryLimits, ASortOfWholeRecordsThroughAFunctionTakesTheMemoryOfItsRecords) {
   if (!measures_memory()) GTEST_SKIP() << "memory peaks mean nothing under the address sanitizer";
   if (torture_copy()) GTEST_SKIP() << "the child runs without the torture mode either way";

@@ -206,6 +206,17 @@ t/refresh/force)");
   EXPECT_TRUE(dark(text_area().at(x, y)));
 }
 
+// A point on hidden input counts the stars painted there, not the characters under them: six
+// letters with combining accents (twelve characters in six columns) paint as twelve stars. The
+// point after the sixth star puts the caret there and ends a selection there.
+TEST_F(GtkTerminal, APointOnHiddenInputCountsItsStars) {
+  q(R"q(input: copy "pw: " t/line: tail input t/clean t/set-flag true t/ask?: true
+append t/line "e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)")q");
+  const std::string point = "as-pair t/pad-left + to integer! 10.2 * t/char-width t/line-y + 2";
+  EXPECT_EQ(q("t/mouse-to-caret " + point + " t/pos"), "6");
+  EXPECT_EQ(q("clear t/selects t/offset-to-line " + point + " t/selects"), "[1 11]");
+}
+
 // A view scrolled back with the wheel shows no caret over the older output in the input's place;
 // scrolled back to the input, the caret shows there again.
 TEST_F(GtkTerminal, TheCaretHidesWhileTheInputIsOutOfView) {
