@@ -54,15 +54,9 @@ bool unwatch(WatchedPages& entry) {
   return true;
 }
 
-// The pages of a big series: its mapping's read-write part.
-const BigSeries* big_series_at(const SeriesBuffer* buffer) {
-  for (const BigSeries& big : memory.bigs)
-    if (big.buffer == buffer) return &big;
-  return nullptr;
-}
-
+// Makes a big series' read-write pages read-only and notes them, while an entry is free.
 void watch(SeriesBuffer* buffer) {
-  const BigSeries* big = big_series_at(buffer);
+  const BigSeries* big = big_series_of(buffer);
   const auto start = reinterpret_cast<uintptr_t>(buffer);
   if (!big || entry_holding(start)) return;
   for (WatchedPages& entry : watched) {

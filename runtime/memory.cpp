@@ -176,13 +176,6 @@ SeriesBuffer* growing_series_alloc(uint64_t size, int64_t unit) {
   return big_series_start(pages, mapped, reserved, size, unit, 0);
 }
 
-// The big series whose buffer this is, or null.
-BigSeries* big_series_of(const SeriesBuffer* buffer) {
-  for (size_t i = memory.bigs.size(); i-- > 0;)
-    if (memory.bigs[i].buffer == buffer) return &memory.bigs[i];
-  return nullptr;
-}
-
 // A big series' pages, freed: one with room reserved is given back whole, others are freed as
 // any series pages.
 void big_series_free(const BigSeries& big) {
@@ -251,6 +244,12 @@ SeriesFrame& series_frame_map(uint64_t size, uint64_t need) {
 }
 
 }  // namespace
+
+BigSeries* big_series_of(const SeriesBuffer* buffer) {
+  for (size_t i = memory.bigs.size(); i-- > 0;)
+    if (memory.bigs[i].buffer == buffer) return &memory.bigs[i];
+  return nullptr;
+}
 
 void memory_init() {
   memory.window = BumpWindow{};

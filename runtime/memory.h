@@ -79,6 +79,9 @@ struct BigSeries {
   uint64_t reserved;  // bytes of address space, `size` included
 };
 
+// The big series whose buffer this is, or null.
+BigSeries* big_series_of(const SeriesBuffer* buffer);
+
 struct MemoryRecord {
   uint64_t os_total;                   // bytes currently taken from the OS (the page pool aside)
   HeapArray<SeriesFrame> frames;       // ascending addresses
