@@ -2,6 +2,7 @@
 #include "gui/backend-gtk/facet-update.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "gui/backend-gtk/widget-data.h"
 #include "gui/backend-gtk/widget-kinds.h"
 #include "runtime/gc-root.h"
+#include "runtime/root-block.h"
 #include "runtime/series.h"
 #include "runtime/symbols.h"
 
@@ -30,11 +32,27 @@ bool is_word(const Cell& word, const char* name) {
 
 // --- the changes, as the series tells them (datatypes/series: series_change_word)
 
+// The canonical symbols of the change words, announced (done false) or done, interned once a
+// boot: every change of a shown series asks which it is.
+const std::array<uint32_t, kSeriesChangeCount>& change_symbols(bool done) {
+  static std::array<std::array<uint32_t, kSeriesChangeCount>, 2> symbols{};
+  static uint32_t generation = 0;
+  if (generation != root_block_generation()) {
+    generation = root_block_generation();
+    for (size_t k = 0; k < kSeriesChangeCount; ++k)
+      for (const bool told_done : {false, true})
+        symbols[told_done][k] = symbol_canonical(symbol_intern_cstring(series_change_word(static_cast<SeriesChange>(k), told_done)));
+  }
+  return symbols[done];
+}
+
 // Which series change the word tells, announced (done false) or done; none for another word.
 std::optional<SeriesChange> told_change(const Cell& word, bool done) {
-  for (size_t k = 0; k < kSeriesChangeCount; ++k)
-    if (is_word(word, series_change_word(static_cast<SeriesChange>(k), done))) return static_cast<SeriesChange>(k);
-  return std::nullopt;
+  if (cell_type(word) != Type::word) return std::nullopt;
+  const std::array<uint32_t, kSeriesChangeCount>& symbols = change_symbols(done);
+  const auto found = std::find(symbols.begin(), symbols.end(), symbol_canonical(word.w2));
+  if (found == symbols.end()) return std::nullopt;
+  return static_cast<SeriesChange>(found - symbols.begin());
 }
 
 // What a change done does to a list's items: the items it announced taking go then, and those it
