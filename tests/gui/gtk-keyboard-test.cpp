@@ -248,5 +248,38 @@ foreach key ["shift+l" "l" "l"] [pressed key 1 print fresh/selected]
   EXPECT_EQ(result.output, expected);
 }
 
+// Enter in a text-list whose on-key gives it new data and selects nothing leaves it so: Enter
+// selects no row, neither the one the cursor was on before the data came, as the same handler run
+// from a button leaves it; and nothing shows highlighted.
+TEST(GtkKeyboard, EnterInATextListSelectsNothing) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  const cases::ChildResult result = run_gtk_script(std::string("title: \"Renewed\"\n") + kKeys + R"qel(
+renewed: layout [
+	tl: text-list 200x150 data ["apple" "banana" "cherry"] extra 'tl
+	b: button "Renew" extra 'b
+]
+renew: does [tl/data: copy ["x" "y" "z" "w"] tl/selected: none]
+tl/actors: make object! [
+	on-key: func [face event] [append log event/key if event/key = #"^M" [renew]]
+	on-change: :note
+]
+b/actors: make object! [on-click: func [face event] [note face event renew]]
+show-window renewed
+)qel" + kListLooks + R"qel(
+set-focus tl tl/selected: 1 settle 0.1
+pressed "Down" 2 shown
+pressed "Return" 1 shown
+pressed "Down Down" 4 shown
+xdotool rejoin ["search --name ^^Renewed$ mousemove --window %1 " b/offset/x + 10 " " b/offset/y + 10 " click 1"]
+pump-until [not empty? log] settle 0.1 print mold log clear log shown
+)qel",
+                                                   {}, std::chrono::seconds(100));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output,
+            "Down [down tl-change]\n2 2 1\nReturn [#\"^M\"]\nnone none 1\n"
+            "Down Down [down tl-change down tl-change]\n3 3 1\n[b-click]\nnone none 1\n");
+}
+
 }  // namespace
 }  // namespace qel::testing

@@ -9,10 +9,12 @@ namespace qel::gtk_module {
 
 namespace {
 
-// The tree view's bindings a list box has no counterpart of: Control+Space and Shift+Control+A
-// clear the selection, Control+F opens the search box (turning the search off only keeps typing
-// from opening it).
-constexpr const char* kRefusedBindings[] = {"toggle-cursor-row", "unselect-all", "start-interactive-search"};
+// The tree view's bindings a list box has no counterpart of: Enter and Space select the cursor's
+// row (which a script's `selected: none` leaves on the old one), Control+Space and
+// Shift+Control+A clear the selection, Control+F opens the search box (turning the search off
+// only keeps typing from opening it).
+constexpr const char* kRefusedBindings[] = {"select-cursor-row", "toggle-cursor-row", "unselect-all",
+                                            "start-interactive-search"};
 
 // Stops the binding's signal before GTK's own handler; the key counts as taken.
 gboolean refuse_binding(GtkWidget* tree) noexcept {
