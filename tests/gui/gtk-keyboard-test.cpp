@@ -1,5 +1,6 @@
 // gtk-keyboard-test.cpp: the keys a user moves through native faces with, on the tests' X server
-// with a window manager: the arrows through a pane's radios, a calendar's ring.
+// with a window manager: the arrows through a pane's radios, a calendar's ring, a text-list's
+// letters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,127 @@ clicked: func [face] [
   EXPECT_EQ(result.errors, "");
   expected += "[\"yx\" false false true 1 \"x\" 1 11-Mar-2027 51%]\n";
   EXPECT_EQ(result.output, expected);
+}
+
+// A text-list `tl` of 150 pixels' height in a window shown as `show-window` shows it, and what a
+// user sees of it: `shown` waits for the screen to show tl's selected row highlighted (none
+// highlighted for none) and prints the row found, then `windows`, the number of the program's
+// windows shown (GTK's search box under a tree view is a window of its own). The rows are found
+// in a column of the list's pixels right of the items' text: the highlight's colour and where
+// the rows begin are read with tl's first and second rows selected first.
+constexpr const char* kListLooks = R"qel(
+call/wait/output rejoin ["xdotool search --name ^^" title "$ mousemove --window %1 --sync 0 0 getmouselocation"] pointer: copy ""
+xdotool "mousemove 0 0"
+parse pointer ["x:" copy x to " " " y:" copy y to " " to end]
+column: as-pair (to integer! x) + tl/offset/x + tl/size/x - 30 (to integer! y) + tl/offset/y
+pixels: func [/local shot] [shot: copy/part skip to-image system/view/screens/1 column 1x150 shot/rgb]
+tl/selected: 1
+pump-until [colour: copy/part skip pixels 15 3 all [colour/3 > 150 colour/3 - colour/1 > 80]]
+; the first line of the column in the highlight's colour, none when none is
+highlight-top: func [/local found] [if found: find pixels colour [(index? found) - 1 / 3]]
+first-top: highlight-top
+tl/selected: 2 pump-until [first-top < any [highlight-top 0]]
+row-height: highlight-top - first-top
+tl/selected: none pump-until [none? highlight-top]
+highlighted: func [/local top] [if top: highlight-top [top - first-top / row-height + 1]]
+windows: func [/local listed] [
+	call/wait/output "xdotool search --onlyvisible --class ^^qel$" listed: copy ""
+	length? to block! listed
+]
+shown: does [pump-until [tl/selected = highlighted] print [mold tl/selected mold highlighted windows]]
+)qel";
+
+// A row of the steps below: the keys pressed, the events they raised (the keys as on-key saw them,
+// tl's change) and what tl shows selected and highlighted after them.
+struct LetterStep {
+  const char* keys;
+  const char* raised;
+  int events;
+  int selected;
+};
+
+// A character typed in a focused text-list selects the next item starting with it, upper or lower
+// case, round past the last, and raises change as a click would; a character no item starts with
+// selects nothing and keeps the row highlighted. Every key reaches on-key, one its actor stops does
+// not reach the list, no window opens (GTK's search box), and the next click goes to the face
+// clicked. A list with nothing selected yet starts from its first item.
+TEST(GtkKeyboard, ATextListSelectsByTheItemsFirstLetters) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  const LetterStep steps[] = {
+      {"a", "[#\"a\" tl-change]", 2, 1},       {"a", "[#\"a\" tl-change]", 2, 2},
+      {"a", "[#\"a\" tl-change]", 2, 1},       {"b", "[#\"b\" tl-change]", 2, 3},
+      {"shift+b", "[#\"B\" tl-change]", 2, 4}, {"b", "[#\"b\" tl-change]", 2, 3},
+      {"q", "[#\"q\"]", 1, 3},                 {"BackSpace", "[#\"^H\"]", 1, 3},
+      {"Escape", "[#\"^[\"]", 1, 3},           {"shift+c", "[#\"C\" tl-change]", 2, 5},
+      {"space", "[#\" \"]", 1, 5},             {"Return", "[#\"^M\"]", 1, 5},
+      {"ctrl+space", "[#\" \"]", 1, 5},        {"ctrl+shift+a", "[#\"^A\"]", 1, 5},
+      {"ctrl+f", "[#\"^F\"]", 1, 5},           {"Up", "[up tl-change]", 2, 4},
+  };
+
+  std::string script = std::string("title: \"Letters\"\n") + kKeys + R"qel(
+letters: layout [
+	tl: text-list 200x150 data ["apple" "avocado" "banana" "Blueberry" "cherry"] extra 'tl
+	fresh: text-list 100x150 data ["kiwi" "lime" "Lemon"] extra 'fresh
+	b: button "Show" extra 'b
+]
+stopping?: false
+heard: func [face event] [append log event/key if stopping? ['stop]]
+tl/actors: make object! [on-key: :heard on-change: :note]
+fresh/actors: make object! [on-change: :note]
+b/actors: make object! [on-click: func [face event] [note face event print mold tl/selected]]
+show-window letters
+)qel" + kListLooks + "set-focus tl settle 0.1\n";
+  std::string expected;
+  for (const LetterStep& step : steps) {
+    script += std::string("pressed {") + step.keys + "} " + std::to_string(step.events) + " shown\n";
+    const std::string selected = std::to_string(step.selected);
+    expected += std::string(step.keys) + " " + step.raised + "\n" + selected + " " + selected + " 1\n";
+  }
+  script += R"qel(
+stopping?: true pressed "a" 1 shown stopping?: false
+xdotool rejoin ["search --name ^^Letters$ mousemove --window %1 " b/offset/x + 10 " " b/offset/y + 10 " click 1"]
+pump-until [not empty? log] settle 0.1 print mold log clear log
+set-focus fresh settle 0.1
+foreach key ["shift+l" "l" "l"] [pressed key 1 print fresh/selected]
+)qel";
+  const cases::ChildResult result = run_gtk_script(script, {}, std::chrono::seconds(100));
+  EXPECT_EQ(result.errors, "");
+  expected += "a [#\"a\"]\n4 4 1\n4\n[b-click]\nshift+l [fresh-change]\n2\nl [fresh-change]\n3\nl [fresh-change]\n2\n";
+  EXPECT_EQ(result.output, expected);
+}
+
+// Enter in a text-list whose on-key gives it new data and selects nothing leaves it so: Enter
+// selects no row, neither the one the cursor was on before the data came, as the same handler run
+// from a button leaves it; and nothing shows highlighted.
+TEST(GtkKeyboard, EnterInATextListSelectsNothing) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  const cases::ChildResult result = run_gtk_script(std::string("title: \"Renewed\"\n") + kKeys + R"qel(
+renewed: layout [
+	tl: text-list 200x150 data ["apple" "banana" "cherry"] extra 'tl
+	b: button "Renew" extra 'b
+]
+renew: does [tl/data: copy ["x" "y" "z" "w"] tl/selected: none]
+tl/actors: make object! [
+	on-key: func [face event] [append log event/key if event/key = #"^M" [renew]]
+	on-change: :note
+]
+b/actors: make object! [on-click: func [face event] [note face event renew]]
+show-window renewed
+)qel" + kListLooks + R"qel(
+set-focus tl tl/selected: 1 settle 0.1
+pressed "Down" 2 shown
+pressed "Return" 1 shown
+pressed "Down Down" 4 shown
+xdotool rejoin ["search --name ^^Renewed$ mousemove --window %1 " b/offset/x + 10 " " b/offset/y + 10 " click 1"]
+pump-until [not empty? log] settle 0.1 print mold log clear log shown
+)qel",
+                                                   {}, std::chrono::seconds(100));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output,
+            "Down [down tl-change]\n2 2 1\nReturn [#\"^M\"]\nnone none 1\n"
+            "Down Down [down tl-change down tl-change]\n3 3 1\n[b-click]\nnone none 1\n");
 }
 
 }  // namespace

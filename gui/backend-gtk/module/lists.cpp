@@ -7,13 +7,6 @@
 
 namespace qel::gtk_module {
 
-namespace {
-
-// --- text-list
-
-GtkTreeView* tree_of(const FaceView& view) { return control_of<GtkTreeView>(view); }
-GtkListStore* store_of(const FaceView& view) { return GTK_LIST_STORE(gtk_tree_view_get_model(tree_of(view))); }
-
 int32_t selected_row(GtkTreeSelection* selection) {
   GtkTreeModel* model = nullptr;
   GtkTreeIter iter;
@@ -23,6 +16,13 @@ int32_t selected_row(GtkTreeSelection* selection) {
   gtk_tree_path_free(path);
   return row;
 }
+
+namespace {
+
+// --- text-list
+
+GtkTreeView* tree_of(const FaceView& view) { return control_of<GtkTreeView>(view); }
+GtkListStore* store_of(const FaceView& view) { return GTK_LIST_STORE(gtk_tree_view_get_model(tree_of(view))); }
 
 void on_row_selected(GtkTreeSelection* selection, gpointer tree) noexcept {
   if (writing()) return;
@@ -49,6 +49,7 @@ GtkWidget* create_text_list(FaceView& view, const ViewSpec& spec) {
                                               nullptr);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", G_CALLBACK(on_row_selected), tree);
   report_focus_changes(tree);
+  take_list_box_keys(GTK_TREE_VIEW(tree));
   g_signal_connect(tree, "button-press-event", G_CALLBACK(focus_on_press), nullptr);
   gtk_container_add(GTK_CONTAINER(scrolled), tree);
   view.control = tree;

@@ -116,6 +116,11 @@ bool is_face_bar(GtkWidget* widget);
 void caret_into_view_when_measured(GtkTextView* view);
 void edit_keeping_place(GtkTextView* view, const std::function<void()>& edit);
 
+// The row a text-list's selection holds, -1 for none (lists.cpp).
+int32_t selected_row(GtkTreeSelection* selection);
+// A text-list's tree view takes the keys as a list box does (text-list-keys.cpp).
+void take_list_box_keys(GtkTreeView* tree);
+
 // A tab panel's page for a face (tab-panel.cpp): a panel's layout or a widget goes into page `page`.
 void put_tab_page(FaceView& tab_panel, GtkWidget* panel, int32_t page);
 
