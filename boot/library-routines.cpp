@@ -36,6 +36,7 @@
 #include "loader/platform-info.h"
 #include "loader/qelbin/qelbin-routines.h"
 #include "loader/script-text.h"
+#include "runtime/call-stack.h"
 #include "runtime/call-trace.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
@@ -161,12 +162,16 @@ class ScriptState {
 };
 
 // The code evaluated as a script runs it: what ScriptState keeps goes back on every way out.
-// A directory the OS will not go back to is access cannot-open after a normal end; an exit
-// passing through goes on.
+// The code runs above a script's frame, so that a return or exit in the script's own code, with
+// no function body of the script to reach, is the throw error `return` where it stands, not the
+// end of a function that runs the script. A directory the OS will not go back to is access
+// cannot-open after a normal end; any other exit passing through goes on.
 RoutineResult evaluate_as_script(Arguments arguments) {
   GcRoot<Cell> code(*arguments[0].cell);
   ScriptState state(arguments[1].integer != 0);
+  stack_open_frame(anon_symbol(), 0, kFrameNative | kFrameScriptMark);
   throw_if_exit(eval_block(*code, true));
+  stack_close_frame_drop();
   if (!state.put_back()) raise_error(error_id("access", "cannot-open"), state.directory());
   return {};
 }
