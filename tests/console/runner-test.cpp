@@ -321,6 +321,28 @@ TEST(Scripts, PrintingIntoAFailingOutputFailsTheRun) {
   }
 }
 
+// A script that can be read only once (a process substitution, a FIFO, a pipe named as
+// /dev/stdin) is read once and runs, as python3 runs one named so. The FIFO's writer gives up in
+// time should qel never open it.
+TEST(Scripts, AScriptThatCanBeReadOnlyOnceRuns) {
+  const std::string text = R"('Qel []\nprint 1 + 1\n')";
+  const std::string shells[] = {
+      R"("$0" <(printf )" + text + ")",
+      "mkfifo s.qel && { timeout 60 sh -c \"printf " + text + " > s.qel\" & } && \"$0\" s.qel",
+      "printf " + text + R"( | "$0" /dev/stdin)",
+  };
+  for (const std::string& shell : shells) {
+    cases::TemporaryDirectory home, folder;
+    cases::ChildRun run{{"/bin/bash", "-c", shell, QEL_BINARY}, "", cases::console_test_environment(80, home)};
+    run.working_directory = folder.path();
+    ChildResult result = cases::run_child(run);
+    EXPECT_FALSE(result.timed_out) << shell;
+    EXPECT_EQ(result.exit_status, 0) << shell;
+    EXPECT_EQ(result.output, "2\n") << shell;
+    EXPECT_EQ(result.errors, "") << shell;
+  }
+}
+
 TEST(Scripts, AFileThatCannotBeReadFails) {
   TemporaryDirectory folder;
   for (const std::string& path : {std::string("nope.qel"), folder.path() + "/"}) {
