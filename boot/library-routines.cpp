@@ -1,6 +1,6 @@
-// library-routines.cpp: the routines under the library (process exit, quiet sets, shifts, the
-// current directory, clean-path's core, tuples from integers, UTF-8 counting, value-stack peeks,
-// clipboard and standard output) and the boot-only routine maker.
+// library-routines.cpp: the routines under the library (process exit, quiet sets, scripts' runs,
+// IP-literal hosts, shifts, the current directory, clean-path's core, tuples from integers, UTF-8
+// counting, value-stack peeks, clipboard and standard output) and the boot-only routine maker.
 #include "boot/library-routines.h"
 
 #include <time.h>
@@ -16,6 +16,7 @@
 #include "datatypes/scalars/tuple.h"
 #include "datatypes/series/binary.h"
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/ip-literal.h"
 #include "datatypes/series/series.h"
 #include "datatypes/series/string-convert.h"
 #include "datatypes/series/url.h"
@@ -36,6 +37,7 @@
 #include "loader/platform-info.h"
 #include "loader/qelbin/qelbin-routines.h"
 #include "loader/script-text.h"
+#include "runtime/call-stack.h"
 #include "runtime/call-trace.h"
 #include "runtime/code-epoch.h"
 #include "runtime/collector.h"
@@ -52,6 +54,7 @@
 #include "runtime/runtime-symbols.h"
 #include "runtime/services.h"
 #include "runtime/symbols.h"
+#include "runtime/text/string-core.h"
 #include "runtime/text/utf8-decode.h"
 #include "runtime/value-stack.h"
 
@@ -161,12 +164,16 @@ class ScriptState {
 };
 
 // The code evaluated as a script runs it: what ScriptState keeps goes back on every way out.
-// A directory the OS will not go back to is access cannot-open after a normal end; an exit
-// passing through goes on.
+// The code runs above a script's frame, so that a return or exit in the script's own code, with
+// no function body of the script to reach, is the throw error `return` where it stands, not the
+// end of a function that runs the script. A directory the OS will not go back to is access
+// cannot-open after a normal end; any other exit passing through goes on.
 RoutineResult evaluate_as_script(Arguments arguments) {
   GcRoot<Cell> code(*arguments[0].cell);
   ScriptState state(arguments[1].integer != 0);
+  stack_open_frame(anon_symbol(), 0, kFrameNative | kFrameScriptMark);
   throw_if_exit(eval_block(*code, true));
+  stack_close_frame_drop();
   if (!state.put_back()) raise_error(error_id("access", "cannot-open"), state.directory());
   return {};
 }
@@ -175,6 +182,25 @@ RoutineResult evaluate_as_script(Arguments arguments) {
 // true for a name no group has (the boot built everything).
 RoutineResult group_built(Arguments arguments) {
   return {library_group_built(symbol_name(arguments[0].cell->w2)) ? 1 : 0, 0};
+}
+
+// --- IP-literal hosts ------------------------------------------------------------------------
+
+// ip-literal-host host escaped: a copy of a host that is an IP literal and nothing else, its
+// brackets escaped (as a url! holds them) or bare (as a url's parts do); any other host as it is.
+RoutineResult ip_literal_host(Arguments arguments) {
+  const Cell& host = *arguments[0].cell;
+  const IpLiteral literal = ip_literal_at(string_text(host));
+  if (literal.length == 0 || literal.length != string_length(host)) {
+    set_result(host);
+    return {};
+  }
+  const Cell copy = string_from_text(string_text(host));
+  for (const BracketChange& change : ip_literal_bracket_changes(literal, arguments[1].integer != 0))
+    string_splice(copy.w2, static_cast<uint32_t>(change.offset), static_cast<uint32_t>(change.replaced),
+                  byte_units(change.bracket), 1);
+  set_result(copy);
+  return {};
 }
 
 // --- Shifts -----------------------------------------------------------------------------------
@@ -407,6 +433,7 @@ constexpr NamedRoutine kLibraryRoutines[] = {
     {"evaluate-then-set", evaluate_then_set},
     {"evaluate-as-script", evaluate_as_script},
     {"group-built?", group_built},
+    {"ip-literal-host", ip_literal_host},
     {"shift-right", shift_routine<false, false>},
     {"shift-left", shift_routine<true, false>},
     {"shift-logical", shift_routine<false, true>},

@@ -10,6 +10,7 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/series/binary.h"
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/ip-literal.h"
 #include "datatypes/series/percent-coding.h"
 #include "datatypes/series/string-convert.h"
 #include "datatypes/series/text-from-bytes.h"
@@ -95,7 +96,7 @@ std::string body_bytes(const Cell& value) {
 }
 
 // The url as the request names it: as it molds, but for the brackets of an IP literal host,
-// which the url holds escaped (no url token holds them bare) and a request writes bare.
+// which the url holds escaped and a request writes bare (ip-literal.h).
 std::string request_url_text(const Cell& url) {
   std::string text = percent_encode_url(url);
   const size_t scheme_end = text.find("://");
@@ -105,10 +106,10 @@ std::string request_url_text(const Cell& url) {
       std::string_view(text).substr(authority, text.find_first_of("/?#", authority) - authority);
   const size_t user_info_end = authority_text.rfind('@');
   const size_t host = user_info_end == std::string_view::npos ? 0 : user_info_end + 1;
-  const size_t close = authority_text.find("%5D", host);
-  if (!authority_text.substr(host).starts_with("%5B") || close == std::string_view::npos) return text;
-  text.replace(authority + close, 3, "]");
-  text.replace(authority + host, 3, "[");
+  const IpLiteral literal = ip_literal_at(byte_units(authority_text.substr(host)));
+  if (literal.length == 0) return text;
+  for (const BracketChange& change : ip_literal_bracket_changes(literal, false))
+    text.replace(authority + host + change.offset, change.replaced, change.bracket);
   return text;
 }
 

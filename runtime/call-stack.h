@@ -20,8 +20,8 @@ namespace qel {
 // operator waiting for it), so the value stack, not the call stack, bounds its depth.
 inline constexpr uint32_t kCallStackFrames = 3 * kValueStackCells;
 
-// Header bits 24-31 of each opener: the kind in bits 24-27, the function-body mark in bit 28 and
-// the interpreter mark in bit 31.
+// Header bits 24-31 of each opener: the kind in bits 24-27, the function-body mark in bit 28, the
+// script mark in bit 30 and the interpreter mark in bit 31 (bit 29 is halt-exit.h's).
 enum FrameBits : uint32_t {
   kFrameCall = 0x01000000,            // a function call that keeps its context for recursion
   kFrameNative = 0x02000000,          // a native, action or routine call
@@ -35,6 +35,9 @@ enum FrameBits : uint32_t {
   kFrameInterpNative = 0x82000000,    // the interpreter calling a native, action or op
   kFrameKindMask = 0x0F000000,
   kFrameBodyMark = 0x10000000,
+  // Under a script's own code: a return or exit there has no function body to reach, so none
+  // below this frame (the caller's, or the one that runs scripts) takes it.
+  kFrameScriptMark = 0x40000000,
   kFrameInterpMark = 0x80000000,
 };
 

@@ -21,6 +21,7 @@ namespace {
 inline bool is_loop(const CallFrame& frame) { return frame_kind(frame) == FrameKind::loop; }
 inline bool is_body(const CallFrame& frame) { return frame.header & kFrameBodyMark; }
 inline bool is_catch(const CallFrame& frame) { return frame_kind(frame) == FrameKind::catch_; }
+inline bool is_script(const CallFrame& frame) { return frame.header & kFrameScriptMark; }
 
 // The innermost catch frame marked for the console, or null.
 CallFrame* find_halt_target() {
@@ -69,8 +70,8 @@ Status unwind_break(bool value_given, bool continue_loop) {
 }
 
 Status unwind_exit(bool return_value) {
-  CallFrame* body = find_exit_target(is_body);
-  if (!body) raise_error(error_id("throw", "return"));
+  CallFrame* body = find_exit_target([](const CallFrame& frame) { return is_body(frame) || is_script(frame); });
+  if (!body || is_script(*body)) raise_error(error_id("throw", "return"));
   Cell value = return_value ? first_cell_or_unset() : make_cell(Type::unset);
   *land_on(body) = value;
   return exit_with(return_value ? kThrowReturn : kThrowExit);

@@ -44,7 +44,7 @@ CallFrame* find_exit_target(IsTarget is_target) {
 Status unwind_break(bool value_given, bool continue_loop);
 
 // Return (the current frame's first cell becomes the body's result) or exit (unset!) to the
-// innermost function-body frame.
+// innermost function-body frame; a script's frame (kFrameScriptMark) stops them as try/all does.
 Status unwind_exit(bool return_value);
 
 // Throws the current frame's first cell, named by its second cell (none when there is none), to

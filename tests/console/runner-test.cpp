@@ -215,6 +215,7 @@ TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
   } rows[] = {
       {"Qel [] #if true", 1, "", "*** Preprocessor Error: Syntax error\n"},
       {"Qel [] print \"inner\" quit/return 3", 3, "inner\n", ""},
+      {"Qel [] print \"inner\" return 3", 1, "inner\n", "*** Throw Error: return or exit not in function\n"},
   };
   for (const Row& row : rows) {
     Script inner(row.inner);
@@ -224,6 +225,38 @@ TEST(Scripts, AScriptRunByDoEndsItsRunnerAsItsOwnCode) {
     EXPECT_EQ(without_error_details(result.output), row.output) << row.inner;
     EXPECT_EQ(without_error_details(result.errors), row.errors) << row.inner;
   }
+}
+
+// A return or exit in a script's own code, outside the functions it defines, has no function to
+// end: it is the throw error return where it stands, which a try there takes while the script goes
+// on; uncaught, it fails the run as any error does, and a console that stays after the script
+// shows it and goes on.
+TEST(Scripts, AReturnOutsideTheScriptsFunctionsIsAnError) {
+  const std::string error = "*** Throw Error: return or exit not in function\n";
+  struct Row {
+    const char* text;
+    int status;
+    const char* output;
+    std::string errors = "";
+  } rows[] = {
+      {"Qel [] e: try [return 3] print [e/type e/id] print \"b\"", 0, "throw return\nb\n"},
+      {"Qel [] e: try [do [exit]] print e/id", 0, "return\n"},
+      {"Qel [] print \"a\" return 3 print \"b\"", 1, "a\n", error},
+      {"Qel [] exit print \"b\"", 1, "", error},
+      {"Qel [] if true [do [return 3]] print \"b\"", 1, "", error},
+      {"Qel [] f: func [x] [if x > 1 [return x * 10] 0] g: does [exit 1] print [f 2 f 0 unset? g]", 0, "20 0 true\n"},
+  };
+  for (const Row& row : rows) {
+    Script script(row.text);
+    ChildResult result = run_qel({script.path}, "");
+    EXPECT_EQ(result.exit_status, row.status) << row.text;
+    EXPECT_EQ(result.output, row.output) << row.text;
+    EXPECT_EQ(without_error_details(result.errors), row.errors) << row.text;
+  }
+  Script script("Qel [] print \"a\" return 3 print \"b\"");
+  ChildResult result = run_qel({"--catch", script.path}, "print \"on\"\n");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(without_error_details(result.output), "a\n" + error + "\n>> print \"on\"\non\n>> ");
 }
 
 // Printing into a pipe whose reader has gone ends the run at the first write that finds it so,
@@ -285,6 +318,28 @@ TEST(Scripts, PrintingIntoAFailingOutputFailsTheRun) {
     EXPECT_EQ(result.exit_status, 1) << row.shell << " " << row.script;
     EXPECT_TRUE(result.errors.starts_with(row.errors)) << row.shell << " " << row.script << "\n" << result.errors;
     EXPECT_FALSE(std::filesystem::exists(script.folder.path() + "/written.txt")) << row.shell << " " << row.script;
+  }
+}
+
+// A script that can be read only once (a process substitution, a FIFO, a pipe named as
+// /dev/stdin) is read once and runs, as python3 runs one named so. The FIFO's writer gives up in
+// time should qel never open it.
+TEST(Scripts, AScriptThatCanBeReadOnlyOnceRuns) {
+  const std::string text = R"('Qel []\nprint 1 + 1\n')";
+  const std::string shells[] = {
+      R"("$0" <(printf )" + text + ")",
+      "mkfifo s.qel && { timeout 60 sh -c \"printf " + text + " > s.qel\" & } && \"$0\" s.qel",
+      "printf " + text + R"( | "$0" /dev/stdin)",
+  };
+  for (const std::string& shell : shells) {
+    cases::TemporaryDirectory home, folder;
+    cases::ChildRun run{{"/bin/bash", "-c", shell, QEL_BINARY}, "", cases::console_test_environment(80, home)};
+    run.working_directory = folder.path();
+    ChildResult result = cases::run_child(run);
+    EXPECT_FALSE(result.timed_out) << shell;
+    EXPECT_EQ(result.exit_status, 0) << shell;
+    EXPECT_EQ(result.output, "2\n") << shell;
+    EXPECT_EQ(result.errors, "") << shell;
   }
 }
 

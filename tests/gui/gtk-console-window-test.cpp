@@ -489,6 +489,7 @@ TEST(GuiConsole, ScriptsStayWhenTheyShowTheWindow) {
   const Case cases[] = {
       {{"--gui"}, "Qel [] print 6 * 7", "42"},
       {{"--gui"}, "Qel [] 1 / 0", "*** Math Error: attempt to divide by zero"},
+      {{"--gui"}, "Qel [] return 3", "*** Throw Error: return or exit not in function"},
       {{"--gui", "--catch"}, "Qel [] x: 1", nullptr},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 
 #include "runtime/action-entries.h"
@@ -107,29 +108,32 @@ TEST_F(ExitsTest, ReturnAndExitLandInTheBodysResultCell) {
 }
 
 TEST_F(ExitsTest, AnExitWithoutItsTargetRaisesInTheStateOfTheCall) {
+  constexpr uint32_t kTryAll = kFrameTryAll, kScript = kFrameNative | kFrameScriptMark;
   struct Row {
     const char* name;
-    bool try_all_between;
+    uint32_t stop_between;  // the frame between every target and the exit; 0: no target at all
     std::function<Status()> exit;
     ErrorId error;
   };
   const Row rows[] = {
-      {"break through try/all", true, [] { return unwind_break(true, false); }, error_id("throw", "break")},
-      {"continue, no loop", false, [] { return unwind_break(false, true); }, error_id("throw", "continue")},
-      {"return, no body", false, [] { return unwind_exit(true); }, error_id("throw", "return")},
-      {"exit through try/all", true, [] { return unwind_exit(false); }, error_id("throw", "return")},
-      {"throw, no catch", false, [] { return unwind_throw(kThrowUser); }, error_id("throw", "throw")},
-      {"throw through try/all", true, [] { return unwind_throw(kThrowUser); }, error_id("throw", "throw")},
+      {"break through try/all", kTryAll, [] { return unwind_break(true, false); }, error_id("throw", "break")},
+      {"continue, no loop", 0, [] { return unwind_break(false, true); }, error_id("throw", "continue")},
+      {"return, no body", 0, [] { return unwind_exit(true); }, error_id("throw", "return")},
+      {"exit through try/all", kTryAll, [] { return unwind_exit(false); }, error_id("throw", "return")},
+      {"return through a script's frame", kScript, [] { return unwind_exit(true); }, error_id("throw", "return")},
+      {"exit through a script's frame", kScript, [] { return unwind_exit(false); }, error_id("throw", "return")},
+      {"throw, no catch", 0, [] { return unwind_throw(kThrowUser); }, error_id("throw", "throw")},
+      {"throw through try/all", kTryAll, [] { return unwind_throw(kThrowUser); }, error_id("throw", "throw")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     init_stacks();
     stack_open_try_frame(word(kOuter));
-    if (row.try_all_between) {  // every target, then a try/all frame
+    if (row.stop_between) {  // every target, then the frame that stops the exit
       stack_open_catch_frame(word(kF));
       stack_open_loop_frame(word(kF));
       stack_open_body_frame(word(kF), 1);
-      stack_open_try_all_frame(word(kG));
+      stack_open_frame(word(kG), row.stop_between);
     }
     stack_open_native_frame(word(kH));
     stack_push_value(integer(4));
@@ -141,6 +145,27 @@ TEST_F(ExitsTest, AnExitWithoutItsTargetRaisesInTheStateOfTheCall) {
     EXPECT_EQ(at_raise.depth, before.depth);
   }
   EXPECT_EQ(integer_of(stand_in_last_error().args[0]), 4);  // throw names the thrown value
+}
+
+// A script's frame stops only return and exit: a break, continue or throw out of a script goes on
+// to the loop or catch of the code that ran it.
+TEST_F(ExitsTest, AScriptsFrameLetsBreakContinueAndThrowPass) {
+  const std::pair<uint32_t, std::function<Status()>> rows[] = {
+      {kThrowBreak, [] { return unwind_break(true, false); }},
+      {kThrowContinue, [] { return unwind_break(false, true); }},
+      {kThrowUser, [] { return unwind_throw(kThrowUser); }},
+  };
+  for (const auto& [code, exit] : rows) {
+    SCOPED_TRACE(code);
+    init_stacks();
+    stack_open_catch_frame(word(kF));
+    stack_open_loop_frame(word(kF));
+    stack_open_frame(word(kG), kFrameNative | kFrameScriptMark);
+    stack_open_native_frame(word(kH));
+    stack_push_value(integer(4));
+    EXPECT_EQ(run(exit), code);
+    EXPECT_EQ(call_stack_depth(), code == kThrowUser ? 1u : 2u);
+  }
 }
 
 TEST_F(ExitsTest, ACatchFrameReceivesTheValueThenTheName) {
