@@ -17,7 +17,7 @@ namespace {
 // How long a child may run before it counts as hung: a boot that builds every group, then a
 // search through every global word's value, takes seconds, many more under the torture mode on
 // a loaded machine.
-constexpr std::chrono::seconds kChildLimit{100};
+constexpr std::chrono::seconds kChildLimit{140};
 
 // The script run in a fresh process, with the boot's statistics on stderr, built lazily or (with
 // `eager`) every module at start-up.

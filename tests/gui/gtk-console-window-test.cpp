@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,10 @@ void pick_from_menu(MenuTitle title, MenuItem item) {
   EXPECT_EQ(run_on_display({"/bin/sh", "-c", script}, std::chrono::seconds(60)).exit_status, 0) << script;
 }
 
-// A start under the collector's torture mode on a loaded machine takes many seconds; an end
-// that does not come (a console asking again for ever) never comes at all.
-constexpr std::chrono::seconds kStartLimit{60};
+// A start takes seconds; under the collector's torture mode, which collects the whole heap at
+// each safe point while the GUI's library is built, a minute or more on a loaded machine. An
+// end that does not come (a console asking again for ever) never comes at all.
+const std::chrono::seconds kStartLimit{std::getenv("QEL_GC_TORTURE") ? 240 : 60};
 constexpr std::chrono::seconds kEndLimit{20};
 
 const std::string kHeader = "Qel [\n\tPurpose: \"Qel Console Configuration File\"\n]\n\n";
