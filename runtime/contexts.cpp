@@ -15,6 +15,7 @@
 #include "runtime/hash-table.h"
 #include "runtime/language-thread.h"
 #include "runtime/murmur-hash.h"
+#include "runtime/ownership.h"
 #include "runtime/pending-values.h"
 #include "runtime/quit.h"
 #include "runtime/root-block.h"
@@ -303,7 +304,9 @@ void word_set_core(Cell& word, const Cell& value, NodeId context, bool notify) {
   context_word_at(context, slot)->header |= kWordSetInObject;
   const Cell& owner = context_owner(context);
   if (!notify || cell_type(owner) != Type::object || owner.w3 == 0) {
+    const Cell old_value = values[slot];
     values[slot] = value;
+    series_release_replaced(context, slot, old_value);
     return;
   }
   // The handler runs the evaluator: everything it is given is held by value and rooted. It is
@@ -312,6 +315,7 @@ void word_set_core(Cell& word, const Cell& value, NodeId context, bool notify) {
       owner_value(owner);
   values[slot] = value;
   services().object_fire_field_change(*owner_value, *field, *old_value, *new_value);
+  series_release_replaced(context, slot, *old_value);
 }
 
 void word_set_integer(Cell& word, int32_t n) {

@@ -1,6 +1,9 @@
 // ownership.cpp: the ownership table, owning and releasing walks, and change notification.
 #include "runtime/ownership.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "runtime/collector.h"
 #include "runtime/contexts.h"
 #include "runtime/cycle-guard.h"
@@ -8,6 +11,7 @@
 #include "runtime/language-thread.h"
 #include "runtime/series.h"
 #include "runtime/services.h"
+#include "runtime/symbols.h"
 
 namespace qel {
 
@@ -53,12 +57,47 @@ void enter(NodeId node, const Cell& value, const Cell& owner, const Cell& field)
   for (int i = 0; i < 3; ++i) values[i] = entry[i];
 }
 
-// Flags a series' buffer owned and enters it, when it is not owned yet.
-void own_buffer(const Cell& value, const Cell& owner, const Cell& field) {
-  SeriesBuffer* buffer = series_buffer(value.w2);
-  if (buffer->flags & kSeriesOwned) return;
-  buffer->flags |= kSeriesOwned;
-  enter(value.w2, value, owner, field);
+// The table's key of a value the walks meet: an object's context, a series' node; 0 for the
+// other types.
+NodeId owned_key(const Cell& value) {
+  switch (owning_of(cell_type(value))) {
+    case Owning::walked: case Owning::entered: case Owning::image: return value.w2;
+    case Owning::object: return value.w1;
+    case Owning::none: return 0;
+  }
+  return 0;
+}
+
+// Flags a series owned and enters it, when it is not owned yet: its buffer's flag, or an
+// image!'s in the cell.
+void own_one(Cell& value, const Cell& owner, const Cell& field) {
+  switch (owning_of(cell_type(value))) {
+    case Owning::walked:
+    case Owning::entered: {
+      SeriesBuffer* buffer = series_buffer(value.w2);
+      if (buffer->flags & kSeriesOwned) return;
+      buffer->flags |= kSeriesOwned;
+      enter(value.w2, value, owner, field);
+      break;
+    }
+    case Owning::image:
+      if (value.header & kImageOwnedFlag) return;
+      value.header |= kImageOwnedFlag;
+      enter(value.w2, value, owner, field);
+      break;
+    default: break;
+  }
+}
+
+// Takes a series' flag and its entry away.
+void release_one(Cell& value) {
+  switch (owning_of(cell_type(value))) {
+    case Owning::walked:
+    case Owning::entered: series_buffer(value.w2)->flags &= ~kSeriesOwned; break;
+    case Owning::image: value.header &= ~kImageOwnedFlag; break;
+    default: return;
+  }
+  hashtable_remove_key(table, value.w2);
 }
 
 // Calls fn on each cell of a block from the value's index to its tail; the cell stays valid as
@@ -68,16 +107,58 @@ void each_cell_from_index(const Cell& block, Fn&& fn) {
   for (uint32_t i = block.w1; i < series_buffer_length(block.w2); ++i) fn(series_buffer(block.w2)->head_cell()[i]);
 }
 
-// The values of an object, each under its own word.
-void own_object_values(const Cell& object, const Cell& owner) {
-  const NodeId context = object.w1;
-  if (series_buffer(context)->flags & kSeriesOwnerMark || cycle_stack_contains(context)) return;
-  CyclePush level(context);
+// The one walk of owning and releasing: `meet(value, field)` for the value and, when it is a
+// block, paren, path or hash, for everything from its index on; an object is met and its values
+// walked each under its own word, unless it is an owner itself, is being walked already, or the
+// value is an object sharing the owner's context (`owner_context`, 0 for none).
+template <class Meet>
+void walk_owned(Cell& value, NodeId owner_context, const Cell& field, const Meet& meet) {
+  check_stack_headroom();
+  switch (owning_of(cell_type(value))) {
+    case Owning::walked:
+      meet(value, field);
+      if (cycle_stack_contains(value.w2)) break;
+      {
+        CyclePush level(value.w2);
+        each_cell_from_index(value, [&](Cell& cell) { walk_owned(cell, owner_context, field, meet); });
+      }
+      break;
+    case Owning::entered:
+    case Owning::image: meet(value, field); break;
+    case Owning::object: {
+      const NodeId context = value.w1;
+      if (series_buffer(context)->flags & kSeriesOwnerMark || cycle_stack_contains(context)) break;
+      meet(value, field);
+      CyclePush level(context);
+      for (uint32_t slot = 0; slot < context_length(context); ++slot) {
+        Cell& held = series_buffer(context_cell(context).w2)->head_cell()[slot];
+        if (cell_type(held) == Type::object && held.w1 == owner_context) continue;
+        const Cell word = *context_word_at(context, slot);
+        walk_owned(held, owner_context, word, meet);
+      }
+      break;
+    }
+    case Owning::none: break;
+  }
+}
+
+// Whether an entry records the owner context's field of that symbol (an entry made by modify may
+// name its field with any value).
+bool entry_of(const Cell* entry, NodeId owner_context, uint32_t field_symbol) {
+  return entry && entry[1].w1 == owner_context && is_any_word(cell_type(entry[2])) &&
+         symbol_canonical(entry[2].w2) == symbol_canonical(field_symbol);
+}
+
+// Owns again, each under its own field, the values of the context's fields that are (by their
+// series or context) among the sorted keys.
+void own_fields_holding(NodeId context, const std::vector<NodeId>& keys) {
+  const Cell owner = context_owner(context);
   for (uint32_t slot = 0; slot < context_length(context); ++slot) {
     Cell& value = series_buffer(context_cell(context).w2)->head_cell()[slot];
-    if (cell_type(value) == Type::object && value.w1 == owner.w1) continue;
-    Cell field = *context_word_at(context, slot);
-    series_set_owned_deep(value, owner, field);
+    if (!std::binary_search(keys.begin(), keys.end(), owned_key(value))) continue;
+    const Cell word = *context_word_at(context, slot);
+    CycleScope scope;
+    walk_owned(value, context, word, [&](Cell& met, const Cell& field) { own_one(met, owner, field); });
   }
 }
 
@@ -94,25 +175,7 @@ void ownership_table_init() {
 NodeId ownership_table() { return table; }
 
 void series_set_owned_deep(Cell& value, const Cell& owner, const Cell& field) {
-  check_stack_headroom();
-  switch (owning_of(cell_type(value))) {
-    case Owning::walked:
-      own_buffer(value, owner, field);
-      if (!cycle_stack_contains(value.w2)) {
-        CyclePush level(value.w2);
-        each_cell_from_index(value, [&](Cell& cell) { series_set_owned_deep(cell, owner, field); });
-      }
-      break;
-    case Owning::entered: own_buffer(value, owner, field); break;
-    case Owning::image:
-      if (!(value.header & kImageOwnedFlag)) {
-        value.header |= kImageOwnedFlag;
-        enter(value.w2, value, owner, field);
-      }
-      break;
-    case Owning::object: own_object_values(value, owner); break;
-    case Owning::none: break;
-  }
+  walk_owned(value, owner.w1, field, [&](Cell& met, const Cell& met_field) { own_one(met, owner, met_field); });
 }
 
 void series_set_owned(Cell& value, const Cell& owner, const Cell& field) {
@@ -122,44 +185,39 @@ void series_set_owned(Cell& value, const Cell& owner, const Cell& field) {
 }
 
 void series_clear_owned(Cell& value) {
-  check_stack_headroom();
   CycleScope scope;
-  switch (owning_of(cell_type(value))) {
-    case Owning::walked:
-      series_buffer(value.w2)->flags &= ~kSeriesOwned;
-      hashtable_remove_key(table, value.w2);
-      if (!cycle_stack_contains(value.w2)) {
-        CyclePush level(value.w2);
-        each_cell_from_index(value, [](Cell& cell) { series_clear_owned(cell); });
-      }
-      break;
-    case Owning::entered:
-      series_buffer(value.w2)->flags &= ~kSeriesOwned;
-      hashtable_remove_key(table, value.w2);
-      break;
-    case Owning::image:
-      value.header &= ~kImageOwnedFlag;
-      hashtable_remove_key(table, value.w2);
-      break;
-    default: break;
+  walk_owned(value, 0, make_cell(Type::none), [](Cell& met, const Cell&) { release_one(met); });
+}
+
+void series_release_replaced(NodeId context, uint32_t slot, const Cell& replaced) {
+  if (!(series_buffer(context)->flags & kSeriesOwnerMark)) return;
+  const NodeId key = owned_key(replaced);
+  if (key == 0 || owned_key(series_buffer(context_cell(context).w2)->head_cell()[slot]) == key) return;
+  const Cell word = *context_word_at(context, slot);
+  // A series is owned for the field with all it holds, so a replaced series this field does not
+  // own holds nothing it owns; an object is never entered itself, only its values.
+  if (cell_type(replaced) != Type::object && !entry_of(hashtable_get(table, key), context, word.w2)) return;
+  std::vector<NodeId> met;
+  Cell value = replaced;
+  {
+    CycleScope scope;
+    walk_owned(value, context, word, [&](Cell& cell, const Cell& field) {
+      met.push_back(owned_key(cell));
+      if (entry_of(hashtable_get(table, owned_key(cell)), context, field.w2)) release_one(cell);
+    });
   }
+  std::sort(met.begin(), met.end());
+  own_fields_holding(context, met);
 }
 
 const Cell* series_owner_lookup(NodeId node) { return hashtable_get(table, node); }
 
 int notify_owner_change(const Cell& value, const Cell& action, const Cell& new_value, int32_t index, int32_t part) {
-  NodeId key;
-  switch (owning_of(cell_type(value))) {
-    case Owning::walked:
-    case Owning::entered: key = value.w2; break;
-    case Owning::image:
-      if (!(value.header & kImageOwnedFlag)) return 0;
-      key = value.w2;
-      break;
-    case Owning::object: key = value.w1; break;
-    default: return 0;
-  }
-  if (!(series_buffer(key)->flags & kSeriesOwned) && cell_type(value) != Type::image) return 0;
+  const NodeId key = owned_key(value);
+  if (key == 0) return 0;
+  const bool flagged = cell_type(value) == Type::image ? (value.header & kImageOwnedFlag) != 0
+                                                        : (series_buffer(key)->flags & kSeriesOwned) != 0;
+  if (!flagged) return 0;
   const Cell* entry = hashtable_get(table, key);
   if (!entry || entry[1].w3 == 0) return 0;
   services().object_fire_on_change(OwnerChange{entry[1], entry[2], value, action, new_value, index, part});

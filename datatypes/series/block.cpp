@@ -497,17 +497,16 @@ void sort_by_function(const Cell& series, int64_t start, int64_t records, const 
   series_set_index(range, start);
   Cell copy;
   series_copy_into(range, nullptr, copy);
-  GcRoot<NodeId> kept(copy.w2);
+  GcRoot<Cell> kept(copy);
   SortRecordPair pair(key, [&] { return make_cell(Type::block, 0, new_cell_series(key.size)); });
   std::vector<uint32_t> order = sort_order_by_function(key, records, [&](uint32_t r, int which) {
     const int64_t first = int64_t{r} * key.size;
-    if (!key.all) return *block_cell_at(make_cell(Type::block, 0, kept.get()), first + key.offset);
-    sort_record_refill(pair[which].w2, series_buffer(kept.get())->head_cell() + first,
-                       static_cast<uint32_t>(key.size * kCellBytes));
+    if (!key.all) return *block_cell_at(kept.get(), first + key.offset);
+    sort_record_refill(pair[which].w2, kept.get(), first, key.size);
     return pair[which];
   });
   if (block_total_cells(series) < start + records * key.size) return;  // the function cut the range
-  place_records(block_cell_at(series, start), series_buffer(kept.get())->head_cell(), order, key.size);
+  place_records(block_cell_at(series, start), series_buffer(kept.get().w2)->head_cell(), order, key.size);
 }
 
 // The records of the range by the default order: by their key texts read once when those are

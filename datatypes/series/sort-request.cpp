@@ -61,11 +61,14 @@ Cell* sort_series(Cell& series, const SortRequest& request, SortRange by_functio
   return &series;
 }
 
-void sort_record_refill(NodeId record, const void* source, uint32_t bytes) {
+void sort_record_refill(NodeId record, const Cell& source, int64_t first, int64_t units) {
+  const uint32_t unit = series_buffer_of(source)->unit();
+  const auto bytes = static_cast<uint32_t>(units * unit);
   SeriesBuffer* buffer = series_buffer(record);
+  buffer->flags = (buffer->flags & ~kSeriesUnitMask) | unit;  // a text is only ever widened
   buffer->tail = buffer->head;
   if (buffer->capacity - buffer->head < bytes) buffer = grow_series(record, bytes);
-  std::memcpy(buffer->head_address(), source, bytes);
+  std::memcpy(buffer->head_address(), series_unit_address(source, first), bytes);
   buffer->tail = buffer->head + bytes;
 }
 

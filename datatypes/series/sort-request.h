@@ -84,9 +84,10 @@ class SortRecordPair {
   GcRoot<Cell> values_[2];
 };
 
-// Makes `bytes` bytes from `source` the whole content of a record's buffer, which the function
-// may have changed since the last call (emptied, grown, moved its head).
-void sort_record_refill(NodeId record, const void* source, uint32_t bytes);
+// Makes `units` units of `source` from the unit `first` (counted from its head) the whole content
+// of a record's buffer, in the source's unit, whatever the function did to the record since the
+// last call (emptied it, grew it, moved its head, widened a text).
+void sort_record_refill(NodeId record, const Cell& source, int64_t first, int64_t units);
 
 // The order of `records` records under the /compare function: record r goes to the function as
 // argument(r, which), `which` 0 or 1 telling the call's two arguments apart (a SortRecordPair's

@@ -75,33 +75,32 @@ void sort_in_place(const Cell& series, int64_t start, int64_t records, const Sor
   });
 }
 
-// Sorts through the /compare function: the order is worked out on a copy of the code points
-// (the function may reach safe points and change the series), then written back when the
-// series still holds the range. Each call gets a char! (a binary's byte: an integer!), or under
-// /all one of two values of the series' type holding the record.
+// Sorts through the /compare function: the order is worked out on a rooted copy of the range
+// (the function may reach safe points and change the series), then written back when the series
+// still holds the range. Each call gets a char! (a binary's byte: an integer!), or under /all one
+// of two values of the series' type holding the record.
 void sort_by_function(const Cell& series, int64_t start, int64_t records, const SortRequest& request) {
-  Cell range = string_value(series.w2, static_cast<uint32_t>(start));
-  std::vector<uint32_t> code_points = text_code_points(string_text_part(range, records * request.size));
-  GcRoot<Cell> kept(series);
-  Type type = cell_type(series);
+  Cell range = string_value(series.w2, static_cast<uint32_t>(start), cell_type(series));
+  const Cell count = make_cell(Type::integer, 0, static_cast<uint32_t>(records * request.size));
+  Cell copy;
+  series_copy_into(range, &count, copy);
+  GcRoot<Cell> kept(copy);
+  const bool binary = cell_type(series) == Type::binary;
   SortRecordPair pair(request, [&] {
-    return string_value(new_text_series(request.size, 1), 0, type == Type::binary ? Type::binary : Type::string);
+    return string_value(new_text_series(request.size, text_unit(kept.get().w2)), 0, binary ? Type::binary : Type::string);
   });
   std::vector<uint32_t> order = sort_order_by_function(request, records, [&](uint32_t r, int which) {
-    size_t first = static_cast<size_t>(r * request.size);
-    uint32_t element = code_points[first + static_cast<size_t>(request.offset)];
-    if (!request.all) return make_cell(type == Type::binary ? Type::integer : Type::char_, 0, element);
-    const NodeId record = pair[which].w2;
-    series_buffer_truncate(record, 0);
-    for (int64_t k = 0; k < request.size; ++k)  // a byte of a binary keeps its unit
-      string_poke_char(record, static_cast<uint32_t>(k), code_points[first + static_cast<size_t>(k)]);
+    const int64_t first = int64_t{r} * request.size;
+    if (!request.all)
+      return make_cell(binary ? Type::integer : Type::char_, 0, string_char_at(kept.get(), first + request.offset));
+    sort_record_refill(pair[which].w2, kept.get(), first, request.size);
     return pair[which];
   });
   if (string_total_length(series.w2) < start + records * request.size) return;  // the function cut the range
   for (size_t k = 0; k < order.size(); ++k)
     for (int64_t u = 0; u < request.size; ++u)
       string_put_char(series.w2, static_cast<uint32_t>(start + static_cast<int64_t>(k) * request.size + u),
-                      code_points[static_cast<size_t>(order[k] * request.size + u)]);
+                      string_char_at(kept.get(), int64_t{order[k]} * request.size + u));
 }
 
 }  // namespace

@@ -595,7 +595,7 @@ void vector_sort_by_function(const Cell& series, int64_t start, int64_t records,
   std::vector<uint32_t> order = sort_order_by_function(request, records, [&](uint32_t r, int which) {
     const int64_t first = int64_t{r} * request.size;
     if (!request.all) return vector_element(kept.get(), first + request.offset);
-    sort_record_refill(pair[which].w2, series_unit_address(kept.get(), first), static_cast<uint32_t>(request.size * size));
+    sort_record_refill(pair[which].w2, kept.get(), first, request.size);
     return pair[which];
   });
   if (series_total_length(series) < start + records * request.size) return;  // the function cut the range

@@ -3,13 +3,21 @@
 // answers in a fresh process exactly as it does in one that built every module at start-up.
 #include <gtest/gtest.h>
 
-#include <span>
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 #include "tests/console/console-run.h"
 
 namespace qel {
 namespace {
+
+// How long a child may run before it counts as hung: a boot that builds every group, then a
+// search through every global word's value, takes seconds, many more under the torture mode on
+// a loaded machine.
+constexpr std::chrono::seconds kChildLimit{140};
 
 // The script run in a fresh process, with the boot's statistics on stderr, built lazily or (with
 // `eager`) every module at start-up.
@@ -19,7 +27,7 @@ cases::ChildResult run_script(const std::string& text, bool eager) {
   cases::EnvironmentChanges environment = cases::console_test_environment(80, home);
   environment.emplace_back("QEL_BOOT_STATS", "1");
   environment.emplace_back("QEL_BOOT_EAGER", eager ? std::optional<std::string>("1") : std::nullopt);
-  return cases::run_child({{QEL_BINARY, script.path}, "", environment});
+  return cases::run_child({{QEL_BINARY, script.path}, "", environment, kChildLimit});
 }
 
 TEST(LibraryFirstUse, AScriptThatOnlyPrintsBuildsNoGroup) {
@@ -35,21 +43,33 @@ struct FirstUse {
   const char* builds;
 };
 
-// Each first use in a fresh process answers as in one that built every group at start-up, and
-// builds the group named.
-void expect_as_eager(std::span<const FirstUse> uses) {
-  for (const FirstUse& use : uses) {
-    const cases::ChildResult lazy = run_script(use.code, false);
-    const cases::ChildResult eager = run_script(use.code, true);
-    EXPECT_EQ(lazy.output, eager.output) << use.code;
-    EXPECT_EQ(lazy.exit_status, eager.exit_status) << use.code;
-    const std::string_view builds = use.builds;
-    EXPECT_EQ(lazy.errors.find("built on first use") != std::string::npos, builds != "none") << use.code;
-    if (builds != "none") {
-      EXPECT_NE(lazy.errors.find(std::string(builds) + " built on first use"), std::string::npos) << use.code << "\n"
-                                                                                                    << lazy.errors;
-    }
+// A first use in a fresh process answers as in one that built every group at start-up, and
+// builds the group named. Each first use is a test of its own, so that none takes long, even
+// under the torture mode on a loaded machine.
+class FirstUseInAFreshProcess : public ::testing::TestWithParam<FirstUse> {};
+
+TEST_P(FirstUseInAFreshProcess, AnswersAsAnEagerBoot) {
+  const FirstUse& use = GetParam();
+  const cases::ChildResult lazy = run_script(use.code, false);
+  const cases::ChildResult eager = run_script(use.code, true);
+  EXPECT_FALSE(lazy.timed_out || eager.timed_out) << use.code;
+  EXPECT_EQ(lazy.output, eager.output) << use.code;
+  EXPECT_EQ(lazy.exit_status, eager.exit_status) << use.code;
+  const std::string_view builds = use.builds;
+  EXPECT_EQ(lazy.errors.find("built on first use") != std::string::npos, builds != "none") << use.code;
+  if (builds != "none") {
+    EXPECT_NE(lazy.errors.find(std::string(builds) + " built on first use"), std::string::npos) << use.code << "\n"
+                                                                                                  << lazy.errors;
   }
+}
+
+void PrintTo(const FirstUse& use, std::ostream* out) { *out << use.code; }
+
+// A row is named by the group it builds and its place in its table.
+std::string first_use_name(const ::testing::TestParamInfo<FirstUse>& info) {
+  std::string name = std::string(info.param.builds) + "_" + std::to_string(info.index + 1);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
 }
 
 // The GUI engine's and the GUI console's words and fields.
@@ -67,7 +87,7 @@ constexpr FirstUse kGuiFirstUses[] = {
     {"print [length? words-of system/words checksum mold words-of system/words 'sha1]", "none"},
 };
 
-TEST(LibraryFirstUse, EachGuiFirstUseAnswersAsAnEagerBoot) { expect_as_eager(kGuiFirstUses); }
+INSTANTIATE_TEST_SUITE_P(Gui, FirstUseInAFreshProcess, ::testing::ValuesIn(kGuiFirstUses), first_use_name);
 
 // The other groups, and the searches that read every global word's value.
 constexpr FirstUse kOtherFirstUses[] = {
@@ -80,7 +100,7 @@ constexpr FirstUse kOtherFirstUses[] = {
     {"#if 1 < 2 [print \"on\"] probe expand-directives [#if false [a] b]", "preprocessor"},
 };
 
-TEST(LibraryFirstUse, EachOtherFirstUseAnswersAsAnEagerBoot) { expect_as_eager(kOtherFirstUses); }
+INSTANTIATE_TEST_SUITE_P(OtherGroups, FirstUseInAFreshProcess, ::testing::ValuesIn(kOtherFirstUses), first_use_name);
 
 }  // namespace
 }  // namespace qel

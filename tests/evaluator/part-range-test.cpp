@@ -2,6 +2,7 @@
 // copy/part selects from the same position (the third unit, the last one and the tail), for
 // counts of 0, 1 and -1, past the tail and past the head, and for positions in the same series,
 // over a block, a string, a binary and a vector.
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -11,14 +12,6 @@
 
 namespace qel::testing {
 namespace {
-
-class PartRange : public EvalTest {
- protected:
-  void SetUp() override {
-    EvalTest::SetUp();
-    init_parse();
-  }
-};
 
 // One kind of series: the series at the position @, its model (the same units in a series whose
 // expected results the test computes with copy/part: a vector's in a block), a one-unit marker
@@ -102,25 +95,40 @@ std::string replaced(std::string code, std::string_view name, std::string_view t
   return code;
 }
 
-TEST_F(PartRange, EveryPartSelectsWhatCopyPartSelects) {
+// One action a row: each is a test of its own, so that none takes long, even under the torture
+// mode on a loaded machine.
+class PartRange : public EvalTest, public ::testing::WithParamInterface<Row> {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    init_parse();
+  }
+};
+
+TEST_P(PartRange, EveryPartSelectsWhatCopyPartSelects) {
+  const Row& row = GetParam();
   ASSERT_EQ(qel(kHelpers).code, 0u);
-  for (const Row& row : kRows) {
-    for (const Kind& kind : kKinds) {
-      if (row.kinds.find(kind.name) == std::string_view::npos) continue;
-      for (const char* at : kPositions) {
-        const std::string series = replaced(kind.series, "@", at), model = replaced(kind.model, "@", at);
-        for (const char* part : kParts) {
-          const std::string run = "s: " + series + " m: " + model + " t: " + kind.empty + " X: " + kind.marker + " " +
-                                  replaced(row.run, "N", part);
-          const std::string want =
-              "s: " + model + " m: " + model + " X: " + kind.model_marker + " p: parts s " + part + " " + row.want;
-          EXPECT_EQ(qel_mold(run), qel_mold(want))
-              << row.action << " of a " << kind.name << " at " << at << " /part " << part;
-        }
+  for (const Kind& kind : kKinds) {
+    if (row.kinds.find(kind.name) == std::string_view::npos) continue;
+    for (const char* at : kPositions) {
+      const std::string series = replaced(kind.series, "@", at), model = replaced(kind.model, "@", at);
+      for (const char* part : kParts) {
+        const std::string run = "s: " + series + " m: " + model + " t: " + kind.empty + " X: " + kind.marker + " " +
+                                replaced(row.run, "N", part);
+        const std::string want =
+            "s: " + model + " m: " + model + " X: " + kind.model_marker + " p: parts s " + part + " " + row.want;
+        EXPECT_EQ(qel_mold(run), qel_mold(want)) << row.action << " of a " << kind.name << " at " << at << " /part " << part;
       }
     }
   }
 }
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.action; }
+
+// A row is named by its action, "find/last" as find_last.
+std::string action_name(const ::testing::TestParamInfo<Row>& info) { return replaced(info.param.action, "/", "_"); }
+
+INSTANTIATE_TEST_SUITE_P(Actions, PartRange, ::testing::ValuesIn(kRows), action_name);
 
 }  // namespace
 }  // namespace qel::testing

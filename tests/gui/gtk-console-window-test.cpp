@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,10 @@ void pick_from_menu(MenuTitle title, MenuItem item) {
   EXPECT_EQ(run_on_display({"/bin/sh", "-c", script}, std::chrono::seconds(60)).exit_status, 0) << script;
 }
 
-// A start under the collector's torture mode on a loaded machine takes many seconds; an end
-// that does not come (a console asking again for ever) never comes at all.
-constexpr std::chrono::seconds kStartLimit{60};
+// A start takes seconds; under the collector's torture mode, which collects the whole heap at
+// each safe point while the GUI's library is built, a minute or more on a loaded machine. An
+// end that does not come (a console asking again for ever) never comes at all.
+const std::chrono::seconds kStartLimit{std::getenv("QEL_GC_TORTURE") ? 240 : 60};
 constexpr std::chrono::seconds kEndLimit{20};
 
 const std::string kHeader = "Qel [\n\tPurpose: \"Qel Console Configuration File\"\n]\n\n";
@@ -618,37 +620,47 @@ void act_on_dialog(std::pair<int, int> corner, const DialogAct& act) {
 // its layout puts them): a swatch applies its colour at once, Cancel keeps the settings and puts
 // back the colour shown; OK takes a buffer size that passes the settings' rule and refuses one that
 // does not, as it refuses a colour field that holds no colour; Dark Mode is stored when it is
-// ticked.
-TEST(GuiConsoleSettings, DialogAppliesWhatPassesItsRules) {
-  using Act = DialogAct;
-  struct Case {
-    std::vector<DialogAct> acts;
-    const char* after;
-  };
-  const Case cases[] = {
-      {{{Act::click, 58, 40}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 no"},
-      {{{Act::retype, 300, 185, "250"}, kDialogOk}, "252.252.252 252.252.252 250 250 no"},
-      {{{Act::retype, 300, 185, "abc"}, {Act::retype, 300, 40, "#GGGGGG"}, kDialogOk},
-       "252.252.252 252.252.252 10000 10000 no"},
-      {{{Act::button, 16, 219}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 true"},
-  };
-  for (const Case& c : cases) {
-    ConsoleRun console;
-    std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
+// ticked. Each way of closing it is a test of its own (each starts a console), so that none takes
+// long, even under the torture mode on a loaded machine.
+struct DialogCase {
+  const char* name;
+  std::vector<DialogAct> acts;
+  const char* after;
+};
+
+const DialogCase kDialogCases[] = {
+    {"SwatchThenCancel", {{DialogAct::click, 58, 40}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 no"},
+    {"BufferSizeThenOk", {{DialogAct::retype, 300, 185, "250"}, kDialogOk}, "252.252.252 252.252.252 250 250 no"},
+    {"NoNumberNoColourThenOk",
+     {{DialogAct::retype, 300, 185, "abc"}, {DialogAct::retype, 300, 40, "#GGGGGG"}, kDialogOk},
+     "252.252.252 252.252.252 10000 10000 no"},
+    {"DarkModeThenCancel", {{DialogAct::button, 16, 219}, kDialogCancel}, "252.252.252 252.252.252 10000 10000 true"},
+};
+
+class GuiConsoleSettingsDialog : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(GuiConsoleSettingsDialog, AppliesWhatPassesItsRules) {
+  const DialogCase& c = GetParam();
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child = console.start(R"qel(
 c: gui-console-ctx
 print "ready"
 c/show-cfg-dialog
 print [c/console/color c/cfg/background c/terminal/max-lines c/cfg/buffer-lines c/cfg/dark-mode?]
 quit
 )qel");
-    ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
-    const std::optional<std::pair<int, int>> corner = await_settings_dialog();
-    ASSERT_TRUE(corner) << c.after << "\n" << child->errors();
-    for (const DialogAct& act : c.acts) act_on_dialog(*corner, act);
-    EXPECT_TRUE(child->await(c.after)) << c.after << "\n" << child->output() << child->errors();
-    EXPECT_EQ(child->finish(), 0);
-  }
+  ASSERT_TRUE(child->await("ready", kStartLimit)) << child->errors();
+  const std::optional<std::pair<int, int>> corner = await_settings_dialog();
+  ASSERT_TRUE(corner) << c.after << "\n" << child->errors();
+  for (const DialogAct& act : c.acts) act_on_dialog(*corner, act);
+  EXPECT_TRUE(child->await(c.after, kEndLimit)) << c.after << "\n" << child->output() << child->errors();
+  EXPECT_EQ(child->finish(kEndLimit), 0);
 }
+
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Acts, GuiConsoleSettingsDialog, ::testing::ValuesIn(kDialogCases),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
 
 // Colours tried on the settings dialog's swatches (a white background and red text): Cancel puts
 // back those the console showed, OK keeps them and stores them; a zoom after either (the font

@@ -129,16 +129,22 @@ bool band_has_ink(const ScreenRectangle& content, int top, int height) {
 }
 
 // The keys that move the caret bring it into view while the log grows: the area holds one line
-// of text and 400 empty lines, and each tick (five a second, from when the window shows) appends a
-// line of text. Ctrl+End shows the end, which the caret left there keeps in view as lines come;
-// Page Up shows the empty lines a page up and stays there (it comes after fewer ticks than the
-// page's 12 lines: the row checks that); Ctrl+Home shows the first line, the empty ones under it.
+// of text and 400 empty lines, and after each of the keys the timer's next three ticks append a
+// line of text each ("line N" printed), so the lines come after the key was handled, however
+// loaded the machine. Ctrl+End shows the end, which the caret left there keeps in view as lines
+// come; Page Up shows the empty lines a page up (the six lines of text at the end fill less than
+// the page's 12) and stays there as lines come; Ctrl+Home shows the first line, the empty ones
+// under it.
 TEST(GtkLogArea, KeysBringTheCaretIntoViewWhileTheLogGrows) {
   LiveGtkScript script(R"qel(
 a: make face! [type: 'area offset: 0x0 size: 300x200 text: append/dup copy "MMMMMMMMMMMM^/" newline 400]
-ticks: 0
+a/actors: make object! [on-key: func [f e] [if find [end page-up home] e/key [due: due + 3]]]
+ticks: lines: due: 0
 ticker: make face! [type: 'base offset: 299x199 size: 1x1 actors: make object! [
-	on-time: func [f e] [append a/text "MMMMMMMMMMMM^/" print ["tick" ticks: ticks + 1]]
+	on-time: func [f e] [
+		if lines < due [append a/text "MMMMMMMMMMMM^/" print ["line" lines: lines + 1]]
+		print ["tick" ticks: ticks + 1]
+	]
 ]]
 w/pane: reduce [a ticker] w/selected: a
 show-probe
@@ -149,17 +155,19 @@ do-events
   const ScreenRectangle content = shown_probe(script);
   ASSERT_TRUE(content.found()) << script.child().output() << script.child().errors();
   const auto shows_end = [&] { return band_has_ink(content, 150, 45); };
+  const auto shows_no_text = [&] { return !band_has_ink(content, 0, 195); };
   const auto shows_first_line = [&] { return band_has_ink(content, 0, 15) && !band_has_ink(content, 20, 175); };
-  run_on_display({"/usr/bin/xdotool", "key", "ctrl+End"});
-  ASSERT_TRUE(await_ticks(script, 2));
+  const auto press = [&](const char* key, int lines) {
+    run_on_display({"/usr/bin/xdotool", "key", key});
+    return script.child().await("line " + std::to_string(lines) + "\n", std::chrono::seconds(60));
+  };
+  ASSERT_TRUE(press("ctrl+End", 3)) << script.child().output();
   EXPECT_TRUE(await_condition(shows_end)) << "the end is not in view";
-  run_on_display({"/usr/bin/xdotool", "key", "Prior"});
+  ASSERT_TRUE(press("Prior", 6)) << script.child().output();
+  EXPECT_TRUE(await_condition(shows_no_text)) << "Page Up did not go up a page";
   ASSERT_TRUE(await_ticks(script, 2));
-  const std::string& output = script.child().output();
-  ASSERT_LT(std::atoi(output.c_str() + output.rfind("tick ") + 5), 12) << "too slow a run for a page of lines";
-  EXPECT_FALSE(band_has_ink(content, 0, 195)) << "Page Up did not go up a page, or did not stay there";
-  run_on_display({"/usr/bin/xdotool", "key", "ctrl+Home"});
-  ASSERT_TRUE(await_ticks(script, 2));
+  EXPECT_TRUE(shows_no_text()) << "the view did not stay a page up as lines came";
+  ASSERT_TRUE(press("ctrl+Home", 9)) << script.child().output();
   EXPECT_TRUE(await_condition(shows_first_line)) << "the first line is not at the top";
 }
 
