@@ -113,10 +113,10 @@ void clear_bit(const Cell& face, uint32_t bit) {
 
 // A list follows its data where it changed: the items of a range removed as a change that takes
 // them is announced, the new values inserted once a change that makes them is done, an item
-// string edited in place at its own position. The change's index is its place in the whole block;
-// one before the data's index shifts the values the list shows as one made at the index would, and
-// a move to the tail names the tail (the values moved are the last ones then). Answers false for
-// what it does not follow (a sort rebuilds the list through update-view).
+// string edited in place at its own position. The change's index is its place in the whole block
+// (a move's, where its values landed); one before the data's index shifts the values the list shows
+// as one made at the index would. Answers false for what it does not follow (a sort rebuilds the
+// list through update-view).
 bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
   const Cell data = object_field(change.owner, "data");
   if (cell_type(data) != Type::block && cell_type(data) != Type::hash) return false;
@@ -142,7 +142,6 @@ bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
   if (const std::optional<SeriesChange> done = told_change(change.action, true)) {
     const ItemEdit edit = edits_of(*done).items;
     if (edit != ItemEdit::makes && edit != ItemEdit::takes_then_makes) return false;
-    if (*done == SeriesChange::move) from = std::max<int64_t>(data.w1, std::min(from, total - part));
     state.module->edit_items(view, list_position(data, from), 0, items_between(data, from, from + part));
     return true;
   }

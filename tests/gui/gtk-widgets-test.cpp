@@ -479,7 +479,8 @@ TEST_F(GtkWidgets, AListFollowsItsDataAtAnyIndex) {
   for (const char* at : {"", "next ", "make hash! "}) {
     for (const char* change : {"append t/data {d}", "remove t/data", "insert t/data [{x} 1 {y}]", "poke t/data 1 {p}",
                                "clear next t/data", "take/part t/data 2", "remove head t/data", "move t/data tail t/data",
-                               "move/part t/data tail t/data 2", "remove/part head t/data 2", "insert head t/data [{h} 2]",
+                               "move/part t/data tail t/data 2", "move/part head t/data at head t/data 3 2",
+                               "remove/part head t/data 2", "insert head t/data [{h} 2]",
                                "uppercase first head t/data", "reverse/part head t/data 3"}) {
       q(std::string("t/data: ") + at + "copy [\"a\" 1 \"b\" \"c\"] " + change);
       EXPECT_EQ(q("items t/data"), q("{" + rows() + "}")) << at << change;
