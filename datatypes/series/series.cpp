@@ -291,62 +291,80 @@ bool raw_move_allowed(const Cell& origin, const Cell& target) {
   return !block_and_text && !families_differ && series_buffer_of(origin)->unit() == series_buffer_of(target)->unit();
 }
 
+// Moves `count` units at `from` within one buffer so that they start at `landed`, the units
+// between sliding the other way.
+void shift_units(const Cell& series, int64_t from, int64_t landed, int64_t count) {
+  uint8_t* head = series_unit_address(series, 0);
+  auto at = [&](int64_t unit) { return head + unit_bytes(series, unit); };
+  if (landed > from) std::rotate(at(from), at(from + count), at(landed + count));
+  else std::rotate(at(landed), at(from), at(from + count));
+  hash_cells_moved(series, from, landed, count);
+}
+
 // move within one buffer: the units land after the unit at the target (at the tail when the
-// target is the tail, before it when it lies before the source). A target inside the moved
-// span changes nothing.
+// target is the tail, before it when it lies before the source), and the series is told they are
+// done where they now stand. A target inside the moved span changes nothing.
 void move_within(const Cell& origin, const Cell& target, int64_t count) {
   auto span_ok = [&](int64_t from, int64_t to) { return to != from && !(to > from && to < from + count); };
   int64_t from = series_clamped_index(origin), to = series_clamped_index(target);
   if (!span_ok(from, to)) return;
-  notified_move(origin, target, {from, count}, [&] {
-    from = series_clamped_index(origin), to = series_clamped_index(target);
-    int64_t total = series_total_length(origin);
-    count = std::min(count, total - from);
-    if (count >= 1 && span_ok(from, to)) {
-      uint8_t* head = series_unit_address(origin, 0);
-      auto at = [&](int64_t unit) { return head + unit_bytes(origin, unit); };
-      if (to > from) {
-        const int64_t end = to == total ? total : to + 1;
-        std::rotate(at(from), at(from + count), at(end));
-        hash_cells_moved(origin, from, end - count, count);
-      } else {
-        std::rotate(at(to), at(from), at(from + count));
-        hash_cells_moved(origin, from, to, count);
-      }
-    }
-    return ChangePlace{to, count};
-  });
+  int64_t landed = -1;
+  notified_move(
+      origin, target, {from, count},
+      [&] {
+        from = series_clamped_index(origin), to = series_clamped_index(target);
+        int64_t total = series_total_length(origin);
+        count = std::min(count, total - from);
+        if (count < 1 || !span_ok(from, to)) return ChangePlace{to, count};
+        landed = to < from ? to : (to == total ? total : to + 1) - count;
+        shift_units(origin, from, landed, count);
+        return ChangePlace{landed, count};
+      },
+      [&] {
+        if (landed >= 0) shift_units(origin, landed, from, count);
+      });
 }
 
 [[noreturn]] void raise_move_bad(const Cell& origin, const Cell& target) {
   raise_error(error_id("script", "move-bad"), datatype_cell(cell_type(origin)), datatype_cell(cell_type(target)));
 }
 
-// move between two buffers: the units open a gap at the target's index and close one in the
-// origin; units of another width go through the target type's conversion.
+// Moves `count` units at `from` in the source to `to` in the target, another buffer: a gap opens
+// at `to` and closes at `from`; units of another width go through the target type's conversion.
+void transfer_units(const Cell& source, int64_t from, const Cell& target, int64_t to, int64_t count) {
+  if (raw_move_allowed(source, target)) {
+    series_open_gap(target, to, count, Growth::doubled);
+    std::memcpy(series_unit_address(target, to), series_unit_address(source, from),
+                static_cast<size_t>(unit_bytes(source, count)));
+    hash_cells_written(target, to, count);
+  } else {
+    Cell units = source;
+    series_set_index(units, from);
+    series_element_hooks(cell_type(target)).insert_converted(target, to, units, count);
+  }
+  series_cut_units(source, from, count);
+}
+
+// move between two buffers, which the target type's conversion must allow when their units
+// differ in width.
 void move_between(const Cell& origin, const Cell& target, int64_t count) {
-  bool raw = raw_move_allowed(origin, target);
-  const ElementHooks* convert = nullptr;
-  if (!raw && series_kind(cell_type(origin)) == SeriesKind::text && series_kind(cell_type(target)) == SeriesKind::text)
-    convert = &series_element_hooks(cell_type(target));
-  if (!raw && (!convert || !convert->insert_converted)) raise_move_bad(origin, target);
-  notified_move(origin, target, {series_clamped_index(origin), count}, [&] {
-    int64_t from = series_clamped_index(origin);
-    count = std::min(count, series_total_length(origin) - from);
-    int64_t to = series_clamped_index(target);
-    if (count >= 1) {
-      if (raw) {
-        series_open_gap(target, to, count, Growth::doubled);
-        std::memcpy(series_unit_address(target, to), series_unit_address(origin, from),
-                    static_cast<size_t>(unit_bytes(origin, count)));
-        hash_cells_written(target, to, count);
-      } else {
-        convert->insert_converted(target, to, origin, count);
-      }
-      series_cut_units(origin, from, count);
-    }
-    return ChangePlace{to, count};
-  });
+  if (!raw_move_allowed(origin, target)) {
+    const bool texts = series_kind(cell_type(origin)) == SeriesKind::text && series_kind(cell_type(target)) == SeriesKind::text;
+    if (!texts || !series_element_hooks(cell_type(target)).insert_converted) raise_move_bad(origin, target);
+  }
+  int64_t from = 0, to = 0;
+  notified_move(
+      origin, target, {series_clamped_index(origin), count},
+      [&] {
+        from = series_clamped_index(origin);
+        count = std::min(count, series_total_length(origin) - from);
+        to = series_clamped_index(target);
+        if (count >= 1) transfer_units(origin, from, target, to, count);
+        return ChangePlace{to, count};
+      },
+      [&] {
+        if (count >= 1) transfer_units(target, to, origin, from, count);
+      });
 }
 
 // move: units from the origin's index (1, or the /part range) to the target's index.
@@ -360,8 +378,10 @@ Cell* series_move(Cell& origin, Cell& target, Cell* part) {
                                  : series_range_from(series_clamped_index(origin), 1, series_total_length(origin));
   if (range.count < 1) return &target;
   series_set_index(origin, range.start);
-  if (origin.w2 == target.w2) move_within(origin, target, range.count);
-  else move_between(origin, target, range.count);
+  // copies: a refused move is undone after its exit unwound the value stack these cells stand on
+  const Cell source = origin, destination = target;
+  if (source.w2 == destination.w2) move_within(source, destination, range.count);
+  else move_between(source, destination, range.count);
   return &target;
 }
 

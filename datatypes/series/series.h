@@ -18,8 +18,10 @@
 
 #include "datatypes/scalars/none.h"
 #include "runtime/cell.h"
+#include "runtime/code-epoch.h"
 #include "runtime/series-buffer.h"
 #include "runtime/series.h"
+#include "runtime/throw.h"
 
 namespace qel {
 
@@ -142,12 +144,26 @@ void notified_change(const Cell& series, SeriesChange change, const Cell& value,
   if (told || past == PastForm::always) change_notice::tell_done(series, change, value, made);
 }
 
-// move: announced on the origin, told done on the target the units landed in, always.
-template <class Make>
-void notified_move(const Cell& origin, const Cell& target, ChangePlace announced, Make&& make) {
+// move: announced on the origin, told done on the target the units landed in, always. The
+// target's owner hears of the move only once it is made: when it refuses it (its handler leaves
+// with an error or another exit), `undo` puts the units back, so that a refused move leaves both
+// series as they were, as a refusal at an announcement does; unless the handler changed the length
+// of either meanwhile, which leaves them as it made them.
+template <class Make, class Undo>
+void notified_move(const Cell& origin, const Cell& target, ChangePlace announced, Make&& make, Undo&& undo) {
   change_notice::announce(origin, SeriesChange::move, kNoneCell, announced);
   const ChangePlace made = make();
-  change_notice::tell_done(target, SeriesChange::move, kNoneCell, made);
+  const int64_t origin_length = series_total_length(origin), target_length = series_total_length(target);
+  try {
+    change_notice::tell_done(target, SeriesChange::move, kNoneCell, made);
+  } catch (const NonLocalExit&) {
+    if (series_total_length(origin) == origin_length && series_total_length(target) == target_length) {
+      undo();
+      note_series_change(origin);
+      note_series_change(target);
+    }
+    throw;
+  }
 }
 
 // --- Actions shared with the series types -------------------------------------------------------

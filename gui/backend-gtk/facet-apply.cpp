@@ -142,13 +142,17 @@ void data_calendar(Applying& target) {
   write_facet(target.face, "data", date);
 }
 
+// A drop-down's entry shows its text, and its list marks the item selected while that item is the
+// text: choosing the item writes it into the entry, over what the user typed there since.
 void data_list(Applying& target) {
-  target.state.module->set_items(target.view, list_items(object_field(target.face, "data")));
+  const std::vector<std::string> items = list_items(object_field(target.face, "data"));
+  target.state.module->set_items(target.view, items);
   const Cell text = object_field(target.face, "text");
-  if (target.view.kind == ViewKind::drop_down && is_string_like(text))
-    target.state.module->set_text(target.view, facet_text(text));
-  else
-    apply_selected_of(target.state, target.view, target.face);
+  const int32_t item = selected_item(object_field(target.face, "selected"));
+  const bool typed = target.view.kind == ViewKind::drop_down && is_string_like(text) &&
+                     (item < 0 || static_cast<size_t>(item) >= items.size() || items[item] != facet_text(text));
+  if (typed) target.state.module->set_text(target.view, facet_text(text));
+  else apply_selected_of(target.state, target.view, target.face);
 }
 
 constexpr std::pair<ViewKind, Applier> kDataAppliers[] = {

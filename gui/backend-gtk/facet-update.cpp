@@ -113,24 +113,24 @@ void clear_bit(const Cell& face, uint32_t bit) {
 
 // A list follows its data where it changed: the items of a range removed as a change that takes
 // them is announced, the new values inserted once a change that makes them is done, an item
-// string edited in place at its own position. The change's index is its place in the whole block;
-// one before the data's index shifts the values the list shows as one made at the index would, and
-// a move to the tail names the tail (the values moved are the last ones then). Answers false for
-// what it does not follow (a sort rebuilds the list through update-view).
+// string edited in place at its own position. The change's index is its place in the whole block
+// (a move's, where its values landed); one before the data's index shifts the values the list shows
+// as one made at the index would. Answers false for what it does not follow (a sort rebuilds the
+// list through update-view).
 bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
   const Cell data = object_field(change.owner, "data");
-  if (cell_type(data) != Type::block && cell_type(data) != Type::hash) return false;
+  if (!is_list_data(data)) return false;
   int64_t from = std::max<int64_t>(change.index, data.w1);
   const int64_t part = std::max(change.part, 0);
   const int64_t total = block_total_cells(data);
   if (is_string_like(change.target)) {
     if (change.index != from || from >= total || !is_string_like(*block_cell_at(data, from))) return true;
-    state.module->edit_items(view, list_position(data, from), 1, items_between(data, from, from + 1));
+    state.module->edit_items(view, list_items_before(data, from), 1, items_between(data, from, from + 1));
     return true;
   }
   const auto takes_items = [&](int64_t to) {
     const auto removed = static_cast<int32_t>(items_between(data, from, to).size());
-    state.module->edit_items(view, list_position(data, from), removed, {});
+    state.module->edit_items(view, list_items_before(data, from), removed, {});
     return true;
   };
   if (const std::optional<SeriesChange> announced = told_change(change.action, false)) {
@@ -142,8 +142,7 @@ bool edit_list(GtkState& state, FaceView& view, const FacetChange& change) {
   if (const std::optional<SeriesChange> done = told_change(change.action, true)) {
     const ItemEdit edit = edits_of(*done).items;
     if (edit != ItemEdit::makes && edit != ItemEdit::takes_then_makes) return false;
-    if (*done == SeriesChange::move) from = std::max<int64_t>(data.w1, std::min(from, total - part));
-    state.module->edit_items(view, list_position(data, from), 0, items_between(data, from, from + part));
+    state.module->edit_items(view, list_items_before(data, from), 0, items_between(data, from, from + part));
     return true;
   }
   return false;

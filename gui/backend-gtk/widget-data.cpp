@@ -20,17 +20,10 @@ namespace qel {
 
 std::vector<std::string> list_items(const Cell& data) {
   std::vector<std::string> items;
-  if (cell_type(data) != Type::block && cell_type(data) != Type::hash) return items;
+  if (!is_list_data(data)) return items;
   for (int64_t at = data.w1; at < block_total_cells(data); ++at)
     if (const Cell& item = *block_cell_at(data, at); is_string_like(item)) items.push_back(string_to_well_formed_utf8(item));
   return items;
-}
-
-int32_t list_position(const Cell& data, int64_t index) {
-  int32_t position = 0;
-  for (int64_t at = data.w1; at < std::min(index, block_total_cells(data)); ++at)
-    if (is_string_like(*block_cell_at(data, at))) ++position;
-  return position;
 }
 
 std::string facet_text(const Cell& text) { return is_string_like(text) ? string_to_well_formed_utf8(text) : std::string(); }

@@ -15,8 +15,6 @@ namespace qel {
 
 // The items of list data (a block or hash): its string-like values from its index, as UTF-8.
 std::vector<std::string> list_items(const Cell& data);
-// The list position of a data block's index: the string-like values before it.
-int32_t list_position(const Cell& data, int64_t index);
 // A text facet's UTF-8: a string-like value's text, else "". A part of it: `count` characters
 // from position `from` of its series.
 std::string facet_text(const Cell& text);

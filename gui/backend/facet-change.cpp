@@ -61,7 +61,7 @@ struct FacetWords {
   uint32_t list_faces[std::size(kListFaces)];
   uint32_t listing_faces[std::size(kListingFaces)];
   uint32_t type, state, pane, window, rich_text, view, debug_q, auto_sync_q, reactivity, relations;
-  uint32_t extra, on_face_deep_change;
+  uint32_t extra, selected, moved, on_face_deep_change;
 };
 // The single words, by the field that keeps each.
 constexpr std::pair<uint32_t FacetWords::*, const char*> kSingleWords[] = {
@@ -70,7 +70,8 @@ constexpr std::pair<uint32_t FacetWords::*, const char*> kSingleWords[] = {
     {&FacetWords::rich_text, "rich-text"}, {&FacetWords::view, "view"},
     {&FacetWords::debug_q, "debug?"},      {&FacetWords::auto_sync_q, "auto-sync?"},
     {&FacetWords::reactivity, "reactivity"}, {&FacetWords::relations, "relations"},
-    {&FacetWords::extra, "extra"},         {&FacetWords::on_face_deep_change, "on-face-deep-change*"}};
+    {&FacetWords::extra, "extra"},         {&FacetWords::selected, "selected"},
+    {&FacetWords::moved, "moved"},         {&FacetWords::on_face_deep_change, "on-face-deep-change*"}};
 
 // The canonical symbols of a list of names.
 template <size_t N>
@@ -175,11 +176,22 @@ bool flag_facet_traced(const Cell& face, const Cell& word, bool traced) {
   return false;
 }
 
+// Whether a change of the facet moves a list's selection, whether the list shows or not: a change
+// of its items while an item is selected, or a move landing in them (which may bring back the item
+// selected before the move took it out).
+bool moves_selection(const Cell& face, const Cell& word, const Cell& action, const FacetWords& words) {
+  return facet_rule(face, word, words) == FacetKind::items &&
+         (cell_type(field(face, words.selected)) == Type::integer || names(action, words.moved));
+}
+
 // What on-face-deep-change* does first: a change inside a face without a state, or inside its
-// state or extra, needs nothing, unless a trace or a rich text's layout (gone stale) asks for
-// the call.
-bool deep_change_needs_nothing(const Cell& face, const Cell& word, const Cell& state, const FacetWords& words) {
-  if (debugging(words) || names(field(face, words.type), words.rich_text)) return false;
+// state or extra, needs nothing, unless a trace, a rich text's layout (gone stale) or a list's
+// selection asks for the call.
+bool deep_change_needs_nothing(std::span<const Cell, 7> change, const Cell& state, const FacetWords& words) {
+  const Cell& face = change[0];
+  const Cell& word = change[1];
+  if (debugging(words) || names(field(face, words.type), words.rich_text) || moves_selection(face, word, change[3], words))
+    return false;
   return cell_type(state) == Type::none || names(word, words.state) || names(word, words.extra);
 }
 
@@ -241,7 +253,7 @@ void face_deep_change(std::span<const Cell, 7> change) {
   const FacetWords& words = facet_words();
   const Cell& face = change[0];
   const Cell state = field(face, words.state);
-  if (deep_change_needs_nothing(face, change[1], state, words)) return;
+  if (deep_change_needs_nothing(change, state, words)) return;
   const Cell new_value = cell_type(change[4]) == Type::unset ? make_cell(Type::none) : change[4];
   const Cell arguments[] = {face,      change[1], change[2], change[3], new_value,
                             change[5], change[6], state,     make_cell(Type::logic, 0)};

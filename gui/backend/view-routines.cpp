@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "datatypes/scalars/integer.h"
 #include "datatypes/series/block-core.h"
 #include "datatypes/series/image.h"
 #include "datatypes/scalars/scalar-errors.h"
@@ -26,6 +27,7 @@
 #include "gui/backend/facet-change.h"
 #include "gui/backend/face-types.h"
 #include "gui/backend/gui-core.h"
+#include "gui/backend/list-data.h"
 #include "gui/backend/rate.h"
 #include "gui/backend/safe-call.h"
 #include "gui/backend/style-runs.h"
@@ -297,6 +299,25 @@ RoutineResult face_deep_change_routine(Arguments a) {
 // facet-kind face word: the rule face-changed follows for the face's facet.
 RoutineResult facet_kind_routine(Arguments a) { return answer(facet_kind(*a[0].cell, *a[1].cell)); }
 
+// list-item-place data n: the place (from 0) in the whole block of list data's n-th item counted
+// from its index; none when n is no integer or the data holds no such item.
+RoutineResult list_item_place_routine(Arguments a) {
+  const Cell& n = *a[1].cell;
+  const int64_t place = cell_type(n) == Type::integer ? list_item_place(*a[0].cell, integer_value(n)) : -1;
+  return place < 0 ? answer_none() : answer(integer_cell_of(static_cast<int32_t>(place)));
+}
+
+// list-item-number data place: the number (from 1, counted from the data's index) of the item at
+// a place of list data's whole block; none when no item stands there or it lies before the index.
+RoutineResult list_item_number_routine(Arguments a) {
+  const Cell& data = *a[0].cell;
+  const Cell& place = *a[1].cell;
+  if (cell_type(place) != Type::integer || !is_list_data(data)) return answer_none();
+  const int64_t at = integer_value(place);
+  if (at < data.w1 || at >= block_total_cells(data) || !is_string_like(*block_cell_at(data, at))) return answer_none();
+  return answer(integer_cell_of(list_items_before(data, at) + 1));
+}
+
 // walk-faces pane word body condition post?: foreach-face's walk.
 RoutineResult walk_faces_routine(Arguments a) {
   walk_faces(*a[0].cell, *a[1].cell, *a[2].cell, *a[3].cell, a[4].integer != 0);
@@ -351,6 +372,8 @@ constexpr NamedRoutine kViewRoutines[] = {
     {"do-actor", do_actor_routine},
     {"do-safe", do_safe_routine},
     {"walk-faces", walk_faces_routine},
+    {"list-item-place", list_item_place_routine},
+    {"list-item-number", list_item_number_routine},
     {"optimize-style-runs", optimize_style_runs_routine},
 };
 

@@ -479,7 +479,8 @@ TEST_F(GtkWidgets, AListFollowsItsDataAtAnyIndex) {
   for (const char* at : {"", "next ", "make hash! "}) {
     for (const char* change : {"append t/data {d}", "remove t/data", "insert t/data [{x} 1 {y}]", "poke t/data 1 {p}",
                                "clear next t/data", "take/part t/data 2", "remove head t/data", "move t/data tail t/data",
-                               "move/part t/data tail t/data 2", "remove/part head t/data 2", "insert head t/data [{h} 2]",
+                               "move/part t/data tail t/data 2", "move/part head t/data at head t/data 3 2",
+                               "remove/part head t/data 2", "insert head t/data [{h} 2]",
                                "uppercase first head t/data", "reverse/part head t/data 3"}) {
       q(std::string("t/data: ") + at + "copy [\"a\" 1 \"b\" \"c\"] " + change);
       EXPECT_EQ(q("items t/data"), q("{" + rows() + "}")) << at << change;
@@ -542,7 +543,7 @@ kept: make face! [type: 'text-list offset: 150x0 size: 100x80 data: ["a" "b" "c"
   EXPECT_EQ(q("dl/selected"), "none");
   q("dl/data: [\"one\" \"two\"]");
   EXPECT_EQ(gtk_combo_box_get_active(widget<GtkComboBox>("dl")), -1);
-  q("remove/part kept/data 2");
+  q("remove/part next kept/data 2");
   EXPECT_EQ(q("kept/selected"), "1");
   EXPECT_EQ(selected_rows("kept"), 1);
   for (const char* shrinks : {"swap at tl/data 3 [1]", "put tl/data {y} 5"}) {
@@ -550,6 +551,82 @@ kept: make face! [type: 'text-list offset: 150x0 size: 100x80 data: ["a" "b" "c"
     EXPECT_EQ(q("tl/selected"), "none") << shrinks;
     EXPECT_EQ(selected_rows("tl"), 0) << shrinks;
   }
+}
+
+// A list's selection follows its item through every kind of change made in place to its data,
+// and what GTK shows selected is the face's item: a text-list's highlighted row, a drop-list's and
+// a drop-down's active item. An item the data no longer holds leaves nothing selected. No event
+// comes of it.
+TEST_F(GtkWidgets, AListsSelectionAndItsHighlightedRowFollowTheItem) {
+  show(R"qel(
+tl: make face! [type: 'text-list size: 100x80 extra: 'tl]
+dl: make face! [type: 'drop-list offset: 0x90 size: 100x24 extra: 'dl]
+dd: make face! [type: 'drop-down offset: 0x120 size: 100x24 extra: 'dd]
+)qel");
+  q(R"qel(item: func [f] [all [integer? f/selected pick collect [foreach v f/data [if any-string? :v [keep v]]] f/selected]])qel");
+  q(R"qel(items-of: func [f /local out v] [out: copy "" foreach v f/data [if any-string? :v [append out rejoin [v " "]]] out])qel");
+  // the selection before, the change of the list's data `d` (`other` another block), the item after
+  struct Row {
+    int selected;
+    const char* change;
+    const char* item;
+  };
+  const Row rows[] = {
+      {2, "insert head d {x}", "q"},         {2, "insert at d 2 {x}", "q"},     {2, "append d {x}", "q"},
+      {2, "insert head d [1 {x} {y}]", "q"}, {2, "remove head d", "q"},         {2, "remove at d 2", "none"},
+      {2, "remove at d 3", "q"},             {2, "take/last d", "q"},           {2, "clear at d 2", "none"},
+      {2, "clear d", "none"},                {2, "poke d 2 {z}", "none"},       {2, "poke d 1 {z}", "q"},
+      {2, "change/part d [{a} {b} {c}] 1", "q"}, {2, "uppercase d/2", "Q"},     {1, "reverse d", "p"},
+      {1, "sort/reverse d", "p"},            {2, "move d tail d", "q"},         {3, "move/part d at d 3 2", "r"},
+      {1, "move/part at d 2 d 2", "p"},      {2, "swap at d 2 [{w}]", "none"},  {1, "swap d at d 3", "p"},
+      {2, "put d {p} {new}", "none"},        {2, "move at d 2 other", "none"},  {2, "move other d", "q"},
+  };
+  // also with auto-sync? off, where the widgets take the changes at the show that follows them
+  const Row queued[] = {
+      {2, "insert head d {x} remove head d", "q"}, {2, "append d {x} remove at d 2", "none"},
+      {1, "reverse d move d tail d", "p"},         {2, "poke d 1 {z} insert at d 3 [{y} 1]", "q"},
+  };
+  const auto row_text = [](GtkTreeModel* model, GtkTreeIter* iter) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, iter, 0, &text, -1);
+    const std::string row = std::string("\"") + text + "\"";
+    g_free(text);
+    return row;
+  };
+  // what GTK shows selected, as the face's item reads: none when nothing is
+  const auto highlighted = [&](const char* word) {
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (std::string(word) == "tl")
+      return gtk_tree_selection_get_selected(gtk_tree_view_get_selection(widget<GtkTreeView>(word)), &model, &iter)
+                 ? row_text(model, &iter)
+                 : std::string("none");
+    GtkComboBox* combo = widget<GtkComboBox>(word);
+    return gtk_combo_box_get_active_iter(combo, &iter) ? row_text(gtk_combo_box_get_model(combo), &iter) : std::string("none");
+  };
+  const auto rows_of = [](const char* word) {
+    return std::string(word) == "tl" ? GtkWidgets::rows(gtk_tree_view_get_model(widget<GtkTreeView>(word)))
+                                     : GtkWidgets::rows(gtk_combo_box_get_model(widget<GtkComboBox>(word)));
+  };
+  const auto check = [&](const char* sync, const Row& row) {
+    for (const char* list : {"tl", "dl", "dd"}) {
+      const std::string face(list);
+      // one evaluation a row: the torture mode collects at each of its steps
+      const std::string after =
+          q(face + "/data: copy/deep [{p} {q} {r}] " + face + "/selected: " + std::to_string(row.selected) +
+            " other: copy [{o1} {o2}] d: " + face + "/data system/view/auto-sync?: " + sync + " " + row.change + " show " +
+            face + " system/view/auto-sync?: on reduce [item " + face + " items-of " + face + "]");
+      const std::string item = std::string(row.item) == "none" ? "none" : std::string("\"") + row.item + "\"";
+      EXPECT_EQ(after, "[" + item + " \"" + rows_of(list) + "\"]") << face << " auto-sync " << sync << ": " << row.change;
+      EXPECT_EQ(highlighted(list), item) << face << " auto-sync " << sync << ": " << row.change;
+    }
+  };
+  q("clear events");
+  for (const Row& row : rows) check("on", row);
+  for (const char* sync : {"on", "off"})
+    for (const Row& row : queued) check(sync, row);
+  settle();
+  EXPECT_EQ(q("events"), "[]");
 }
 
 // An area's tab stops are every n average characters of its font: four unless `tabs` says.

@@ -226,8 +226,8 @@ print "ended"
 }
 
 // A shown window put, swapped or moved from its screen into a panel's pane is refused as well, and
-// GTK is never asked to put a window inside a panel: a put or a swap leaves both panes as they
-// were, a move (told once done) leaves the window in the pane, not shown there.
+// GTK is never asked to put a window inside a panel: each leaves both panes as they were (a move,
+// told once done, takes the window back to its screen), and the window shows on.
 TEST(GtkWindows, AShownWindowBroughtIntoAPanelIsRefused) {
   EXPECT_EQ(output_of(R"qel(
 win: layout [p2: panel [text "x"]]
@@ -241,11 +241,11 @@ foreach route [
 	[move find/same system/view/screens/1/pane w2 p2/pane]
 ] [
 	e: try route
-	print [first route e/id length? p2/pane length? system/view/screens/1/pane same? w2/parent p2]
+	print [first route e/id length? p2/pane length? system/view/screens/1/pane same? w2/parent p2 show win]
 ]
 settle 0.2
 )qel"),
-            "put bad-window 1 2 false\nswap bad-window 1 2 false\nmove bad-window 2 1 false\n");
+            "put bad-window 1 2 false true\nswap bad-window 1 2 false true\nmove bad-window 1 2 false true\n");
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ TEST_F(SeriesNotify, EveryModifyingActionTellsItsWordsPositionAndCount) {
       {"reverse", [](Cell& b) { call(Act::Reverse, b); }, {{"reverse", 0, 3}, {"reversed", 0, 3}}},
       {"take", [](Cell& b) { call(Act::Take, {ref<Act::Take>("last")}, b); }, {{"take", 2, 1}, {"taken", 2, 1}}},
       {"move", [](Cell& b) { call(Act::Move, b, at_index(b, 2)); }, {{"move", 0, 1}, {"moved", 2, 1}}},
+      // units moved forward land after the target's unit: told where they now start
+      {"move part forward",
+       [&](Cell& b) { call(Act::Move, {ref<Act::Move>("part", one(integer_cell(2)))}, b, at_index(b, 2)); },
+       {{"move", 0, 2}, {"moved", 1, 2}}},
       {"put existing", [](Cell& b) { call(Act::Put, b, word_cell("a"), integer_cell(1)); },
        {{"put", 1, 1}, {"put-ed", 1, 1}}},
       {"put new", [](Cell& b) { call(Act::Put, b, word_cell("q"), integer_cell(1)); },
