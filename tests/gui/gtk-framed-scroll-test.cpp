@@ -1,9 +1,11 @@
 // gtk-framed-scroll-test.cpp: an area's and a text-list's frame and scroll bars on the screen: the
 // four sides of the frame on the edges of the face's box down to small sizes, the vertical bar
-// shortened to fit between them, nothing past the box.
+// shortened to fit between them, nothing past the box; a text-list's horizontal bar shown only
+// while an item is wider than the list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,44 @@ w/pane: reduce [
   for (size_t n = 0; n < std::size(rows); ++n)
     EXPECT_EQ(faults[n], "") << rows[n].face << " at " << rows[n].width << "x" << rows[n].height;
   EXPECT_EQ(script.child().errors(), "");
+}
+
+// A text-list's horizontal bar shows while an item is wider than the list: with a long item, then
+// its data replaced by short items (none), the long item back (shown), and the long item removed in
+// place (none). The row through the bar's middle is the bar's across the list, or white.
+TEST(GtkFramedScroll, AListsHorizontalBarShowsOnlyWhileAnItemIsWiderThanTheList) {
+  cases::TemporaryDirectory folder;
+  LiveGtkScript script("folder: %" + folder.path() + "/\n" + R"qel(
+long-items: ["alpha" "an item far wider than the list is" "gamma"]
+tl: make face! [type: 'text-list offset: 20x20 size: 150x100 data: copy long-items]
+w/pane: reduce [tl]
+w/color: white
+step: func [n] [print ["state" n] pump-until [exists? rejoin [folder "read-" n]]]
+show-probe
+step 1
+tl/data: copy ["a" "b"] show tl
+step 2
+tl/data: copy long-items show tl
+step 3
+remove at tl/data 2 show tl
+step 4
+)qel");
+  ScreenRectangle content;
+  ASSERT_TRUE(await_condition([&] { return (content = window_content("Probe")).found(); }));
+  const bool shows[] = {true, false, true, false};
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_TRUE(script.child().await("state " + std::to_string(n) + "\n", std::chrono::seconds(60)))
+        << script.child().output() << script.child().errors();
+    const auto bar_across = [&] {
+      const BoxOnScreen box(content, 20, 20, 150, 100);
+      int bar = 0;
+      for (int x = 1; x < box.width() - 1; ++x) bar += !box.white(x, box.height() - 11);
+      return bar == (shows[n - 1] ? box.width() - 2 : 0);
+    };
+    EXPECT_TRUE(await_condition(bar_across)) << "state " << n << ": the bar " << (shows[n - 1] ? "does not show" : "shows");
+    std::ofstream(folder.path() + "/read-" + std::to_string(n)) << "";
+  }
+  EXPECT_EQ(script.child().finish(std::chrono::seconds(30)), 0) << script.child().errors();
 }
 
 }  // namespace
