@@ -31,11 +31,23 @@ class BoxOnScreen {
   ScreenArea area_;
 };
 
+enum class Bar { none, vertical, horizontal };
+
+// The pixels of the line through a bar's middle (a bar is 20 pixels thick) between two sides of
+// the frame, and how many of them are not white.
+int line_length(const BoxOnScreen& box, Bar bar) { return (bar == Bar::vertical ? box.height() : box.width()) - 2; }
+
+int inked_on_line(const BoxOnScreen& box, Bar bar) {
+  int inked = 0;
+  for (int k = 1; k <= line_length(box, bar); ++k)
+    inked += bar == Bar::vertical ? !box.white(box.width() - 11, k) : !box.white(k, box.height() - 11);
+  return inked;
+}
+
 // What is amiss with a framed face, or "": around its box the window's white, each side of the box
-// the frame's one colour (the top side's middle pixel, which is not white), and with a bar the column
-// through the bar's middle (the bar is 20 pixels wide) is the bar's, not white, from the top side
-// to the bottom one.
-std::string frame_fault(const BoxOnScreen& box, bool bar) {
+// the frame's one colour (the top side's middle pixel, which is not white), and with a bar the line
+// through the bar's middle is the bar's, not white, from one side of the frame to the other.
+std::string frame_fault(const BoxOnScreen& box, Bar bar) {
   const int width = box.width(), height = box.height();
   const uint32_t frame = box.at(width / 2, 0);
   if (box.white(width / 2, 0)) return "no frame";
@@ -59,33 +71,37 @@ std::string frame_fault(const BoxOnScreen& box, bool bar) {
     if (box.at(x, -1) != kWhite || box.at(x, height) != kWhite) return "drawn past its box";
   for (int y = 0; y < height; ++y)
     if (box.at(-1, y) != kWhite || box.at(width, y) != kWhite) return "drawn past its box";
-  for (int y = 1; bar && y < height - 1; ++y)
-    if (box.white(width - 11, y)) return "no bar from the top side to the bottom one";
+  if (bar != Bar::none && inked_on_line(box, bar) != line_length(box, bar)) return "no bar from side to side";
   return "";
 }
 
 // Each area and text-list at small sizes and at a usual one: the notes of two lines need no bar;
-// the long texts and the lists of eight items show their vertical bar.
+// the long texts and the lists of eight items show their vertical bar, the wide items and the
+// lines that do not wrap, their horizontal one.
 TEST(GtkFramedScroll, SmallAreasAndListsDrawTheirWholeFrameWithTheBarInside) {
   struct Row {
     const char* face;
     int x, y, width, height;
-    bool bar;
+    Bar bar;
   };
   const Row rows[] = {
-      {"type: 'area text: copy note", 20, 20, 150, 40, false},
-      {"type: 'area text: copy note", 200, 20, 60, 40, false},
-      {"type: 'area text: copy lines", 290, 20, 150, 30, true},
-      {"type: 'area text: copy lines", 470, 20, 150, 120, true},
-      {"type: 'text-list data: copy items", 20, 160, 150, 60, true},
-      {"type: 'text-list data: copy items", 200, 160, 150, 40, true},
-      {"type: 'text-list data: copy items", 380, 160, 60, 40, true},
-      {"type: 'text-list data: copy items", 20, 250, 150, 30, true},
-      {"type: 'text-list data: copy items", 200, 250, 150, 120, true},
+      {"type: 'area text: copy note", 20, 20, 150, 40, Bar::none},
+      {"type: 'area text: copy note", 200, 20, 60, 40, Bar::none},
+      {"type: 'area text: copy lines", 290, 20, 150, 30, Bar::vertical},
+      {"type: 'area text: copy lines", 470, 20, 150, 120, Bar::vertical},
+      {"type: 'area text: copy wide para: make para! [wrap?: false]", 380, 320, 150, 40, Bar::horizontal},
+      {"type: 'text-list data: copy items", 20, 160, 150, 60, Bar::vertical},
+      {"type: 'text-list data: copy items", 200, 160, 150, 40, Bar::vertical},
+      {"type: 'text-list data: copy items", 380, 160, 60, 40, Bar::vertical},
+      {"type: 'text-list data: copy items", 20, 250, 150, 30, Bar::vertical},
+      {"type: 'text-list data: copy items", 200, 250, 150, 120, Bar::vertical},
+      {"type: 'text-list data: copy wide-items", 380, 250, 150, 40, Bar::horizontal},
   };
   std::string body = R"qel(note: "one^/two"
 lines: append/dup copy "" "A line of the area^/" 20
 items: ["alpha" "beta" "gamma" "delta" "epsilon" "zeta" "eta" "theta"]
+wide: "A line far wider than the area^/and another"
+wide-items: ["an item far wider than the list is"]
 w/pane: reduce [
 )qel";
   for (const Row& row : rows) body += "\t" + face_at(row.face, row.x, row.y, row.width, row.height) + "\n";
@@ -132,9 +148,7 @@ step 4
         << script.child().output() << script.child().errors();
     const auto bar_across = [&] {
       const BoxOnScreen box(content, 20, 20, 150, 100);
-      int bar = 0;
-      for (int x = 1; x < box.width() - 1; ++x) bar += !box.white(x, box.height() - 11);
-      return bar == (shows[n - 1] ? box.width() - 2 : 0);
+      return inked_on_line(box, Bar::horizontal) == (shows[n - 1] ? line_length(box, Bar::horizontal) : 0);
     };
     EXPECT_TRUE(await_condition(bar_across)) << "state " << n << ": the bar " << (shows[n - 1] ? "does not show" : "shows");
     std::ofstream(folder.path() + "/read-" + std::to_string(n)) << "";

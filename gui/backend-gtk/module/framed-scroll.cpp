@@ -3,9 +3,11 @@
 // both bars at their least lengths whether they show or not, and a lower box had it laid out that
 // high and cut: its bottom side and its bar's end were lost. Here the least size is the frame's,
 // and a bar may show only where the box gives it its least length (beside the other bar when both
-// may show); where only one fits it is the vertical one, as a list's rows and an area's lines go
-// down. A bar with no room stays hidden: what is out of sight still scrolls to the caret and the
-// keys.
+// may show); where only one fits it is the vertical one while a list's rows or an area's lines go
+// on below the box, else the horizontal one. A bar with no room stays hidden: what is out of sight
+// still scrolls to the caret and the keys.
+#include <algorithm>
+
 #include "gui/backend-gtk/module/widgets.h"
 #include "gui/backend/face-types.h"
 
@@ -62,8 +64,17 @@ GtkBorder fixed_border(GtkScrolledWindow* scrolled) {
   return border;
 }
 
+// Whether the content is taller than the room: its rows or lines go on below it.
+bool taller_than_room(GtkScrolledWindow* scrolled, int width, int height) {
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(scrolled));
+  gint natural = 0;
+  if (content) gtk_widget_get_preferred_height_for_width(content, std::max(width, 0), nullptr, &natural);
+  return natural > height;
+}
+
 // Each bar may show (GTK shows it while the content needs it) where the room inside the frame
-// (width x height) holds it; the others never show.
+// (width x height) holds it; the others never show. Where one bar alone fits, the vertical one
+// is kept while the content is taller than the room.
 void fit_bars(GtkScrolledWindow* scrolled, int width, int height) {
   gint spacing = 0;
   gtk_widget_style_get(GTK_WIDGET(scrolled), "scrollbar-spacing", &spacing, nullptr);
@@ -73,8 +84,10 @@ void fit_bars(GtkScrolledWindow* scrolled, int width, int height) {
   const int down = height - fixed.top - fixed.bottom, across = width - fixed.left - fixed.right;  // a bar's length alone
   const bool both = bar_fits(vertical, down - horizontal.across - spacing, width, spacing) &&
                     bar_fits(horizontal, across - vertical.across - spacing, height, spacing);
-  const bool vertical_alone = !both && bar_fits(vertical, down, width, spacing);
-  const bool horizontal_alone = !both && !vertical_alone && bar_fits(horizontal, across, height, spacing);
+  const bool horizontal_fits = bar_fits(horizontal, across, height, spacing);
+  const bool vertical_alone = !both && bar_fits(vertical, down, width, spacing) &&
+                              (!horizontal_fits || taller_than_room(scrolled, width, height));
+  const bool horizontal_alone = !both && !vertical_alone && horizontal_fits;
   const auto policy = [](bool shows) { return shows ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL; };
   const GtkPolicyType wanted_h = policy(both || horizontal_alone), wanted_v = policy(both || vertical_alone);
   GtkPolicyType now_h, now_v;
