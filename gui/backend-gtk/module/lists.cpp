@@ -82,10 +82,16 @@ void keep_cursor(const FaceView& view) {
     gtk_tree_selection_unselect_all(selection);
 }
 
+// The column is as wide as the widest item the list holds now, so the horizontal bar shows only
+// while one is wider than the list: a tree view's column otherwise keeps the widest width it ever
+// had.
+void fit_column(const FaceView& view) { gtk_tree_view_columns_autosize(tree_of(view)); }
+
 void list_items(FaceView& view, const std::vector<std::string>& items) {
   gtk_list_store_clear(store_of(view));
   list_insert(store_of(view), 0, items);
   keep_cursor(view);
+  fit_column(view);
 }
 
 void list_edit(FaceView& view, int32_t at, int32_t removed, const std::vector<std::string>& inserted) {
@@ -97,6 +103,7 @@ void list_edit(FaceView& view, int32_t at, int32_t removed, const std::vector<st
     if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store), &iter, nullptr, at)) gtk_list_store_remove(store, &iter);
   list_insert(store, at, inserted);
   keep_cursor(view);
+  if (removed > 0) fit_column(view);
 }
 
 // The cursor goes with the selection, so that the arrow keys move on from the row selected.

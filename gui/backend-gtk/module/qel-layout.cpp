@@ -106,10 +106,10 @@ void give_window(QelLayout* layout, LayoutChild& child) {
 
 // --- Cramped children
 //
-// A child whose rectangle is smaller than the least size its widget is drawn in (a text-list of
-// 80x30 has no room for its scroll bar's least length, a check of 5x5 none for its box) is
-// allocated its least size: GTK lays it out whole, without a complaint, and its clip, the face's
-// box, cuts what it draws past the box (GTK draws a toplevel's windows in one pass, cutting each
+// A child whose rectangle is smaller than the least size its widget is drawn in (a check of 5x5
+// has no room for its box; an area or a text-list needs no more than its frame, framed-scroll.cpp)
+// is allocated its least size: GTK lays it out whole, without a complaint, and its clip, the
+// face's box, cuts what it draws past the box (GTK draws a toplevel's windows in one pass, cutting each
 // widget to its clip). Its input windows keep the size it was laid out in: a window given to cut
 // them as well took the child out of the order GTK gives the focus in when a window shows.
 

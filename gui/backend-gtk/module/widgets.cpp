@@ -271,13 +271,4 @@ void stop_timer(FaceView& view) {
   view.timer = 0;
 }
 
-GtkWidget* framed_scrolled_window(const ViewSpec& spec) {
-  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled),
-                                      spec.face_flags & kFaceNoBorder ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
-  return scrolled;
-}
-
 }  // namespace qel::gtk_module
