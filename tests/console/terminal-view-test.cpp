@@ -68,7 +68,7 @@ TEST_F(TerminalViewTest, PaintingDrawsTheVisibleLines) {
   // a line of hidden input paints its prompt, then a star for each character typed
   EXPECT_EQ(qel_mold(R"(input: copy "PIN> " t/add-line input t/line: tail input t/set-flag true append input "4711"
       clear drawn t/paint reduce [pick t/flags length? t/flags last last drawn last t/lines])"),
-            R"([5 "PIN> ****" "PIN> 4711"])");
+            R"([6 "PIN> ****" "PIN> 4711"])");
 }
 
 // With color? on, each painted line is coloured by the terminal's theme: its box holds the
@@ -193,7 +193,7 @@ TEST_F(TerminalViewTest, CleanLeavesTheInputLine) {
       t/pos: 1 t/ask?: true t/line-pos: length? t/lines
       t/clean reduce [t/lines t/line-pos t/top t/line-cnt gui-console-ctx/scroller/position t/pos t/full?])"),
             R"([[">> ab"] 1 1 1 1 1 false])");
-  EXPECT_EQ(qel_mold(R"(t/set-flag true t/clean t/flags)"), "make vector! [5]");
+  EXPECT_EQ(qel_mold(R"(t/set-flag true t/clean t/flags)"), "make vector! [4]");
   expect_sound_buffer();
 }
 
