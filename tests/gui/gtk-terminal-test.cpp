@@ -193,7 +193,7 @@ TEST_F(GtkTerminal, TheCaretStandsAtTheInput) {
   // the caret held in its shown phase: a blink could fall between the paint and the capture; a
   // read shows it, as ask does
   q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
-t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
+t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true t/line-pos: length? t/lines
 ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
   EXPECT_TRUE(await("ctx/caret/enabled?"));  // the paint places the caret
@@ -230,7 +230,7 @@ append t/line "e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)")q");
 TEST_F(GtkTerminal, TheCaretHidesWhileTheInputIsOutOfView) {
   q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
 print append/dup copy "" "x^/" 40
-t/add-line input: copy ">> " t/line: tail input t/pos: 0 t/ask?: true
+t/add-line input: copy ">> " t/line: tail input t/pos: 0 t/ask?: true t/line-pos: length? t/lines
 ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
   ASSERT_TRUE(await("ctx/caret/enabled?"));
