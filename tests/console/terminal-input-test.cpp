@@ -45,12 +45,15 @@ TEST_F(TerminalReadTest, UpAndDownBrowseTheHistory) {
 
 // Hidden input paints as stars and never enters the history; once entered, the buffer keeps
 // its stars alone: the characters leave with the answer, also from the entry that output
-// arriving during the read left above it.
+// arriving during the read left above it. Without a prompt the input is as hidden, and Tab
+// completes none of it.
 TEST_F(TerminalReadTest, HiddenInputStaysOutOfTheHistory) {
   EXPECT_EQ(qel_mold(R"q(reduce [edit/prompt/hide ["4711" #"^M"] "PIN> " system/console/history pick t/flags t/line-pos last t/lines])q"),
-            R"q(["4711" [] 5 "PIN> ****"])q");
+            R"q(["4711" [] 6 "PIN> ****"])q");
+  EXPECT_EQ(qel_mold(R"q(reduce [edit/prompt/hide ["pri" #"^-" "x" #"^M"] "" system/console/history pick t/flags t/line-pos last t/lines])q"),
+            R"q(["prix" [] 1 "****"])q");
   EXPECT_EQ(qel_mold(R"q(reduce [edit/prompt/hide ["47" (print "o1") "11" #"^M"] "PIN> " tail-lines 3 copy/part tail t/flags -3])q"),
-            R"q(["4711" ["PIN> **" "o1" "PIN> ****"] make vector! [5 0 5]])q");
+            R"q(["4711" ["PIN> **" "o1" "PIN> ****"] make vector! [6 0 6]])q");
 }
 
 // Word keys, undo and redo: each snap is the input and the caret.

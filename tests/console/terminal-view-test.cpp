@@ -68,7 +68,7 @@ TEST_F(TerminalViewTest, PaintingDrawsTheVisibleLines) {
   // a line of hidden input paints its prompt, then a star for each character typed
   EXPECT_EQ(qel_mold(R"(input: copy "PIN> " t/add-line input t/line: tail input t/set-flag true append input "4711"
       clear drawn t/paint reduce [pick t/flags length? t/flags last last drawn last t/lines])"),
-            R"([5 "PIN> ****" "PIN> 4711"])");
+            R"([6 "PIN> ****" "PIN> 4711"])");
 }
 
 // With color? on, each painted line is coloured by the terminal's theme: its box holds the
@@ -128,12 +128,16 @@ TEST_F(TerminalViewTest, SelectionsMarkTheirPartOfEachLine) {
 TEST_F(TerminalViewTest, TheCaretFollowsTheInput) {
   start_console();
   EXPECT_EQ(qel_mold(R"(print "x" input: copy ">> abc" t/add-line input t/line: skip input 3 t/pos: 3 t/ask?: true
-      t/paint c: gui-console-ctx/caret reduce [c/offset = as-point2D 3 + (6 * 7.7) t/line-y t/line-y c/enabled?])"),
+      t/line-pos: length? t/lines t/paint c: gui-console-ctx/caret reduce [c/offset = as-point2D 3 + (6 * 7.7) t/line-y t/line-y c/enabled?])"),
             "[true 18 true]");
   EXPECT_EQ(qel_mold("t/scroll-y: 200 t/update-caret reduce [c/enabled? c/visible?]"), "[false false]");
   EXPECT_EQ(qel_mold("t/scroll-y: 0 gui-console-ctx/focused?: false c/enabled?: false t/update-caret "
                      "reduce [c/enabled? c/visible? c/offset/y]"),
             "[false true 18.0]");
+  // output printed while the line is read stands below the input line (the next key moves the
+  // input under it): the caret stays on the input line, not in the last line painted
+  EXPECT_EQ(qel_mold(R"(print "o1" print "o2" t/paint reduce [c/offset = as-point2D 3 + (6 * 7.7) 18 c/visible?])"),
+            "[true true]");
 }
 
 // The console face's timer gives an enabled caret its blink back and pays owed redraws; the
@@ -193,7 +197,7 @@ TEST_F(TerminalViewTest, CleanLeavesTheInputLine) {
       t/pos: 1 t/ask?: true t/line-pos: length? t/lines
       t/clean reduce [t/lines t/line-pos t/top t/line-cnt gui-console-ctx/scroller/position t/pos t/full?])"),
             R"([[">> ab"] 1 1 1 1 1 false])");
-  EXPECT_EQ(qel_mold(R"(t/set-flag true t/clean t/flags)"), "make vector! [5]");
+  EXPECT_EQ(qel_mold(R"(t/set-flag true t/clean t/flags)"), "make vector! [4]");
   expect_sound_buffer();
 }
 

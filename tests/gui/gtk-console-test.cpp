@@ -1,10 +1,12 @@
 // gtk-console-test.cpp: the GUI console's terminal on GTK: what the console face receives for each
 // key xdotool presses (the key delivery the terminal's bindings rely on), a line typed into the
-// window and evaluated, and copy and paste through the system clipboard with xclip as the other
-// program, and the console face's context menu picked with the keyboard after a right press.
+// window and evaluated, copy and paste through the system clipboard with xclip as the other
+// program, a hidden answer as it shows and copies, and the console face's context menu picked
+// with the keyboard after a right press.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "tests/console/console-start.h"
 #include "tests/gui/gtk-display.h"
@@ -173,6 +175,73 @@ print mold reduce [others-clipboard answer again last t/lines]
 {start^/pw: *******^/"start^^/pw: *******"^/>> }
 ["***" "secret1" "pri" "again: ***"]
 )");
+}
+
+// Whether two rows of the area (from their tops, `height` high) show the same pixels, leaving
+// out the columns where the second shows the caret (pure red).
+bool rows_match_but_the_caret(const ScreenArea& area, int top, int other_top, int height) {
+  const auto red = [](uint32_t pixel) { return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60; };
+  for (int x = 0; x < area.width(); ++x) {
+    bool caret = false;
+    for (int y = 0; y < height && !caret; ++y) caret = red(area.at(x, other_top + y));
+    for (int y = 0; y < height && !caret; ++y)
+      if (area.at(x, top + y) != area.at(x, other_top + y)) return false;
+  }
+  return true;
+}
+
+// A hidden answer typed after an empty prompt shows as stars, as one after a prompt does, and
+// Ctrl+C without a selection copies its stars: the input's row is painted as the line printed
+// two rows above it, the prompt and the stars the answer should show (the caret, made red and
+// steady, left out), and another program reads the stars from the clipboard. The answer comes
+// whole, and the history keeps none of it.
+TEST(GtkConsoleClipboard, AHiddenAnswerShowsAndCopiesStarsWhateverItsPrompt) {
+  LiveGtkScript script(kConsole + R"qel(
+ctx/caret-clr: ctx/caret/color: 255.0.0 ctx/caret-rate: ctx/caret/rate: none
+; the screen cleared first: the rows stay within the area, unscrolled
+read-hidden: func [prompt [string!] shown [string!] /local above] [
+	t/clean
+	above: length? t/lines
+	print ["rows" to integer! ctx/win/offset/x to integer! ctx/win/offset/y t/line-h above + 1 above + 3]
+	print shown
+	print "Password:"
+	print mold t/ask prompt none true
+]
+read-hidden "" "********"
+read-hidden "pw: " "pw: *******"
+print mold system/console/history
+)qel");
+  const struct {
+    const char* secret;
+    const char* stars;
+  } rows[] = {{"secret42", "********"}, {"hidden7", "*******"}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(script.child().await("rows ", kOutputLimit)) << script.child().output() << script.child().errors();
+    ASSERT_TRUE(script.child().await("\n", kOutputLimit));
+    const std::string& output = script.child().output();
+    int x = 0, y = 0, line_h = 0, shown_row = 0, input_row = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + output.rfind("rows ") + 5, "%d %d %d %d %d", &x, &y, &line_h, &shown_row,
+                          &input_row),
+              5)
+        << output;
+    ASSERT_TRUE(script.child().await("Password:\n", kOutputLimit));
+    run_on_display({"/usr/bin/xdotool", "type", "--delay", "10", row.secret});
+    const auto painted_as_shown = [&] {
+      const ScreenArea area(x, y, 470, (input_row + 1) * line_h);
+      return rows_match_but_the_caret(area, shown_row * line_h, input_row * line_h, line_h);
+    };
+    EXPECT_TRUE(await_condition(painted_as_shown)) << row.secret;
+    run_on_display({"/usr/bin/xdotool", "key", "ctrl+c"});
+    const auto copied = [&] {
+      return run_on_display({"/usr/bin/xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"}).output == row.stars;
+    };
+    EXPECT_TRUE(await_condition(copied)) << row.secret;
+    run_on_display({"/usr/bin/xdotool", "key", "Return"});
+    EXPECT_TRUE(script.child().await("\"" + std::string(row.secret) + "\"\n", kOutputLimit)) << script.child().output();
+  }
+  EXPECT_TRUE(script.child().await("[]\n", kOutputLimit)) << script.child().output();
+  EXPECT_EQ(script.child().finish(), 0);
+  EXPECT_EQ(script.child().errors(), "");
 }
 
 // The console face's context menu after a right press on it, its entries picked with the keyboard:

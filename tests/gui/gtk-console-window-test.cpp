@@ -915,6 +915,51 @@ TEST(GuiConsole, NoCaretShowsWhileCodeKeepsTheLoopFromRunning) {
   EXPECT_EQ(child->finish(kEndLimit), 0);
 }
 
+// Output that an actor prints while a line is read stands below the input line until the next
+// key moves the input under it; meanwhile the caret stays on the input line. On a cleared screen
+// (the window without its menu bar) the line that opened a window of buttons is the first row
+// and the input the second; the button is clicked three times and the console's empty area
+// once. A timer beside the button writes where the caret face stands (its visibility, its top,
+// the row's height) a few ticks after the console has the focus again with the three lines
+// printed, and the screen then shows the caret (made red and steady) on the second row alone.
+TEST(GuiConsole, OutputWhileALineIsReadLeavesTheCaretOnTheInputLine) {
+  const WindowManager manager;
+  ASSERT_TRUE(manager.ready());
+  ConsoleRun console;
+  std::unique_ptr<cases::LiveChild> child;
+  ASSERT_TRUE(console.start_console(child)) << child->output();
+  const std::string placed = console.cache() + "/placed";
+  const std::string buttons = "ticks: 0 bw: layout [title \"B\" button \"B\" [print \"B clicked\"] base 10x10 rate 10 on-time [if all "
+                              "[c/focused? 5 = length? c/terminal/lines 3 = ticks: ticks + 1] [write %" + placed +
+                              " form reduce [c/caret/visible? to-integer c/caret/offset/y c/terminal/line-h]]]]";
+  type_lines({"c: gui-console-ctx c/win/menu: none c/caret-clr: c/caret/color: 255.0.0 c/caret-rate: c/caret/rate: none",
+              buttons.c_str()});
+  run_on_display({"/usr/bin/xdotool", "key", "ctrl+l"});
+  type_lines({"view/no-wait bw ()"});
+  ScreenRectangle button_window;
+  ASSERT_TRUE(await_condition([&] { return (button_window = window_content("B")).found(); })) << child->output();
+  for (int click = 0; click < 3; ++click) {
+    run_on_display({"/usr/bin/xdotool", "mousemove", std::to_string(button_window.left + 20),
+                    std::to_string(button_window.top + 15), "click", "1"});
+    ASSERT_TRUE(child->await("B clicked\r\n", kEndLimit)) << click << child->output();
+  }
+  const ScreenRectangle text = window_content("Qel Console");
+  ASSERT_TRUE(text.found());
+  run_on_display({"/usr/bin/xdotool", "mousemove", std::to_string(text.left + 300), std::to_string(text.top + 300), "click", "1"});
+  bool visible = false;
+  int top = -1, row = 0;
+  ASSERT_TRUE(await_condition([&] { return bool(std::istringstream(read_file(placed)) >> std::boolalpha >> visible >> top >> row); }))
+      << child->output() << child->errors();
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(top, row) << "the caret face stands in row " << top / row;
+  const CaretView caret = caret_in(ScreenArea(text.left, text.top, text.width - 20, text.height));
+  EXPECT_TRUE(caret.seen());
+  EXPECT_EQ(caret.top / row, 1) << "the screen shows the caret from row " << caret.top / row;
+  EXPECT_EQ(caret.bottom / row, 1) << "the screen shows the caret down to row " << caret.bottom / row;
+  type_lines({"q"});
+  EXPECT_EQ(child->finish(kEndLimit), 0);
+}
+
 // What a line prints before it computes away from the loop reaches the screen while the code
 // runs, print's output and prin's alike, as the console face's timer would bring it: the screen
 // cleared (Ctrl+L) and the window without its menu bar, the line typed is the first row and its

@@ -193,7 +193,7 @@ TEST_F(GtkTerminal, TheCaretStandsAtTheInput) {
   // the caret held in its shown phase: a blink could fall between the paint and the capture; a
   // read shows it, as ask does
   q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
-t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true
+t/add-line input: copy ">> abc" t/line: skip input 3 t/pos: 3 t/ask?: true t/line-pos: length? t/lines
 ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
   EXPECT_TRUE(await("ctx/caret/enabled?"));  // the paint places the caret
@@ -208,13 +208,21 @@ t/refresh/force)");
 
 // A point on hidden input counts the stars painted there, not the characters under them: six
 // letters with combining accents (twelve characters in six columns) paint as twelve stars. The
-// point after the sixth star puts the caret there and ends a selection there.
+// point after the sixth star puts the caret there and ends a selection there, after a prompt or
+// without one.
 TEST_F(GtkTerminal, APointOnHiddenInputCountsItsStars) {
-  q(R"q(input: copy "pw: " t/line: tail input t/clean t/set-flag true t/ask?: true
+  const struct {
+    const char* prompt;
+    const char* columns;  // from the line's start to the point
+    const char* selects;
+  } rows[] = {{"pw: ", "10.2", "[1 11]"}, {"", "6.2", "[1 7]"}};
+  for (const auto& row : rows) {
+    q(std::string("input: copy \"") + row.prompt + R"q(" t/line: tail input t/clean t/set-flag true t/ask?: true
 append t/line "e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)")q");
-  const std::string point = "as-pair t/pad-left + to integer! 10.2 * t/char-width t/line-y + 2";
-  EXPECT_EQ(q("t/mouse-to-caret " + point + " t/pos"), "6");
-  EXPECT_EQ(q("clear t/selects t/offset-to-line " + point + " t/selects"), "[1 11]");
+    const std::string point = std::string("as-pair t/pad-left + to integer! ") + row.columns + " * t/char-width t/line-y + 2";
+    EXPECT_EQ(q("t/mouse-to-caret " + point + " t/pos"), "6") << row.prompt;
+    EXPECT_EQ(q("clear t/selects t/offset-to-line " + point + " t/selects"), row.selects) << row.prompt;
+  }
 }
 
 // A view scrolled back with the wheel shows no caret over the older output in the input's place;
@@ -222,7 +230,7 @@ append t/line "e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)e^(0301)")q");
 TEST_F(GtkTerminal, TheCaretHidesWhileTheInputIsOutOfView) {
   q(R"(ctx/caret-rate: ctx/caret/rate: none ctx/caret/color: ctx/caret-clr
 print append/dup copy "" "x^/" 40
-t/add-line input: copy ">> " t/line: tail input t/pos: 0 t/ask?: true
+t/add-line input: copy ">> " t/line: tail input t/pos: 0 t/ask?: true t/line-pos: length? t/lines
 ctx/show-caret ctx/caret/enabled?: false
 t/refresh/force)");
   ASSERT_TRUE(await("ctx/caret/enabled?"));
