@@ -18,6 +18,10 @@ namespace {
 constexpr int kMostPendingPasses = 10000;
 // The longest a pass of wait's waits for a source (a day): longer waits take several.
 constexpr int64_t kLongestPass = 86400000;
+// How long the passes over what is pending go on at most (milliseconds): what was pending is
+// handled in the first few, while a source that is ready again whenever a pass ends (a timer or
+// a camera whose actor takes longer than its period) would keep them going for ever.
+constexpr int64_t kMostPendingTime = 1000;
 
 }  // namespace
 
@@ -66,7 +70,8 @@ void EventLoop::run_for(double seconds) {
 }
 
 void EventLoop::dispatch_pending() {
-  for (int passes = 0; passes < kMostPendingPasses && pass(false); ++passes) {
+  const int64_t deadline = os_monotonic_milliseconds() + kMostPendingTime;
+  for (int passes = 0; passes < kMostPendingPasses && pass(false) && os_monotonic_milliseconds() < deadline; ++passes) {
   }
 }
 

@@ -29,8 +29,11 @@ class EventLoop {
   // do-event-loop: with no_wait passes that do not wait, until one reaches the language or
   // nothing is pending; else passes until a quit comes. Whether anything was dispatched.
   bool run(bool no_wait);
-  // Passes that do not wait, while something is pending.
+  // Passes that do not wait, while something is pending, for a second at most.
   void dispatch_pending();
+  // One pass that does not wait, for a caller that waits with a deadline of its own. Whether
+  // anything ran.
+  bool dispatch_once() { return pass(false); }
   // `wait`: passes until the seconds have passed (sources dispatched as they come: timers tick,
   // windows paint, input reaches the faces), then the passes over what is pending. Not a
   // waiting loop: quits are left to the loops they are for.

@@ -1,6 +1,7 @@
 // gtk-camera-test.cpp: camera faces on GTK with the test cameras: the devices in data, a device
 // streaming into a letterboxed preview, the first frame in image, to-image's grab, a second
-// camera's own aspect, the stream stopped, the refused selections, a window closed during a grab.
+// camera's own aspect, the stream stopped, the refused selections, grabs while paints are slower
+// than frames, a window closed during a grab.
 #include <gtest/gtest.h>
 
 #include "tests/gui/gtk-display.h"
@@ -75,6 +76,22 @@ print mold c/data
                                                    {{"QEL_FAKE_CAMERA", "0"}});
   EXPECT_EQ(result.output, "[kept]\n");
   EXPECT_EQ(result.errors, "No video capture hardware\n");
+}
+
+// Each frame repaints the base under the camera, whose drawing actor takes longer than a frame:
+// the frames' posts are always pending, and each grab still answers.
+TEST(GtkCamera, GrabsAnswerWhilePaintsAreSlowerThanFrames) {
+  const cases::ChildResult result = run_gtk_script(R"qel(
+c: make face! [type: 'camera size: 160x120]
+b/actors: make b/actors [on-drawing: func [f e /local t] [t: now/precise until [(difference now/precise t) > 0:0:0.06] none]]
+insert w/pane c
+show-probe
+c/selected: 1
+loop 3 [print image? to-image c]
+)qel",
+                                                   kTwoCameras);
+  EXPECT_EQ(result.output, "true\ntrue\ntrue\n");
+  EXPECT_EQ(result.exit_status, 0);
 }
 
 // The window goes while a grab waits (the test camera's first frame takes a frame's time).

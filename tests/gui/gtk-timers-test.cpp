@@ -16,14 +16,6 @@ using namespace std::chrono_literals;
 
 const cases::EnvironmentChanges kHeadless = {{"QEL_VIEW", "headless"}};
 
-// Waits up to 5 seconds for the condition to hold.
-template <class Condition>
-bool await_that(Condition holds) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!holds() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  return holds();
-}
-
 bool window_exists(const char* title) {
   return run_on_display({"/usr/bin/xdotool", "search", "--name", std::string("^") + title + "$"}).exit_status == 0;
 }
@@ -48,7 +40,7 @@ print ["waited" mold keys none? tw/state]
   run_on_display({"/usr/bin/xdotool", "search", "--sync", "--name", "^Waits$", "windowfocus", "--sync"});
   run_on_display({"/usr/bin/xdotool", "type", "--delay", "20", "ab"});
   ASSERT_EQ(run_on_display({QEL_CLOSE_REQUEST, "Waits"}).exit_status, 0);
-  EXPECT_TRUE(await_that([] { return !window_exists("Waits"); }));
+  EXPECT_TRUE(await_condition([] { return !window_exists("Waits"); }));
   EXPECT_FALSE(child.await("waited", 0ms)) << "the wait ended first";
   EXPECT_TRUE(child.await("waited \"ab\" true", 20s)) << child.output();
   EXPECT_EQ(child.finish(), 0);
@@ -106,6 +98,26 @@ print mold short
     const cases::ChildResult result = run_gtk_script(script, environment);
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.output, "[]\n");
+  }
+}
+
+// A timer whose actor takes longer than its period is always due again: a wait still ends once
+// what was pending when its time ran out is handled, on both back ends.
+TEST(WaitWithWindows, AWaitEndsWhileATimerIsAlwaysDue) {
+  const std::string script = R"qel(
+ticks: 0
+slow: make face! [type: 'base size: 40x40 rate: 30 actors: object [
+	on-time: func [f e /local t] [ticks: ticks + 1 t: now/precise until [(difference now/precise t) > 0:0:0.06]]
+]]
+view/no-wait make face! [type: 'window text: "Slow" offset: 490x300 size: 100x100 pane: reduce [slow]]
+wait 0.2
+print ticks > 0
+)qel";
+  for (const cases::EnvironmentChanges& environment : {cases::EnvironmentChanges{}, kHeadless}) {
+    const cases::ChildResult result = run_gtk_script(script, environment);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, "true\n");
+    EXPECT_FALSE(result.timed_out);
   }
 }
 

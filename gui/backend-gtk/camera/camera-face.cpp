@@ -169,11 +169,11 @@ Cell grab_camera_frame(GtkState& state, const Cell& face) {
   camera->grabbing = true;
   camera->stream->handoff().want();
   const auto deadline = std::chrono::steady_clock::now() + kGrabLimit;
-  // The loop runs on while the grab waits: what its handlers do may close the camera.
+  // The loop runs on while the grab waits, a pass at a time so that the limit holds however slow
+  // its handlers are: what they do may close the camera.
   while ((camera = live_camera(state, id, generation)) && camera->stream->handoff().state() != kFrameReady &&
          std::chrono::steady_clock::now() < deadline) {
-    state.loop.dispatch_pending();
-    std::this_thread::sleep_for(kGrabPoll);
+    if (!state.loop.dispatch_once()) std::this_thread::sleep_for(kGrabPoll);
   }
   if (!(camera = live_camera(state, id, generation))) return make_cell(Type::none);
   camera->grabbing = false;
