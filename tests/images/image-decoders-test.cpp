@@ -21,27 +21,20 @@ namespace {
 
 class ReferenceFixtures : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder = new TemporaryFolder;
-    ASSERT_EQ(run_python("make-fixtures.py", folder->path().string()), 0);
-  }
-  static void TearDownTestSuite() { delete folder; }
-  static inline TemporaryFolder* folder = nullptr;
-
   struct Fixture {
     std::string name;
     int tolerance;
   };
   static std::vector<Fixture> fixtures() {
     std::vector<Fixture> all;
-    std::ifstream manifest(folder->path() / "manifest.txt");
+    std::ifstream manifest(kImageFixtures / "manifest.txt");
     Fixture fixture;
     while (manifest >> fixture.name >> fixture.tolerance) all.push_back(fixture);
     return all;
   }
   static std::vector<std::string> refused() {
     std::vector<std::string> all;
-    std::ifstream list(folder->path() / "refused.txt");
+    std::ifstream list(kImageFixtures / "refused.txt");
     for (std::string name; list >> name;) all.push_back(name);
     return all;
   }
@@ -53,9 +46,9 @@ TEST_F(ReferenceFixtures, EveryFormatDecodesToTheReferencePixels) {
   std::vector<Fixture> all = fixtures();
   ASSERT_GE(all.size(), 26u);
   for (const Fixture& fixture : all) {
-    std::vector<uint8_t> reference = read_bytes(folder->path() / (fixture.name + ".rgba"));
+    std::vector<uint8_t> reference = read_bytes(kImageFixtures / (fixture.name + ".rgba"));
     DecodedImage image;
-    if (image_decode_bytes(read_bytes(folder->path() / fixture.name), image) != DecodeOutcome::decoded) {
+    if (image_decode_bytes(read_bytes(kImageFixtures / fixture.name), image) != DecodeOutcome::decoded) {
       ADD_FAILURE() << fixture.name << " refused";
       continue;
     }
@@ -76,7 +69,7 @@ TEST_F(ReferenceFixtures, FilesWhosePixelsNameNoColourAreRefused) {
   ASSERT_FALSE(all.empty());
   for (const std::string& name : all) {
     DecodedImage image;
-    EXPECT_EQ(image_decode_bytes(read_bytes(folder->path() / name), image), DecodeOutcome::failed) << name;
+    EXPECT_EQ(image_decode_bytes(read_bytes(kImageFixtures / name), image), DecodeOutcome::failed) << name;
     EXPECT_TRUE(image.pixels.empty()) << name;
   }
 }
@@ -88,7 +81,7 @@ TEST_F(ReferenceFixtures, FilesWhosePixelsNameNoColourAreRefused) {
 // read on with its default.
 TEST_F(ReferenceFixtures, CutFilesAreRefusedOrWhole) {
   for (const Fixture& fixture : fixtures()) {
-    const std::vector<uint8_t> bytes = read_bytes(folder->path() / fixture.name);
+    const std::vector<uint8_t> bytes = read_bytes(kImageFixtures / fixture.name);
     DecodedImage whole;
     ASSERT_EQ(image_decode_bytes(bytes, whole), DecodeOutcome::decoded) << fixture.name;
     std::set<size_t> cuts;
@@ -134,7 +127,7 @@ TEST_F(ReferenceFixtures, CutJpegsAreRefused) {
   for (const Fixture& fixture : fixtures()) {
     if (!fixture.name.ends_with(".jpg")) continue;
     ++files;
-    const std::vector<uint8_t> bytes = read_bytes(folder->path() / fixture.name);
+    const std::vector<uint8_t> bytes = read_bytes(kImageFixtures / fixture.name);
     DecodedImage whole;
     ASSERT_TRUE(jpeg_decode(bytes, whole)) << fixture.name;
     for (size_t cut = 0; cut + 2 < bytes.size(); ++cut) {

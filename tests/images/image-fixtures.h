@@ -1,5 +1,5 @@
-// Fixtures of the image codec tests: seeded files made at test time by make-fixtures.py (with
-// the RGBA bytes a reference reader sees), the PngSuite read in place, and comparisons.
+// Fixtures of the image codec tests: seeded files made by make-fixtures.py (with the RGBA bytes a
+// reference reader sees) once at build time, the PngSuite read in place, and comparisons.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +40,10 @@ class TemporaryFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The folder of make-fixtures.py's files, its manifest.txt and refused.txt: the build makes them
+// once (tests/CMakeLists.txt), since making them takes a test process minutes on a busy machine.
+inline const std::filesystem::path kImageFixtures = QEL_IMAGE_FIXTURES;
 
 // Runs Debian's own python3 (the one that has PIL) on a script of this folder.
 inline int run_python(const std::string& script, const std::string& arguments) {

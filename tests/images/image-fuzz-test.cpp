@@ -12,10 +12,10 @@
 namespace qel {
 namespace {
 
-// Every file the runs start from: the fixtures made for the run and the PngSuite.
-std::vector<std::vector<uint8_t>> corpus(const TemporaryFolder& folder) {
+// Every file the runs start from: the seeded fixtures and the PngSuite.
+std::vector<std::vector<uint8_t>> corpus() {
   std::vector<std::vector<uint8_t>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+  for (const auto& entry : std::filesystem::directory_iterator(kImageFixtures))
     if (entry.path().extension() != ".rgba" && entry.path().extension() != ".txt") files.push_back(read_bytes(entry.path()));
   if (std::filesystem::exists(kPngSuite))
     for (const char* part : {"png", "bmp"})
@@ -50,9 +50,8 @@ bool sound(std::span<const uint8_t> bytes) {
 }
 
 TEST(ImageFuzz, DecodersTakeAnyBytes) {
-  TemporaryFolder folder;
-  ASSERT_EQ(run_python("make-fixtures.py", folder.path().string()), 0);
-  const std::vector<std::vector<uint8_t>> files = corpus(folder);
+  const std::vector<std::vector<uint8_t>> files = corpus();
+  ASSERT_FALSE(files.empty());
   // Every decoder, and the sniffing dispatch.
   const std::optional<ImageFormat> entries[] = {ImageFormat::png, ImageFormat::jpeg, ImageFormat::gif,
                                                 ImageFormat::tiff, ImageFormat::bmp,  std::nullopt};
