@@ -113,8 +113,12 @@ bool colours_differ(uint32_t a, uint32_t b, int tolerance) {
   return false;
 }
 
+// The screen's waits: a paint or a window that never comes. A torture copy on a busy machine may
+// take many seconds to paint.
+constexpr std::chrono::seconds kScreenLimit{30};
+
 bool await_condition(const std::function<bool()>& holds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kScreenLimit;
   bool held = holds();
   while (!held && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -135,7 +139,7 @@ bool shows_text(const ScreenArea& area, int least) {
 }
 
 uint32_t await_pixel(int x, int y, uint32_t colour) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + kScreenLimit;
   uint32_t pixel = screen_pixel(x, y);
   while (pixel != colour && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -146,7 +150,7 @@ uint32_t await_pixel(int x, int y, uint32_t colour) {
 
 // A window manager or settings daemon may take many seconds to start on a loaded machine.
 bool await_selection(const char* selection) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kScreenLimit;
   while (!selection_owned(selection) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   return selection_owned(selection);

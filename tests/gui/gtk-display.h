@@ -132,7 +132,7 @@ bool await_condition(const std::function<bool()>& holds);
 // component below 100) and as many of ground (each above 200). A window not painted yet is black.
 bool shows_text(const ScreenArea& area, int least);
 
-// Waits up to 5 seconds for the pixel to take the colour; the pixel's colour at the end.
+// Waits up to 30 seconds for the pixel to take the colour; the pixel's colour at the end.
 uint32_t await_pixel(int x, int y, uint32_t colour);
 
 // Whether someone owns the selection: WM_S0 a window manager, _XSETTINGS_S0 a settings daemon.
@@ -186,7 +186,8 @@ ScreenRectangle shown_probe(LiveGtkScript& script);
 // A face for a script's pane, made where it is placed: "make face! [SPEC offset: XxY size: WxH]".
 std::string face_at(const std::string& spec, int x, int y, int width, int height);
 
-// A program run on the display (xdotool, xclip, openbox ...), to its end.
-cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// A program run on the display (xdotool, xclip, openbox ...), to its end or for a minute at most
+// (an xdotool --sync waits for a window that a torture copy on a busy machine shows late).
+cases::ChildResult run_on_display(std::vector<std::string> arguments, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 }  // namespace qel::testing

@@ -54,11 +54,8 @@ do-events
 )qel");
   ASSERT_TRUE(script.child().await("ready"));
   EXPECT_EQ(await_pixel(490 + 140, 300 + 15, 0xFF0000), 0xFF0000u);
-  uint32_t text_button = 0xFF0000;  // painted again without its image, at the latest in 5 seconds
-  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       text_button == 0xFF0000 && std::chrono::steady_clock::now() < end;)
-    text_button = screen_pixel(490 + 220, 300 + 15);
-  EXPECT_NE(text_button, 0xFF0000u);
+  // painted again without its image
+  EXPECT_TRUE(await_condition([] { return screen_pixel(490 + 220, 300 + 15) != 0xFF0000u; }));
   EXPECT_EQ(script.child().errors(), "");
 }
 
@@ -85,9 +82,7 @@ append w/pane faces
 serve-probe
 )qel");
   ASSERT_TRUE(script.child().await("ready")) << script.child().errors();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!(red_in_face(490) && red_in_face(590)) && std::chrono::steady_clock::now() < deadline) {
-  }
+  await_condition([] { return red_in_face(490) && red_in_face(590); });
   EXPECT_TRUE(red_in_face(490));
   EXPECT_TRUE(red_in_face(590));
   EXPECT_FALSE(red_in_face(690));

@@ -34,11 +34,12 @@ class GtkWidgets : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     ASSERT_EQ(qel_mold(R"qel(
-; passes of the loop until the condition holds (5 seconds at most), or for a while
+; passes of the loop until the condition holds, or until 15 seconds passed in which no event came
+; (a slow machine handles events slowly, but it handles them); or for a while
 pump-until: func [condition [block!] /local deadline] [
-	deadline: now/precise + 0:0:5
+	deadline: now/precise + 0:0:15
 	until [
-		unless do-events/no-wait [wait 0.005]
+		either do-events/no-wait [deadline: now/precise + 0:0:15] [wait 0.005]
 		any [do condition now/precise > deadline]
 	]
 	unless do condition [print ["*** timed out waiting for" mold condition]]
@@ -931,14 +932,15 @@ fr: make face! [type: 'rich-text offset: 0x70 size: 200x60 color: 255.255.255 te
   q("fnt: make font! [size: 10 color: 0.0.0] fb/font: fnt fr/font: fnt");
   GtkWidget* base = widget<GtkWidget>("fb");
   GtkWidget* rich = widget<GtkWidget>("fr");
-  // the row once it holds (5 seconds at most), else as it is then
+  // the row once it holds, else as it is when the screen's wait gives up
   const auto await_row = [this](GtkWidget* view, int y, auto holds) {
-    InkRow row = ink_row(view, y, 200);
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         !holds(row) && std::chrono::steady_clock::now() < end;) {
-      settle();
+    InkRow row;
+    await_condition([&] {
       row = ink_row(view, y, 200);
-    }
+      if (holds(row)) return true;
+      settle();
+      return false;
+    });
     return row;
   };
   // painted: a word's ink on white

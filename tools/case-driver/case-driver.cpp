@@ -45,10 +45,12 @@ bool wants_http_server(std::string_view text) {
 
 // How long one case file may run before it counts as hung. Under the collector's torture mode
 // every safe point walks the whole heap, so a deep recursion takes many times its normal time;
-// on a busy machine such a file passed the normal limit while working correctly.
+// on a busy machine such a file passed the normal limit while working correctly. Each limit
+// stays just under ctest's for the row (tests/CMakeLists.txt), so that a hang still shows its
+// transcript.
 std::chrono::milliseconds case_time_limit() {
   const char* torture = std::getenv("QEL_GC_TORTURE");
-  return std::chrono::seconds(torture != nullptr && *torture != '\0' ? 120 : 30);
+  return std::chrono::seconds(torture != nullptr && *torture != '\0' ? 170 : 50);
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {

@@ -34,7 +34,7 @@ bool XvfbServer::start() {
   std::string number;
   pollfd wait_for{pipe_ends[0], POLLIN, 0};
   char c = 0;
-  while (::poll(&wait_for, 1, 10000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
+  while (::poll(&wait_for, 1, 60000) > 0 && ::read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
   ::close(pipe_ends[0]);
   if (!number.empty()) display_ = ":" + number;
   return !number.empty();

@@ -14,7 +14,8 @@ class XvfbServer {
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
-  // Starts the server; false when it did not come up within 10 seconds.
+  // Starts the server; false when it did not come up within a minute (a loaded machine may take
+  // many seconds).
   bool start();
   void stop();
   // ":N" once started.
