@@ -57,14 +57,17 @@ view/no-wait form pump-until [form/state]
 
 ; the point of a face a distance from its left edge, halfway down, in the window
 spot: func [f dx] [rejoin [to integer! f/offset/x + dx " " to integer! f/offset/y + (f/size/y / 2)]]
+; a click on a face, done once the face has the focus: the face it took it from is checked then
 click-on: func [f /local at] [
 	at: form/offset + f/offset + as-pair 20 f/size/y / 2
 	xdotool rejoin ["mousemove " to integer! at/x " " to integer! at/y " click 1"]
+	pump-until [same? form/selected f]
 ]
-; the user's steps, each done once the form told as many steps as asked
-steps: func [keys [string!] tells [integer!]] [told: 0 xdotool keys pump-until [told >= tells]]
+; the user's keys, done once the form shows or tells what they do
+steps: func [keys [string!] done [block!]] [told: 0 xdotool keys pump-until done]
+; the window's updates painted and on the screen, then its picture
 look: func [name [file!] /local shot] [
-	settle 0.3
+	system/view/platform/refresh-window form/state/1
 	shot: copy/part skip to-image system/view/screens/1 to pair! form/offset to pair! form/size
 	save rejoin [%/tmp/ name %.png] shot
 	write rejoin [pictures name %.rgb] shot/rgb
@@ -76,11 +79,7 @@ print ["spots" to pair! form/size spot name 3 spot age 3 spot status 0]
 ; Without a window manager the window's focus may come, go and come again as it shows (the name
 ; field losing it is checked then, as on any window that loses the focus): the user begins once
 ; the window has it for good.
-loop 30 [
-	xdotool "search --sync --name ^^Form$ windowfocus --sync"
-	seen: told settle 0.5
-	if seen = told [break]
-]
+take-focus "Form"
 print "begin"
 )qel";
 
@@ -156,12 +155,13 @@ void expect_look(const Picture& picture, const Spots& at, bool name_wrong, bool 
 TEST(GtkForm, ByMouse) {
   const FormRun run = run_form("qel-form-mouse", R"qel(
 ; the name left empty for the age: the name is wrong
-click-on age pump-until [told >= 1] look %qel-form-mouse-1
+click-on age look %qel-form-mouse-1
 ; a name typed, then the age, then OK: the age is wrong and the form refused
-click-on name steps "type Ann" 0 click-on age pump-until [told >= 1]
-steps "type abc" 0 told: 0 click-on ok pump-until [told >= 2] look %qel-form-mouse-2
+click-on name steps "type Ann" [name/text = "Ann"] click-on age
+steps "type abc" [age/text = "abc"] told: 0 click-on ok pump-until [told >= 2] look %qel-form-mouse-2
 ; the age put right: the form is taken
-click-on age steps "key ctrl+a type 42" 0 told: 0 click-on ok pump-until [told >= 2] look %qel-form-mouse-3
+click-on age steps "key ctrl+a type 42" [age/text = "42"] told: 0 click-on ok pump-until [told >= 2]
+look %qel-form-mouse-3
 )qel",
                                [](int look, const Picture& picture, const Spots& at) {
                                  expect_look(picture, at, look == 1, look == 2, look == 3);
@@ -176,8 +176,10 @@ click-on age steps "key ctrl+a type 42" 0 told: 0 click-on ok pump-until [told >
 // Tab leaves a field for the next (checking it), Shift+Tab goes back, Enter on OK takes the form.
 TEST(GtkForm, ByKeyboard) {
   const FormRun run = run_form("qel-form-keys", R"qel(
-steps "type Bob" 0 steps "key Tab" 1 steps "type x" 0 steps "key Tab" 1 look %qel-form-keys-1
-steps "key shift+Tab" 0 steps "type 30" 0 steps "key Tab" 1 steps "key Return" 1 look %qel-form-keys-2
+steps "type Bob" [name/text = "Bob"] steps "key Tab" [told >= 1] steps "type x" [age/text = "x"]
+steps "key Tab" [told >= 1] look %qel-form-keys-1
+steps "key shift+Tab" [same? form/selected age] steps "type 30" [age/text = "30"] steps "key Tab" [told >= 1]
+steps "key Return" [told >= 1] look %qel-form-keys-2
 )qel",
                                [](int look, const Picture& picture, const Spots& at) {
                                  expect_look(picture, at, false, look == 1, look == 2);
