@@ -68,10 +68,11 @@ void pick_from_menu(MenuTitle title, MenuItem item) {
 }
 
 // A start takes seconds; under the collector's torture mode, which collects the whole heap at
-// each safe point while the GUI's library is built, a minute or more on a loaded machine. An
-// end that does not come (a console asking again for ever) never comes at all.
+// each safe point while the GUI's library is built, a minute or more on a loaded machine. A run
+// to its end is held to the same limit. An end that does not come (a console asking again for
+// ever) never comes at all, so its limit only needs to be wide.
 const std::chrono::seconds kStartLimit{std::getenv("QEL_GC_TORTURE") ? 240 : 60};
-constexpr std::chrono::seconds kEndLimit{20};
+constexpr std::chrono::seconds kEndLimit{60};
 
 const std::string kHeader = "Qel [\n\tPurpose: \"Qel Console Configuration File\"\n]\n\n";
 
@@ -90,7 +91,7 @@ class ConsoleRun {
 
   // `qel --gui script`: the prelude's helpers, then the body.
   cases::ChildResult run(const std::string& body, const cases::EnvironmentChanges& more = {}) const {
-    return cases::run_child({arguments(body), "", environment(more), std::chrono::seconds(60), scripts_.path()});
+    return cases::run_child({arguments(body), "", environment(more), kStartLimit, scripts_.path()});
   }
 
   // The same run as a program the test talks to.
@@ -538,20 +539,26 @@ TEST(GuiConsole, AFailingStandardOutputIsNoFailureOfTheWindow) {
 // The settings dialog in the desktop's font, small or large: the "Buffer Lines:" label's text
 // stays 5 pixels clear of the field that overlaps its face, and a colour field holds the widest
 // colour inside the entry's frame and padding (8 pixels); where the fonts leave room, the label
-// is 80 wide and the colour fields 90.
-TEST(GuiConsoleSettings, TheDialogShowsItsTextsWhole) {
-  struct Case {
-    const char* font;
-    const char* shown;
-  };
-  const Case cases[] = {{"DejaVu Sans 7", "[true true 80 90 90]"}, {"DejaVu Sans 9", "[true true"},
-                        {"DejaVu Sans 13", "[true true"}};
-  for (const Case& c : cases) {
-    cases::TemporaryDirectory config;
-    std::filesystem::create_directories(config.path() + "/gtk-3.0");
-    std::ofstream(config.path() + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=" << c.font << "\n";
-    ConsoleRun console;
-    const cases::ChildResult result = console.run(R"qel(
+// is 80 wide and the colour fields 90. Each font is a test of its own (each starts a console).
+struct DialogFont {
+  const char* name;
+  const char* font;
+  const char* shown;
+};
+
+const DialogFont kDialogFonts[] = {{"Small", "DejaVu Sans 7", "[true true 80 90 90]"},
+                                   {"Usual", "DejaVu Sans 9", "[true true"},
+                                   {"Large", "DejaVu Sans 13", "[true true"}};
+
+class GuiConsoleSettingsFont : public ::testing::TestWithParam<DialogFont> {};
+
+TEST_P(GuiConsoleSettingsFont, TheDialogShowsItsTextsWhole) {
+  const DialogFont& c = GetParam();
+  cases::TemporaryDirectory config;
+  std::filesystem::create_directories(config.path() + "/gtk-3.0");
+  std::ofstream(config.path() + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=" << c.font << "\n";
+  ConsoleRun console;
+  const cases::ChildResult result = console.run(R"qel(
 c: gui-console-ctx
 box: c/cfg-dialog
 faces: func [face [object!] /local found] [
@@ -572,10 +579,14 @@ print mold reduce [
 ]
 quit
 )qel",
-                                                  {{"XDG_CONFIG_HOME", config.path()}});
-    EXPECT_EQ(result.output.rfind(c.shown, 0), 0u) << c.font << ": " << result.output << result.errors;
-  }
+                                                {{"XDG_CONFIG_HOME", config.path()}});
+  EXPECT_EQ(result.output.rfind(c.shown, 0), 0u) << c.font << ": " << result.output << result.errors;
 }
+
+void PrintTo(const DialogFont& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, GuiConsoleSettingsFont, ::testing::ValuesIn(kDialogFonts),
+                         [](const ::testing::TestParamInfo<DialogFont>& info) { return std::string(info.param.name); });
 
 // One act of a user on the settings dialog, at a point from its corner: a click; a click on a
 // button once it lit up under the pointer (a button takes a click only after the pointer entered
