@@ -93,6 +93,10 @@ cases::ChildResult run_gtk_script(const std::string& body, const cases::Environm
   return cases::run_child(run);
 }
 
+std::chrono::milliseconds long_script_limit() {
+  return std::getenv("QEL_GC_TORTURE") ? std::chrono::seconds(270) : std::chrono::seconds(100);
+}
+
 LiveGtkScript::LiveGtkScript(const std::string& body, const cases::EnvironmentChanges& more)
     : child_([&] {
         const std::string path = folder_.path() + "/script.qel";

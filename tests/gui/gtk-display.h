@@ -40,6 +40,10 @@ std::string gtk_script_text(const std::string& body);
 cases::ChildResult run_gtk_script(const std::string& body, const cases::EnvironmentChanges& more = {},
                                   std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+// The limit of a script of many steps, each awaiting what it does: wide enough for its torture
+// copy on two busy cores, inside ctest's limit of the row (tests/CMakeLists.txt).
+std::chrono::milliseconds long_script_limit();
+
 // The same script as a program the test talks to while it runs.
 class LiveGtkScript {
  public:

@@ -18,13 +18,8 @@ f2: make face! [type: 'field offset: 0x40 size: 100x24 flags: 'focusable extra: 
 a: make face! [type: 'area offset: 0x80 size: 100x50 flags: 'focusable extra: 'a actors: noting]
 w/pane: reduce [f1 f2 a] w/selected: f1
 ; Without a window manager the window's focus may come, go and come again as it shows, late on
-; a loaded machine: the probe takes it until it stays, f1 with it.
+; a loaded machine: the probe takes it for good, f1 with it.
 show-probe
-loop 30 [
-	xdotool "search --sync --name ^^Probe$ windowfocus --sync"
-	seen: length? log settle 0.3
-	if all [seen = length? log 'f1-focus = last log] [break]
-]
 print last log clear log
 ; prints what was raised since the last print
 shown: does [print mold log clear log]
@@ -82,7 +77,7 @@ show-window: func [window first-face] [
 	foreach face window/pane [face/actors: noting]
 	window/text: title
 	view/no-wait window pump-until [window/state]
-	xdotool rejoin ["search --sync --name ^^" title "$ windowfocus --sync"]
+	take-focus title
 	pump-until [find log to word! rejoin [first-face/extra "-focus"]] settle 0.2
 	print mold log clear log
 ]
@@ -225,7 +220,7 @@ look "f"
 foreach [key n name] ["Tab" 2 "m" "Tab" 2 "d" "Tab" 2 "t" "Tab" 1 "c" "Tab" 0 "b"] [step key n name]
 foreach [key n name] ["shift+Tab" 0 "c-back" "shift+Tab" 1 "t-back" "shift+Tab" 2 "d-back" "shift+Tab" 2 "m-back" "shift+Tab" 2 "f-back"] [step key n name]
 )qel",
-      {}, std::chrono::seconds(100));
+      {}, long_script_limit());
   EXPECT_EQ(result.errors, "");
   // the events and the face selected at each step
   std::string expected = "[f-focus]\n";

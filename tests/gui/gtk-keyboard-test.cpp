@@ -20,7 +20,7 @@ note: func [f e] [append log to word! rejoin [f/extra "-" e/type] none]
 show-window: func [window] [
 	window/text: title
 	view/no-wait window pump-until [window/state]
-	xdotool rejoin ["search --sync --name ^^" title "$ windowfocus --sync"]
+	take-focus title
 	settle 0.2
 ]
 pressed: func [key n] [xdotool rejoin ["key " key] pump-until [n <= length? log] settle 0.1 print [key mold log] clear log]
@@ -120,7 +120,8 @@ TEST(GtkKeyboard, EveryFocusableStyleTakesAndGivesTheFocus) {
   ASSERT_TRUE(manager.ready());
   std::string steps, expected;
   const auto step = [&](const std::string& name, const std::string& code, const std::string& raised) {
-    steps += code + " shown " + std::to_string(events_in(raised)) + " {" + name + "}\n";
+    const std::string selected = raised.substr(raised.rfind(' ') + 1);
+    steps += code + " shown " + std::to_string(events_in(raised)) + " '" + selected + " {" + name + "}\n";
     expected += name + " " + raised + "\n";
   };
   for (const FocusRow& row : kFocusRows) {
@@ -149,12 +150,17 @@ styles: layout [
 foreach face styles/pane [face/actors: noting]
 show-window styles
 set-focus fi pump-until [not empty? log] settle 0.1 clear log
-shown: func [n name] [pump-until [n <= length? log] settle 0.1 print [name mold log styles/selected/extra] clear log]
+; once the step raised its events and moved the selection where it goes (a key that raises
+; nothing is seen by the selection alone), and a while for any other event to come
+shown: func [n face name] [
+	pump-until [all [n <= length? log face = styles/selected/extra]] settle 0.1
+	print [name mold log styles/selected/extra] clear log
+]
 clicked: func [face] [
 	xdotool rejoin ["search --name ^^Styles$ mousemove --window %1 --sync " face/offset/x + 8 " " face/offset/y + 10 " click 1"]
 ]
 )qel" + steps + "print mold reduce [ar/text tg/data ch/data ra/data tl/selected dd/text dl/selected ca/data sl/data]\n",
-                                                   {}, std::chrono::seconds(100));
+                                                   {}, long_script_limit());
   EXPECT_EQ(result.errors, "");
   expected += "[\"yx\" false false true 1 \"x\" 1 11-Mar-2027 51%]\n";
   EXPECT_EQ(result.output, expected);
@@ -242,7 +248,7 @@ pump-until [not empty? log] settle 0.1 print mold log clear log
 set-focus fresh settle 0.1
 foreach key ["shift+l" "l" "l"] [pressed key 1 print fresh/selected]
 )qel";
-  const cases::ChildResult result = run_gtk_script(script, {}, std::chrono::seconds(100));
+  const cases::ChildResult result = run_gtk_script(script, {}, long_script_limit());
   EXPECT_EQ(result.errors, "");
   expected += "a [#\"a\"]\n4 4 1\n4\n[b-click]\nshift+l [fresh-change]\n2\nl [fresh-change]\n3\nl [fresh-change]\n2\n";
   EXPECT_EQ(result.output, expected);
@@ -274,7 +280,7 @@ pressed "Down Down" 4 shown
 xdotool rejoin ["search --name ^^Renewed$ mousemove --window %1 " b/offset/x + 10 " " b/offset/y + 10 " click 1"]
 pump-until [not empty? log] settle 0.1 print mold log clear log shown
 )qel",
-                                                   {}, std::chrono::seconds(100));
+                                                   {}, long_script_limit());
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output,
             "Down [down tl-change]\n2 2 1\nReturn [#\"^M\"]\nnone none 1\n"

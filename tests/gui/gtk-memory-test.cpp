@@ -45,7 +45,7 @@ TEST_P(FaceMemory, DroppedLayoutsAndClosedWindowsKeepNothing) {
 #endif
   cases::EnvironmentChanges back_end;
   if (std::string(GetParam()) == "headless") back_end.emplace_back("QEL_VIEW", "headless");
-  const cases::ChildResult result = run_gtk_script(counts() + kRounds, back_end, std::chrono::seconds(100));
+  const cases::ChildResult result = run_gtk_script(counts() + kRounds, back_end, long_script_limit());
   ASSERT_EQ(result.errors, "");
   ASSERT_EQ(result.exit_status, 0);
   std::istringstream grown(result.output);
