@@ -16,11 +16,16 @@ namespace qel::cases {
 // Variables to set (a value) or remove (none) on top of this process's environment.
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+// How long a child's run, a live child's awaits and its end are waited for by default: only for
+// text or an end that never comes, so wide enough for a torture copy on two busy cores, where a
+// program's start and each of its steps take far longer than alone.
+inline constexpr std::chrono::milliseconds kChildLimit = std::chrono::seconds(60);
+
 struct ChildRun {
   std::vector<std::string> arguments;  // the program first
   std::string input;                   // fed to standard input, which is then closed
   EnvironmentChanges environment;
-  std::chrono::milliseconds time_limit{30000};
+  std::chrono::milliseconds time_limit = kChildLimit;
   std::string working_directory{};  // entered before the program starts; empty: the caller's
 };
 
@@ -46,10 +51,6 @@ struct LiveStart {
   bool terminal = false;
 };
 
-// How long a live child's awaits and finish wait by default: only for text or an end that never
-// comes, so wide enough for a torture copy on two busy cores, where a program's start and each of
-// its steps take far longer than alone.
-inline constexpr std::chrono::milliseconds kLiveChildLimit = std::chrono::seconds(60);
 
 class LiveChild {
  public:
@@ -62,7 +63,7 @@ class LiveChild {
   void type(std::string_view text);
   // Reads until the text appears in the output after what earlier awaits found (true), or the
   // limit passes or the output ends (false).
-  bool await(std::string_view text, std::chrono::milliseconds limit = kLiveChildLimit);
+  bool await(std::string_view text, std::chrono::milliseconds limit = kChildLimit);
   // Awaits the question, then types the line and a line end.
   bool answer(std::string_view question, std::string_view line);
   void send_signal(int number);
@@ -73,7 +74,7 @@ class LiveChild {
   void stop_reading_output();
   // Waits for the end, reading all it wrote: the exit status, 128 + the signal that ended it, or
   // -1 when the limit passed first.
-  int finish(std::chrono::milliseconds limit = kLiveChildLimit);
+  int finish(std::chrono::milliseconds limit = kChildLimit);
   // The signal that ended the child, once finish saw it end; 0 when it exited.
   int ending_signal() const { return ending_signal_; }
   // Everything read so far (on a terminal, with its echo and its CR LF line ends).
