@@ -10,6 +10,7 @@
 #include "memory-fixture.h"
 #include "runtime/gc-root.h"
 #include "runtime/memory-pages.h"
+#include "runtime/torture-space.h"
 #include "tests/sanitizers.h"
 
 namespace qel {
@@ -75,19 +76,22 @@ TEST_F(SafePoint, AFullShadowStackRaisesStackOverflow) {
   GcRoot<NodeId> again;  // usable once the guards are gone
 }
 
-// Keeps a cell address into a block across a safe point, then reads through it.
-uint32_t read_through_stale_pointer() {
+// Keeps a cell address into a block across `safe_points` safe points, then reads through it.
+uint32_t read_through_stale_pointer(uint32_t safe_points = 1) {
   NodeId text = byte_series_of("text");
   NodeId block = new_cell_series(1);
   *series_append_fresh_slot(block) = string_cell(text);
   GcRoot<Cell> root(block_cell(block));
   volatile Cell* stale = series_buffer(block)->head_cell();
-  collector_request();
-  gc_safepoint();
+  for (uint32_t i = 0; i < safe_points; ++i) {
+    collector_request();
+    gc_safepoint();
+  }
   return stale->w2;
 }
 
-TEST_F(SafePoint, AStalePointerFaultsUnderTorture) {
+// The read through a stale pointer, under torture, ends the process at the fault.
+void expect_stale_read_faults(uint32_t safe_points) {
 #if QEL_ADDRESS_SANITIZER  // the sanitizer's own handler reports the fault and exits
   auto faulted = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
   const char* report = "SEGV";
@@ -98,9 +102,32 @@ TEST_F(SafePoint, AStalePointerFaultsUnderTorture) {
   EXPECT_EXIT(
       {
         collector_set_torture(true);
-        read_through_stale_pointer();
+        read_through_stale_pointer(safe_points);
       },
-      faulted, report);
+      faulted, report)
+      << safe_points << " safe points";
+}
+
+// Also in the last collection of the quarantine of the range it pointed into.
+TEST_F(SafePoint, AStalePointerFaultsUnderTorture) {
+  for (uint32_t safe_points : {1u, kQuarantineCollections - 1}) expect_stale_read_faults(safe_points);
+}
+
+// Every collection moves every frame; the ranges it leaves are given back once their quarantine
+// is over, so what is quarantined stays within that many collections' frames however long the
+// program runs.
+TEST_F(SafePoint, TortureGivesReleasedRangesBackAfterTheirQuarantine) {
+  collector_set_torture(true);
+  NodeId text = byte_series_of("kept");
+  GcRoot<NodeId> root(text);
+  gc_safepoint();  // every frame is the torture mode's own from here
+  uint64_t frame_bytes = 0;
+  for (const SeriesFrame& frame : memory.frames) frame_bytes += frame.size();
+  const uint64_t quarantined_at_first = torture_space_quarantined();
+  for (uint32_t i = 0; i < 4 * kQuarantineCollections; ++i) gc_safepoint();
+  EXPECT_GT(torture_space_quarantined(), quarantined_at_first);
+  EXPECT_LE(torture_space_quarantined(), kQuarantineCollections * frame_bytes);
+  EXPECT_EQ(text_of(text), "kept");
 }
 
 TEST_F(TortureOff, AStalePointerGoesUnnoticedWithoutTorture) {
