@@ -1,9 +1,12 @@
 // Safe points, NoGcScope, the root guards' shadow stack, and the torture mode.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -159,6 +162,36 @@ TEST_F(SafePoint, TortureCopiesAFrameWhoseMoveIsRefused) {
   gc_safepoint();
   EXPECT_NE(series_buffer(text), before);
   EXPECT_EQ(text_of(text), "copied");
+}
+
+// The address space this process holds now (its size in /proc/self/statm).
+uint64_t address_space_held() {
+  uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * kPageSize;
+}
+
+// A death test's child: no mapping that takes the address space past `bytes` is granted.
+void limit_address_space(uint64_t bytes) {
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+// Where the system refuses the range a torture collection moves the frames into, the quarantine
+// gives its ranges back and the request is made again.
+TEST_F(SafePoint, ARefusedTortureRangeMakesTheQuarantineGiveWay) {
+  if (QEL_ADDRESS_SANITIZER) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  EXPECT_EXIT(
+      {
+        collector_set_torture(true);
+        NodeId text = byte_series_of("kept");
+        GcRoot<NodeId> root(text);
+        for (int i = 0; i < 4; ++i) gc_safepoint();  // ranges in quarantine
+        limit_address_space(address_space_held());
+        gc_safepoint();
+        std::exit(text_of(text) == "kept" && torture_space_quarantined() > 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
