@@ -3,21 +3,24 @@
 // into a frame across a safe point faults, then given back to the system.
 //
 // Every torture collection moves every frame, so ranges kept out of use for good would spend any
-// reservation (a long script's collections retire terabytes) and, under a limit on the address
-// space, soon pass it. A quarantine of a fixed number of collections keeps what is held to that
-// many times the frames' size.
+// reservation in a long script and, under a limit on the address space, soon pass it. A
+// quarantine of a fixed number of collections keeps what is held to that many times the frames'
+// size.
 #pragma once
 
 #include <cstdint>
 
 namespace qel {
 
-// A released range stays inaccessible until this many collections have ended after it.
+// A released range stays inaccessible until this many collections have ended since (the one that
+// released it counted): a pointer kept across several safe points still faults, and what is held
+// stays a small multiple of the frames.
 inline constexpr uint32_t kQuarantineCollections = 16;
 
 // Inaccessible address space of `size` bytes on a huge-page boundary, for frames to be made or
 // moved into. Where the system refuses it, the quarantine gives its ranges back early and the
-// request is made again; raises no-memory when it is still refused.
+// request is made again; raises no-memory when it is still refused (inside a collection, where
+// frames are half moved, that ends the process with runtime error 94).
 uint8_t* torture_space_take(uint64_t size);
 
 // A frame's range, released: its contents are dropped and it stays inaccessible for the
