@@ -178,6 +178,7 @@ void compact_frames() {
 }
 
 void evacuate_frames() {
+  uint8_t* to = series_frames_new_space();
   for (size_t first = 0; first < memory.frames.size(); first += kMovesAtOnce) {
     FrameMove moves[kMovesAtOnce];
     size_t count = std::min(kMovesAtOnce, memory.frames.size() - first);
@@ -185,7 +186,7 @@ void evacuate_frames() {
       SeriesFrame& frame = memory.frames[first + i];
       const uintptr_t from = reinterpret_cast<uintptr_t>(frame.area);
       const uintptr_t used_end = reinterpret_cast<uintptr_t>(frame.free);
-      series_frame_move(frame);
+      to = series_frame_move(frame, to);
       moves[i] = FrameMove{from, used_end, reinterpret_cast<uintptr_t>(frame.area) - from};
     }
     repoint_moved({moves, count});

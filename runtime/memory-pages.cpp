@@ -29,8 +29,6 @@ void* os_pages_get(size_t size, HugePages huge_pages) {
   return granted(injected_failure() ? nullptr : os_virtual_alloc(size, huge_pages));
 }
 
-void* os_pages_reserve(size_t size) { return granted(injected_failure() ? nullptr : os_virtual_reserve(size)); }
-
 void os_pages_commit(void* start, size_t size) {
   if (injected_failure() || !os_virtual_commit(start, size)) raise_memory_refused();
 }

@@ -34,7 +34,7 @@ struct SeriesFrame {
   uint8_t* free;
   uint8_t* end;
   uint8_t* old_end;
-  uint32_t carved;   // 1 when taken from the torture reservation (retired, not unmapped)
+  uint32_t carved;   // 1 when made or moved by the torture mode (its range quarantined when released)
   uint32_t touched;  // 1 once a bump may have added a buffer since compaction last counted them
   uint32_t buffers;  // the buffers compaction last left in the frame
   uint32_t marked;   // buffers marked from old_end on by the collection under way
@@ -222,12 +222,14 @@ SeriesBuffer* heap_buffer_alloc(int64_t units, int64_t unit, int32_t head_offset
 // A new series frame for at least `need` bytes (the size rule: 1 MB, then doubling to 2 MB).
 SeriesFrame& series_frame_new(uint64_t need);
 
-// The torture mode's evacuation of a frame: its pages, live and dead buffers alike, move above
-// every frame made so far without a byte copied, and its old range faults from then on. The
-// caller re-points the nodes of the buffers it keeps.
-void series_frame_move(SeriesFrame& frame);
+// The torture mode's evacuation of the frames: fresh address space for all of them, in which each
+// frame's pages, live and dead buffers alike, move in address order without a byte copied; its
+// old range faults from then on (runtime/torture-space.h). series_frame_move moves one to `to`
+// and answers where the next goes. The caller re-points the nodes of the buffers it keeps.
+uint8_t* series_frames_new_space();
+uint8_t* series_frame_move(SeriesFrame& frame, uint8_t* to);
 
-// Gives the frame at this list position back (unmapped, or retired when carved).
+// Gives the frame at this list position back (unmapped, or quarantined when carved).
 void series_frame_release(size_t position);
 
 // The frame whose memory holds `address`, or null (a big series, a heap-held buffer).
