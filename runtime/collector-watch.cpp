@@ -10,7 +10,9 @@
 // major collection scans watched blocks too. Only cell series are watched: the system never
 // writes into them (a read into a watched buffer would fail instead of faulting), and the fault
 // handler must be the program's (collector_enable_write_watch).
+// Only the language thread may write a watched block: no other thread touches cell series.
 #include <atomic>
+#include <cerrno>
 
 #include "runtime/collector-phases.h"
 #include "runtime/collector.h"
@@ -72,8 +74,11 @@ void watch(SeriesBuffer* buffer) {
 void collector_enable_write_watch() { enabled = true; }
 
 bool collector_take_watched_write(uintptr_t address) {
+  const int interrupted_errno = errno;  // the faulting code may be reading it
   WatchedPages* entry = entry_holding(address);
-  return entry && unwatch(*entry);
+  const bool taken = entry && unwatch(*entry);
+  errno = interrupted_errno;
+  return taken;
 }
 
 void collector_unwatch(const void* pages) {

@@ -84,9 +84,10 @@ void collector_note_moved(NodeId node);
 
 // The write watch of big blocks of texts (runtime/collector-watch.cpp). A write into a watched
 // block faults: the program's fault handler asks first whether the address lies in one, which
-// makes it writable again and answers true (the write then runs again); async-signal-safe.
-// Watching starts only once that handler is installed. A big series' pages are unwatched before
-// they are freed, and all are forgotten when the memory is released.
+// makes it writable again and answers true (the write then runs again); async-signal-safe, and
+// errno is left as the fault found it. Watching starts only once that handler is installed. A
+// big series' pages are unwatched before they are freed, and all are forgotten when the memory
+// is released.
 void collector_enable_write_watch();
 bool collector_take_watched_write(uintptr_t address);
 void collector_unwatch(const void* pages);

@@ -70,10 +70,13 @@ size_t frame_insert(const SeriesFrame& frame) {
   return at;
 }
 
-// Index of the first frame in address order with room for `need`, or the list's size.
-size_t first_frame_with_room(uint64_t need) {
+// Whether a frame has room for `need` bytes and is worth filling.
+bool worth_filling(const SeriesFrame& frame, uint64_t need) { return frame.has_room(need) && frame.room() >= kFrameWorthRoom; }
+
+// Index of the first frame in address order worth filling with `need` bytes, or the list's size.
+size_t first_frame_worth_filling(uint64_t need) {
   size_t at = 0;
-  while (at < memory.frames.size() && !memory.frames[at].has_room(need)) ++at;
+  while (at < memory.frames.size() && !worth_filling(memory.frames[at], need)) ++at;
   return at;
 }
 
@@ -94,7 +97,7 @@ bool frame_within_high_water(uint64_t need) {
 // frame before it is passed over: a minor collection leaves frames holding a few old buffers and
 // room behind them.)
 [[gnu::noinline]] SeriesFrame& frame_for(uint64_t need) {
-  size_t found = first_frame_with_room(std::max(need, kFrameSparseRoom));
+  size_t found = first_frame_worth_filling(need);
   if (found < memory.frames.size()) {
     memory.current = found;
     return memory.frames[found];

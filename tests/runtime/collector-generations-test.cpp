@@ -3,6 +3,7 @@
 // frees, the frames a minor collection leaves, and the write watch of big blocks of texts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -161,7 +162,8 @@ std::string protection_at(const void* address) {
 // A big block of texts is read-only from the collection that found it so, and a minor
 // collection does not scan it again: a write makes it writable (the fault handler's first
 // question) and the write takes effect; the new text it stored, and an old text that grew while
-// the block was watched, live through the next minor collections.
+// the block was watched, live through the next minor collections. The fault leaves errno as it
+// was.
 TEST_F(Generations, ABigBlockOfTextsIsWatchedForWrites) {
   install_fault_handlers();
   constexpr int kTexts = 200000;  // 3.2 MB of cells: a big series
@@ -177,7 +179,10 @@ TEST_F(Generations, ABigBlockOfTextsIsWatchedForWrites) {
   collect_minor();
   overwrite_freed_memory();
   EXPECT_EQ(text_of(cell_at(block.get(), 3).w2), grown);
-  cell_at(block.get(), 5) = text_cell_of("stored");
+  const Cell stored = text_cell_of("stored");
+  errno = EINTR;  // what the interrupted code may be about to read
+  cell_at(block.get(), 5) = stored;
+  EXPECT_EQ(errno, EINTR);
   EXPECT_EQ(protection_at(series_buffer(block.get())), "rw-p");
   collect_minor();
   overwrite_freed_memory();
