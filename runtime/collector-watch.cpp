@@ -93,7 +93,7 @@ void collector_forget_watched() {
 bool block_watched(const SeriesBuffer* buffer) { return entry_holding(reinterpret_cast<uintptr_t>(buffer)); }
 
 void watch_candidate(SeriesBuffer* buffer) {
-  if (enabled) candidates.push_back(buffer);
+  if (enabled && candidates.make_room_for_one()) candidates.push_back(buffer);  // else it is scanned as before
 }
 
 void watch_candidates() {

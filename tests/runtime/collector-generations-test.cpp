@@ -15,6 +15,7 @@
 #include "runtime/contexts.h"
 #include "runtime/fault-signals.h"
 #include "runtime/gc-root.h"
+#include "runtime/heap.h"
 #include "runtime/node-table.h"
 #include "runtime/symbols.h"
 
@@ -110,6 +111,29 @@ TEST_F(Generations, AMinorCollectionKeepsWhatChangedInTheOldGeneration) {
     overwrite_freed_memory();
     EXPECT_EQ(row.read(list.get()), row.expected) << row.change;
   }
+}
+
+// A growth of an old series notes it for the next minor collection. Where the heap has no room
+// for the note, the growth raises no-memory before it takes a buffer, and the series is as it
+// was (the note came after the new buffer, and its refusal was error 94); with room it is noted
+// and a minor collection keeps what it grew to.
+TEST_F(Generations, AGrowthTheHeapHasNoRoomToNoteRaisesNoMemoryAndChangesNothing) {
+  GcRoot<NodeId> text(byte_series_of("old"));
+  ASSERT_TRUE(collect_now());
+  SeriesBuffer* before = series_buffer(text.get());
+  const std::string grown = "-grown-far-past-its-room";
+  const auto grow = [&] { series_buffer_append_bytes(text.get(), grown.c_str(), static_cast<int64_t>(grown.size())); };
+  heap_refuse_requests(true);
+  const bool refused = raises_no_memory(grow);
+  heap_refuse_requests(false);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(series_buffer(text.get()), before);
+  EXPECT_EQ(text_of(text.get()), "old");
+  ASSERT_TRUE(collect_now());  // the refusal's: a major one
+  grow();
+  collect_minor();
+  overwrite_freed_memory();
+  EXPECT_EQ(text_of(text.get()), "old" + grown);
 }
 
 // An old text that died stays until a major collection finds it: a minor one keeps the old
