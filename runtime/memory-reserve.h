@@ -17,6 +17,12 @@ void memory_reserve_take();
 // last frame, which the table then makes for no one else (node-table.cpp).
 bool memory_reserve_held();
 
+// Whether the last take found no room for the pages: memory is nearly full. Until a
+// collection takes them, each take of fresh series pages asks for one, and every collection is a
+// major one, so that the reserve is back as soon as the program has dropped what filled its
+// memory, even where it fills it again before a collection would otherwise come.
+bool memory_reserve_short();
+
 // Room for one more entry of a list the memory manager keeps, made before anything is taken for
 // the entry, so that the heap's refusal is the no-memory error with nothing changed.
 template <class T>

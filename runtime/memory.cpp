@@ -114,7 +114,11 @@ bool frame_within_high_water(uint64_t need) {
 
 // Fresh series pages were taken (mapped, or made read-write where reserved): the pool gives back
 // what it keeps beyond its base cap, as many bytes, so that the peak does not grow by its pages.
-void fresh_series_pages(uint64_t bytes) { page_pool_yield_to_fresh(bytes, page_pool_base_cap(memory.live_after_cycle)); }
+// While the reserve is short, the next safe point collects (memory_reserve_short).
+void fresh_series_pages(uint64_t bytes) {
+  page_pool_yield_to_fresh(bytes, page_pool_base_cap(memory.live_after_cycle));
+  if (memory_reserve_short()) collector_request();
+}
 
 // Pages for a frame or a big series, at least `size` bytes (the bytes given): a mapping an
 // earlier collection freed, else fresh ones. Both count as the cycle's take, which the next

@@ -250,6 +250,35 @@ TEST(MemoryLimits, MemoryRunningOutASecondTimeRaisesTheCatchableErrorAgain) {
   }
 }
 
+// However often memory runs out in one run, each time is the no-memory error, whatever was
+// dropped between: twelve rounds, each filling memory with texts, blocks, objects or nested
+// blocks until `try` catches the error, then dropping what it filled, which no collection has
+// freed yet when the next round starts. Under both limits a round ended the program with runtime
+// error 94: memory ran out again before a collection had taken the reserve back, and the error
+// itself found no room.
+TEST(MemoryLimits, MemoryRunningOutRoundAfterRoundRaisesTheCatchableErrorEachTime) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  if (torture_copy()) GTEST_SKIP() << "the child runs without the torture mode either way";
+  for (long limit_kb : {300000L, 500000L}) {
+    cases::ChildResult result = run_script(
+        "ids: copy []\n"
+        "repeat n 12 [\n"
+        "  r: try [switch n // 4 [\n"
+        "    0 [s: copy \"\" forever [append s \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"]]\n"
+        "    1 [b: copy [] forever [append/only b copy [1 2 3]]]\n"
+        "    2 [o: copy [] forever [append o make object! [a: 1 b: \"x\"]]]\n"
+        "    3 [b: copy [] forever [append b copy/deep [[1] [2 \"three\"]]]]\n"
+        "  ]]\n"
+        "  s: b: o: none\n"
+        "  append ids r/id\n"
+        "]\n"
+        "print mold unique ids print length? ids\n",
+        limit_kb);
+    EXPECT_EQ(result.exit_status, 0) << limit_kb << " KB: " << result.errors;
+    EXPECT_EQ(result.output, "[no-memory]\n12\n") << limit_kb << " KB";
+  }
+}
+
 // sort/skip/compare/all hands its function the records in two blocks made once for the sort, not
 // a pair for every call (a body of one expression reaches no safe point, so none of those would go
 // before the sort ended): 300,000 records of four cells (5.7 million calls) sort under a limit of
