@@ -1,7 +1,7 @@
 // memory-pages.cpp: the OS layer's page calls, with refusals turned into the no-memory error.
 #include "runtime/memory-pages.h"
 
-#include "runtime/memory-reserve.h"
+#include "runtime/memory-refused.h"
 #include "runtime/os-pages.h"
 
 namespace qel {

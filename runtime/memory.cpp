@@ -64,10 +64,13 @@ size_t frame_insert(const SeriesFrame& frame) {
   return at;
 }
 
-// Index of the first frame in address order with room for `need`, or the list's size.
-size_t first_frame_with_room(uint64_t need) {
+// Whether a frame has room for `need` bytes and is worth filling.
+bool worth_filling(const SeriesFrame& frame, uint64_t need) { return frame.has_room(need) && frame.room() >= kFrameWorthRoom; }
+
+// Index of the first frame in address order worth filling with `need` bytes, or the list's size.
+size_t first_frame_worth_filling(uint64_t need) {
   size_t at = 0;
-  while (at < memory.frames.size() && !memory.frames[at].has_room(need)) ++at;
+  while (at < memory.frames.size() && !worth_filling(memory.frames[at], need)) ++at;
   return at;
 }
 
@@ -88,7 +91,7 @@ bool frame_within_high_water(uint64_t need) {
 // frame before it is passed over: a minor collection leaves frames holding a few old buffers and
 // room behind them.)
 [[gnu::noinline]] SeriesFrame& frame_for(uint64_t need) {
-  size_t found = first_frame_with_room(std::max(need, kFrameSparseRoom));
+  size_t found = first_frame_worth_filling(need);
   if (found < memory.frames.size()) {
     memory.current = found;
     return memory.frames[found];
@@ -105,7 +108,11 @@ bool frame_within_high_water(uint64_t need) {
 
 // Fresh series pages were taken (mapped, or made read-write where reserved): the pool gives back
 // what it keeps beyond its base cap, as many bytes, so that the peak does not grow by its pages.
-void fresh_series_pages(uint64_t bytes) { page_pool_yield_to_fresh(bytes, page_pool_base_cap(memory.live_after_cycle)); }
+// While the reserve is short, the next safe point collects (memory_reserve_short).
+void fresh_series_pages(uint64_t bytes) {
+  page_pool_yield_to_fresh(bytes, page_pool_base_cap(memory.live_after_cycle));
+  if (memory_reserve_short()) collector_request();
+}
 
 // Pages for a frame or a big series, at least `size` bytes (the bytes given): a mapping an
 // earlier collection freed, else fresh ones. Both count as the cycle's take, which the next

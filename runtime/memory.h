@@ -8,17 +8,18 @@
 
 #include "runtime/cell.h"
 #include "runtime/heap-array.h"
-#include "runtime/memory-reserve.h"
+#include "runtime/memory-refused.h"
 #include "runtime/series-buffer.h"
 
 namespace qel {
 
 inline constexpr uint64_t kInitialFrameSize = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxFrameSize = uint64_t{2} << 20;
-// A frame found with this little room or less is not worth filling: a new frame is made.
-inline constexpr uint64_t kFrameSparseRoom = 52427;
-// A frame with at least this much room takes live runs that compaction moves from the next one.
-inline constexpr uint64_t kFrameSpillRoom = 52429;
+// The room that makes a series frame worth using: a twentieth of the first frame (1 MB / 20,
+// rounded down). Allocation passes over a frame with less (it would be full again after a few
+// buffers, and searched for nothing at each), and compaction spills live runs from later frames
+// only into a frame with more, so that what it moves there leaves room allocation still takes.
+inline constexpr uint64_t kFrameWorthRoom = 52428;
 // A collection is requested once this much (or the live size after the last one, if larger)
 // has been allocated since it.
 inline constexpr uint64_t kMinCollectionBudget = uint64_t{8} << 20;
