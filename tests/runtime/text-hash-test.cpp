@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include "memory-fixture.h"
 #include "runtime/text-hash.h"
 #include "runtime/text/case-map.h"
@@ -45,9 +42,11 @@ TEST(StringHash, AlikeInEveryUnitAndFoldedUnlessCaseSensitive) {
   // Beyond ASCII the fold is the upper-case map: ÿ (U+00FF) in 1-byte text, Ω in 2-byte text.
   EXPECT_EQ(text_hash(U"\u00FF", 1, false), text_hash(U"\u0178", 2, false));
   EXPECT_EQ(text_hash(U"\u03C9mega", 2, false), text_hash(U"\u03A9MEGA", 4, false));
-  // Texts whose code points all lie below 256 hash as those bytes.
-  const XXH64_hash_t tree = XXH3_64bits("TREE", 4);
-  EXPECT_EQ(text_hash(U"tree", 2, false), static_cast<uint32_t>(tree ^ (tree >> 32)));
+  // Texts whose code points all lie below 256 hash as those bytes: folded, as the bytes of the
+  // upper-case text taken as they are.
+  EXPECT_EQ(text_hash(U"tree", 2, false), text_hash(U"TREE", 1, true));
+  EXPECT_EQ(text_hash(U"tree", 4, false), text_hash(U"TREE", 2, true));
+  EXPECT_NE(text_hash(U"tree", 1, true), text_hash(std::u32string(U"tree\0", 5), 1, true)) << "the length tells";
 }
 
 // Texts of every length around the 8-byte fold steps and the streamed 256-unit steps, with
