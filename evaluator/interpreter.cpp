@@ -352,7 +352,9 @@ template <class Value>
 [[gnu::always_inline]] inline bool planned_call_in_place(Code& code, const PlanStep& step, const Cell& function,
                                                          const Cell* arguments, uint32_t next) {
   Cell value;
-  if (cell_type(function) != Type::action || step.fill_count || !call_in_place(function, arguments, step.args, value))
+  // A call through a path names refinements: it is not done in place.
+  if (cell_type(function) != Type::action || step.fill_count || step.path_cells ||
+      !call_in_place(function, arguments, step.args, value))
     return false;
   if (step.set) {
     Cell* target = word_fast_slot(code.cell(), true);
