@@ -874,12 +874,17 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   // and guards the callee, and a guard failing there restarts the call whole.
   if (!shape.late) out_->ops[emit(Step::call_open, path ? kPathCall : 0, slot, n.slot, path_cells, name)].chain = restart;
   if (shape.late) {
-    for (uint32_t arg : n.args) {
-      emit_acc(arg, restart);
+    for (size_t k = 0; k < n.args.size(); ++k) {
+      emit_acc(n.args[k], restart);
       emit_push();
       ++depth_;
-      const Node& a = nodes_[arg];
-      if (!a.prefix && a.end < length_of(n.block) && cell_type(cells_of(n.block)[a.end]) == Type::word)
+      const Node& a = nodes_[n.args[k]];
+      // A word after an argument must not hold an operator. When that word is the next argument,
+      // read as a plain value, its own guard tells: an operator is no plain value, and a guard
+      // failing there restarts the call whole as the follower's would.
+      const bool read_next = k + 1 < n.args.size() && nodes_[n.args[k + 1]].kind == NodeKind::word &&
+                             nodes_[n.args[k + 1]].at == a.end;
+      if (!a.prefix && !read_next && a.end < length_of(n.block) && cell_type(cells_of(n.block)[a.end]) == Type::word)
         out_->ops[emit(Step::follower, 0, 0, 0, 0, cells_of(n.block)[a.end])].chain = restart;
     }
   } else {
