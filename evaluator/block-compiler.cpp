@@ -165,6 +165,7 @@ class BlockCompiler {
   void emit_infix(uint32_t node);
   void emit_conditional(uint32_t node);
   void emit_any_all(uint32_t node);
+  bool lazy_range(uint32_t expression) const;
   uint32_t shown_by(uint32_t block) const { return any_all_block_[block] ? out_->blocks[block].shown : block; }
   void emit_paren(uint32_t node);
   void emit_set_word(uint32_t node);
@@ -1073,6 +1074,15 @@ void BlockCompiler::emit_conditional(uint32_t node) {
 // its own, its value at the frame's base and tested there, as the native evaluates them; the
 // answer into the frame's base. The expressions set no current expression, as the native's do
 // not. A run handed over inside the block goes on by the native's own tail (continue_any_all).
+// Whether an expression of `any` or `all` may leave its frame unopened until it is needed: a call
+// of simple arguments that names no refinement, which may be done in place.
+bool BlockCompiler::lazy_range(uint32_t expression) const {
+  const Node& n = nodes_[expression];
+  if (n.kind != NodeKind::call) return false;
+  const CallShape& shape = out_->calls[n.slot];
+  return shape.late && !shape.refined;
+}
+
 void BlockCompiler::emit_any_all(uint32_t node) {
   const Node n = nodes_[node];
   const uint32_t base = depth_;
@@ -1105,11 +1115,16 @@ void BlockCompiler::emit_any_all(uint32_t node) {
   std::vector<uint32_t> tests;
   for (uint32_t expression : work_[block].statements) {
     depth_ = base;
-    emit(Step::range_open);
+    const bool lazy = lazy_range(expression);
+    emit(Step::range_open, lazy ? kLazy : 0);
+    const size_t first_op = out_->ops.size();
     contexts_.push_back({false, {point(AnyAllPoint::begun, false)}, {point(AnyAllPoint::valued, false)}});
     emit_value(expression, true);
     contexts_.pop_back();
     if (failed_) return;
+    // The expression's one call (its arguments are simple) opens the waiting frame when it runs.
+    for (size_t k = first_op; lazy && k < out_->ops.size(); ++k)
+      if (out_->ops[k].step == Step::call_invoke) out_->ops[k].flags |= kRanged;
     tests.push_back(emit(Step::range_test, 0, 0, static_cast<uint32_t>(range)));
   }
   depth_ = base;

@@ -817,11 +817,6 @@ Status continue_set_word(Code& code, const Cell& word, uint32_t at) {
 
 Status eval_block_into(const Cell& block, Cell* into) { return eval_block_as<false>(block, true, into); }
 
-void eval_range_close() {
-  stack_set_result_only(*stack_last_value());
-  stack_close_frame();
-}
-
 Status eval_range(Code& code, bool push) {
   stack_open_frame(body_word(), frame_bits(code, kFrameInterpNative));
   QEL_TRY(eval_expression(code, false, true, false));
