@@ -94,7 +94,8 @@ enum class Step : uint8_t {
                    // does (kPathCall: c as there); kSetWord: the value of the set-word pushed below
                    // the arguments (simple ones): a call done in place sets it without frames and
                    // goes on at the shape's set_word_next, else the set-word's frame opens first;
-                   // kRanged: the frame of the expression it is opens first (range_open, kLazy)
+                   // kRanged (never with kSetWord): the frame of the expression it is opens first
+                   // (range_open, kLazy)
   call_place,      // a: scratch slot, cell: the name
   leave,           // b: the native slot of `return` (its value in the accumulator) or `exit`, cell:
                    // the callee's word: the function's body ends when the run is in the body and

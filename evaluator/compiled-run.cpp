@@ -559,8 +559,9 @@ void fill_slots(const CallShape& shape) {
   return body_form_slow(function, frame_base, arguments, site);
 }
 
-// Runs the activations from the top one down to `bottom`.
-Status execute(Activation* bottom) {
+// Runs the activations from the top one down to `bottom`. Each step keeps its own tail: merged
+// into jumps between steps (cross-jumping), the tails lengthened every step's path.
+__attribute__((optimize("no-crossjumping"))) Status execute(Activation* bottom) {
   static const void* const kSteps[] = {
       &&statement, &&block_enter, &&block_unset, &&block_leave, &&end, &&rest, &&general,
       &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator_constant,
@@ -927,14 +928,12 @@ call_invoke: {
       next = compiled->ops.data() + shape.set_word_next - 1;
       DISPATCH();
     }
-    if (op->flags & (kSetWord | kRanged)) [[unlikely]] {
-      // The frame the expression waits for (the call was not done in place), or the set-word's
-      // frame, opening on its word, below the call's.
-      if (op->flags & kRanged) open_lazy_range(*activation);
-      if (op->flags & kSetWord) {
-        value_stack.top = first - 1;
-        stack_open_frame(first[-1], kFrameNative | compiled->interp);
-      }
+    if (op->flags & kSetWord) {
+      // The set-word's frame, opening on its word, below the call's.
+      value_stack.top = first - 1;
+      stack_open_frame(first[-1], kFrameNative | compiled->interp);
+    } else if (op->flags & kRanged) [[unlikely]] {
+      open_lazy_range(*activation);  // the expression's frame: the call was not done in place
     }
     value_stack.top = first;
     if (cell_type(function) == Type::function)
