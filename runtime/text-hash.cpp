@@ -97,12 +97,14 @@ inline bool fold_latin1(const uint8_t* from, size_t count, uint8_t* to) {
 // bytes (eight, or all of a shorter form with zero above them) and `high` its last eight when it is
 // longer than eight, else 0. The words, each mixed with a constant (the length with the second),
 // are multiplied into 128 bits and the two halves folded: one multiply where XXH3's short forms
-// take three.
+// take three. The words themselves are added in too: a word that mixes to zero makes the product
+// zero whatever the other word is, and every text of that word would collide. (Added, not xored:
+// a word of equal halves, "AAAAAAAA", xored in would vanish in the fold to 32 bits.)
 constexpr uint64_t kShortLowMix = 0x9E3779B97F4A7C15u;
 constexpr uint64_t kShortHighMix = 0xC2B2AE3D27D4EB4Fu;
 inline uint64_t hash_short_words(uint64_t low, uint64_t high, size_t length) {
   const unsigned __int128 product = static_cast<unsigned __int128>(low ^ kShortLowMix) * (high ^ kShortHighMix ^ length);
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  return (static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64)) + low + high;
 }
 
 // The two words of a short form from its bytes, as hash_short_words takes them.

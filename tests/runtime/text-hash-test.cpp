@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory-fixture.h"
@@ -75,6 +76,18 @@ TEST(StringHash, LongAndMixedTextsInEveryUnit) {
       }
     }
   }
+}
+
+// A short text (up to 16 bytes) is hashed by multiplying its two words, each mixed with a
+// constant; a word that mixes to zero (the first eight bytes below, or the last eight of a
+// 16-byte text) must not make every text that holds it hash alike.
+TEST(StringHash, AWordThatMixesToZeroLeavesTextsApart) {
+  const std::u32string zero_low = U"\u0015\u007C\u004A\u007F\u00B9\u0079\u0037\u009E";
+  const std::u32string zero_high_of_16 = U"\u005F\u00EB\u00D4\u0027\u003D\u00AE\u00B2\u00C2";
+  for (const auto& [a, b] : {std::pair{zero_low + U"AAAAAAAA", zero_low + U"BBBBBBBB"},
+                             std::pair{zero_low + U"AB", zero_low + U"CD"},
+                             std::pair{U"AAAAAAAA" + zero_high_of_16, U"BBBBBBBB" + zero_high_of_16}})
+    EXPECT_NE(text_hash(a, 1, true), text_hash(b, 1, true)) << a.size();
 }
 
 using StringHashValue = MemoryTest;
