@@ -5,7 +5,8 @@
 # still on a loaded machine where CPU times do not. Prints per row: qel's whole process, its
 # collector (every collection, from safe points and recycle) and the collector's share of the
 # run, the map!'s key lookups (the instructions of the functions that hash and probe keys) and
-# their share, python3's whole process, and qel's count over python3's.
+# their share, python3's whole process (its dict's lookups carry no names in its binary, so their
+# share is not told apart), and qel's count over python3's.
 #
 #   bash bench/collector-counts.sh [qel]
 #
