@@ -4,7 +4,7 @@
 # they stay out of the default suite. Says each script's time and peak memory; non-zero when a
 # script does not print what its "; expect:" line says or its peak passes the bound.
 # Usage: bash tools/torture-long.sh [qel-binary [peak-bound-MB]]
-#   (default build/release/qel and 256; the sanitize build's holds its checker's memory too)
+#   (default build/release/qel and 256)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 qel=$(realpath "${1:-$root/build/release/qel}")  # named from where the command was given
