@@ -396,11 +396,14 @@ void raise_no_arg(const Cell& name, const ArgEntry& entry) {
 }
 
 Status eval_call_entry(const Cell& function, const int32_t* positions) {
+  if (cell_type(function) == Type::action && action_has_in_place_cases(function.w1) && shortcuts_enabled) {
+    // A call done in place raises nothing: it needs no catch of exits either.
+    Cell* base = value_stack.base;
+    if (action_in_place(function.w1, base, static_cast<uint32_t>(value_stack.top - base), positions, base[0]))
+      return {};
+  }
   return exits_as_status([&]() -> Status {
     if (cell_type(function) == Type::action) {
-      Cell* base = value_stack.base;
-      if (shortcuts_enabled && call_in_place(function, base, static_cast<uint32_t>(value_stack.top - base), base[0]))
-        return {};
       action_entries[function.w1 - 1](positions);
       return {};
     }

@@ -165,6 +165,7 @@ class BlockCompiler {
   void emit_infix(uint32_t node);
   void emit_conditional(uint32_t node);
   void emit_any_all(uint32_t node);
+  bool lazy_range(uint32_t expression) const;
   uint32_t shown_by(uint32_t block) const { return any_all_block_[block] ? out_->blocks[block].shown : block; }
   void emit_paren(uint32_t node);
   void emit_set_word(uint32_t node);
@@ -874,12 +875,17 @@ void BlockCompiler::emit_call(uint32_t node, uint16_t set_word_restart) {
   // and guards the callee, and a guard failing there restarts the call whole.
   if (!shape.late) out_->ops[emit(Step::call_open, path ? kPathCall : 0, slot, n.slot, path_cells, name)].chain = restart;
   if (shape.late) {
-    for (uint32_t arg : n.args) {
-      emit_acc(arg, restart);
+    for (size_t k = 0; k < n.args.size(); ++k) {
+      emit_acc(n.args[k], restart);
       emit_push();
       ++depth_;
-      const Node& a = nodes_[arg];
-      if (!a.prefix && a.end < length_of(n.block) && cell_type(cells_of(n.block)[a.end]) == Type::word)
+      const Node& a = nodes_[n.args[k]];
+      // A word after an argument must not hold an operator. When that word is the next argument,
+      // read as a plain value, its own guard tells: an operator is no plain value, and a guard
+      // failing there restarts the call whole as the follower's would.
+      const bool read_next = k + 1 < n.args.size() && nodes_[n.args[k + 1]].kind == NodeKind::word &&
+                             nodes_[n.args[k + 1]].at == a.end;
+      if (!a.prefix && !read_next && a.end < length_of(n.block) && cell_type(cells_of(n.block)[a.end]) == Type::word)
         out_->ops[emit(Step::follower, 0, 0, 0, 0, cells_of(n.block)[a.end])].chain = restart;
     }
   } else {
@@ -1068,6 +1074,15 @@ void BlockCompiler::emit_conditional(uint32_t node) {
 // its own, its value at the frame's base and tested there, as the native evaluates them; the
 // answer into the frame's base. The expressions set no current expression, as the native's do
 // not. A run handed over inside the block goes on by the native's own tail (continue_any_all).
+// Whether an expression of `any` or `all` may leave its frame unopened until it is needed: a call
+// of simple arguments that names no refinement, which may be done in place.
+bool BlockCompiler::lazy_range(uint32_t expression) const {
+  const Node& n = nodes_[expression];
+  if (n.kind != NodeKind::call) return false;
+  const CallShape& shape = out_->calls[n.slot];
+  return shape.late && !shape.refined;
+}
+
 void BlockCompiler::emit_any_all(uint32_t node) {
   const Node n = nodes_[node];
   const uint32_t base = depth_;
@@ -1100,11 +1115,16 @@ void BlockCompiler::emit_any_all(uint32_t node) {
   std::vector<uint32_t> tests;
   for (uint32_t expression : work_[block].statements) {
     depth_ = base;
-    emit(Step::range_open);
+    const bool lazy = lazy_range(expression);
+    emit(Step::range_open, lazy ? kLazy : 0);
+    const size_t first_op = out_->ops.size();
     contexts_.push_back({false, {point(AnyAllPoint::begun, false)}, {point(AnyAllPoint::valued, false)}});
     emit_value(expression, true);
     contexts_.pop_back();
     if (failed_) return;
+    // The expression's one call (its arguments are simple) opens the waiting frame when it runs.
+    for (size_t k = first_op; lazy && k < out_->ops.size(); ++k)
+      if (out_->ops[k].step == Step::call_invoke) out_->ops[k].flags |= kRanged;
     tests.push_back(emit(Step::range_test, 0, 0, static_cast<uint32_t>(range)));
   }
   depth_ = base;

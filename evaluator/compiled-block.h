@@ -93,7 +93,9 @@ enum class Step : uint8_t {
                    // arguments, already pushed: the callee read and guarded here, as call_open
                    // does (kPathCall: c as there); kSetWord: the value of the set-word pushed below
                    // the arguments (simple ones): a call done in place sets it without frames and
-                   // goes on at the shape's set_word_next, else the set-word's frame opens first
+                   // goes on at the shape's set_word_next, else the set-word's frame opens first;
+                   // kRanged (never with kSetWord): the frame of the expression it is opens first
+                   // (range_open, kLazy)
   call_place,      // a: scratch slot, cell: the name
   leave,           // b: the native slot of `return` (its value in the accumulator) or `exit`, cell:
                    // the callee's word: the function's body ends when the run is in the body and
@@ -111,7 +113,9 @@ enum class Step : uint8_t {
                    // expressions were all false, of an `all` of none)
   branch_place,    // the conditional's frame closed with its answer
   // The expressions of `any` and `all`, each in a frame of its own, its value at the frame's base.
-  range_open,      // an expression's frame opened
+  range_open,      // an expression's frame opened; kLazy: the expression is a call of simple
+                   // arguments, whose frame opens only when it is needed: when the call is not done
+                   // in place, or the run is handed over before the expression's end
   range_test,      // b: the RangeNative: the expression's frame closed on its value; when its
                    // truth is the native's (true for `any`), the answer (`any`: the value, `all`:
                    // none) and then step a, else the top back to the base for the next
@@ -123,12 +127,14 @@ enum class Step : uint8_t {
 enum class RangeNative : uint8_t { all, any };
 
 // Flags of a step. A few bits mean one thing to some steps and another to others (each row
-// above says which it reads); the ranges of `any` and `all` read none of them.
+// above says which it reads).
 enum StepFlag : uint8_t {
   kFirst = 1,
   kPushed = 1,   // the acc steps
   kGuard = 1,    // call_invoke
+  kLazy = 1,     // range_open
   kPrefix = 2,
+  kRanged = 2,   // call_invoke: the call an `any` or `all` expression is, whose frame waits (kLazy)
   kJump = 2,     // block_leave
   kLogic = 2,    // branch_acc
   kInfix = 4,

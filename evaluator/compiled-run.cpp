@@ -62,6 +62,8 @@ struct Activation {
   Cell expression;           // the current expression when it began
   const Cell* entry;         // the root block as entered
   Looping* looping;          // the bottom one of a loop's run: the loop
+  Cell* lazy_range;          // where the frame of an `any` or `all` expression (kLazy) opens when
+                             // it is needed, until its end or then; else null
   uint32_t cells;            // its scratch cells: its block's, or the most of while's two blocks
   bool tests;                // the bottom one of a while loop's run, running its condition
   Cell* scratch() { return reinterpret_cast<Cell*>(this + 1); }
@@ -196,6 +198,7 @@ bool home_arguments(const CompiledBlock& compiled, Cell*& arguments) {
   activation->arguments = arguments;
   activation->entry = entry;
   activation->frame = nullptr;
+  activation->lazy_range = nullptr;
   activation->tests = false;
   activation->expression = current_expression_cell;
   // The collector reads the scratch cells: none until a call fills one.
@@ -286,9 +289,23 @@ Code code_at(const CompiledBlock& compiled, const Cell& entry, uint32_t block, u
   return still_current_slow(compiled);
 }
 
+// The frame of an `any` or `all` expression that range_open left unopened (kLazy) opens now, where
+// it would have opened: the general evaluator or the call goes on inside it.
+[[gnu::noinline]] void open_lazy_range_now(Activation& activation) {
+  Cell* const top = value_stack.top;
+  value_stack.top = activation.lazy_range;
+  activation.lazy_range = nullptr;
+  stack_open_frame(body_word(), kFrameNative | activation.compiled->interp);
+  value_stack.top = top;
+}
+[[gnu::always_inline]] inline void open_lazy_range(Activation& activation) {
+  if (activation.lazy_range) [[unlikely]] open_lazy_range_now(activation);
+}
+
 // The run goes on by the general evaluator from the step's chain, the code at `index`; counts a
 // guard's failure.
 [[gnu::noinline]] Status hand_over(Activation& activation, const CompiledOp& op, uint32_t index, bool guard) {
+  open_lazy_range(activation);
   CompiledBlock& compiled = *activation.compiled;
   const ResumeChain& chain = compiled.chains[op.chain];
   if (chain.top != kKeepTop) value_stack.top = activation.base + chain.top;
@@ -542,8 +559,9 @@ void fill_slots(const CallShape& shape) {
   return body_form_slow(function, frame_base, arguments, site);
 }
 
-// Runs the activations from the top one down to `bottom`.
-Status execute(Activation* bottom) {
+// Runs the activations from the top one down to `bottom`. Each step keeps its own tail: merged
+// into jumps between steps (cross-jumping), the tails lengthened every step's path.
+__attribute__((optimize("no-crossjumping"))) Status execute(Activation* bottom) {
   static const void* const kSteps[] = {
       &&statement, &&block_enter, &&block_unset, &&block_leave, &&end, &&rest, &&general,
       &&acc_constant, &&acc_local, &&acc_word, &&acc_field, &&acc_pop, &&acc_in_place, &&acc_operator_constant,
@@ -914,6 +932,8 @@ call_invoke: {
       // The set-word's frame, opening on its word, below the call's.
       value_stack.top = first - 1;
       stack_open_frame(first[-1], kFrameNative | compiled->interp);
+    } else if (op->flags & kRanged) [[unlikely]] {
+      open_lazy_range(*activation);  // the expression's frame: the call was not done in place
     }
     value_stack.top = first;
     if (cell_type(function) == Type::function)
@@ -1069,11 +1089,18 @@ branch_place:
   DISPATCH();
 
 range_open:
-  stack_open_frame(body_word(), kFrameNative | compiled->interp);
+  if (op->flags & kLazy)
+    activation->lazy_range = value_stack.top;
+  else
+    stack_open_frame(body_word(), kFrameNative | compiled->interp);
   DISPATCH();
 
 range_test: {
-  eval_range_close();
+  // An expression done without its frame leaves its value where the frame's result would be.
+  if (activation->lazy_range)
+    activation->lazy_range = nullptr;
+  else
+    eval_range_close();
   const bool stop_when = static_cast<RangeNative>(op->b) == RangeNative::any;
   if (cell_truthy(value_stack.base[0]) == stop_when) {
     if (!stop_when) stack_set_result_only(make_cell(Type::none));

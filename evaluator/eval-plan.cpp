@@ -54,6 +54,8 @@ void drop_every_plan() {
 uint32_t enter_plan(std::unique_ptr<Plan> plan) {
   table_cells += plan->cells;
   if (free_places.empty()) {
+    // Room for every place to go free, made first: the collection that frees them takes no memory.
+    if (free_places.capacity() <= plans.size()) free_places.reserve(2 * plans.size() + 16);
     plans.push_back(std::move(plan));
     return static_cast<uint32_t>(plans.size());
   }

@@ -6,6 +6,7 @@
 #include "datatypes/scalars/integer.h"
 #include "datatypes/scalars/none.h"
 #include "datatypes/series/block-core.h"
+#include "datatypes/series/map.h"
 #include "datatypes/series/series.h"
 #include "evaluator/fast-paths.h"
 
@@ -31,13 +32,30 @@ bool block_pick_in_place(const Cell* arguments, Cell& result) {
   return true;
 }
 
+// put into a map! of the key its last lookup found (a put after the select of the same key): the
+// value set where the key is, and answered.
+bool map_put_in_place(const Cell* arguments, Cell& result) {
+  if (cell_type(arguments[0]) != Type::map || !map_put_found(arguments[0], arguments[1], arguments[2])) return false;
+  result = arguments[2];
+  return true;
+}
+
 }  // namespace
 
-bool action_in_place(uint32_t slot, const Cell* arguments, Cell& result) {
-  if (const int32_t code = action_arith_code(slot); code >= 0) return integer_arith_in_place(code, arguments[0], arguments[1], result);
+bool action_in_place(uint32_t slot, const Cell* arguments, uint32_t count, const int32_t* positions, Cell& result) {
   const Act act = act_of_slot(slot);
-  if (act == Act::Remainder) return remainder_in_place(arguments, result);
-  return act == Act::Pick && block_pick_in_place(arguments, result);
+  switch (act) {
+    case Act::Add: case Act::Subtract: case Act::Multiply: case Act::And: case Act::Or: case Act::Xor:
+      return count == 2 && integer_arith_in_place(action_arith_code(slot), arguments[0], arguments[1], result);
+    case Act::Remainder: return count == 2 && remainder_in_place(arguments, result);
+    case Act::Pick: return count == 2 && block_pick_in_place(arguments, result);
+    // select of a map! by a key of a type maps hold
+    case Act::Select:
+      return count == 2 && names_no_refinement(act, positions) && cell_type(arguments[0]) == Type::map &&
+             map_select_in_place(arguments[0], arguments[1], result);
+    case Act::Put: return count == 3 && names_no_refinement(act, positions) && map_put_in_place(arguments, result);
+    default: return false;
+  }
 }
 
 }  // namespace qel

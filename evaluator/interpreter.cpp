@@ -352,7 +352,9 @@ template <class Value>
 [[gnu::always_inline]] inline bool planned_call_in_place(Code& code, const PlanStep& step, const Cell& function,
                                                          const Cell* arguments, uint32_t next) {
   Cell value;
-  if (cell_type(function) != Type::action || step.fill_count || !call_in_place(function, arguments, step.args, value))
+  // A call through a path names refinements: it is not done in place.
+  if (cell_type(function) != Type::action || step.fill_count || step.path_cells ||
+      !call_in_place(function, arguments, step.args, value))
     return false;
   if (step.set) {
     Cell* target = word_fast_slot(code.cell(), true);
@@ -814,11 +816,6 @@ Status continue_set_word(Code& code, const Cell& word, uint32_t at) {
 }
 
 Status eval_block_into(const Cell& block, Cell* into) { return eval_block_as<false>(block, true, into); }
-
-void eval_range_close() {
-  stack_set_result_only(*stack_last_value());
-  stack_close_frame();
-}
 
 Status eval_range(Code& code, bool push) {
   stack_open_frame(body_word(), frame_bits(code, kFrameInterpNative));

@@ -18,6 +18,7 @@
 
 #include "evaluator/library-code.h"
 #include "evaluator/trace.h"
+#include "runtime/call-stack.h"
 #include "runtime/cell.h"
 #include "runtime/series-buffer.h"
 #include "runtime/shortcuts.h"
@@ -95,8 +96,12 @@ const Cell* paren_in_place(const Cell& paren, Cell& value);
 Status eval_range(Code& code, bool push);
 // Its closing half with push, for a run that opened the frame and evaluated the expression itself
 // (compiled code, and an any or all taken up inside one): the frame closed on the expression's
-// value (the last pushed), which stays pushed.
-void eval_range_close();
+// value (the last pushed), which stays pushed. Inline: a compiled `any` or `all` closes one at
+// each expression.
+inline void eval_range_close() {
+  stack_set_result_only(*stack_last_value());
+  stack_close_frame();
+}
 
 // eval-next: the expression at the block's index, its value pushed (unset at the tail, the index
 // unchanged); `next` gets the index after it, capped at the tail.

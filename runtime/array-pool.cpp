@@ -18,7 +18,13 @@ struct KeptArray {
 // Never destroyed: arrays are given back during the static destructors too, and the kept ones
 // stay reachable for leak checkers.
 std::mutex& pool_lock = *new std::mutex;
-std::vector<KeptArray>& kept = *new std::vector<KeptArray>;  // oldest first
+// Oldest first. Room for as many arrays as the pool can hold is made once, so that keeping one
+// (a collection releasing an image) takes no memory.
+std::vector<KeptArray>& kept = *[] {
+  auto* list = new std::vector<KeptArray>;
+  list->reserve(kArrayPoolCap / kArrayPoolSmallest);
+  return list;
+}();
 size_t kept_bytes = 0;
 
 void drop(size_t at) {

@@ -79,12 +79,12 @@ bool leave_in_place(const SeriesFrame& frame, const SeriesFrame* into, uint32_t&
       dead += buffer_at(at)->span();
       buffer_at(at)->node = 0;
     }
-    if (dead > kFrameSparseRoom && live_bytes > room) return false;
+    if (dead >= kFrameWorthRoom && live_bytes > room) return false;
   }
-  return dead <= kFrameSparseRoom && live_bytes > room;
+  return dead < kFrameWorthRoom && live_bytes > room;
 }
 
-// Compacts one frame from its old_end on; `into` (an earlier frame with at least kFrameSpillRoom
+// Compacts one frame from its old_end on; `into` (an earlier frame with more than kFrameWorthRoom
 // bytes free, or null) takes what fits of each live run. Both frames' buffer counts are kept.
 // Where nothing marked lies past old_end, the buffers there are all dead: not walked.
 void compact_frame(SeriesFrame& frame, SeriesFrame* into) {
@@ -164,7 +164,7 @@ void repoint_moved(std::span<const FrameMove> moves) {
 void compact_frames() {
   size_t into = 0;  // the first frame compacted with room for a spill
   for (size_t i = 0; i < memory.frames.size();) {
-    while (into < i && memory.frames[into].room() < kFrameSpillRoom) ++into;
+    while (into < i && memory.frames[into].room() <= kFrameWorthRoom) ++into;
     SeriesFrame* spill = into < i ? &memory.frames[into] : nullptr;
     if (!settled(memory.frames[i])) compact_frame(memory.frames[i], spill);
     bool last = i + 1 == memory.frames.size();
@@ -178,6 +178,7 @@ void compact_frames() {
 }
 
 void evacuate_frames() {
+  uint8_t* to = series_frames_new_space();
   for (size_t first = 0; first < memory.frames.size(); first += kMovesAtOnce) {
     FrameMove moves[kMovesAtOnce];
     size_t count = std::min(kMovesAtOnce, memory.frames.size() - first);
@@ -185,7 +186,7 @@ void evacuate_frames() {
       SeriesFrame& frame = memory.frames[first + i];
       const uintptr_t from = reinterpret_cast<uintptr_t>(frame.area);
       const uintptr_t used_end = reinterpret_cast<uintptr_t>(frame.free);
-      series_frame_move(frame);
+      to = series_frame_move(frame, to);
       moves[i] = FrameMove{from, used_end, reinterpret_cast<uintptr_t>(frame.area) - from};
     }
     repoint_moved({moves, count});

@@ -2,15 +2,21 @@
 // datatype's cell refers to.
 //
 // Invariant: during marking a marked series is on the mark stack, waits in the drain's prefetch
-// ring, has had all its values marked, or is no cell series.
+// ring, is noted in the overflow bits, has had all its values marked, or is no cell series.
+//
+// A collection takes no memory that a refusal could deny it: the mark bits have their room before
+// the node table makes the ids they stand for, and a mark stack the heap refuses to grow notes
+// what it cannot hold in the overflow bits, queued again as it drains.
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "runtime/collector-phases.h"
 #include "runtime/collector.h"
 #include "runtime/extres.h"
 #include "runtime/heap-array.h"
 #include "runtime/memory.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/series-buffer.h"
 #include "runtime/type-table.h"
 
@@ -22,6 +28,14 @@ namespace {
 HeapArray<NodeId> mark_stack;
 HeapArray<uint64_t> mark_words;  // the storage of mark_bits
 HeapArray<uint64_t> old_words;   // the storage of old_bits
+// Marked series whose values wait to be marked but which the mark stack had no room for, one bit
+// per node id; `overflowed` counts the bits set, and no bit is set in a word before the cursor.
+HeapArray<uint64_t> overflow_words;
+size_t overflowed = 0;
+size_t overflow_cursor = 0;
+// The room the mark stack always has, made with the first ids: once full it drains and takes the
+// series noted in the overflow bits back this many at a time.
+constexpr size_t kLeastMarkStack = 1024;
 // Old series that grew since the last collection (their buffers moved): a minor collection marks
 // them, as a watched block may refer to them without being scanned.
 HeapArray<NodeId> moved_nodes;
@@ -181,9 +195,41 @@ inline void mark_leaf(NodeId node) {
   if (!node_old(node)) mark_node(node);
 }
 
+// The words of a bit set over node ids below `limit`, and one past the last id's, so that 64
+// bits from any id's on can be read (node_free_unmarked).
+size_t id_words(NodeId limit) { return limit / 64 + 2; }
+
+// Notes a marked series for its values where the mark stack had no room for it.
+[[gnu::noinline]] void note_overflow(NodeId node) {
+  overflow_words[node / 64] |= uint64_t{1} << (node % 64);
+  ++overflowed;
+  overflow_cursor = std::min<size_t>(overflow_cursor, node / 64);
+}
+
+// Moves series noted in the overflow bits onto the mark stack while it has room; answers whether
+// it moved any.
+bool requeue_overflowed() {
+  const size_t before = overflowed;
+  while (overflowed && mark_stack.size() < mark_stack.capacity()) {
+    uint64_t& word = overflow_words[overflow_cursor];
+    if (word == 0) {
+      ++overflow_cursor;
+      continue;
+    }
+    mark_stack.push_back(static_cast<NodeId>(overflow_cursor * 64 + std::countr_zero(word)));
+    word &= word - 1;
+    --overflowed;
+  }
+  return overflowed < before;
+}
+
 // Marks a series and queues it for its values (those of a cell series are marked when drained).
 inline void mark_block(NodeId node) {
-  if (mark_node(node)) mark_stack.push_back(node);
+  if (!mark_node(node)) return;
+  if (mark_stack.make_room_for_one()) [[likely]]
+    mark_stack.push_back(node);
+  else
+    note_overflow(node);
 }
 
 // Series whose buffers the drain has asked the memory for ahead of scanning them.
@@ -221,16 +267,27 @@ uint64_t* old_bits = nullptr;
 size_t old_word_count = 0;
 
 void mark_bits_reset() {
-  moved_nodes.clear();
+  moved_nodes.release();
+  mark_stack.release();  // back to its least room, as a fresh heap has
+  mark_stack.reserve(kLeastMarkStack);
   old_words.clear();
   old_bits = nullptr;
   old_word_count = 0;
 }
 
+void collector_make_room_for_ids(NodeId limit) {
+  const size_t words = id_words(limit);
+  if (!mark_words.try_reserve(words) || !old_words.try_reserve(words) || !overflow_words.try_reserve(words) ||
+      !mark_stack.try_reserve(kLeastMarkStack))
+    raise_memory_refused();
+  mark_bits = mark_words.data();  // the room may have moved the bits
+  old_bits = old_words.data();
+}
+
 void mark_bits_prepare(bool major) {
-  // A word past the last id's, so that 64 bits from any id's on can be read (node_free_unmarked).
-  const size_t words = node_id_limit / 64 + 2;
+  const size_t words = id_words(node_id_limit);  // within the room made for the ids
   mark_words.resize(words);  // new words come zeroed
+  overflow_words.resize(words);
   if (major) old_words.clear();
   old_words.resize(words);
   mark_bits = mark_words.data();
@@ -282,6 +339,10 @@ bool collector_is_marked(NodeId node) {
   return collector_active() && node_is_in_use(node) && (node_marked(node) || node_old(node));
 }
 
+void collector_make_room_to_note_moved(NodeId node) {
+  if (node_old(node)) room_for_one_more(moved_nodes);
+}
+
 void collector_note_moved(NodeId node) {
   if (!node_old(node)) return;
   old_bits[node / 64] &= ~(uint64_t{1} << (node % 64));
@@ -312,7 +373,10 @@ void mark_big_block(SeriesBuffer* buffer) {
   if (!watched && cells_refer_to_leaves_only(buffer->head_cell(), buffer->tail_cell())) watch_candidate(buffer);
 }
 
-void mark_stack_drain() {
+namespace {
+
+// Marks the values of the series on the mark stack, and of those they queue, until it is empty.
+void mark_stack_empty() {
   PrefetchRing ring;
   for (ring.fill(); ring.count; ring.fill()) {
     SeriesBuffer* buffer = ring.take();
@@ -322,6 +386,13 @@ void mark_stack_drain() {
     else
       collector_mark_cells(buffer->head_cell(), buffer->tail_cell());
   }
+}
+
+}  // namespace
+
+void mark_stack_drain() {
+  do mark_stack_empty();
+  while (requeue_overflowed());
 }
 
 void mark_moved_nodes() {

@@ -25,8 +25,9 @@ extern uint64_t* old_bits;
 extern size_t old_word_count;
 inline bool node_old(NodeId node) { return node / 64 < old_word_count && ((old_bits[node / 64] >> (node % 64)) & 1); }
 
-// Forgets the old generation (a fresh heap). Sizes the bits for every id made so far and sets the
-// frames' mark counts to 0 (before marking); a major collection also forgets the old generation
+// Forgets the old generation, and the mark stack's and the moved nodes' room beyond the least (a
+// fresh heap). Sizes the bits for every id made so far (within the room made for them) and sets
+// the frames' mark counts to 0 (before marking); a major collection also forgets the old generation
 // and takes every frame's buffers as new. After marking, counts the old series among the marked
 // ones, so that the mark bits tell every series that lives.
 void mark_bits_reset();

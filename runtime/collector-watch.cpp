@@ -10,7 +10,9 @@
 // major collection scans watched blocks too. Only cell series are watched: the system never
 // writes into them (a read into a watched buffer would fail instead of faulting), and the fault
 // handler must be the program's (collector_enable_write_watch).
+// Only the language thread may write a watched block: no other thread touches cell series.
 #include <atomic>
+#include <cerrno>
 
 #include "runtime/collector-phases.h"
 #include "runtime/collector.h"
@@ -72,8 +74,11 @@ void watch(SeriesBuffer* buffer) {
 void collector_enable_write_watch() { enabled = true; }
 
 bool collector_take_watched_write(uintptr_t address) {
+  const int interrupted_errno = errno;  // the faulting code may be reading it
   WatchedPages* entry = entry_holding(address);
-  return entry && unwatch(*entry);
+  const bool taken = entry && unwatch(*entry);
+  errno = interrupted_errno;
+  return taken;
 }
 
 void collector_unwatch(const void* pages) {
@@ -88,7 +93,7 @@ void collector_forget_watched() {
 bool block_watched(const SeriesBuffer* buffer) { return entry_holding(reinterpret_cast<uintptr_t>(buffer)); }
 
 void watch_candidate(SeriesBuffer* buffer) {
-  if (enabled) candidates.push_back(buffer);
+  if (enabled && candidates.make_room_for_one()) candidates.push_back(buffer);  // else it is scanned as before
 }
 
 void watch_candidates() {

@@ -14,6 +14,7 @@
 #include "runtime/gc-root.h"
 #include "runtime/interrupt.h"
 #include "runtime/memory.h"
+#include "runtime/memory-reserve.h"
 #include "runtime/node-table.h"
 #include "runtime/quit.h"
 #include "runtime/root-block.h"
@@ -108,11 +109,12 @@ void mark_roots() {
   mark_stack_drain();
 }
 
-// Whether the cycle about to run is a major one: asked for, the first, the old generation grown
-// past its share since the last major one (what died in it is found only then), or every other
-// one in the torture mode, which so runs both kinds at its safe points.
+// Whether the cycle about to run is a major one: asked for, the first, memory run out (the
+// reserve given up or short: what keeps it out may be old), the old generation grown past its
+// share since the last major one (what died in it is found only then), or every other one in
+// the torture mode, which so runs both kinds at its safe points.
 bool major_due() {
-  if (major_requested || collector_cycle_count == 0) return true;
+  if (major_requested || collector_cycle_count == 0 || !memory_reserve_held() || memory_reserve_short()) return true;
   return torturing() ? collector_cycle_count % 2 == 0 : memory_major_due();
 }
 

@@ -79,14 +79,23 @@ void safepoint_signal();
 bool collect_now();
 
 // A series' buffer moved outside a collection (a growth re-pointed its node): until the next
-// collection it counts as new, so that a minor collection marks and keeps the buffer.
+// collection it counts as new, so that a minor collection marks and keeps the buffer. The room
+// to note it is made before the new buffer is taken, so that a refusal is the no-memory error with
+// nothing changed.
+void collector_make_room_to_note_moved(NodeId node);
 void collector_note_moved(NodeId node);
+
+// Makes the collector's room for node ids below `limit` (their mark bits) before the node table
+// makes them, raising no-memory where the heap refuses it: a collection takes nothing from the
+// heap, where a refusal could only end the process.
+void collector_make_room_for_ids(NodeId limit);
 
 // The write watch of big blocks of texts (runtime/collector-watch.cpp). A write into a watched
 // block faults: the program's fault handler asks first whether the address lies in one, which
-// makes it writable again and answers true (the write then runs again); async-signal-safe.
-// Watching starts only once that handler is installed. A big series' pages are unwatched before
-// they are freed, and all are forgotten when the memory is released.
+// makes it writable again and answers true (the write then runs again); async-signal-safe, and
+// errno is left as the fault found it. Watching starts only once that handler is installed. A
+// big series' pages are unwatched before they are freed, and all are forgotten when the memory
+// is released.
 void collector_enable_write_watch();
 bool collector_take_watched_write(uintptr_t address);
 void collector_unwatch(const void* pages);

@@ -1,5 +1,6 @@
-// hash-index.cpp: hash! and map! tables: indexing cells, chains of equal cells, searches,
-// removal, rebuilding, and keeping positions in step when cells move.
+// hash-index.cpp: hash! tables (indexing cells, chains of equal cells, searches, removal,
+// rebuilding, keeping positions in step when cells move) and the calls that serve both kinds; the
+// map! key index is map-index.cpp.
 #include "runtime/hash-index.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "runtime/action-lookup.h"
 #include "runtime/collector.h"
 #include "runtime/hash-table.h"
+#include "runtime/map-index.h"
 #include "runtime/memory.h"
 #include "runtime/quit.h"
 #include "runtime/series.h"
@@ -29,9 +31,6 @@ constexpr uint32_t kFreeChain = 0x80000000u;
 
 NodeId sync_scratch = 0;  // the chains a sync has adjusted already (kind 3, keys only)
 void mark_sync_scratch() { collector_mark_table(sync_scratch); }
-
-void keep_key(Cell&) {}
-MapKeyNormaliser key_normaliser = keep_key;
 
 // --- Positions and cells --------------------------------------------------------------------------
 
@@ -188,33 +187,6 @@ template <class Matches>
   });
 }
 
-// Whether a map! key cell equals the key under the code: two integer! keys by their numbers
-// without a call (the commonest keys; no code tells equal integers apart), two string! keys of
-// 1-byte text by their lengths and bytes where those tell (the keys of a word count: every code
-// but same? finds equal what the string compare finds equal), others through the compare action.
-bool map_key_equal(const Cell& key, const Cell& cell, int32_t code) {
-  if (cell_type(key) == Type::integer && cell_type(cell) == Type::integer) return key.w2 == cell.w2;
-  if (code != kCompareSame && cell_type(key) == Type::string && cell_type(cell) == Type::string) {
-    if (const int32_t known = narrow_texts_equality(string_text(key), string_text(cell)); known >= 0) return known == 0;
-  }
-  return compare_values(key, cell, code);
-}
-
-// The bucket of a map! key (whose hash is given) equal to `key` under the code, else the empty
-// bucket that ended the walk (a map! bucket is never deleted). Only the slots are read on the
-// way, and a key cell only where the slot's hash bits agree.
-Probe probe_map_key(NodeId table, const Cell& key, uint32_t hash, int32_t code) {
-  const HashTable& record = table_record(table);
-  const MapSlot* slots = map_slots(record);
-  const Cell* cells = cells_of(record);
-  const uint32_t mask = record.buckets - 1;
-  for (uint32_t i = hash & mask, step = 1;; i = (i + step++) & mask) {
-    const MapSlot slot = slots[i];
-    if (slot.empty()) return {i, false};
-    if (slot.may_hold(hash) && map_key_equal(key, cells[slot.position()], code)) return {i, true};
-  }
-}
-
 // Values a search finds among cells of other kinds too: a word finds a set-word, lit-word,
 // get-word or refinement of its spelling (they hash alike, by the canonical symbol).
 bool finds_other_kinds(Type type) {
@@ -225,10 +197,6 @@ bool finds_other_kinds(Type type) {
     default:
       return false;
   }
-}
-
-bool is_word_key(Type type) {
-  return type == Type::word || type == Type::set_word || type == Type::lit_word || type == Type::get_word;
 }
 
 // The positions a hash! search may answer: at a distance from `start` that is a multiple of
@@ -310,39 +278,6 @@ void remove_hash_cell(NodeId table, uint32_t position) {
   positions_of(record)[position] = -1;
 }
 
-// --- map! indexing --------------------------------------------------------------------------------
-
-// Indexes the key at a position unless a strictly equal key is there: answers the probe (found:
-// the bucket of that key).
-Probe put_map_key(NodeId table, uint32_t position) {
-  hashtable_grow_if_full(table);
-  const Cell key = cells_of(table_record(table))[position];
-  const uint32_t hash = value_hash(key, false);
-  Probe probe = probe_map_key(table, key, hash, kCompareStrictEqual);
-  if (probe.found) return probe;
-  TableView view = table_view(table);
-  table_take_bucket(view, probe.bucket);
-  map_slots(*view.record)[probe.bucket] = MapSlot::of(position, hash);
-  return probe;
-}
-
-// Indexes the pairs from `position`; a key met before gives the earlier pair its value and leaves.
-void fill_map(NodeId table, uint32_t position) {
-  const NodeId block = table_record(table).block;
-  while (uint64_t{position} + 1 < cell_count(block)) {
-    key_normaliser(series_buffer(block)->head_cell()[position]);
-    Probe probe = put_map_key(table, position);
-    if (!probe.found) {
-      position += 2;
-      continue;
-    }
-    const int32_t earlier = map_slots(table_record(table))[probe.bucket].position();
-    Cell* cells = series_buffer(block)->head_cell();
-    cells[earlier + 1] = cells[position + 1];
-    series_buffer_remove_bytes(block, position * sizeof(Cell), 2 * sizeof(Cell));
-  }
-}
-
 // --- Syncing positions ----------------------------------------------------------------------------
 
 // Maps every stored position in [low, high) through `moved`, chains included (each chain once),
@@ -378,40 +313,15 @@ void hash_index_init() {
   sync_scratch = hashtable_new(kSyncScratchExpected, 0, TableKind::integers, 0);
   collector_remove_root(mark_sync_scratch);
   collector_add_root(mark_sync_scratch);
+  map_index_forget();
 }
-
-void set_map_key_normaliser(MapKeyNormaliser normaliser) { key_normaliser = normaliser ? normaliser : keep_key; }
 
 PutStatus hashtable_put_cell(NodeId table, uint32_t position) {
   switch (table_kind(table_record(table))) {
     case TableKind::hash: return put_hash_cell(table, position);
-    case TableKind::map: return put_map_key(table, position).found ? PutStatus::present : PutStatus::indexed;
+    case TableKind::map: return map_index_put(table, position) >= 0 ? PutStatus::present : PutStatus::indexed;
     default: fatal_assertion();  // word tables are indexed by their owners
   }
-}
-
-int64_t hashtable_find_key(NodeId table, const Cell& key, int32_t code) {
-  return hashtable_place_key(table, key, code).position;
-}
-
-MapKeyPlace hashtable_place_key(NodeId table, const Cell& key, int32_t code) {
-  Cell lookup = key;  // the caller's cell is never retyped
-  if (is_word_key(cell_type(lookup))) set_value_type_byte(lookup, Type::set_word);
-  const uint32_t hash = value_hash(lookup, false);
-  const Probe probe = probe_map_key(table, lookup, hash, code);
-  return {probe.found ? map_slots(table_record(table))[probe.bucket].position() : -1, hash, probe.bucket};
-}
-
-void hashtable_add_key_at(NodeId table, uint32_t position, const MapKeyPlace& place) {
-  const uint32_t buckets = table_record(table).buckets;
-  hashtable_grow_if_full(table);
-  uint32_t bucket = place.bucket;
-  // No key equal to it under any code is there, so the empty bucket a probe ends at is its place.
-  if (table_record(table).buckets != buckets)
-    bucket = probe_map_key(table, cells_of(table_record(table))[position], place.hash, kCompareStrictEqual).bucket;
-  TableView view = table_view(table);
-  table_take_bucket(view, bucket);
-  map_slots(*view.record)[bucket] = MapSlot::of(position, place.hash);
 }
 
 int64_t hashtable_find_cell(NodeId table, const Cell& value, uint32_t start, uint32_t skip, int32_t code, bool last,
@@ -457,7 +367,7 @@ void hashtable_refresh(NodeId table, uint32_t position, uint32_t count) {
 }
 
 void hashtable_fill(NodeId table, uint32_t start, uint32_t stride) {
-  if (table_kind(table_record(table)) == TableKind::map) return fill_map(table, start);
+  if (table_kind(table_record(table)) == TableKind::map) return map_index_fill(table, start);
   if (stride == 0) stride = 1;
   for (uint32_t p = start; p < cell_count(table_record(table).block); p += stride)
     if (hashtable_put_cell(table, p) == PutStatus::rebuilt) return;

@@ -1,4 +1,5 @@
-// hash-index.h: the tables that index cells of a block: hash! (kind 0) and map! (kind 1).
+// hash-index.h: the tables that index cells of a block: hash! (kind 0) and map! (kind 1). The
+// map! calls are served by runtime/map-index.cpp.
 //
 // A hash! table indexes every cell of its block by position. Equal cells (same type, equal?)
 // share one bucket: the second one turns the bucket into a chain (the bucket's key becomes
@@ -40,6 +41,11 @@ struct MapKeyPlace {
   uint32_t bucket;
 };
 MapKeyPlace hashtable_place_key(NodeId table, const Cell& key, int32_t code);
+
+// The position of the key the table's last lookup found, when it was a lookup of this very key
+// cell under the code (the key's text may have changed in place since: it is compared again);
+// -1 otherwise, with no lookup made.
+int64_t hashtable_found_key(NodeId table, const Cell& key, int32_t code);
 
 // Indexes the key cell at a position, new to the table and hashing as the key
 // hashtable_place_key was asked about: at the bucket it found, or where the key falls once the

@@ -10,6 +10,7 @@
 #include "runtime/collector.h"
 #include "runtime/gc-root.h"
 #include "runtime/hash-index.h"
+#include "runtime/map-index.h"
 #include "runtime/memory.h"
 #include "runtime/murmur-hash.h"
 #include "runtime/quit.h"
@@ -134,14 +135,12 @@ void rehash_map(NodeId table, uint32_t buckets, uint32_t bound) {
   const MapSlot* old_slots = map_slots(record);
   MapSlot* new_slots = reinterpret_cast<MapSlot*>(series_buffer(slots)->head_address());
   TableView view{&record, reinterpret_cast<uint32_t*>(series_buffer(flags)->head_address()), nullptr, nullptr};
-  const uint32_t mask = buckets - 1;
   uint32_t placed = 0;
   for (uint32_t j = 0; j < record.buckets; ++j) {
     if (old_slots[j].empty()) continue;
     const int32_t position = old_slots[j].position();
     const uint32_t hash = block_key_hash(record, position);
-    uint32_t i = hash & mask;
-    for (uint32_t step = 1; !new_slots[i].empty(); ++step) i = (i + step) & mask;
+    const uint32_t i = map_first_empty(new_slots, buckets, hash);
     new_slots[i] = MapSlot::of(position, hash);
     view.set_state(i, kBucketOccupied);
     ++placed;
@@ -151,6 +150,7 @@ void rehash_map(NodeId table, uint32_t buckets, uint32_t bound) {
   record.buckets = buckets;
   record.bound = bound;
   record.occupied = placed;
+  map_index_forget();
 }
 
 }  // namespace
@@ -262,6 +262,7 @@ void hashtable_clear(NodeId table) {
     std::memset(slots->head_address(), kSlotEmptyByte, slots->tail - slots->head);
   }
   if (table_kind(record) == TableKind::hash) return hash_positions_reset(table);
+  if (table_kind(record) == TableKind::map) map_index_forget();
   series_buffer_clear(table_record(table).block);
 }
 

@@ -117,6 +117,14 @@ static_assert(sizeof(MapSlot) == 4 && uint64_t{MapSlot::kPairMask} + 1 >= kMaxBu
 inline MapSlot* map_slots(const HashTable& record) {
   return reinterpret_cast<MapSlot*>(series_buffer(record.keys)->head_address());
 }
+// The first empty bucket of a hash's probe sequence among map! slots: where a key goes that no
+// other key equals.
+inline uint32_t map_first_empty(const MapSlot* slots, uint32_t buckets, uint32_t hash) {
+  const uint32_t mask = buckets - 1;
+  uint32_t i = hash & mask;
+  for (uint32_t step = 1; !slots[i].empty(); ++step) i = (i + step) & mask;
+  return i;
+}
 
 // The tag of a hash, and the bytes of the flag words of a bucket count (the tags follow them).
 constexpr uint8_t bucket_tag(uint32_t hash) { return static_cast<uint8_t>(hash >> 24); }

@@ -50,16 +50,19 @@ class HeapArray {
     size_ = n;
   }
 
-  // Makes the room push_back or insert would make for one more record; answers false, with
-  // nothing changed, where the heap refuses it.
-  bool make_room_for_one() {
-    if (size_ < capacity_) return true;
-    void* larger = heap_try_resize(items_, grown_capacity() * sizeof(T));
+  // As reserve, but answers false, with nothing changed, where the heap refuses the room.
+  bool try_reserve(size_t n) {
+    if (n <= capacity_) return true;
+    void* larger = heap_try_resize(items_, n * sizeof(T));
     if (!larger) return false;
     items_ = static_cast<T*>(larger);
-    capacity_ = grown_capacity();
+    capacity_ = n;
     return true;
   }
+
+  // Makes the room push_back or insert would make for one more record; answers false, with
+  // nothing changed, where the heap refuses it.
+  bool make_room_for_one() { return size_ < capacity_ || try_reserve(grown_capacity()); }
 
   void push_back(const T& item) {
     if (size_ == capacity_) reserve(grown_capacity());

@@ -103,6 +103,7 @@ class BlockSet {
 
 BlockSet live_blocks;
 uint64_t total_requested = 0;
+bool refusing = false;  // heap_refuse_requests
 
 BlockHeader* header_of(void* block) { return static_cast<BlockHeader*>(block) - 1; }
 
@@ -123,7 +124,7 @@ void* adopt(BlockHeader* header, size_t size) {
 }
 
 void* allocate(size_t size, bool zeroed) {
-  if (size > kHeapMaxBlock) return nullptr;
+  if (size > kHeapMaxBlock || refusing) return nullptr;
   size_t bytes = size + sizeof(BlockHeader);
   void* raw = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
   return raw ? adopt(static_cast<BlockHeader*>(raw), size) : nullptr;
@@ -135,7 +136,7 @@ bool is_live(void* block) {
 
 // Answers the moved block, or null (block unchanged) on failure; block must be live.
 void* reallocate(void* block, size_t size) {
-  if (size > kHeapMaxBlock) return nullptr;
+  if (size > kHeapMaxBlock || refusing) return nullptr;
   BlockHeader* old_header = header_of(block);
   uint64_t old_size = old_header->requested_size;
   live_blocks.erase(reinterpret_cast<uintptr_t>(old_header));
@@ -190,6 +191,8 @@ void heap_release_all() {
   live_blocks.clear();
   total_requested = 0;
 }
+
+void heap_refuse_requests(bool refuse) { refusing = refuse; }
 
 uint64_t heap_total_bytes() { return total_requested; }
 size_t heap_live_blocks() { return live_blocks.size(); }

@@ -24,6 +24,10 @@ void heap_release(void* block);
 // Releases every live block (at exit).
 void heap_release_all();
 
+// For tests: while set, every request for a new or larger block is refused, as when the system
+// has no memory left.
+void heap_refuse_requests(bool refuse);
+
 // The bytes callers asked for over all live blocks, and the number of live blocks.
 uint64_t heap_total_bytes();
 size_t heap_live_blocks();

@@ -1,7 +1,7 @@
 // memory-pages.cpp: the OS layer's page calls, with refusals turned into the no-memory error.
 #include "runtime/memory-pages.h"
 
-#include "runtime/memory-reserve.h"
+#include "runtime/memory-refused.h"
 #include "runtime/os-pages.h"
 
 namespace qel {
@@ -28,8 +28,6 @@ void* granted(void* pages) {
 void* os_pages_get(size_t size, HugePages huge_pages) {
   return granted(injected_failure() ? nullptr : os_virtual_alloc(size, huge_pages));
 }
-
-void* os_pages_reserve(size_t size) { return granted(injected_failure() ? nullptr : os_virtual_reserve(size)); }
 
 void os_pages_commit(void* start, size_t size) {
   if (injected_failure() || !os_virtual_commit(start, size)) raise_memory_refused();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/heap-array.h"
+#include "runtime/memory-refused.h"
 
 namespace qel {
 
@@ -16,10 +17,11 @@ void memory_reserve_take();
 // last frame, which the table then makes for no one else (node-table.cpp).
 bool memory_reserve_held();
 
-// The system (or the node table) refused memory: the reserve is given up, a collection is asked
-// for, which may take it again, and the catchable internal no-memory error is raised. Inside a
-// collection, where the runtime itself cannot go on, the process ends with runtime error 94.
-[[noreturn]] void raise_memory_refused();
+// Whether the last take found no room for the pages: memory is nearly full. Until a
+// collection takes them, each take of fresh series pages asks for one, and every collection is a
+// major one, so that the reserve is back as soon as the program has dropped what filled its
+// memory, even where it fills it again before a collection would otherwise come.
+bool memory_reserve_short();
 
 // Room for one more entry of a list the memory manager keeps, made before anything is taken for
 // the entry, so that the heap's refusal is the no-memory error with nothing changed.

@@ -16,6 +16,7 @@
 #include "runtime/page-pool.h"
 #include "runtime/quit.h"
 #include "runtime/scratch-offsets.h"
+#include "runtime/torture-space.h"
 
 namespace qel {
 
@@ -24,18 +25,11 @@ uint32_t new_series_flags = 0;
 
 namespace {
 
-// The torture mode's frames are carved upwards from one reservation, so the ranges it retires
-// lie below the live ones and merge into one mapping. Each collection moves every frame to fresh
-// addresses, so the reservation is spent at a few megabytes a collection.
-constexpr uint64_t kTortureReservation = uint64_t{1} << 40;
 // Torture frames start on and span whole units of this size: a move between such ranges hands
 // over whole page tables instead of rewriting each page's entry, which on a virtual machine
 // costs as much again at the first touch of every page.
-constexpr uint64_t kTortureGrain = uint64_t{2} << 20;
+constexpr uint64_t kTortureGrain = kHugePageSize;
 constexpr uint64_t whole_grains(uint64_t bytes) { return (bytes + kTortureGrain - 1) / kTortureGrain * kTortureGrain; }
-uint8_t* torture_reserved = nullptr;  // the reservation, and its first whole grain
-uint8_t* torture_base = nullptr;
-uint8_t* torture_next = nullptr;
 
 constexpr uint64_t round16(uint64_t bytes) { return (bytes + 15) & ~uint64_t{15}; }
 
@@ -70,10 +64,13 @@ size_t frame_insert(const SeriesFrame& frame) {
   return at;
 }
 
-// Index of the first frame in address order with room for `need`, or the list's size.
-size_t first_frame_with_room(uint64_t need) {
+// Whether a frame has room for `need` bytes and is worth filling.
+bool worth_filling(const SeriesFrame& frame, uint64_t need) { return frame.has_room(need) && frame.room() >= kFrameWorthRoom; }
+
+// Index of the first frame in address order worth filling with `need` bytes, or the list's size.
+size_t first_frame_worth_filling(uint64_t need) {
   size_t at = 0;
-  while (at < memory.frames.size() && !memory.frames[at].has_room(need)) ++at;
+  while (at < memory.frames.size() && !worth_filling(memory.frames[at], need)) ++at;
   return at;
 }
 
@@ -94,7 +91,7 @@ bool frame_within_high_water(uint64_t need) {
 // frame before it is passed over: a minor collection leaves frames holding a few old buffers and
 // room behind them.)
 [[gnu::noinline]] SeriesFrame& frame_for(uint64_t need) {
-  size_t found = first_frame_with_room(std::max(need, kFrameSparseRoom));
+  size_t found = first_frame_worth_filling(need);
   if (found < memory.frames.size()) {
     memory.current = found;
     return memory.frames[found];
@@ -111,7 +108,11 @@ bool frame_within_high_water(uint64_t need) {
 
 // Fresh series pages were taken (mapped, or made read-write where reserved): the pool gives back
 // what it keeps beyond its base cap, as many bytes, so that the peak does not grow by its pages.
-void fresh_series_pages(uint64_t bytes) { page_pool_yield_to_fresh(bytes, page_pool_base_cap(memory.live_after_cycle)); }
+// While the reserve is short, the next safe point collects (memory_reserve_short).
+void fresh_series_pages(uint64_t bytes) {
+  page_pool_yield_to_fresh(bytes, page_pool_base_cap(memory.live_after_cycle));
+  if (memory_reserve_short()) collector_request();
+}
 
 // Pages for a frame or a big series, at least `size` bytes (the bytes given): a mapping an
 // earlier collection freed, else fresh ones. Both count as the cycle's take, which the next
@@ -198,33 +199,20 @@ SeriesFrame& frame_add(const SeriesFrame& frame) {
   return memory.frames[memory.current];
 }
 
-// Address space for a torture-mode frame of `size` bytes (a multiple of the grain), above
-// every frame carved before it; not yet accessible.
-uint8_t* torture_range(uint64_t size) {
-  if (!torture_base) {
-    torture_reserved = static_cast<uint8_t*>(os_pages_reserve(kTortureReservation + kTortureGrain));
-    torture_base = torture_next = torture_reserved + (kTortureGrain - reinterpret_cast<uintptr_t>(torture_reserved) % kTortureGrain);
-  }
-  if (size > static_cast<uint64_t>(torture_base + kTortureReservation - torture_next)) raise_no_memory();
-  uint8_t* area = torture_next;
-  torture_next += size;
-  return area;
-}
-
-// A frame's pages, given back: retired when carved, else freed as any series pages.
+// A frame's pages, given back: quarantined when carved, else freed as any series pages.
 void release_frame_pages(const SeriesFrame& frame) {
   if (frame.carved) {
-    os_pages_retire(frame.area, frame.size());
+    torture_space_quarantine(frame.area, frame.size());
     memory_os_add(-static_cast<int64_t>(frame.size()));
   } else {
     series_pages_free(frame.area, frame.size());
   }
 }
 
-// A torture-mode frame of at least `size` bytes, above every frame made so far.
+// A torture-mode frame of at least `size` bytes, in address space of its own.
 SeriesFrame& series_frame_carve(uint64_t size) {
   size = whole_grains(size);
-  uint8_t* area = torture_range(size);
+  uint8_t* area = torture_space_take(size);
   os_pages_commit(area, size);
   return frame_add(SeriesFrame{area, area, area + size, area, 1, 1, 0, 0});
 }
@@ -282,10 +270,9 @@ void memory_release_all() {
   for (const BigSeries& big : memory.bigs) os_pages_release(big.buffer, big.reserved);
   for (SeriesBuffer* buffer : memory.heap_held) heap_release(buffer);
   node_table_release();
-  if (torture_reserved) os_pages_release(torture_reserved, kTortureReservation + kTortureGrain);
+  torture_space_release_all();
   page_pool_release_all();
   memory_reserve_release();
-  torture_reserved = torture_base = torture_next = nullptr;
   memory.frames.release();
   memory.bigs.release();
   memory.heap_held.release();
@@ -364,9 +351,14 @@ SeriesFrame& series_frame_new(uint64_t need) {
   return frame;
 }
 
-void series_frame_move(SeriesFrame& frame) {
+uint8_t* series_frames_new_space() {
+  uint64_t size = 0;
+  for (const SeriesFrame& frame : memory.frames) size += whole_grains(frame.size());
+  return size ? torture_space_take(size) : nullptr;
+}
+
+uint8_t* series_frame_move(SeriesFrame& frame, uint8_t* to) {
   const uint64_t size = whole_grains(frame.size());  // a carved frame's own size
-  uint8_t* to = torture_range(size);
   if (!frame.carved || !os_pages_move(frame.area, size, to)) {
     // A frame from before the torture mode, or a move the system refused: copied, once.
     os_pages_commit(to, size);
@@ -380,6 +372,7 @@ void series_frame_move(SeriesFrame& frame) {
   frame.end = to + size;
   frame.old_end = to + old;
   frame.carved = 1;
+  return frame.end;
 }
 
 void series_frame_release(size_t position) {
@@ -480,6 +473,7 @@ void memory_cycle_done(bool major) {
   page_pool_age(pool_cap());
   memory.pages_taken_since_cycle = 0;
   array_pool_age();
+  torture_space_age();
   scratch_offsets_trim();
   memory_reserve_take();
 }

@@ -8,17 +8,18 @@
 
 #include "runtime/cell.h"
 #include "runtime/heap-array.h"
-#include "runtime/memory-reserve.h"
+#include "runtime/memory-refused.h"
 #include "runtime/series-buffer.h"
 
 namespace qel {
 
 inline constexpr uint64_t kInitialFrameSize = uint64_t{1} << 20;
 inline constexpr uint64_t kMaxFrameSize = uint64_t{2} << 20;
-// A frame found with this little room or less is not worth filling: a new frame is made.
-inline constexpr uint64_t kFrameSparseRoom = 52427;
-// A frame with at least this much room takes live runs that compaction moves from the next one.
-inline constexpr uint64_t kFrameSpillRoom = 52429;
+// The room that makes a series frame worth using: a twentieth of the first frame (1 MB / 20,
+// rounded down). Allocation passes over a frame with less (it would be full again after a few
+// buffers, and searched for nothing at each), and compaction spills live runs from later frames
+// only into a frame with more, so that what it moves there leaves room allocation still takes.
+inline constexpr uint64_t kFrameWorthRoom = 52428;
 // A collection is requested once this much (or the live size after the last one, if larger)
 // has been allocated since it.
 inline constexpr uint64_t kMinCollectionBudget = uint64_t{8} << 20;
@@ -34,7 +35,7 @@ struct SeriesFrame {
   uint8_t* free;
   uint8_t* end;
   uint8_t* old_end;
-  uint32_t carved;   // 1 when taken from the torture reservation (retired, not unmapped)
+  uint32_t carved;   // 1 when made or moved by the torture mode (its range quarantined when released)
   uint32_t touched;  // 1 once a bump may have added a buffer since compaction last counted them
   uint32_t buffers;  // the buffers compaction last left in the frame
   uint32_t marked;   // buffers marked from old_end on by the collection under way
@@ -222,12 +223,14 @@ SeriesBuffer* heap_buffer_alloc(int64_t units, int64_t unit, int32_t head_offset
 // A new series frame for at least `need` bytes (the size rule: 1 MB, then doubling to 2 MB).
 SeriesFrame& series_frame_new(uint64_t need);
 
-// The torture mode's evacuation of a frame: its pages, live and dead buffers alike, move above
-// every frame made so far without a byte copied, and its old range faults from then on. The
-// caller re-points the nodes of the buffers it keeps.
-void series_frame_move(SeriesFrame& frame);
+// The torture mode's evacuation of the frames: fresh address space for all of them, in which each
+// frame's pages, live and dead buffers alike, move in address order without a byte copied; its
+// old range faults from then on (runtime/torture-space.h). series_frame_move moves one to `to`
+// and answers where the next goes. The caller re-points the nodes of the buffers it keeps.
+uint8_t* series_frames_new_space();
+uint8_t* series_frame_move(SeriesFrame& frame, uint8_t* to);
 
-// Gives the frame at this list position back (unmapped, or retired when carved).
+// Gives the frame at this list position back (unmapped, or quarantined when carved).
 void series_frame_release(size_t position);
 
 // The frame whose memory holds `address`, or null (a big series, a heap-held buffer).

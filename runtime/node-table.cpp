@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "runtime/address-space.h"
+#include "runtime/collector.h"
 #include "runtime/heap-array.h"
 #include "runtime/memory.h"
 #include "runtime/memory-pages.h"
@@ -125,6 +126,7 @@ size_t frame_make() {
     }
   size_t k = frames.size();
   room_for_one_more(frames);
+  collector_make_room_for_ids(first_id(k + 1));
   commit_frame_pages(k);  // may raise: nothing has changed yet
   frames.resize(k + 1);
   node_id_limit = first_id(k + 1);

@@ -18,12 +18,14 @@ enum class HugePages { advise, small };
 // including size 0.
 void* os_virtual_alloc(size_t size, HugePages huge_pages = HugePages::advise);
 
-// Unmaps pages mapped by os_virtual_alloc or os_virtual_reserve with the same size. Answers
-// false on failure (a null or unaligned address, size 0).
+// Unmaps pages mapped by os_virtual_alloc or os_virtual_reserve, all of them or whole pages
+// of them. Answers false on failure (a null or unaligned address, size 0).
 bool os_virtual_free(void* address, size_t size);
 
 // Reserves address space only: no access, nothing committed. Answers null on failure.
 void* os_virtual_reserve(size_t size);
+// The same, starting on a huge-page boundary (for moves that hand over whole page tables).
+void* os_virtual_reserve_aligned(size_t size);
 
 // Makes reserved pages read-write. Answers false on failure.
 bool os_virtual_commit(void* address, size_t size);

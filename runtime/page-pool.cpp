@@ -55,7 +55,7 @@ PooledPages page_pool_take(uint64_t size) {
 }
 
 void page_pool_keep(void* start, uint64_t size, uint64_t cap) {
-  if (size > cap) {
+  if (size > cap || !kept.make_room_for_one()) {
     os_pages_release(start, size);
     return;
   }

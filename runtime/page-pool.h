@@ -49,7 +49,8 @@ struct PooledPages {
 PooledPages page_pool_take(uint64_t size);
 
 // Keeps a mapping of `size` bytes made by os_pages_get, dropping the oldest kept mappings to stay
-// within `cap`; one larger than the cap is unmapped at once.
+// within `cap`; one larger than the cap is unmapped at once, and so is one the pool's list has no
+// room for (a collection frees pages and takes no memory).
 void page_pool_keep(void* start, uint64_t size, uint64_t cap);
 
 // Fresh pages of `bytes` were taken while the pool kept some that did not serve: the pool gives

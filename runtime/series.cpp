@@ -58,6 +58,7 @@ SeriesBuffer* grow_buffer(NodeId node, int64_t new_capacity, bool copy) {
   int64_t unit = old->unit();
   int64_t units = (capacity + unit - 1) / unit;
   if (series_buffer_extend(old, units, unit)) return old;
+  collector_make_room_to_note_moved(node);
   SeriesBuffer* fresh = (old->flags & kSeriesHeapHeld) ? heap_buffer_alloc(units, unit, 0)
                                                       : series_buffer_alloc_grown(units, unit);
   fresh->flags = (old->flags & ~kSeriesBig) | (fresh->flags & kSeriesBig);

@@ -1,4 +1,5 @@
-// text-hash.cpp: XXH3 over the canonical form of text, with an 8-bytes-at-a-time fold of ASCII.
+// text-hash.cpp: the hash of the canonical form of text (short forms by one multiply of their
+// words, longer ones by XXH3), with an 8-bytes-at-a-time fold of ASCII.
 #include "runtime/text-hash.h"
 
 #include <algorithm>
@@ -41,6 +42,21 @@ uint64_t load8(const uint8_t* bytes) {
   return x;
 }
 
+uint64_t load4(const uint8_t* bytes) {
+  uint32_t x;
+  std::memcpy(&x, bytes, 4);
+  return x;
+}
+
+// Fewer than eight bytes as one little-endian word, zero above them, read without a call and
+// never past the last: two overlapping 4-byte loads, or the first, middle and last byte.
+inline uint64_t load_short(const uint8_t* bytes, size_t count) {
+  if (count >= 4) return load4(bytes) | load4(bytes + count - 4) << (8 * (count - 4));
+  if (count == 0) return 0;  // an empty text may have no bytes at all (a null `bytes`)
+  return uint64_t{bytes[0]} | uint64_t{bytes[count / 2]} << (8 * (count / 2)) |
+         uint64_t{bytes[count - 1]} << (8 * (count - 1));
+}
+
 // Eight bytes folded from `from` to `to`; false when one of them folds beyond U+00FF.
 inline bool fold_latin1_8(const uint8_t* from, uint8_t* to) {
   uint64_t x = load8(from);
@@ -77,34 +93,57 @@ inline bool fold_latin1(const uint8_t* from, size_t count, uint8_t* to) {
   return narrow;
 }
 
-// Up to 16 bytes of 1-byte text folded in two words, the usual key's case: false, when a byte is
-// not ASCII, for fold_latin1 to take over. `to` has room for 16 bytes.
-inline bool fold_short_ascii(const uint8_t* from, size_t count, uint8_t* to) {
-  uint64_t low = 0, high = 0;
-  if (count >= 8) {
-    low = load8(from);
-    high = load8(from + count - 8);  // overlaps `low` below 16 bytes
-  } else if (count > 0) {  // an empty text may have no bytes at all (a null `from`)
-    std::memcpy(&low, from, count);
+// The hash of a canonical form of up to 16 bytes given as two little-endian words: `low` its first
+// bytes (eight, or all of a shorter form with zero above them) and `high` its last eight when it is
+// longer than eight, else 0. The words, each mixed with a constant (the length with the second),
+// are multiplied into 128 bits and the two halves folded: one multiply where XXH3's short forms
+// take three. The words themselves are added in too: a word that mixes to zero makes the product
+// zero whatever the other word is, and every text of that word would collide. (Added, not xored:
+// a word of equal halves, "AAAAAAAA", xored in would vanish in the fold to 32 bits.)
+constexpr uint64_t kShortLowMix = 0x9E3779B97F4A7C15u;
+constexpr uint64_t kShortHighMix = 0xC2B2AE3D27D4EB4Fu;
+inline uint64_t hash_short_words(uint64_t low, uint64_t high, size_t length) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(low ^ kShortLowMix) * (high ^ kShortHighMix ^ length);
+  return (static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64)) + low + high;
+}
+
+// The two words of a short form from its bytes, as hash_short_words takes them.
+inline void short_words(const uint8_t* bytes, size_t length, uint64_t& low, uint64_t& high) {
+  if (length > 8) {
+    low = load8(bytes);
+    high = load8(bytes + length - 8);  // overlaps `low` below 16 bytes
+  } else {
+    low = load_short(bytes, length);
+    high = 0;
   }
+}
+
+// The hash of a whole canonical form: a short one by its words, a longer one by XXH3.
+inline uint64_t hash_form(const void* bytes, size_t length) {
+  if (length > 16) return XXH3_64bits(bytes, length);
+  uint64_t low, high;
+  short_words(static_cast<const uint8_t*>(bytes), length, low, high);
+  return hash_short_words(low, high, length);
+}
+
+// Up to 16 bytes of 1-byte text folded as the two words of their canonical form, the usual key's
+// case: false, when a byte is not ASCII, for fold_latin1 to take over.
+inline bool fold_short_ascii(const uint8_t* from, size_t count, uint64_t& low, uint64_t& high) {
+  short_words(from, count, low, high);
   if ((low | high) & kHighBits) return false;
-  low = upper_ascii8(low);
-  std::memcpy(to, &low, 8);
-  if (count >= 8) {
-    high = upper_ascii8(high);
-    std::memcpy(to + count - 8, &high, 8);
-  }
+  low = upper_ascii8(low);  // zero bytes above a short text stay zero
+  if (count > 8) high = upper_ascii8(high);
   return true;
 }
 
-// XXH3 of a canonical form of `length` elements of type Out; fill(to, from, count) writes
+// The hash of a canonical form of `length` elements of type Out; fill(to, from, count) writes
 // elements [from, from + count).
 template <class Out, class Fill>
 uint64_t hash_canonical(size_t length, Fill fill) {
   Out step[kStep];
   if (length <= kStep) {
     fill(step, 0, length);
-    return XXH3_64bits(step, length * sizeof(Out));
+    return hash_form(step, length * sizeof(Out));
   }
   XXH3_state_t state;
   XXH3_64bits_reset(&state);
@@ -144,10 +183,10 @@ uint64_t hash_folded(std::span<const U> units, Fold fold) {
 // 1-byte text: case-sensitive, its own bytes; folded, the folded bytes, unless a code point
 // folds beyond U+00FF.
 uint64_t hash_latin1(std::span<const uint8_t> units, bool case_sensitive) {
-  if (case_sensitive) return XXH3_64bits(units.data(), units.size());
+  if (case_sensitive) return hash_form(units.data(), units.size());
   if (units.size() <= kStep) [[likely]] {
     uint8_t step[kStep];
-    if (fold_latin1(units.data(), units.size(), step)) return XXH3_64bits(step, units.size());
+    if (fold_latin1(units.data(), units.size(), step)) return hash_form(step, units.size());
   } else if (std::optional<uint64_t> streamed = hash_latin1_streamed(units)) {
     return *streamed;
   }
@@ -176,12 +215,10 @@ uint64_t hash_latin1(std::span<const uint8_t> units, bool case_sensitive) {
 }  // namespace
 
 uint32_t hash_text(const UnitText& text, bool case_sensitive) {
-  uint8_t folded[16];
-  // XXH3 of up to 16 bytes is its short form, taken without the general entry's dispatch (the
-  // same value XXH3_64bits answers).
-  const uint64_t h = text.unit == 1 && text.length <= sizeof folded && !case_sensitive &&
-                             fold_short_ascii(text.data, text.length, folded)
-                         ? XXH3_len_0to16_64b(folded, text.length, XXH3_kSecret, 0)
+  uint64_t low, high;
+  const uint64_t h = text.unit == 1 && text.length <= 16 && !case_sensitive &&
+                             fold_short_ascii(text.data, text.length, low, high)
+                         ? hash_short_words(low, high, text.length)
                          : hash_units(text, case_sensitive);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }

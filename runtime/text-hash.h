@@ -8,9 +8,10 @@
 
 namespace qel {
 
-// The string hash: XXH3 over the text's code points (folded by the upper-case map unless
+// The string hash over the text's code points (folded by the upper-case map unless
 // case_sensitive) in one canonical form: one byte each when every one of them is below 256,
-// else four bytes each, little-endian. A text hashes alike whatever its unit width, and texts
+// else four bytes each, little-endian. A form of up to 16 bytes is hashed by one 128-bit multiply
+// of its two words, a longer one by XXH3. A text hashes alike whatever its unit width, and texts
 // equal up to case hash alike when folded.
 uint32_t hash_text(const UnitText& text, bool case_sensitive);
 

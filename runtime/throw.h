@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-namespace qel {
+#include "runtime/memory-refused.h"
 
-[[noreturn]] void raise_memory_refused();  // runtime/memory-reserve.h
+namespace qel {
 
 // Throw codes double as catch levels; a catch site takes every code c with level >= c (unsigned).
 // Codes below kThrowUser (integer power overflow, page failures, the lexer's stop) are plain

@@ -78,7 +78,7 @@ int32_t lookup_code(bool case_sensitive, bool same = false) {
 }
 
 // The position of the live pair's key cell, or -1.
-int64_t live_key(const Cell& map, const Cell& key, int32_t code) {
+[[gnu::always_inline]] inline int64_t live_key(const Cell& map, const Cell& key, int32_t code) {
   const int64_t position = hashtable_find_key(table_of(map), key, code);
   return position >= 0 && live_pair(map, position) ? position : -1;
 }
@@ -351,6 +351,18 @@ Cell map_get(const Cell& map, const Cell& key, bool case_sensitive) {
   return position < 0 ? kNoneCell : pair_cells(map)[position + 1];
 }
 
+namespace {
+
+// The value of the pair whose key is at a position set; a removed pair is revived in its old place.
+[[gnu::always_inline]] inline void set_pair_value(const Cell& map, int64_t position, const Cell& value) {
+  if (!live_pair(map, position)) ++table_record(table_of(map)).count;
+  Cell& slot = pair_cells(map)[position + 1];
+  slot = value;
+  slot.header &= ~kNewLineFlag;
+}
+
+}  // namespace
+
 void map_put(const Cell& map, const Cell& key, const Cell& value, bool case_sensitive) {
   const Cell given = value;  // the value and the key may lie in the pair block, which may grow
   const MapKeyPlace place = hashtable_place_key(table_of(map), key, lookup_code(case_sensitive));
@@ -363,12 +375,22 @@ void map_put(const Cell& map, const Cell& key, const Cell& value, bool case_sens
     block_append_copy(pair_block(map), stored);
     block_append_copy(pair_block(map), make_cell(Type::unset));
     hashtable_add_key_at(table_of(map), static_cast<uint32_t>(position), place);
-  } else if (!live_pair(map, position)) {
-    ++table_record(table_of(map)).count;  // a removed pair revived in its old place
   }
-  Cell& slot = pair_cells(map)[position + 1];
-  slot = given;
-  slot.header &= ~kNewLineFlag;
+  set_pair_value(map, position, given);
+}
+
+bool map_select_in_place(const Cell& map, const Cell& key, Cell& result) {
+  if (!map_key_type_ok(cell_type(key))) return false;
+  const int64_t position = live_key(map, key, lookup_code(false));
+  result = position < 0 ? kNoneCell : pair_cells(map)[position + 1];
+  return true;
+}
+
+bool map_put_found(const Cell& map, const Cell& key, const Cell& value) {
+  const int64_t position = hashtable_found_key(table_of(map), key, lookup_code(false));
+  if (position < 0) return false;
+  set_pair_value(map, position, value);
+  return true;
 }
 
 void map_extend(const Cell& map, const Cell& spec, bool case_sensitive) {

@@ -35,6 +35,15 @@ Cell map_get(const Cell& map, const Cell& key, bool case_sensitive);
 // revived. A key of a type maps refuse raises script invalid-path (datatype, key).
 void map_put(const Cell& map, const Cell& key, const Cell& value, bool case_sensitive);
 
+// select without refinements done in place: the value of the key, none when absent or removed;
+// false, nothing written, for a key of a type maps refuse (whose select the entry answers).
+bool map_select_in_place(const Cell& map, const Cell& key, Cell& result);
+
+// The put of a key the map's last lookup found (a put after the select of the same key), as
+// map_put without /case sets it, without a lookup; false, nothing changed, when that lookup found
+// another key or none. It raises nothing, runs no code and allocates nothing.
+bool map_put_found(const Cell& map, const Cell& key, const Cell& value);
+
 // map-extend: puts every key, value pair of a block, hash! or map! (live pairs); an odd count of
 // cells raises script invalid-arg with the spec, a refused key invalid-path, each before any
 // change.

@@ -4,9 +4,11 @@
 // an HTTP body read as a binary!, and an HTTP body that never ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -29,13 +31,22 @@ bool measures_memory() {
 
 // Runs the script under the address-space limit (in KB, as ulimit -v counts; 0: none) and
 // without the collector's torture mode, whose own reservations and moves are not the program's.
+// Scripts that fill memory again and again run long on a loaded machine: the time limit only
+// stops one that hangs.
 cases::ChildResult run_script(const std::string& text, long limit_kb) {
   Script script("Qel []\n" + text);
   cases::TemporaryDirectory home;
   cases::EnvironmentChanges environment = cases::console_test_environment(80, home);
   environment.emplace_back("QEL_GC_TORTURE", std::nullopt);
   const std::string limit = limit_kb ? "ulimit -v " + std::to_string(limit_kb) + " && " : "";
-  return cases::run_child({{"/bin/sh", "-c", limit + "exec \"$0\" \"$1\"", QEL_BINARY, script.path}, "", environment});
+  return cases::run_child(
+      {{"/bin/sh", "-c", limit + "exec \"$0\" \"$1\"", QEL_BINARY, script.path}, "", environment, std::chrono::minutes(4)});
+}
+
+// The torture copy of a row whose child runs without the torture mode would run the same again.
+bool torture_copy() {
+  const char* setting = std::getenv("QEL_GC_TORTURE");
+  return setting && std::string_view(setting) != "" && std::string_view(setting) != "0";
 }
 
 // What a script that ends holding a series in `series` shows, run under the limit (none by
@@ -214,10 +225,58 @@ TEST(MemoryLimits, MemoryRunningOutInTheLanguagesWorkRaisesACatchableNoMemoryErr
   }
 }
 
-// The torture copy of a row whose child runs without the torture mode would run the same again.
-bool torture_copy() {
-  const char* setting = std::getenv("QEL_GC_TORTURE");
-  return setting && std::string_view(setting) != "" && std::string_view(setting) != "0";
+// Memory that runs out again raises the no-memory error again, which `try` catches: a string
+// filled until memory runs out and dropped, a recycle, then a block of small blocks filled the
+// same way. The second time ended the program with runtime error 94 (the collection after it grew
+// its mark stack for the blocks, and the heap refused); under which limit depended on where the
+// first fill left the heap, so several are tried.
+TEST(MemoryLimits, MemoryRunningOutASecondTimeRaisesTheCatchableErrorAgain) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  if (torture_copy()) GTEST_SKIP() << "the child runs without the torture mode either way";
+  for (long limit_kb : {250000L, 300000L, 350000L, 400000L}) {
+    cases::ChildResult result = run_script(
+        "s: copy \"\" r: try [forever [append s \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"]]\n"
+        "print [\"r:\" r/id length? s] s: none recycle b: copy []\n"
+        "r: try [forever [append/only b copy [1 2 3]]] print [\"r:\" r/id length? b] print \"after\"\n",
+        limit_kb);
+    EXPECT_EQ(result.exit_status, 0) << limit_kb << " KB: " << result.errors;
+    std::istringstream lines(result.output);
+    std::string first, second, last;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    std::getline(lines, last);
+    EXPECT_TRUE(first.starts_with("r: no-memory ") && second.starts_with("r: no-memory ") && last == "after")
+        << limit_kb << " KB: " << result.output;
+  }
+}
+
+// However often memory runs out in one run, each time is the no-memory error, whatever was
+// dropped between: twelve rounds, each filling memory with texts, blocks, objects or nested
+// blocks until `try` catches the error, then dropping what it filled, which no collection has
+// freed yet when the next round starts. Under both limits a round ended the program with runtime
+// error 94: memory ran out again before a collection had taken the reserve back, and the error
+// itself found no room.
+TEST(MemoryLimits, MemoryRunningOutRoundAfterRoundRaisesTheCatchableErrorEachTime) {
+  if (!measures_memory()) GTEST_SKIP() << "no address-space limit under the address sanitizer";
+  if (torture_copy()) GTEST_SKIP() << "the child runs without the torture mode either way";
+  for (long limit_kb : {300000L, 500000L}) {
+    cases::ChildResult result = run_script(
+        "ids: copy []\n"
+        "repeat n 12 [\n"
+        "  r: try [switch n // 4 [\n"
+        "    0 [s: copy \"\" forever [append s \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"]]\n"
+        "    1 [b: copy [] forever [append/only b copy [1 2 3]]]\n"
+        "    2 [o: copy [] forever [append o make object! [a: 1 b: \"x\"]]]\n"
+        "    3 [b: copy [] forever [append b copy/deep [[1] [2 \"three\"]]]]\n"
+        "  ]]\n"
+        "  s: b: o: none\n"
+        "  append ids r/id\n"
+        "]\n"
+        "print mold unique ids print length? ids\n",
+        limit_kb);
+    EXPECT_EQ(result.exit_status, 0) << limit_kb << " KB: " << result.errors;
+    EXPECT_EQ(result.output, "[no-memory]\n12\n") << limit_kb << " KB";
+  }
 }
 
 // sort/skip/compare/all hands its function the records in two blocks made once for the sort, not

@@ -3,6 +3,7 @@
 // frees, the frames a minor collection leaves, and the write watch of big blocks of texts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "runtime/contexts.h"
 #include "runtime/fault-signals.h"
 #include "runtime/gc-root.h"
+#include "runtime/heap.h"
 #include "runtime/node-table.h"
 #include "runtime/symbols.h"
 
@@ -111,6 +113,29 @@ TEST_F(Generations, AMinorCollectionKeepsWhatChangedInTheOldGeneration) {
   }
 }
 
+// A growth of an old series notes it for the next minor collection. Where the heap has no room
+// for the note, the growth raises no-memory before it takes a buffer, and the series is as it
+// was (the note came after the new buffer, and its refusal was error 94); with room it is noted
+// and a minor collection keeps what it grew to.
+TEST_F(Generations, AGrowthTheHeapHasNoRoomToNoteRaisesNoMemoryAndChangesNothing) {
+  GcRoot<NodeId> text(byte_series_of("old"));
+  ASSERT_TRUE(collect_now());
+  SeriesBuffer* before = series_buffer(text.get());
+  const std::string grown = "-grown-far-past-its-room";
+  const auto grow = [&] { series_buffer_append_bytes(text.get(), grown.c_str(), static_cast<int64_t>(grown.size())); };
+  heap_refuse_requests(true);
+  const bool refused = raises_no_memory(grow);
+  heap_refuse_requests(false);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(series_buffer(text.get()), before);
+  EXPECT_EQ(text_of(text.get()), "old");
+  ASSERT_TRUE(collect_now());  // the refusal's: a major one
+  grow();
+  collect_minor();
+  overwrite_freed_memory();
+  EXPECT_EQ(text_of(text.get()), "old" + grown);
+}
+
 // An old text that died stays until a major collection finds it: a minor one keeps the old
 // generation whole; recycle's collection frees it.
 TEST_F(Generations, OldGarbageWaitsForAMajorCollection) {
@@ -161,7 +186,8 @@ std::string protection_at(const void* address) {
 // A big block of texts is read-only from the collection that found it so, and a minor
 // collection does not scan it again: a write makes it writable (the fault handler's first
 // question) and the write takes effect; the new text it stored, and an old text that grew while
-// the block was watched, live through the next minor collections.
+// the block was watched, live through the next minor collections. The fault leaves errno as it
+// was.
 TEST_F(Generations, ABigBlockOfTextsIsWatchedForWrites) {
   install_fault_handlers();
   constexpr int kTexts = 200000;  // 3.2 MB of cells: a big series
@@ -177,7 +203,10 @@ TEST_F(Generations, ABigBlockOfTextsIsWatchedForWrites) {
   collect_minor();
   overwrite_freed_memory();
   EXPECT_EQ(text_of(cell_at(block.get(), 3).w2), grown);
-  cell_at(block.get(), 5) = text_cell_of("stored");
+  const Cell stored = text_cell_of("stored");
+  errno = EINTR;  // what the interrupted code may be about to read
+  cell_at(block.get(), 5) = stored;
+  EXPECT_EQ(errno, EINTR);
   EXPECT_EQ(protection_at(series_buffer(block.get())), "rw-p");
   collect_minor();
   overwrite_freed_memory();

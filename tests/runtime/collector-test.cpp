@@ -8,6 +8,7 @@
 #include "runtime/call-stack.h"
 #include "runtime/gc-root.h"
 #include "runtime/hash-table.h"
+#include "runtime/heap.h"
 #include "runtime/node-table.h"
 
 namespace qel {
@@ -251,6 +252,32 @@ TEST_F(Collector, ABlockNestedAMillionDeepMarks) {
   ASSERT_TRUE(collect_now());
   EXPECT_TRUE(node_is_in_use(innermost));
   EXPECT_EQ(series_buffer(outer)->tail - series_buffer(outer)->head, sizeof(Cell));
+}
+
+// A collection takes nothing from the runtime heap, where a refusal could only end the process:
+// with the heap refusing every request, it marks the node frames made since the last one, a
+// block of more blocks than its mark stack has room for (the rest wait in its overflow bits), and
+// gives back the frames that emptied; every block and text is there afterwards. The mark bits
+// grew in the collection, the mark stack with what it marked, and the refusal was error 94.
+TEST_F(Collector, ACollectionTakesNothingFromTheHeap) {
+  constexpr int kBlocks = 20000;
+  GcRoot<NodeId> wide(new_cell_series(kBlocks));
+  for (int i = 0; i < kBlocks; ++i) {
+    NodeId inner = new_cell_series(1);
+    *series_append_fresh_slot(inner) = string_cell(byte_series_of(i % 2 ? "odd" : "even"));
+    *series_append_fresh_slot(wide.get()) = block_cell(inner);
+  }
+  for (int i = 0; i < 3000; ++i) new_byte_series(1000);  // 3 MB of garbage: frames that empty
+  heap_refuse_requests(true);
+  const bool collected = collect_now();
+  heap_refuse_requests(false);
+  ASSERT_TRUE(collected);
+  for (int i = 0; i < 2000; ++i) byte_series_of("garbage over what the collection freed");
+  for (int i = 0; i < kBlocks; ++i) {
+    const Cell inner = series_buffer(wide.get())->head_cell()[i];
+    const Cell text = series_buffer(inner.w2)->head_cell()[0];
+    ASSERT_EQ(text_of(text.w2), i % 2 ? "odd" : "even") << i;
+  }
 }
 
 TEST_F(Compaction, AnUnreferencedBigSeriesGoesBackToTheSystem) {

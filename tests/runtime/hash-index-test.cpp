@@ -2,6 +2,7 @@
 // string! and word! compare through the probe rows).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -222,6 +223,49 @@ TEST_F(HashIndex, MapBucketsThroughRemovalGrowthCopyAndClear) {
     ASSERT_EQ(hashtable_find_key(table, integer(key_of(pair)), kCompareEqual), pair == 5 ? 0 : -1) << pair;
   }
   EXPECT_EQ(hashtable_find_key(copy, integer(1), kCompareEqual), -1);
+}
+
+// The last key found stands for the lookup of the same cell under the same code in the same
+// table, and only while the key's text and the table's keys are as they were found.
+TEST_F(HashIndex, TheLastKeyFoundStandsWhileKeyAndTableStayAsFound) {
+  Cell block = rooted_block({text("ab"), integer(1), text("cd"), integer(2)});
+  NodeId table = indexed(block, TableKind::map);
+  GcRoot<Cell> key(text("ab"));
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), -1) << "nothing looked up yet";
+  ASSERT_EQ(hashtable_find_key(table, *key, kCompareEqual), 0);
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), 0);
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareStrictEqual), -1) << "another code";
+  EXPECT_EQ(hashtable_found_key(table, text("ab"), kCompareEqual), -1) << "another cell";
+  hashtable_remove_cell(table, 0);
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), 0) << "a removed pair is found, to be revived";
+
+  std::memcpy(series_buffer(key->w2)->head_address(), "cd", 2);  // the key's text changed in place
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), -1);
+  ASSERT_EQ(hashtable_place_key(table, *key, kCompareEqual).position, 2);
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), 2);
+  std::memcpy(series_buffer(key->w2)->head_address(), "zz", 2);
+  EXPECT_EQ(hashtable_place_key(table, *key, kCompareEqual).position, -1) << "a text no key has";
+
+  std::memcpy(series_buffer(key->w2)->head_address(), "cd", 2);
+  ASSERT_EQ(hashtable_find_key(table, *key, kCompareEqual), 2);
+  NodeId copy = hashtable_copy(table, 0);
+  root_slot_append(make_cell(Type::map, 0, table_record(copy).block, copy));
+  EXPECT_EQ(hashtable_found_key(copy, *key, kCompareEqual), -1) << "another table";
+  collect_now();
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), -1) << "a collection came";
+
+  ASSERT_EQ(hashtable_find_key(table, *key, kCompareEqual), 2);
+  const uint32_t buckets = table_record(table).buckets;
+  for (int i = 0; table_record(table).buckets == buckets; ++i) {
+    *series_append_fresh_slot(block.w2) = integer(i);
+    *series_append_fresh_slot(block.w2) = integer(-i);
+    hashtable_add_cell(table, series_buffer_length(block.w2) - 2);
+  }
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), -1) << "the table grew";
+  ASSERT_EQ(hashtable_find_key(table, *key, kCompareEqual), 2);
+  hashtable_clear(table);
+  EXPECT_EQ(hashtable_found_key(table, *key, kCompareEqual), -1) << "the table was cleared";
+  EXPECT_EQ(hashtable_find_key(table, *key, kCompareEqual), -1);
 }
 
 }  // namespace

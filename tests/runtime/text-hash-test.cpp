@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
-
-#define XXH_INLINE_ALL
-#include <xxhash.h>
 
 #include "memory-fixture.h"
 #include "runtime/text-hash.h"
@@ -45,9 +43,11 @@ TEST(StringHash, AlikeInEveryUnitAndFoldedUnlessCaseSensitive) {
   // Beyond ASCII the fold is the upper-case map: ÿ (U+00FF) in 1-byte text, Ω in 2-byte text.
   EXPECT_EQ(text_hash(U"\u00FF", 1, false), text_hash(U"\u0178", 2, false));
   EXPECT_EQ(text_hash(U"\u03C9mega", 2, false), text_hash(U"\u03A9MEGA", 4, false));
-  // Texts whose code points all lie below 256 hash as those bytes.
-  const XXH64_hash_t tree = XXH3_64bits("TREE", 4);
-  EXPECT_EQ(text_hash(U"tree", 2, false), static_cast<uint32_t>(tree ^ (tree >> 32)));
+  // Texts whose code points all lie below 256 hash as those bytes: folded, as the bytes of the
+  // upper-case text taken as they are.
+  EXPECT_EQ(text_hash(U"tree", 2, false), text_hash(U"TREE", 1, true));
+  EXPECT_EQ(text_hash(U"tree", 4, false), text_hash(U"TREE", 2, true));
+  EXPECT_NE(text_hash(U"tree", 1, true), text_hash(std::u32string(U"tree\0", 5), 1, true)) << "the length tells";
 }
 
 // Texts of every length around the 8-byte fold steps and the streamed 256-unit steps, with
@@ -76,6 +76,18 @@ TEST(StringHash, LongAndMixedTextsInEveryUnit) {
       }
     }
   }
+}
+
+// A short text (up to 16 bytes) is hashed by multiplying its two words, each mixed with a
+// constant; a word that mixes to zero (the first eight bytes below, or the last eight of a
+// 16-byte text) must not make every text that holds it hash alike.
+TEST(StringHash, AWordThatMixesToZeroLeavesTextsApart) {
+  const std::u32string zero_low = U"\u0015\u007C\u004A\u007F\u00B9\u0079\u0037\u009E";
+  const std::u32string zero_high_of_16 = U"\u005F\u00EB\u00D4\u0027\u003D\u00AE\u00B2\u00C2";
+  for (const auto& [a, b] : {std::pair{zero_low + U"AAAAAAAA", zero_low + U"BBBBBBBB"},
+                             std::pair{zero_low + U"AB", zero_low + U"CD"},
+                             std::pair{U"AAAAAAAA" + zero_high_of_16, U"BBBBBBBB" + zero_high_of_16}})
+    EXPECT_NE(text_hash(a, 1, true), text_hash(b, 1, true)) << a.size();
 }
 
 using StringHashValue = MemoryTest;
