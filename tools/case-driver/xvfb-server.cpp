@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace qel::cases {
 
 XvfbServer::~XvfbServer() { stop(); }
@@ -40,10 +43,36 @@ bool XvfbServer::start() {
   return !number.empty();
 }
 
+namespace {
+
+// Reaps the process once it ended; false when it still runs after the limit.
+bool ended_within(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace
+
+// A terminating signal that lands between the server's check for one and its next wait is only
+// seen when that wait ends, at the server's next timer, minutes away: a busy machine makes that
+// window easy to hit. So the signal is repeated until the server ends, and a server still alive
+// after a minute is killed.
 void XvfbServer::stop() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ::kill(pid_, SIGTERM);
+    ended = ended_within(pid_, std::chrono::milliseconds(250));
+  }
+  if (!ended) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
   pid_ = -1;
 }
 
