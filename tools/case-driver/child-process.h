@@ -51,7 +51,6 @@ struct LiveStart {
   bool terminal = false;
 };
 
-
 class LiveChild {
  public:
   explicit LiveChild(const LiveStart& start);
