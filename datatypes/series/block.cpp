@@ -493,11 +493,7 @@ void place_records(Cell* target, const Cell* source, const std::vector<uint32_t>
 // (under /all one of two blocks holding the record's cells), then written back when the range is
 // still there.
 void sort_by_function(const Cell& series, int64_t start, int64_t records, const SortRequest& key) {
-  Cell range = series;
-  series_set_index(range, start);
-  Cell copy;
-  series_copy_into(range, nullptr, copy);
-  GcRoot<Cell> kept(copy);
+  GcRoot<Cell> kept(sort_range_copy(series, start, records, key));
   SortRecordPair pair(key, [&] { return make_cell(Type::block, 0, new_cell_series(key.size)); });
   std::vector<uint32_t> order = sort_order_by_function(key, records, [&](uint32_t r, int which) {
     const int64_t first = int64_t{r} * key.size;

@@ -61,6 +61,15 @@ Cell* sort_series(Cell& series, const SortRequest& request, SortRange by_functio
   return &series;
 }
 
+Cell sort_range_copy(const Cell& series, int64_t start, int64_t records, const SortRequest& request) {
+  Cell range = series;
+  series_set_index(range, start);
+  const Cell count = make_cell(Type::integer, 0, static_cast<uint32_t>(records * request.size));
+  Cell copy;
+  series_copy_into(range, &count, copy);
+  return copy;
+}
+
 void sort_record_refill(NodeId record, const Cell& source, int64_t first, int64_t units) {
   const uint32_t unit = series_buffer_of(source)->unit();
   const auto bytes = static_cast<uint32_t>(units * unit);

@@ -84,6 +84,11 @@ class SortRecordPair {
   GcRoot<Cell> values_[2];
 };
 
+// A copy, of the series' own type, of the `records` records from the unit `start`: what a sort
+// through the /compare function orders and writes back from, since the function may reach safe
+// points and change the series. The caller roots it.
+Cell sort_range_copy(const Cell& series, int64_t start, int64_t records, const SortRequest& request);
+
 // Makes `units` units of `source` from the unit `first` (counted from its head) the whole content
 // of a record's buffer, in the source's unit, whatever the function did to the record since the
 // last call (emptied it, grew it, moved its head, widened a text).

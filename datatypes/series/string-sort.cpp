@@ -80,11 +80,7 @@ void sort_in_place(const Cell& series, int64_t start, int64_t records, const Sor
 // still holds the range. Each call gets a char! (a binary's byte: an integer!), or under /all one
 // of two values of the series' type holding the record.
 void sort_by_function(const Cell& series, int64_t start, int64_t records, const SortRequest& request) {
-  Cell range = string_value(series.w2, static_cast<uint32_t>(start), cell_type(series));
-  const Cell count = make_cell(Type::integer, 0, static_cast<uint32_t>(records * request.size));
-  Cell copy;
-  series_copy_into(range, &count, copy);
-  GcRoot<Cell> kept(copy);
+  GcRoot<Cell> kept(sort_range_copy(series, start, records, request));
   const bool binary = cell_type(series) == Type::binary;
   SortRecordPair pair(request, [&] {
     return string_value(new_text_series(request.size, text_unit(kept.get().w2)), 0, binary ? Type::binary : Type::string);

@@ -584,12 +584,7 @@ void vector_sort_in_place(const Cell& series, int64_t start, int64_t records, co
 // /all one of two vectors holding the record), then written back when the series still holds the
 // range.
 void vector_sort_by_function(const Cell& series, int64_t start, int64_t records, const SortRequest& request) {
-  Cell range = series;
-  series_set_index(range, start);
-  const Cell count = make_cell(Type::integer, 0, static_cast<uint32_t>(records * request.size));
-  Cell copy;
-  series_copy_into(range, &count, copy);
-  GcRoot<Cell> kept(copy);
+  GcRoot<Cell> kept(sort_range_copy(series, start, records, request));
   const int32_t size = element_size(series);
   SortRecordPair pair(request, [&] { return new_vector(request.size, element_type(kept.get()), size); });
   std::vector<uint32_t> order = sort_order_by_function(request, records, [&](uint32_t r, int which) {
