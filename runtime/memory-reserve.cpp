@@ -23,7 +23,6 @@ constexpr uint64_t kReserveShare = 16;
 void* reserve_pages = nullptr;
 uint64_t reserve_bytes = 0;
 bool node_frame_held = false;
-bool pages_short = false;  // the last take found no room for the pages
 
 }  // namespace
 
@@ -32,13 +31,12 @@ void memory_reserve_take() {
     reserve_bytes = address_space_share(kReserveBytes, kReserveShare);
     reserve_pages = os_virtual_alloc(reserve_bytes, HugePages::small);
   }
-  pages_short = !reserve_pages;
   node_frame_held = true;
 }
 
 bool memory_reserve_held() { return node_frame_held; }
 
-bool memory_reserve_short() { return pages_short; }
+bool memory_reserve_short() { return node_frame_held && !reserve_pages; }
 
 void raise_memory_refused() {
   if (collector_active()) quit_with_runtime_error(kErrorOutOfMemory, 0);
@@ -51,7 +49,6 @@ void memory_reserve_release() {
   if (reserve_pages) os_virtual_free(reserve_pages, reserve_bytes);
   reserve_pages = nullptr;
   node_frame_held = false;
-  pages_short = false;
 }
 
 }  // namespace qel

@@ -30,9 +30,9 @@ void series_set_owned_deep(Cell& value, const Cell& owner, const Cell& field);
 // series-clear-owned: releases the value and what the owning walk meets in it, whoever owns it.
 void series_clear_owned(Cell& value);
 // A field of an object was given another value: when the object owns series, what the replaced
-// value held for that field is released, unless the field still holds it (a handler put it back); then the fields
-// that hold some of it are owned again, each under its own word, so a series two fields share
-// stays heard through the other.
+// value held for that field is released, unless the field still holds it (a handler put it
+// back); then the fields that hold some of it are owned again, each under its own word, so a
+// series two fields share stays heard through the other.
 void series_release_replaced(NodeId context, uint32_t slot, const Cell& replaced);
 // series-owner-lookup: the entry (owned value, owner, field word) of an owned node, or null;
 // valid until the next safe point.

@@ -2,8 +2,9 @@
 #include "runtime/torture-space.h"
 
 #include "runtime/heap-array.h"
-#include "runtime/memory-reserve.h"
 #include "runtime/memory-pages.h"
+#include "runtime/memory-refused.h"
+#include "runtime/os-pages.h"
 
 namespace qel {
 
