@@ -16,7 +16,7 @@
 #include "evaluator/interpreter.h"
 #include "evaluator/library-code.h"
 #include "evaluator/library-values.h"
-#include "evaluator/scoped-restore.h"
+#include "runtime/scoped-restore.h"
 #include "evaluator/url-parser-service.h"
 #include "loader/qelbin/qelbin.h"
 #include "runtime/action-entries.h"

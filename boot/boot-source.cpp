@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "datatypes/series/block-core.h"
-#include "evaluator/scoped-restore.h"
+#include "runtime/scoped-restore.h"
 #include "evaluator/spec-table.h"
 #include "loader/lexer/lexer.h"
 #include "loader/qelbin/qelbin.h"

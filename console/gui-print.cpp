@@ -12,7 +12,7 @@
 #include "evaluator/object.h"
 #include "evaluator/print-natives.h"
 #include "evaluator/routine.h"
-#include "evaluator/scoped-restore.h"
+#include "runtime/scoped-restore.h"
 #include "evaluator/trace.h"
 #include "gui/backend/backend-start.h"
 #include "gui/backend/backend.h"

@@ -12,7 +12,7 @@
 #include "evaluator/library-code.h"
 #include "evaluator/interpreter.h"
 #include "evaluator/routine.h"
-#include "evaluator/scoped-restore.h"
+#include "runtime/scoped-restore.h"
 #include "evaluator/trace.h"
 #include "evaluator/native-table.h"
 #include "runtime/action-entries.h"

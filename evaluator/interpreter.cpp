@@ -15,7 +15,7 @@
 #include "evaluator/eval-support.h"
 #include "evaluator/in-place-calls.h"
 #include "evaluator/library-code.h"
-#include "evaluator/scoped-restore.h"
+#include "runtime/scoped-restore.h"
 #include "evaluator/trace.h"
 #include "runtime/call-stack.h"
 #include "runtime/collector.h"

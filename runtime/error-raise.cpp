@@ -8,6 +8,7 @@
 #include "runtime/quit.h"
 #include "runtime/root-block.h"
 #include "runtime/runtime-record.h"
+#include "runtime/scoped-restore.h"
 #include "runtime/services.h"
 #include "runtime/value-stack.h"
 
@@ -19,19 +20,6 @@ constexpr uint32_t kTraceErrorEvent = 0x1000;
 
 bool building_error = false;  // an error is being built
 bool making_spare = false;    // the spare no-memory error is being built (below)
-
-// Sets a flag for as long as it lives.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag), outer_(std::exchange(flag, true)) {}
-  ~FlagScope() { flag_ = outer_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool outer_;
-};
 
 // What ends the making of the spare when memory runs out meanwhile.
 struct SpareRefused {};
@@ -48,7 +36,8 @@ bool spare_made() { return spare_generation != 0 && spare_generation == root_blo
 // Makes the spare unless it is made; where memory runs out meanwhile there is none yet.
 void make_spare(ErrorId id) {
   if (spare_made()) return;
-  FlagScope making(making_spare);
+  ScopedRestore<bool> making(making_spare);
+  making_spare = true;
   try {
     spare_slot = root_slot_append(services().error_build(id, {}));
     spare_generation = root_block_generation();
@@ -65,7 +54,8 @@ Cell built_error(ErrorId id, std::span<const Cell> args) {
   if (no_memory && making_spare) throw SpareRefused{};
   if (no_memory && building_error && spare_made()) return *root_slot(spare_slot);
   if (no_memory && (building_error || call_stack_empty())) quit_with_runtime_error(kErrorOutOfMemory, 0);
-  FlagScope building(building_error);
+  ScopedRestore<bool> building(building_error);
+  building_error = true;
   const Cell error = services().error_build(id, args);
   if (no_memory) make_spare(id);
   return error;

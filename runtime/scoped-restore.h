@@ -1,6 +1,6 @@
 // scoped-restore.h: puts a variable back as it was when a scope ends, however it ends: the
-// interpreter's globals (the current expression, the tracing flag) are restored this way on
-// every exit, error and throw included.
+// interpreter's globals (the current expression, the tracing flag) and the error builder's flags
+// are restored this way on every exit, error and throw included.
 #pragma once
 
 #include <cstring>
