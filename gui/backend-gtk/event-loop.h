@@ -29,8 +29,6 @@ class EventLoop {
   // do-event-loop: with no_wait passes that do not wait, until one reaches the language or
   // nothing is pending; else passes until a quit comes. Whether anything was dispatched.
   bool run(bool no_wait);
-  // Passes that do not wait, while something is pending, for a second at most.
-  void dispatch_pending();
   // One pass that does not wait, for a caller that waits with a deadline of its own. Whether
   // anything ran.
   bool dispatch_once() { return pass(false); }
@@ -63,6 +61,9 @@ class EventLoop {
   bool pass_to_language();
   // A pass that waits at most the milliseconds for a source.
   void pass_within(uint32_t milliseconds);
+  // Passes that do not wait, while something is pending, for a second at most (wait's closing
+  // passes).
+  void dispatch_pending();
 
   GtkModule* module_ = nullptr;
   int32_t loop_depth_ = 0;

@@ -169,9 +169,10 @@ clicked: func [face] [
 // A text-list `tl` of 150 pixels' height in a window shown as `show-window` shows it, and what a
 // user sees of it: `shown` waits for the screen to show tl's selected row highlighted (none
 // highlighted for none) and prints the row found, then `windows`, the number of the program's
-// windows shown (GTK's search box under a tree view is a window of its own). The rows are found
-// in a column of the list's pixels right of the items' text: the highlight's colour and where
-// the rows begin are read with tl's first and second rows selected first.
+// windows shown (GTK's search box under a tree view is a window of its own); `click-on` clicks a
+// face and prints what it raised. The rows are found in a column of the list's pixels right of
+// the items' text: the highlight's colour and where the rows begin are read with tl's first and
+// second rows selected first.
 constexpr const char* kListLooks = R"qel(
 call/wait/output rejoin ["xdotool search --name ^^" title "$ mousemove --window %1 --sync 0 0 getmouselocation"] pointer: copy ""
 xdotool "mousemove 0 0"
@@ -192,6 +193,10 @@ windows: func [/local listed] [
 	length? to block! listed
 ]
 shown: does [pump-until [tl/selected = highlighted] print [mold tl/selected mold highlighted windows]]
+click-on: func [face] [
+	xdotool rejoin ["search --name ^^" title "$ mousemove --window %1 " face/offset/x + 10 " " face/offset/y + 10 " click 1"]
+	pump-until [not empty? log] settle 0.1 print mold log clear log
+]
 )qel";
 
 // A row of the steps below: the keys pressed, the events they raised (the keys as on-key saw them,
@@ -243,8 +248,7 @@ show-window letters
   }
   script += R"qel(
 stopping?: true pressed "a" 1 shown stopping?: false
-xdotool rejoin ["search --name ^^Letters$ mousemove --window %1 " b/offset/x + 10 " " b/offset/y + 10 " click 1"]
-pump-until [not empty? log] settle 0.1 print mold log clear log
+click-on b
 set-focus fresh settle 0.1
 foreach key ["shift+l" "l" "l"] [pressed key 1 print fresh/selected]
 )qel";
@@ -277,8 +281,7 @@ set-focus tl tl/selected: 1 settle 0.1
 pressed "Down" 2 shown
 pressed "Return" 1 shown
 pressed "Down Down" 4 shown
-xdotool rejoin ["search --name ^^Renewed$ mousemove --window %1 " b/offset/x + 10 " " b/offset/y + 10 " click 1"]
-pump-until [not empty? log] settle 0.1 print mold log clear log shown
+click-on b shown
 )qel",
                                                    {}, long_script_limit());
   EXPECT_EQ(result.errors, "");
