@@ -94,7 +94,7 @@ cases::ChildResult run_gtk_script(const std::string& body, const cases::Environm
 }
 
 std::chrono::milliseconds long_script_limit() {
-  return std::getenv("QEL_GC_TORTURE") ? std::chrono::seconds(270) : std::chrono::seconds(100);
+  return std::chrono::seconds(cases::under_torture() ? 270 : 100);
 }
 
 LiveGtkScript::LiveGtkScript(const std::string& body, const cases::EnvironmentChanges& more)

@@ -38,7 +38,7 @@ std::string gtk_script_text(const std::string& body);
 // A script run on the display: the prelude (tests/fixtures/gtk/prelude.qel) and then the body,
 // with these further environment changes, in a fresh folder of its own.
 cases::ChildResult run_gtk_script(const std::string& body, const cases::EnvironmentChanges& more = {},
-                                  std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                  std::chrono::milliseconds limit = cases::child_limit());
 
 // The limit of a script of many steps, each awaiting what it does: wide enough for its torture
 // copy on two busy cores, inside ctest's limit of the row (tests/CMakeLists.txt).

@@ -75,8 +75,12 @@ show-probe
 pump-until [not find geometry "Probe" "Position: 490,300"]  ; framed: the client below the title bar
 clear records
 start: to-pair w/offset + 100x10
+goal: w/offset + 40x40
 xdotool rejoin ["mousemove " start/x " " start/y " mousedown 1"]
 foreach step [10 20 30 40] [xdotool rejoin ["mousemove " start/x + step " " start/y + step] settle 0.1]
+; a busy manager moves the window behind the pointer: what it moves after the button is up is a
+; move of its own, so the button goes up once the window reached the pointer's last place
+pump-until [find/only records reduce ['moving goal]]
 xdotool "mouseup 1"
 pump-until [find/only records reduce ['move w/offset]] settle 0.2
 types: unique collect [foreach r records [keep r/1]]

@@ -4,7 +4,6 @@
 // A file with the line ";; http-server" runs against the local HTTP test server: it is started
 // first, every "$PORT" of the file becomes its port, and it is killed after the run.
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -49,8 +48,7 @@ bool wants_http_server(std::string_view text) {
 // stays just under ctest's for the row (tests/CMakeLists.txt), so that a hang still shows its
 // transcript.
 std::chrono::milliseconds case_time_limit() {
-  const char* torture = std::getenv("QEL_GC_TORTURE");
-  return std::chrono::seconds(torture != nullptr && *torture != '\0' ? 170 : 50);
+  return std::chrono::seconds(qel::cases::under_torture() ? 170 : 50);
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {

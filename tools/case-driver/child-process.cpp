@@ -22,6 +22,13 @@ extern char** environ;
 
 namespace qel::cases {
 
+bool under_torture() {
+  const char* torture = std::getenv("QEL_GC_TORTURE");
+  return torture != nullptr && *torture != '\0';
+}
+
+std::chrono::milliseconds child_limit() { return std::chrono::seconds(under_torture() ? 240 : 60); }
+
 namespace {
 
 // The environment the child gets: ours with the changes applied.

@@ -16,16 +16,21 @@ namespace qel::cases {
 // Variables to set (a value) or remove (none) on top of this process's environment.
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+// Whether this process runs under the collector's torture mode (QEL_GC_TORTURE set, not empty),
+// which the children it starts inherit.
+bool under_torture();
+
 // How long a child's run, a live child's awaits and its end are waited for by default: only for
 // text or an end that never comes, so wide enough for a torture copy on two busy cores, where a
-// program's start and each of its steps take far longer than alone.
-inline constexpr std::chrono::milliseconds kChildLimit = std::chrono::seconds(60);
+// program's start and each of its steps take far longer than alone (a minute; four under torture,
+// inside ctest's limit of a torture row).
+std::chrono::milliseconds child_limit();
 
 struct ChildRun {
   std::vector<std::string> arguments;  // the program first
   std::string input;                   // fed to standard input, which is then closed
   EnvironmentChanges environment;
-  std::chrono::milliseconds time_limit = kChildLimit;
+  std::chrono::milliseconds time_limit = child_limit();
   std::string working_directory{};  // entered before the program starts; empty: the caller's
 };
 
@@ -62,7 +67,7 @@ class LiveChild {
   void type(std::string_view text);
   // Reads until the text appears in the output after what earlier awaits found (true), or the
   // limit passes or the output ends (false).
-  bool await(std::string_view text, std::chrono::milliseconds limit = kChildLimit);
+  bool await(std::string_view text, std::chrono::milliseconds limit = child_limit());
   // Awaits the question, then types the line and a line end.
   bool answer(std::string_view question, std::string_view line);
   void send_signal(int number);
@@ -73,7 +78,7 @@ class LiveChild {
   void stop_reading_output();
   // Waits for the end, reading all it wrote: the exit status, 128 + the signal that ended it, or
   // -1 when the limit passed first.
-  int finish(std::chrono::milliseconds limit = kChildLimit);
+  int finish(std::chrono::milliseconds limit = child_limit());
   // The signal that ended the child, once finish saw it end; 0 when it exited.
   int ending_signal() const { return ending_signal_; }
   // Everything read so far (on a terminal, with its echo and its CR LF line ends).
