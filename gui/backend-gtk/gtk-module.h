@@ -368,6 +368,8 @@ class GtkModule {
   virtual void focus(FaceView& view) = 0;
   // Paints what is pending of the window now.
   virtual void refresh_window(FaceView& window) = 0;
+  // A round trip to the display: everything sent before it has been handled when it returns.
+  virtual void sync_display() = 0;
   // The size of the view's top widget in pixels, what waits to be laid out in its window laid
   // out first (a capture shows the window as it now is); false when it has none or is not
   // allocated.

@@ -11,6 +11,7 @@
   X(cairo_image_surface_create) X(cairo_image_surface_create_for_data)                               \
   X(cairo_image_surface_get_data) X(cairo_image_surface_get_stride) X(cairo_surface_status)          \
   X(cairo_surface_flush) X(cairo_surface_mark_dirty) X(cairo_surface_destroy) X(cairo_create)        \
+  X(cairo_surface_get_type)                                                                          \
   X(cairo_destroy) X(cairo_status) X(cairo_save) X(cairo_restore) X(cairo_set_matrix)                \
   X(cairo_set_source) X(cairo_set_source_rgba) X(cairo_set_line_width) X(cairo_set_line_join)        \
   X(cairo_set_line_cap) X(cairo_set_miter_limit) X(cairo_set_dash) X(cairo_set_antialias)            \

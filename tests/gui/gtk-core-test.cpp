@@ -56,6 +56,7 @@ class ModuleDouble final : public GtkModule {
   void show_window(FaceView&) override {}
   void focus(FaceView&) override {}
   void refresh_window(FaceView&) override {}
+  void sync_display() override {}
   bool pixel_size(const FaceView&, int32_t&, int32_t&) override { return false; }
   void draw_view(const FaceView&, void*) override {}
   void draw_screen(void*) override {}

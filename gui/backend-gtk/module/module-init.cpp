@@ -36,6 +36,7 @@ class Module final : public GtkModule {
   void show_window(FaceView& window) override { gtk_module::show_window(window); }
   void focus(FaceView& view) override { gtk_module::focus(view); }
   void refresh_window(FaceView& window) override { gtk_module::refresh_window(window); }
+  void sync_display() override { gdk_display_sync(gdk_display_get_default()); }
   bool pixel_size(const FaceView& view, int32_t& width, int32_t& height) override {
     return gtk_module::pixel_size(view, width, height);
   }
